@@ -1,0 +1,36 @@
+# Shared build settings for our own targets.
+
+if(ZIB_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Warnings as errors in our code (third-party headers come in as system headers).
+function(zib_warnings target)
+  target_compile_options(${target} PRIVATE
+    -Wall -Wextra -Werror -Wno-missing-field-initializers)
+endfunction()
+
+# Every source file of a folder, so that new files need no edit here.
+function(zib_glob out)
+  file(GLOB _files CONFIGURE_DEPENDS ${ARGN})
+  set(${out} ${_files} PARENT_SCOPE)
+endfunction()
+
+# One GoogleTest program per test folder: every *_test.cpp in it.
+function(zib_gtest name)
+  cmake_parse_arguments(ZG "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT ZG_SOURCES)
+    return()
+  endif()
+  add_executable(${name} ${ZG_SOURCES})
+  zib_warnings(${name})
+  target_link_libraries(${name} PRIVATE ${ZG_LIBS} GTest::gtest GTest::gmock zib_test_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZIB_TEST_DATA=${PROJECT_BINARY_DIR}/testdata"
+               TIMEOUT 600)
+endfunction()

@@ -1,0 +1,14 @@
+// Kinemark, the editor program.
+#include "editor/frm_main.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromUtf8(zib::kAppTitle));
+    QApplication::setApplicationDisplayName(QString::fromUtf8(zib::kAppTitle));
+    zib::FrmMain main;
+    main.show();
+    return app.exec();
+}

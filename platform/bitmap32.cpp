@@ -1,0 +1,192 @@
+#include "platform/bitmap32.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace zib {
+
+namespace {
+inline int div255(int v)  // v / 255 rounded to nearest, for 0 <= v <= 255*255
+{
+    return (v + 127) / 255;
+}
+}  // namespace
+
+Color32 blendPixel(Color32 src, Color32 dst, int masterAlpha)
+{
+    int a = alphaOf(src);
+    if (masterAlpha != 255)
+        a = div255(a * masterAlpha);
+    if (a == 0)
+        return dst;
+    if (a == 255)
+        return src | 0xFF000000u;
+    auto mix = [a](int s, int d) {
+        int diff = (s - d) * a;
+        return d + (diff >= 0 ? (diff + 127) / 255 : -((-diff + 127) / 255));
+    };
+    const int outA = a + div255(alphaOf(dst) * (255 - a));
+    return color32(mix(redOf(src), redOf(dst)), mix(greenOf(src), greenOf(dst)),
+                   mix(blueOf(src), blueOf(dst)), outA);
+}
+
+Bitmap32::Bitmap32(int width, int height, Color32 fill)
+{
+    setSize(width, height);
+    if (fill != 0)
+        clear(fill);
+}
+
+bool Bitmap32::sizeAllowed(int64_t width, int64_t height)
+{
+    if (width < 0 || height < 0)
+        return false;
+    if (width > kMaxSide || height > kMaxSide)
+        return false;
+    return width * height <= kMaxPixels;
+}
+
+void Bitmap32::setSize(int width, int height)
+{
+    if (!sizeAllowed(width, height))
+        throw std::length_error("Bitmap32: size out of range");
+    if (width == 0 || height == 0) {
+        width = height = 0;
+    }
+    width_ = width;
+    height_ = height;
+    pixels_.assign(size_t(width) * size_t(height), 0);
+}
+
+void Bitmap32::clear(Color32 c) { std::fill(pixels_.begin(), pixels_.end(), c); }
+
+void Bitmap32::fillRect(const QRect& r, Color32 c)
+{
+    const QRect cr = r.intersected(boundsRect());
+    if (cr.isEmpty())
+        return;
+    for (int y = cr.top(); y <= cr.bottom(); ++y) {
+        Color32* row = scanLine(y);
+        std::fill(row + cr.left(), row + cr.left() + cr.width(), c);
+    }
+}
+
+Color32 Bitmap32::pixelS(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= width_ || y >= height_)
+        return 0;
+    return pixel(x, y);
+}
+
+void Bitmap32::setPixelS(int x, int y, Color32 c)
+{
+    if (x < 0 || y < 0 || x >= width_ || y >= height_)
+        return;
+    setPixel(x, y, c);
+}
+
+QImage Bitmap32::view()
+{
+    if (empty())
+        return QImage();
+    return QImage(reinterpret_cast<uchar*>(pixels_.data()), width_, height_, width_ * 4,
+                  QImage::Format_ARGB32);
+}
+
+QImage Bitmap32::constView() const
+{
+    if (empty())
+        return QImage();
+    return QImage(reinterpret_cast<const uchar*>(pixels_.data()), width_, height_, width_ * 4,
+                  QImage::Format_ARGB32);
+}
+
+QImage Bitmap32::toImage() const { return constView().copy(); }
+
+Bitmap32 Bitmap32::fromImage(const QImage& img)
+{
+    Bitmap32 b;
+    if (img.isNull())
+        return b;
+    const QImage src = img.format() == QImage::Format_ARGB32
+                           ? img
+                           : img.convertToFormat(QImage::Format_ARGB32);
+    b.setSize(src.width(), src.height());
+    for (int y = 0; y < src.height(); ++y)
+        std::copy_n(reinterpret_cast<const Color32*>(src.constScanLine(y)), src.width(),
+                    b.scanLine(y));
+    return b;
+}
+
+void Bitmap32::draw(const QRect& dstRect, const QRect& srcRect, const Bitmap32& src)
+{
+    if (empty() || src.empty() || dstRect.isEmpty() || srcRect.isEmpty())
+        return;
+    // Source rectangle limited to the source bitmap; the destination shrinks
+    // in proportion so the picture keeps its place.
+    const QRect s = srcRect.intersected(src.boundsRect());
+    if (s.isEmpty())
+        return;
+    const int64_t sw = srcRect.width(), sh = srcRect.height();
+    const int64_t dw = dstRect.width(), dh = dstRect.height();
+    const QRect clip = dstRect.intersected(boundsRect());
+    if (clip.isEmpty())
+        return;
+    const bool blend = src.drawMode() == DrawMode::Blend;
+    const int master = src.masterAlpha();
+    if (blend && master == 0)
+        return;
+
+    // Column map for the clipped span.
+    std::vector<int> cols;
+    cols.reserve(size_t(clip.width()));
+    for (int x = clip.left(); x <= clip.right(); ++x) {
+        const int64_t sx = srcRect.left() + ((2 * int64_t(x - dstRect.left()) + 1) * sw) / (2 * dw);
+        cols.push_back(int(sx));
+    }
+    for (int y = clip.top(); y <= clip.bottom(); ++y) {
+        const int64_t sy = srcRect.top() + ((2 * int64_t(y - dstRect.top()) + 1) * sh) / (2 * dh);
+        if (sy < s.top() || sy > s.bottom())
+            continue;
+        const Color32* srow = src.scanLine(int(sy));
+        Color32* drow = scanLine(y);
+        for (int i = 0; i < clip.width(); ++i) {
+            const int sx = cols[size_t(i)];
+            if (sx < s.left() || sx > s.right())
+                continue;
+            Color32& d = drow[clip.left() + i];
+            d = blend ? blendPixel(srow[sx], d, master) : srow[sx];
+        }
+    }
+}
+
+void Bitmap32::draw(int x, int y, const Bitmap32& src)
+{
+    draw(QRect(x, y, src.width(), src.height()), src.boundsRect(), src);
+}
+
+void Bitmap32::drawStretched(const QRect& dstRect, const Bitmap32& src)
+{
+    draw(dstRect, src.boundsRect(), src);
+}
+
+Bitmap32 Bitmap32::copy(const QRect& r) const
+{
+    Bitmap32 out;
+    const QRect cr = r.intersected(boundsRect());
+    if (cr.isEmpty())
+        return out;
+    out.setSize(cr.width(), cr.height());
+    for (int y = 0; y < cr.height(); ++y)
+        std::copy_n(scanLine(cr.top() + y) + cr.left(), cr.width(), out.scanLine(y));
+    return out;
+}
+
+void Bitmap32::setAlpha(int alpha)
+{
+    const Color32 a = Color32(alpha & 0xFF) << 24;
+    for (auto& p : pixels_)
+        p = (p & 0x00FFFFFFu) | a;
+}
+
+}  // namespace zib

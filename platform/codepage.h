@@ -1,0 +1,25 @@
+// The ANSI code page in which the editor stores and measures texts.
+//
+// Texts inside the program are UTF-8 (QString at the widgets); records and
+// line lengths use the bytes of the ANSI code page, 949 by default.  The code
+// page is a process-wide setting, converted with iconv.
+#pragma once
+
+#include <string>
+
+namespace zib {
+
+int ansiCodePage();               // default 949
+void setAnsiCodePage(int cp);     // e.g. 949, 1252; unknown pages fall back to 949
+
+// UTF-8 -> ANSI bytes.  Characters the code page cannot hold become '?'.
+std::string toAnsi(const std::string& utf8);
+// ANSI bytes -> UTF-8.  Invalid sequences become U+FFFD.
+std::string fromAnsi(const std::string& ansi);
+// Length of a UTF-8 text in bytes of the ANSI code page (a Korean syllable counts 2).
+int ansiLength(const std::string& utf8);
+
+// Conversion between two explicit code pages (used by the capture program).
+std::string convertCodePage(const std::string& text, const char* from, const char* to);
+
+}  // namespace zib

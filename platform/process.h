@@ -1,0 +1,21 @@
+// Starting programs by absolute path and finding running ones.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zib {
+
+// Starts the program at an absolute path with its arguments, without a shell
+// and without waiting.  Returns the process id, or -1 when the path is not
+// absolute, not an executable regular file, or the start failed.
+long startProgram(const std::string& absolutePath, const std::vector<std::string>& args);
+
+// Runs the program and waits for it; returns its exit code, or -1.
+int runProgram(const std::string& absolutePath, const std::vector<std::string>& args);
+
+// Process ids of this user's running processes whose executable file has the
+// given base name (from /proc).
+std::vector<long> findProcesses(const std::string& exeBaseName);
+
+}  // namespace zib
