@@ -1,0 +1,66 @@
+// The time conversions and names shared by the FFmpeg library and the fake.
+#include "av/zibav.h"
+
+#include <algorithm>
+
+namespace zib::av {
+
+int64_t streamTicks(int64_t pts, int64_t startTime, int tbNum, int tbDen)
+{
+    if (pts == kNoTime || tbNum <= 0 || tbDen <= 0)
+        return kNoTime;
+    if (startTime == kNoTime)
+        startTime = 0;
+    // 128-bit arithmetic: neither the difference of two arbitrary 64-bit
+    // timestamps nor its product with the time base can overflow.
+    const __int128 diff = static_cast<__int128>(pts) - startTime;
+    if (diff <= 0)
+        return 0;
+    const __int128 num = diff * tbNum * kTicksPerSecond;
+    const __int128 ticks = (num + tbDen / 2) / tbDen;
+    return ticks > kMaxTicks ? kMaxTicks : static_cast<int64_t>(ticks);
+}
+
+int64_t frameNumberOfTicks(int64_t ticks)
+{
+    const int64_t t = std::clamp<int64_t>(ticks, 0, kMaxTicks);
+    return (t * kFramesPerSecond + kTicksPerSecond / 2) / kTicksPerSecond;
+}
+
+int64_t ticksOfFrameNumber(int64_t frame)
+{
+    const int64_t maxFrame = kMaxTicks / kTicksPerSecond * kFramesPerSecond;
+    const int64_t n = std::clamp<int64_t>(frame, 0, maxFrame);
+    return n * kTicksPerSecond / kFramesPerSecond;
+}
+
+const char* formatExtension(int format)
+{
+    switch (format) {
+    case 0: return ".wmv";
+    case 1: return ".flv";
+    case 2: return ".avi";
+    case 3: return ".mpg";
+    case 4: return ".mp4";
+    default: return "";
+    }
+}
+
+const char* statusText(Status s)
+{
+    switch (s) {
+    case Status::Ok: return "ok";
+    case Status::Aborted: return "aborted";
+    case Status::InvalidArgument: return "invalid argument";
+    case Status::WrongState: return "wrong state";
+    case Status::OpenFailed: return "open failed";
+    case Status::NoStream: return "no stream";
+    case Status::DecodeFailed: return "decode failed";
+    case Status::EncodeFailed: return "encode failed";
+    case Status::WriteFailed: return "write failed";
+    case Status::OutOfMemory: return "out of memory";
+    }
+    return "unknown";
+}
+
+}  // namespace zib::av
