@@ -107,7 +107,7 @@ void MusicMix::mixBgm(uint8_t* buffer, int64_t n)
 {
     if (!buffer || n <= 0)
         return;
-    std::vector<uint8_t> music(size_t(n));
+    std::vector<uint8_t> music(static_cast<size_t>(n));
     readBgm(music.data(), n);
     const int64_t samples = n / 2;
     for (int64_t i = 0; i < samples; ++i) {
