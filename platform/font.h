@@ -40,6 +40,9 @@ struct LogFontA {
     static constexpr int kSize = 60;
     void write(Stream& s) const;
     static LogFontA read(Stream& s);  // throws StreamError on short data
+    // The same 60 bytes in memory (b must hold kSize bytes).
+    void encode(uint8_t* b) const;
+    static LogFontA decode(const uint8_t* b);
 
     std::string faceUtf8() const;
     void setFaceUtf8(const std::string& face);  // converted to ANSI, cut to 31 bytes
@@ -73,5 +76,10 @@ public:
 
     bool operator==(const Font&) const = default;
 };
+
+// A class-library colour with system colours (0xFF0000nn, nn the colour
+// index) replaced by the default scheme's RGB value; plain colours come back
+// as 0x00BBGGRR.
+uint32_t resolveWinColor(uint32_t color);
 
 }  // namespace zib
