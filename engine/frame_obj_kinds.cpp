@@ -1,0 +1,15 @@
+// The overlay object classes that the record readers know, one per list.
+// A new object class is made known here with one line.
+#include "engine/frame_obj.h"
+#include "engine/obj_bmp.h"
+
+#include <memory>
+
+namespace zib {
+
+void addStandardFrameObjKinds(FrameObjKindTable& table)
+{
+    table[size_t(FrameObjList::Picture)] = [] { return FrameObjPtr(std::make_unique<BmpFrameObj>()); };
+}
+
+}  // namespace zib
