@@ -146,12 +146,14 @@ public:
 
     // Creates the file and writes its header.
     virtual Status beginWrite() = 0;
-    // A width x height frame, top-down 0xAARRGGBB (alpha ignored), at media
-    // time `time`.  The frame's number is time at 30 fps rounded to nearest; a
-    // number already written is dropped (returns Ok), a gap is filled by
-    // repeating the last frame written (or this one when it is the first).
-    // The pixels are copied before the call returns.
-    virtual Status writeVideoFrame(int64_t time, const Color32* pixels) = 0;
+    // A width x height frame of 0xAARRGGBB pixels (alpha ignored), rows
+    // contiguous, top row first, or bottom row first when bottomUp (the
+    // writer leaves WMV frames bottom-up; either way the movie comes out
+    // upright).  time is media time: the frame's number is time at 30 fps
+    // rounded to nearest; a number already written is dropped (returns Ok), a
+    // gap is filled by repeating the last frame written (or this one when it
+    // is the first).  The pixels are copied before the call returns.
+    virtual Status writeVideoFrame(int64_t time, const Color32* pixels, bool bottomUp = false) = 0;
     // 44.1 kHz stereo s16 sound at media time `time`.  bytes must be a
     // multiple of 4 (InvalidArgument otherwise, nothing written).  Sound is
     // laid back to back; a chunk that starts more than 1 ms after the end of

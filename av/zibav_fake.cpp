@@ -186,7 +186,7 @@ public:
         return record(std::move(e), st);
     }
 
-    Status writeVideoFrame(int64_t time, const Color32* pixels) override
+    Status writeVideoFrame(int64_t time, const Color32* pixels, bool bottomUp) override
     {
         FakeEvent e;
         e.kind = FakeEvent::Kind::WriteVideo;
@@ -197,7 +197,12 @@ public:
         st = inject(e.kind, st);
         if (st == Status::Ok && lib_.recordPixels) {
             e.frame = Bitmap32(width_, height_);
-            std::copy(pixels, pixels + size_t(width_) * size_t(height_), e.frame.bits());
+            // Recorded as the movie would show it: upright.
+            for (int y = 0; y < height_; ++y) {
+                const Color32* row = pixels + size_t(bottomUp ? height_ - 1 - y : y) * size_t(width_);
+                std::copy(row, row + width_, e.frame.scanLine(y));
+            }
+            e.bottomUp = bottomUp;
         }
         return record(std::move(e), st);
     }

@@ -58,7 +58,7 @@ struct FakeEvent {
         FreeReader,     // path
         CreateEncoder,  // path, format, width, height, kbps, fps; ok = created
         BeginWrite,     // status
-        WriteVideo,     // time, frame (when FakeLibrary::recordPixels), status
+        WriteVideo,     // time, frame upright (when FakeLibrary::recordPixels), bottomUp, status
         WriteAudio,     // time, pcm, status
         EndWrite,       // status
         FreeEncoder,
@@ -70,6 +70,7 @@ struct FakeEvent {
     int64_t time2 = 0;
     int format = 0, width = 0, height = 0, kbps = 0, fps = 0;
     bool ok = true;
+    bool bottomUp = false;
     Status status = Status::Ok;
     Bitmap32 frame;
     std::vector<uint8_t> pcm;
