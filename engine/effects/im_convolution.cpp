@@ -1,0 +1,462 @@
+#include "engine/effects/im_convolution.h"
+
+#include "engine/effects/parallel.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+// The inner loops below are written for the vectoriser; let it use its full
+// cost model here even in builds that optimise for size elsewhere.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("O3")
+#define ZIB_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define ZIB_CLONES
+#endif
+
+namespace zib {
+
+namespace {
+
+// ---- preset table -------------------------------------------------------
+
+constexpr KernelRecord centred(std::initializer_list<int32_t> values, int size, int32_t divisor)
+{
+    KernelRecord k{};
+    const int off = (7 - size) / 2;
+    int i = 0;
+    for (int32_t v : values) {
+        const int row = off + i / size, col = off + i % size;
+        k[size_t(row * 7 + col)] = v;
+        ++i;
+    }
+    k[kKernelDivisorIndex] = divisor;
+    return k;
+}
+
+constexpr KernelRecord bartlett()
+{
+    KernelRecord k{};
+    constexpr int a[7] = {1, 2, 3, 4, 3, 2, 1};
+    for (int i = 0; i < 7; ++i)
+        for (int j = 0; j < 7; ++j)
+            k[size_t(i * 7 + j)] = a[i] * a[j];
+    k[kKernelDivisorIndex] = 256;
+    return k;
+}
+
+constexpr KernelRecord waggle()
+{
+    KernelRecord k{};
+    k[0 * 7 + 1] = 1;
+    k[1 * 7 + 6] = 1;
+    k[6 * 7 + 2] = 1;
+    k[kKernelDivisorIndex] = 3;
+    return k;
+}
+
+const std::array<ConvolutionPreset, kConvolutionPresetCount> kPresets = {{
+    {"No filtering", nullptr, centred({1}, 1, 1)},
+    {"Emboss Color", "EMBOSSCOLOR", centred({-1, -1, -1, 0, 1, 0, 1, 1, 1}, 3, 1)},
+    {"Emboss Light", nullptr, centred({0, -1, 0, 0, 0, 0, 0, 1, 0}, 3, 1)},
+    {"Emboss Medium", nullptr, centred({-1, -2, -1, 0, 0, 0, 1, 2, 1}, 3, 1)},
+    {"Emboss Dark", nullptr, centred({-1, -2, -1, 0, 0, 0, 1, 2, 1}, 3, 1)},
+    {"Edge Enhance", "EDGEENHANCE", centred({-1, -2, -1, -2, 16, -2, -1, -2, -1}, 3, 4)},
+    {"Blur Bartlett", nullptr, bartlett()},
+    {"Blur Gaussian", nullptr,
+     centred({1,  4,  8,  10, 8,  4,  1,  4,  12, 25, 29, 25, 12, 4,  8,  25, 49,
+              58, 49, 25, 8,  10, 29, 58, 67, 58, 29, 10, 8,  25, 49, 58, 49, 25,
+              8,  4,  12, 25, 29, 25, 12, 4,  1,  4,  8,  10, 8,  4,  1},
+             7, 999)},
+    {"Average", "AVERAGE", centred({1, 1, 1, 1, 1, 1, 1, 1, 1}, 3, 9)},
+    {"Blur", "BLUR", centred({1, 2, 1, 2, 4, 2, 1, 2, 1}, 3, 16)},
+    {"Blur Softly", nullptr, centred({1, 3, 1, 3, 16, 3, 1, 3, 1}, 3, 1)},
+    {"Blur More", "BLURMORE",
+     centred({0, 1, 2, 1, 0, 1, 4, 6, 4, 1, 2, 6, 8, 6, 2, 1, 4, 6, 4, 1, 0, 1, 2, 1, 0}, 5, 64)},
+    {"Prewitt", "PREWITT", centred({1, 1, 1, 1, -2, 1, -1, -1, -1}, 3, 1)},
+    {"Trace contour", "TRACECOUNTOUR", centred({-6, -2, -6, -1, 32, -1, -6, -2, -6}, 3, 1)},
+    {"Sharpen", "SHARPEN", centred({-1, -1, -1, -1, 16, -1, -1, -1, -1}, 3, 8)},
+    {"Sharpen more", "SHARPENMORE", centred({-1, -1, -1, -1, 12, -1, -1, -1, -1}, 3, 4)},
+    {"Sharpen less", nullptr, centred({-1, -1, -1, -1, 24, -1, -1, -1, -1}, 3, 16)},
+    {"Unsharp mask", nullptr, centred({-1, -2, -1, -2, 16, -2, -1, -2, -1}, 3, 4)},
+    {"Edges Strong", nullptr, centred({1, 3, 1, 3, -16, 3, 1, 3, 1}, 3, 1)},
+    {"Edges Weak", nullptr, centred({0, 1, 0, 1, -4, 1, 0, 1, 0}, 3, 1)},
+    {"Etch", "ETCH", centred({-6, 2, -6, -1, 32, -1, -6, -2, -6}, 3, 1)},
+    {"Laplacian horz./vert.", nullptr, centred({0, -1, 0, -1, 4, -1, 0, -1, 0}, 3, 1)},
+    {"Laplacian omnidir.", "LAPLACIANOMNIDIR", centred({-1, -1, -1, -1, 8, -1, -1, -1, -1}, 3, 1)},
+    {"Sharpen directional", nullptr, centred({-3, -3, -3, 0, 16, 0, 1, 1, 1}, 3, 10)},
+    {"Sobel pass", "SOBELPASS", centred({1, 2, 1, 0, 0, 0, -1, -2, -1}, 3, 1)},
+    {"Glow", nullptr,
+     centred({1, 2, 2, 2, 1, 2, 0, 0, 0, 2, 2, 0, -20, 0, 2, 2, 0, 0, 0, 2, 1, 2, 2, 2, 1}, 5, 8)},
+    {"Waggle", nullptr, waggle()},
+    {"Pattern", nullptr,
+     centred({0,   -4, -9, -4, 0,  -4, -24, -1, -24, -4, -9, -1, 168,
+              -1,  -9, -4, -24, -1, -24, -4, 0,  -4,  -9, -4, 0},
+             5, 1)},
+}};
+
+// ---- convolution core ---------------------------------------------------
+
+// Scratch of the calling thread, kept between calls so that a frame-by-frame
+// caller allocates once.
+std::vector<Color32>& sourceCopy()
+{
+    thread_local std::vector<Color32> buf;
+    return buf;
+}
+
+// acc[k] (+)= sum over the W taps of c[j] x src[k + 4j], over the bytes of a
+// row (all four channels; the alpha lanes are dropped later).
+template <int W>
+ZIB_CLONES void accumulateTaps(int32_t* __restrict acc, const uint8_t* __restrict src,
+                               const int32_t* __restrict c, int len, bool first)
+{
+    int32_t cc[W];
+    for (int j = 0; j < W; ++j)
+        cc[j] = c[j];
+    if (first) {
+        for (int k = 0; k < len; ++k) {
+            int32_t v = 0;
+            for (int j = 0; j < W; ++j)
+                v += cc[j] * int32_t(src[k + 4 * j]);
+            acc[k] = v;
+        }
+    } else {
+        for (int k = 0; k < len; ++k) {
+            int32_t v = acc[k];
+            for (int j = 0; j < W; ++j)
+                v += cc[j] * int32_t(src[k + 4 * j]);
+            acc[k] = v;
+        }
+    }
+}
+
+using AccumulateFn = void (*)(int32_t*, const uint8_t*, const int32_t*, int, bool);
+constexpr AccumulateFn kAccumulate[8] = {nullptr,           accumulateTaps<1>, accumulateTaps<2>,
+                                         accumulateTaps<3>, accumulateTaps<4>, accumulateTaps<5>,
+                                         accumulateTaps<6>, accumulateTaps<7>};
+
+// Bytes of the destination row := sums limited to 0..255 (divisor 1).
+ZIB_CLONES void storeClamped(uint8_t* __restrict dst, const int32_t* __restrict acc, int len)
+{
+    for (int k = 0; k < len; ++k)
+        dst[k] = uint8_t(std::clamp(acc[k], 0, 255));
+}
+
+// sum div d limited to 0..255 for 0 < d <= 65536.  The sum is first limited
+// to 0..256 d, where a float holds it exactly; the correctly rounded float
+// quotient then truncates to the same integer as the exact quotient, since a
+// quotient below 257 lies at least 1/d away from the next integer.
+ZIB_CLONES void storeDivided(uint8_t* __restrict dst, const int32_t* __restrict acc, int len,
+                             int32_t d)
+{
+    const float fd = float(d);
+    const int32_t hi = 256 * d;
+    for (int k = 0; k < len; ++k) {
+        const int32_t s = std::clamp(acc[k], 0, hi);
+        const int32_t q = int32_t(float(s) / fd);
+        dst[k] = uint8_t(q > 255 ? 255 : q);
+    }
+}
+
+void storeDividedWide(uint8_t* dst, const int32_t* acc, int len, int64_t d)
+{
+    for (int k = 0; k < len; ++k) {
+        const int64_t q = int64_t(acc[k]) / d;
+        dst[k] = uint8_t(std::clamp<int64_t>(q, 0, 255));
+    }
+}
+
+ZIB_CLONES void setOpaque(Color32* __restrict p, int n)
+{
+    for (int i = 0; i < n; ++i)
+        p[i] |= 0xFF000000u;
+}
+
+struct KernelRow {
+    int row;       // kernel row i
+    int col0;      // first column of the run of taps
+    int width;     // taps in the run
+    int32_t c[7];  // their coefficients (used when no int32 sum can overflow)
+    int64_t c64[7];
+};
+
+void convolve(Bitmap32& bmp, const int32_t* coef, int n, int32_t divisor)
+{
+    const int w = bmp.width(), h = bmp.height();
+    if (divisor == 0 || bmp.empty() || w < n || h < n)
+        return;
+    // sum div d = (-sum) div (-d) with truncation; work with d > 0.
+    int64_t d = divisor;
+    int sign = 1;
+    if (d < 0) {
+        d = -d;
+        sign = -1;
+    }
+    // The kernel as runs of non-zero taps per row: the presets keep most of
+    // their 7 x 7 record empty.  Sums of the int32 products cannot overflow:
+    // each tap adds at most 255 x |coefficient|, checked below.
+    std::vector<KernelRow> rows;
+    int64_t bound = 0;
+    for (int i = 0; i < n; ++i) {
+        int j0 = n, j1 = -1;
+        for (int j = 0; j < n; ++j) {
+            const int64_t c = coef[i * n + j];
+            if (c != 0) {
+                j0 = std::min(j0, j);
+                j1 = std::max(j1, j);
+                bound += 255 * (c < 0 ? -c : c);
+            }
+        }
+        if (j1 < 0)
+            continue;
+        KernelRow kr{i, j0, j1 - j0 + 1, {}, {}};
+        for (int j = j0; j <= j1; ++j) {
+            kr.c64[j - j0] = int64_t(sign) * coef[i * n + j];
+            kr.c[j - j0] = int32_t(std::clamp<int64_t>(kr.c64[j - j0], INT32_MIN, INT32_MAX));
+        }
+        rows.push_back(kr);
+    }
+    const bool wide = bound > std::numeric_limits<int32_t>::max();
+
+    const int r = n / 2;
+    const int outW = w - 2 * r;
+    const int len = outW * 4;
+    std::vector<Color32>& copy = sourceCopy();
+    copy.assign(bmp.bits(), bmp.bits() + size_t(w) * size_t(h));
+    const Color32* src = copy.data();
+
+    auto band = [&](int b0, int b1) {
+        thread_local std::vector<int32_t> accBuf;
+        accBuf.resize(size_t(len));
+        int32_t* acc = accBuf.data();
+        for (int yy = b0; yy < b1; ++yy) {
+            const int y = yy + r;
+            uint8_t* dst = reinterpret_cast<uint8_t*>(bmp.scanLine(y) + r);
+            if (rows.empty()) {
+                std::fill(acc, acc + len, 0);
+            } else if (!wide) {
+                bool first = true;
+                for (const KernelRow& kr : rows) {
+                    const uint8_t* s = reinterpret_cast<const uint8_t*>(
+                        src + size_t(y - r + kr.row) * size_t(w) + size_t(kr.col0));
+                    kAccumulate[kr.width](acc, s, kr.c, len, first);
+                    first = false;
+                }
+            } else {
+                // Coefficients so large that an int32 sum could overflow:
+                // exact 64-bit sums, pixel by pixel.
+                for (int k = 0; k < len; ++k) {
+                    int64_t v = 0;
+                    for (const KernelRow& kr : rows) {
+                        const uint8_t* s = reinterpret_cast<const uint8_t*>(
+                            src + size_t(y - r + kr.row) * size_t(w) + size_t(kr.col0));
+                        for (int j = 0; j < kr.width; ++j)
+                            v += kr.c64[j] * s[k + 4 * j];
+                    }
+                    const int64_t q = v / d;
+                    dst[k] = uint8_t(std::clamp<int64_t>(q, 0, 255));
+                }
+                setOpaque(bmp.scanLine(y) + r, outW);
+                continue;
+            }
+            if (d == 1)
+                storeClamped(dst, acc, len);
+            else if (d <= 65536)
+                storeDivided(dst, acc, len, int32_t(d));
+            else
+                storeDividedWide(dst, acc, len, d);
+            setOpaque(bmp.scanLine(y) + r, outW);
+        }
+    };
+    int64_t taps = 0;
+    for (const KernelRow& kr : rows)
+        taps += kr.width;
+    parallelRows(h - 2 * r, int64_t(outW) * std::max<int64_t>(taps, 1), band);
+}
+
+void convolveSpan(Bitmap32& bmp, std::span<const int32_t> kernel, int n, int divisor)
+{
+    if (kernel.size() < size_t(n) * size_t(n))
+        return;
+    convolve(bmp, kernel.data(), n, divisor);
+}
+
+// ---- Kuwahara -----------------------------------------------------------
+
+// Sums of one source row, per channel plane: h2 over columns x, x+1 and h3
+// over x..x+2, of the values and of their squares.
+struct RowSums {
+    std::vector<int32_t> h2s[3], h2q[3], h3s[3], h3q[3];
+    void resize(int w)
+    {
+        for (int c = 0; c < 3; ++c) {
+            h2s[c].resize(size_t(w));
+            h2q[c].resize(size_t(w));
+            h3s[c].resize(size_t(w));
+            h3q[c].resize(size_t(w));
+        }
+    }
+};
+
+ZIB_CLONES void rowSums(const Color32* __restrict row, int w, int32_t* __restrict plane,
+                        int shift, int32_t* __restrict h2s, int32_t* __restrict h2q,
+                        int32_t* __restrict h3s, int32_t* __restrict h3q)
+{
+    for (int x = 0; x < w; ++x)
+        plane[x] = int32_t((row[x] >> shift) & 0xFF);
+    for (int x = 0; x + 1 < w; ++x) {
+        const int32_t a = plane[x], b = plane[x + 1];
+        h2s[x] = a + b;
+        h2q[x] = a * a + b * b;
+    }
+    for (int x = 0; x + 2 < w; ++x) {
+        const int32_t a = plane[x], b = plane[x + 1], c = plane[x + 2];
+        h3s[x] = a + b + c;
+        h3q[x] = a * a + b * b + c * c;
+    }
+}
+
+// One channel of one output row: columns 2..w-3.  Rows are the sums of
+// source rows y-2 .. y+2 (index 0..4).
+ZIB_CLONES void kuwaharaChannel(const RowSums* const* rs, int c, int w, int32_t* __restrict out)
+{
+    const int32_t* h3s0 = rs[0]->h3s[c].data();
+    const int32_t* h3s1 = rs[1]->h3s[c].data();
+    const int32_t* h3s3 = rs[3]->h3s[c].data();
+    const int32_t* h3s4 = rs[4]->h3s[c].data();
+    const int32_t* h3q0 = rs[0]->h3q[c].data();
+    const int32_t* h3q1 = rs[1]->h3q[c].data();
+    const int32_t* h3q3 = rs[3]->h3q[c].data();
+    const int32_t* h3q4 = rs[4]->h3q[c].data();
+    const int32_t* h2s0 = rs[0]->h2s[c].data();
+    const int32_t* h2s1 = rs[1]->h2s[c].data();
+    const int32_t* h2s2 = rs[2]->h2s[c].data();
+    const int32_t* h2s3 = rs[3]->h2s[c].data();
+    const int32_t* h2s4 = rs[4]->h2s[c].data();
+    const int32_t* h2q0 = rs[0]->h2q[c].data();
+    const int32_t* h2q1 = rs[1]->h2q[c].data();
+    const int32_t* h2q2 = rs[2]->h2q[c].data();
+    const int32_t* h2q3 = rs[3]->h2q[c].data();
+    const int32_t* h2q4 = rs[4]->h2q[c].data();
+    for (int x = 2; x < w - 2; ++x) {
+        // Six values each; 6 x sum of squares - sum^2 orders the regions
+        // exactly as their standard deviations do.
+        const int32_t sA = h3s0[x - 2] + h3s1[x - 2];
+        const int32_t qA = h3q0[x - 2] + h3q1[x - 2];
+        const int32_t sB = h2s0[x] + h2s1[x] + h2s2[x];
+        const int32_t qB = h2q0[x] + h2q1[x] + h2q2[x];
+        const int32_t sC = h2s2[x - 1] + h2s3[x - 1] + h2s4[x - 1];
+        const int32_t qC = h2q2[x - 1] + h2q3[x - 1] + h2q4[x - 1];
+        const int32_t sD = h3s3[x] + h3s4[x];
+        const int32_t qD = h3q3[x] + h3q4[x];
+        const int32_t vA = 6 * qA - sA * sA;
+        const int32_t vB = 6 * qB - sB * sB;
+        const int32_t vC = 6 * qC - sC * sC;
+        const int32_t vD = 6 * qD - sD * sD;
+        int32_t best = vA, s = sA;
+        if (vB < best) {
+            best = vB;
+            s = sB;
+        }
+        if (vC < best) {
+            best = vC;
+            s = sC;
+        }
+        if (vD < best)
+            s = sD;
+        // Mean of six rounded to nearest, ties to even.
+        const int32_t q = s / 6;
+        const int32_t rem = s - 6 * q;
+        out[x] = q + ((rem > 3 || (rem == 3 && (q & 1))) ? 1 : 0);
+    }
+}
+
+}  // namespace
+
+const std::array<ConvolutionPreset, kConvolutionPresetCount>& convolutionPresets()
+{
+    return kPresets;
+}
+
+void ApplyConvolution(Bitmap32& bmp, const KernelRecord& kernel, int size)
+{
+    if (size != 3 && size != 5 && size != 7)
+        return;
+    convolve(bmp, kernel.data(), size, kernel[kKernelDivisorIndex]);
+}
+
+void ApplyConvolution3x3(Bitmap32& bmp, std::span<const int32_t> kernel, int divisor)
+{
+    convolveSpan(bmp, kernel, 3, divisor);
+}
+
+void ApplyConvolution5x5(Bitmap32& bmp, std::span<const int32_t> kernel, int divisor)
+{
+    convolveSpan(bmp, kernel, 5, divisor);
+}
+
+void ApplyConvolution7x7(Bitmap32& bmp, std::span<const int32_t> kernel, int divisor)
+{
+    convolveSpan(bmp, kernel, 7, divisor);
+}
+
+void Convolution(Bitmap32& bmp, std::string_view key)
+{
+    for (const ConvolutionPreset& p : kPresets) {
+        if (p.key != nullptr && key == p.key) {
+            ApplyConvolution(bmp, p.kernel, 7);
+            return;
+        }
+    }
+}
+
+void Kuwahara5x5(Bitmap32& bmp)
+{
+    const int w = bmp.width(), h = bmp.height();
+    if (bmp.empty() || w < 5 || h < 5)
+        return;
+    std::vector<Color32>& copy = sourceCopy();
+    copy.assign(bmp.bits(), bmp.bits() + size_t(w) * size_t(h));
+    const Color32* src = copy.data();
+
+    auto band = [&](int b0, int b1) {
+        // Sums of five source rows in a ring, each row computed once per band.
+        thread_local RowSums ring[5];
+        thread_local std::vector<int32_t> plane, out[3];
+        plane.resize(size_t(w));
+        for (auto& o : out)
+            o.resize(size_t(w));
+        for (auto& rsum : ring)
+            rsum.resize(w);
+        constexpr int kShift[3] = {16, 8, 0};  // red, green, blue
+        auto fill = [&](int sy) {
+            RowSums& rsum = ring[sy % 5];
+            for (int c = 0; c < 3; ++c)
+                rowSums(src + size_t(sy) * size_t(w), w, plane.data(), kShift[c],
+                        rsum.h2s[c].data(), rsum.h2q[c].data(), rsum.h3s[c].data(),
+                        rsum.h3q[c].data());
+        };
+        const int first = b0 + 2;  // output rows 2..h-3
+        for (int sy = first - 2; sy < first + 2; ++sy)
+            fill(sy);
+        for (int y = first; y < b1 + 2; ++y) {
+            fill(y + 2);
+            const RowSums* rs[5] = {&ring[(y - 2) % 5], &ring[(y - 1) % 5], &ring[y % 5],
+                                    &ring[(y + 1) % 5], &ring[(y + 2) % 5]};
+            for (int c = 0; c < 3; ++c)
+                kuwaharaChannel(rs, c, w, out[c].data());
+            Color32* row = bmp.scanLine(y);
+            const int32_t* r = out[0].data();
+            const int32_t* g = out[1].data();
+            const int32_t* b = out[2].data();
+            for (int x = 2; x < w - 2; ++x)
+                row[x] = 0xFF000000u | (Color32(r[x]) << 16) | (Color32(g[x]) << 8) | Color32(b[x]);
+        }
+    };
+    parallelRows(h - 4, int64_t(w) * 8, band);
+}
+
+}  // namespace zib
