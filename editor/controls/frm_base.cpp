@@ -1,0 +1,174 @@
+#include "editor/controls/frm_base.h"
+
+#include "editor/controls/skin.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QWindow>
+
+namespace zib {
+
+namespace {
+constexpr int kCaptionHeight = 31;
+constexpr int kCaptionWidth = 234;
+constexpr int kEdge = 5;
+
+QPointer<QWidget>& mainFormRef()
+{
+    static QPointer<QWidget> w;
+    return w;
+}
+
+QLabel* pictureLabel(QWidget* parent, const char* name, const char* picture, bool stretched)
+{
+    auto* l = new QLabel(parent);
+    l->setObjectName(name);
+    l->setPixmap(QPixmap::fromImage(skinImage(picture)));
+    l->setScaledContents(stretched);
+    return l;
+}
+
+ImageButton* frameButton(QWidget* parent, const char* name, const char* up, const char* down)
+{
+    auto* b = new ImageButton(parent);
+    b->setObjectName(name);
+    b->setImageUp(skinImage(up));
+    b->setImageDown(skinImage(down));
+    b->setOffsetX(2);
+    b->setOffsetY(2);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+}  // namespace
+
+void FrmBase::setMainForm(QWidget* w) { mainFormRef() = w; }
+QWidget* FrmBase::mainForm() { return mainFormRef().data(); }
+
+FrmBase::FrmBase(QWidget* parent) : QDialog(parent)
+{
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setWindowTitle("Kinemark");
+    QFont f("Tahoma");
+    f.setPointSize(8);
+    setFont(f);
+
+    imgCaption_ = pictureLabel(this, "imgCaption", "caption", false);
+    imgTopFrame_ = pictureLabel(this, "imgTopFrame", "top_frame", true);
+    imgLeftFrame_ = pictureLabel(this, "imgLeftFrame", "left_frame", true);
+    imgRightFrame_ = pictureLabel(this, "imgRightFrame", "right_frame", true);
+    imgBottomFrame_ = pictureLabel(this, "imgBottomFrame", "bottom_frame", true);
+    body_ = new QWidget(this);
+    body_->setObjectName("body");
+    btnMinimize_ = frameButton(this, "btnMinimize", "btn_min_up", "btn_min_down");
+    btnMaximize_ = frameButton(this, "btnMaximize", "btn_max_up", "btn_max_down");
+    btnClose_ = frameButton(this, "btnClose", "btn_close_up", "btn_close_down");
+    connect(btnMinimize_, &ImageButton::clicked, this, &FrmBase::btnMinimizeClick);
+    connect(btnMaximize_, &ImageButton::clicked, this, &FrmBase::btnMaximizeClick);
+    connect(btnClose_, &ImageButton::clicked, this, &FrmBase::btnCloseClick);
+    imgCaption_->installEventFilter(this);
+    imgTopFrame_->installEventFilter(this);
+
+    resize(546, 480);
+    layoutFrame();
+}
+
+void FrmBase::setBodySize(int width, int height)
+{
+    resize(width + 2 * kEdge, height + kCaptionHeight + kEdge);
+    layoutFrame();  // a hidden window gets its resize event only when shown
+}
+
+bool FrmBase::onCaption(const QPoint& pos) const
+{
+    QWidget* child = childAt(pos);
+    return child == imgCaption_ || child == imgTopFrame_;
+}
+
+void FrmBase::btnMinimizeClick()
+{
+    // The whole application goes to the task bar together.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            w->showMinimized();
+}
+
+void FrmBase::btnMaximizeClick()
+{
+    QWidget* target = mainForm() ? mainForm() : this;
+    if (target->isMaximized())
+        target->showNormal();
+    else
+        target->showMaximized();
+}
+
+void FrmBase::btnCloseClick() { done(QDialog::Rejected); }
+
+bool FrmBase::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != imgCaption_ && watched != imgTopFrame_)
+        return QDialog::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* me = static_cast<QMouseEvent*>(event);
+        if (me->button() != Qt::LeftButton)
+            break;
+        // Let the window system move the window where it can; otherwise
+        // follow the mouse ourselves.
+        if (windowHandle() && windowHandle()->startSystemMove())
+            return true;
+        dragging_ = true;
+        dragOffset_ = me->globalPosition().toPoint() - frameGeometry().topLeft();
+        return true;
+    }
+    case QEvent::MouseMove:
+        if (dragging_) {
+            auto* me = static_cast<QMouseEvent*>(event);
+            move(me->globalPosition().toPoint() - dragOffset_);
+            return true;
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+        if (dragging_) {
+            dragging_ = false;
+            return true;
+        }
+        break;
+    case QEvent::MouseButtonDblClick:
+        dragging_ = false;
+        if (!btnMaximize_->isHidden())
+            btnMaximizeClick();
+        return true;
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void FrmBase::resizeEvent(QResizeEvent* e)
+{
+    QDialog::resizeEvent(e);
+    layoutFrame();
+}
+
+void FrmBase::layoutFrame()
+{
+    const int w = width(), h = height();
+    const int capW = imgCaption_->pixmap().isNull() ? kCaptionWidth : imgCaption_->pixmap().width();
+    imgCaption_->setGeometry(0, 0, capW, kCaptionHeight);
+    imgTopFrame_->setGeometry(capW, 0, std::max(0, w - capW), kCaptionHeight);
+    imgLeftFrame_->setGeometry(0, kCaptionHeight, kEdge, std::max(0, h - kCaptionHeight - kEdge));
+    imgRightFrame_->setGeometry(w - kEdge, kCaptionHeight, kEdge,
+                                std::max(0, h - kCaptionHeight - kEdge));
+    imgBottomFrame_->setGeometry(0, h - kEdge, w, kEdge);
+    body_->setGeometry(kEdge, kCaptionHeight, std::max(0, w - 2 * kEdge),
+                       std::max(0, h - kCaptionHeight - kEdge));
+    btnMinimize_->move(w - 57, 9);
+    btnMaximize_->move(w - 39, 9);
+    btnClose_->move(w - 22, 9);
+    btnMinimize_->raise();
+    btnMaximize_->raise();
+    btnClose_->raise();
+}
+
+}  // namespace zib

@@ -1,0 +1,68 @@
+// FrmBase: the borderless skinned window of the editor's main window and
+// dialogs.  It draws its caption strip and frame from pictures, carries the
+// minimise, maximise and close picture buttons, and lets the caption pictures
+// act as the title bar (drag to move, double click to maximise).
+#pragma once
+
+#include "editor/controls/image_button.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QPoint>
+
+namespace zib {
+
+class FrmBase : public QDialog {
+    Q_OBJECT
+public:
+    explicit FrmBase(QWidget* parent = nullptr);
+
+    // The window that the maximise buttons of every form toggle (the
+    // application's main form).  When none is set, a form toggles itself.
+    static void setMainForm(QWidget* w);
+    static QWidget* mainForm();
+
+    // The area inside the caption strip and the frame edges, where
+    // descendants put their controls.
+    QWidget* body() const { return body_; }
+    // Sizes the window so that the body gets this size.
+    void setBodySize(int width, int height);
+
+    ImageButton* btnMinimize() const { return btnMinimize_; }
+    ImageButton* btnMaximize() const { return btnMaximize_; }
+    ImageButton* btnClose() const { return btnClose_; }
+    QLabel* imgCaption() const { return imgCaption_; }
+    QLabel* imgTopFrame() const { return imgTopFrame_; }
+
+    // True when the point (in this form's coordinates) lies on the caption
+    // pictures, which act as the title bar.
+    bool onCaption(const QPoint& pos) const;
+
+public slots:
+    virtual void btnMinimizeClick();
+    virtual void btnMaximizeClick();
+    // Ends a modal form with the cancel result; forms shown without modality
+    // override it.
+    virtual void btnCloseClick();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    void layoutFrame();
+
+    QLabel* imgCaption_;
+    QLabel* imgTopFrame_;
+    QLabel* imgLeftFrame_;
+    QLabel* imgRightFrame_;
+    QLabel* imgBottomFrame_;
+    ImageButton* btnMinimize_;
+    ImageButton* btnMaximize_;
+    ImageButton* btnClose_;
+    QWidget* body_;
+    bool dragging_ = false;
+    QPoint dragOffset_;
+};
+
+}  // namespace zib

@@ -1,0 +1,23 @@
+// The pictures of the skinned windows, painted at build time by the skin
+// painter (tools/skin) and embedded in the program.
+#pragma once
+
+#include <QImage>
+
+namespace zib {
+
+// A skin picture by name ("caption", "btn_close_up", "push_down", ...);
+// a null image for an unknown name.
+QImage skinImage(const char* name);
+
+namespace skin_data {
+struct Entry {
+    const char* name;
+    const unsigned char* data;
+    unsigned long size;
+};
+extern const Entry kEntries[];
+extern const int kEntryCount;
+}  // namespace skin_data
+
+}  // namespace zib

@@ -1,0 +1,97 @@
+#include "editor/controls/frm_base.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using namespace zib;
+
+namespace {
+
+void send(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    QMouseEvent e(type, QPointF(pos), QPointF(w->mapToGlobal(pos)), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+// Presses at pos of child w, moves by delta, releases.
+void drag(QWidget* w, QPoint pos, QPoint delta)
+{
+    send(w, QEvent::MouseButtonPress, pos, Qt::LeftButton, Qt::LeftButton);
+    send(w, QEvent::MouseMove, pos + delta, Qt::NoButton, Qt::LeftButton);
+    send(w, QEvent::MouseButtonRelease, pos + delta, Qt::LeftButton, Qt::NoButton);
+}
+
+}  // namespace
+
+TEST(FrmBase, LayoutFollowsTheSize)
+{
+    FrmBase f;
+    EXPECT_EQ(f.size(), QSize(546, 480));
+    EXPECT_EQ(f.imgCaption()->geometry(), QRect(0, 0, 234, 31));
+    EXPECT_EQ(f.imgTopFrame()->geometry(), QRect(234, 0, 312, 31));
+    EXPECT_EQ(f.btnClose()->geometry(), QRect(524, 9, 12, 11));
+    EXPECT_EQ(f.btnMaximize()->geometry(), QRect(507, 9, 12, 11));
+    EXPECT_EQ(f.btnMinimize()->geometry(), QRect(489, 9, 12, 11));
+    f.setBodySize(458, 545);
+    EXPECT_EQ(f.body()->size(), QSize(458, 545));
+    EXPECT_EQ(f.btnClose()->x(), f.width() - 22);
+}
+
+TEST(FrmBase, DragsByCaptionOnly)
+{
+    FrmBase f;
+    f.move(100, 100);
+    f.show();
+    const QPoint start = f.pos();
+
+    drag(f.imgCaption(), {50, 10}, {30, 20});
+    EXPECT_EQ(f.pos(), start + QPoint(30, 20));
+
+    const QPoint afterCaption = f.pos();
+    drag(f.imgTopFrame(), {50, 10}, {-10, 5});
+    EXPECT_EQ(f.pos(), afterCaption + QPoint(-10, 5));
+
+    const QPoint afterTop = f.pos();
+    drag(f.btnClose(), {3, 3}, {40, 40});
+    EXPECT_EQ(f.pos(), afterTop);
+    EXPECT_TRUE(f.onCaption({100, 10}));
+    EXPECT_FALSE(f.onCaption({2, 100}));     // left frame edge
+    EXPECT_FALSE(f.onCaption({528, 12}));    // close button
+}
+
+TEST(FrmBase, CloseMeansCancel)
+{
+    FrmBase f;
+    f.show();
+    QSignalSpy rejected(&f, &QDialog::rejected);
+    send(f.btnClose(), QEvent::MouseButtonPress, {3, 3}, Qt::LeftButton, Qt::LeftButton);
+    send(f.btnClose(), QEvent::MouseButtonRelease, {3, 3}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(rejected.count(), 1);
+    EXPECT_EQ(f.result(), QDialog::Rejected);
+}
+
+TEST(FrmBase, MaximiseTogglesTheMainForm)
+{
+    FrmBase mainForm;
+    mainForm.show();
+    FrmBase::setMainForm(&mainForm);
+    FrmBase dialog;
+    dialog.show();
+
+    // Double click on a caption whose maximise button is hidden: nothing.
+    dialog.btnMaximize()->hide();
+    send(dialog.imgCaption(), QEvent::MouseButtonDblClick, {20, 10}, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_FALSE(mainForm.isMaximized());
+    EXPECT_FALSE(dialog.isMaximized());
+
+    // The dialog's maximise button toggles the main form, not the dialog.
+    dialog.btnMaximize()->show();
+    dialog.btnMaximizeClick();
+    EXPECT_TRUE(mainForm.isMaximized());
+    EXPECT_FALSE(dialog.isMaximized());
+    send(mainForm.imgCaption(), QEvent::MouseButtonDblClick, {20, 10}, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_FALSE(mainForm.isMaximized());
+    FrmBase::setMainForm(nullptr);
+}

@@ -1,0 +1,161 @@
+#include "editor/controls/image_button.h"
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using namespace zib;
+
+namespace {
+
+QImage solid(int w, int h, QRgb c)
+{
+    QImage img(w, h, QImage::Format_ARGB32);
+    img.fill(c);
+    return img;
+}
+
+void mouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons)
+{
+    QMouseEvent e(type, QPointF(pos), QPointF(w->mapToGlobal(pos)),
+                  type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+void enter(QWidget* w)
+{
+    QEnterEvent e(QPointF(1, 1), QPointF(1, 1), QPointF(w->mapToGlobal(QPoint(1, 1))));
+    QApplication::sendEvent(w, &e);
+}
+
+void leave(QWidget* w)
+{
+    QEvent e(QEvent::Leave);
+    QApplication::sendEvent(w, &e);
+}
+
+struct Fixture {
+    ImageButton b;
+    QImage up = solid(61, 22, 0xFF0000FF);
+    QImage down = solid(61, 22, 0xFF00FF00);
+    QImage active = solid(61, 22, 0xFFFF0000);
+    QImage disabled = solid(61, 22, 0xFF808080);
+};
+
+}  // namespace
+
+TEST(ImageButton, DefaultsAndAutoSize)
+{
+    ImageButton b;
+    EXPECT_EQ(b.width(), 105);
+    EXPECT_EQ(b.height(), 105);
+    EXPECT_TRUE(b.caption().isEmpty());
+    EXPECT_EQ(b.offsetX(), 2);
+    EXPECT_EQ(b.offsetY(), 2);
+    EXPECT_TRUE(b.autoSize());
+    EXPECT_EQ(b.currentPicture(), nullptr);
+
+    b.setImageUp(solid(61, 22, 0xFF0000FF));
+    EXPECT_EQ(b.size(), QSize(61, 22));
+
+    // Without auto size a new picture keeps the size; writing AutoSize
+    // (even false) takes the picture's size once.
+    ImageButton fixed;
+    fixed.setAutoSize(false);
+    fixed.setImageUp(solid(30, 10, 0xFF0000FF));
+    EXPECT_EQ(fixed.size(), QSize(105, 105));
+    fixed.setAutoSize(false);
+    EXPECT_EQ(fixed.size(), QSize(30, 10));
+}
+
+TEST(ImageButton, PictureByState)
+{
+    Fixture f;
+    f.b.setImageUp(f.up);
+    f.b.setImageDown(f.down);
+
+    // No active picture: hover shows the normal one.
+    enter(&f.b);
+    EXPECT_EQ(f.b.state(), ImageButton::StateHover);
+    EXPECT_EQ(f.b.currentPicture(), &f.b.imageUp());
+    f.b.setImageActive(f.active);
+    EXPECT_EQ(f.b.currentPicture(), &f.b.imageActive());
+    leave(&f.b);
+    EXPECT_EQ(f.b.state(), ImageButton::StateUp);
+
+    // Disabled without a disabled picture: the state's picture.
+    f.b.setEnabled(false);
+    EXPECT_EQ(f.b.currentPicture(), &f.b.imageUp());
+    f.b.setImageDisable(f.disabled);
+    EXPECT_EQ(f.b.currentPicture(), &f.b.imageDisable());
+    f.b.setEnabled(true);
+
+    // Checked shows the pressed picture; without one it changes nothing.
+    f.b.setChecked(true);
+    EXPECT_EQ(f.b.currentPicture(), &f.b.imageDown());
+    ImageButton plain;
+    plain.setImageUp(f.up);
+    plain.setChecked(true);
+    EXPECT_EQ(plain.currentPicture(), &plain.imageUp());
+}
+
+TEST(ImageButton, PressDragOffAndBackThenOneClick)
+{
+    Fixture f;
+    f.b.setImageUp(f.up);
+    f.b.setImageDown(f.down);
+    f.b.setImageActive(f.active);
+    f.b.setCaption("OK");
+    QSignalSpy clicks(&f.b, &ImageButton::clicked);
+
+    mouse(&f.b, QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton);
+    EXPECT_TRUE(f.b.isPressed());
+    EXPECT_EQ(f.b.currentPicture(), &f.b.imageDown());
+    EXPECT_EQ(f.b.captionRect(), f.b.rect().translated(2, 2));
+
+    mouse(&f.b, QEvent::MouseMove, {200, 5}, Qt::LeftButton);
+    EXPECT_EQ(f.b.state(), ImageButton::StateHover);
+    EXPECT_EQ(f.b.currentPicture(), &f.b.imageActive());
+    EXPECT_EQ(f.b.captionRect(), f.b.rect());
+
+    mouse(&f.b, QEvent::MouseMove, {6, 6}, Qt::LeftButton);
+    EXPECT_EQ(f.b.state(), ImageButton::StateDown);
+    EXPECT_EQ(f.b.currentPicture(), &f.b.imageDown());
+
+    mouse(&f.b, QEvent::MouseButtonRelease, {6, 6}, Qt::NoButton);
+    EXPECT_EQ(f.b.state(), ImageButton::StateUp);
+    EXPECT_EQ(f.b.currentPicture(), &f.b.imageUp());
+    EXPECT_EQ(clicks.count(), 1);
+
+    // Released away from the button: no click.
+    mouse(&f.b, QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton);
+    mouse(&f.b, QEvent::MouseMove, {200, 5}, Qt::LeftButton);
+    mouse(&f.b, QEvent::MouseButtonRelease, {200, 5}, Qt::NoButton);
+    EXPECT_EQ(clicks.count(), 1);
+}
+
+TEST(ImageButton, DisabledIgnoresTheMouse)
+{
+    Fixture f;
+    f.b.setImageUp(f.up);
+    f.b.setImageDown(f.down);
+    f.b.setEnabled(false);
+    QSignalSpy clicks(&f.b, &ImageButton::clicked);
+    mouse(&f.b, QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton);
+    mouse(&f.b, QEvent::MouseButtonRelease, {5, 5}, Qt::NoButton);
+    EXPECT_FALSE(f.b.isPressed());
+    EXPECT_EQ(f.b.state(), ImageButton::StateUp);
+    EXPECT_EQ(clicks.count(), 0);
+}
+
+TEST(ImageButton, PaintsTheChosenPicture)
+{
+    Fixture f;
+    f.b.setImageUp(f.up);
+    f.b.setImageDown(f.down);
+    EXPECT_EQ(f.b.grab().toImage().pixel(30, 11), f.up.pixel(0, 0));
+    mouse(&f.b, QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton);
+    EXPECT_EQ(f.b.grab().toImage().pixel(30, 11), f.down.pixel(0, 0));
+}
