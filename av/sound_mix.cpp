@@ -1,4 +1,4 @@
-#include "engine/sound_mix.h"
+#include "av/sound_mix.h"
 
 #include "platform/folders.h"
 

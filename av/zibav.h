@@ -10,8 +10,10 @@
 //     time).
 //
 // Times are signed 64-bit counts of 100 ns ("ticks").  A file's time 0 is the
-// start time of its streams, so a file whose first timestamp is not zero still
-// starts at 0 here (see streamTicks, the one conversion used everywhere).
+// start time of its picture stream (of its sound stream when it has no
+// pictures), so a file whose first timestamp is not zero still starts at 0
+// here, and sound that begins later than the pictures keeps its distance (see
+// streamTicks, the one conversion used everywhere).
 //
 // Pictures are Bitmap32, rows top-down, opaque (alpha 255).  Sound is always
 // 44,100 Hz stereo signed 16-bit little-endian, interleaved, 176,400 bytes per

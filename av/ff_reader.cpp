@@ -1,0 +1,688 @@
+// The FFmpeg reader: demux, decode, convert to Bitmap32 and to 44.1 kHz
+// stereo s16, and hand the range [start, end] to the callbacks.
+#include "av/ff_internal.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+#include <sys/stat.h>
+
+namespace zib::av::ff {
+
+std::string errorText(int err)
+{
+    char buf[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(err, buf, sizeof buf);
+    return buf;
+}
+
+void initOnce()
+{
+    static const bool done = [] {
+        av_log_set_level(AV_LOG_ERROR);
+        return true;
+    }();
+    (void)done;
+}
+
+bool checkLocalFile(const std::string& path, std::string* error)
+{
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) {
+        if (error)
+            *error = "file not found: " + path;
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        if (error)
+            *error = "not a plain file: " + path;
+        return false;
+    }
+    if (st.st_size == 0) {
+        if (error)
+            *error = "empty file: " + path;
+        return false;
+    }
+    return true;
+}
+
+std::string fileUrl(const std::string& path) { return "file:" + path; }
+
+AVDictionary* localOnlyOptions()
+{
+    AVDictionary* d = nullptr;
+    av_dict_set(&d, "protocol_whitelist", "file", 0);
+    return d;
+}
+
+namespace {
+
+constexpr int64_t kSoundGapTicks = 10 * kTicksPerMs;  // larger holes are filled with silence
+constexpr int64_t kSilenceChunk = kSampleRate / 10;  // silence goes out in 0.1 s pieces
+constexpr int64_t kMaxHeldBytes = int64_t(10) * kBytesPerSecond;
+constexpr int kMaxBadPackets = 30;  // consecutive undecodable packets before we give up
+
+// Signed media time of a timestamp (may lie before the origin), clamped.
+int64_t signedTicks(int64_t pts, int64_t origin, AVRational tb)
+{
+    if (pts == AV_NOPTS_VALUE || tb.num <= 0 || tb.den <= 0)
+        return kNoTime;
+    const __int128 diff = static_cast<__int128>(pts) - origin;
+    const __int128 num = diff * tb.num * kTicksPerSecond;
+    __int128 t = num >= 0 ? (num + tb.den / 2) / tb.den : -((-num + tb.den / 2) / tb.den);
+    t = std::clamp<__int128>(t, -kMaxTicks, kMaxTicks);
+    return static_cast<int64_t>(t);
+}
+
+// Media time -> index of a 44.1 kHz sample frame (rounded to nearest; for
+// negative times too) and back (truncated).
+int64_t sampleOfTicks(int64_t t)
+{
+    const __int128 n = static_cast<__int128>(t) * kSampleRate;
+    return static_cast<int64_t>(n >= 0 ? (n + kTicksPerSecond / 2) / kTicksPerSecond
+                                       : -((-n + kTicksPerSecond / 2) / kTicksPerSecond));
+}
+int64_t sampleOfTicksCeil(int64_t t)
+{
+    const __int128 n = static_cast<__int128>(t) * kSampleRate;
+    return static_cast<int64_t>(n >= 0 ? (n + kTicksPerSecond - 1) / kTicksPerSecond : -(-n / kTicksPerSecond));
+}
+int64_t ticksOfSample(int64_t s) { return static_cast<int64_t>(static_cast<__int128>(s) * kTicksPerSecond / kSampleRate); }
+
+CodecPtr openDecoder(AVStream* st)
+{
+    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+    if (!codec)
+        return nullptr;
+    CodecPtr ctx(avcodec_alloc_context3(codec));
+    if (!ctx || avcodec_parameters_to_context(ctx.get(), st->codecpar) < 0)
+        return nullptr;
+    ctx->pkt_timebase = st->time_base;
+    if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+        ctx->thread_count = 0;  // as many as the machine has
+        ctx->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    }
+    if (avcodec_open2(ctx.get(), codec, nullptr) < 0)
+        return nullptr;
+    return ctx;
+}
+
+class FfReader final : public Reader {
+public:
+    ~FfReader() override { av_channel_layout_uninit(&swrLayout_); }
+
+    bool open(const std::string& path, std::string* error);
+
+    bool hasVideo() const override { return vIdx_ >= 0; }
+    bool hasAudio() const override { return aIdx_ >= 0; }
+    int width() const override { return vIdx_ >= 0 ? vDec_->width : 0; }
+    int height() const override { return vIdx_ >= 0 ? vDec_->height : 0; }
+    int64_t duration() const override { return duration_; }
+
+    Status copy(int64_t start, int64_t end, const VideoSink& video, const SoundSink& sound) override;
+
+    void setAbort(bool on) override { abort_.store(on); }
+    bool aborted() const override { return abort_.load(); }
+    std::string lastError() const override { return error_; }
+
+private:
+    // State of one pass over a range.
+    struct Run {
+        int64_t start = 0, end = 0;
+        int64_t startSample = 0, endSample = 0;
+        int64_t seekTarget = 0;  // where the demuxer was placed (0 = file start)
+        bool wantV = false, wantA = false;
+        bool videoDone = false, audioDone = false;
+        bool sawVideo = false, sawAudio = false;
+        bool delivered = false;   // something went to a callback
+        bool overshot = false;    // the seek landed after start: go back further
+        int64_t lastVideoSeen = kNoTime;      // any decoded frame, also dropped ones
+        int64_t lastVideoDelivered = kNoTime;
+        int64_t outPos = 0;       // next output sample frame (media time at 44.1 kHz)
+        int64_t inExpected = 0;   // media time where the decoded sound should go on
+        bool holding = false;     // sound waits for the first picture
+        std::vector<std::pair<int64_t, std::vector<uint8_t>>> held;
+        int64_t heldBytes = 0;
+        int badPackets = 0;
+    };
+
+    Status fail(Status s, std::string text)
+    {
+        if (error_.empty())
+            error_ = std::move(text);
+        return s;
+    }
+    bool seek(int64_t ticks);
+    Status pass(Run& r, const VideoSink& video, const SoundSink& sound);
+    Status decodePacket(Run& r, AVCodecContext* dec, const AVPacket* pkt, bool isVideo, const VideoSink& video,
+                        const SoundSink& sound);
+    Status onVideoFrame(Run& r, AVFrame* f, const VideoSink& video, const SoundSink& sound);
+    Status onAudioFrame(Run& r, AVFrame* f, const SoundSink& sound);
+    Status emitPcm(Run& r, const uint8_t* pcm, int64_t samples, const SoundSink& sound);
+    Status emitSilence(Run& r, int64_t to, const SoundSink& sound);
+    Status deliverSound(Run& r, int64_t time, const uint8_t* pcm, int64_t bytes, const SoundSink& sound);
+    Status releaseHeld(Run& r, const SoundSink& sound);
+    Status finishSound(Run& r, const SoundSink& sound);
+    bool toBitmap(const AVFrame* f);
+    bool setupResampler(const AVFrame* f);
+
+    InputPtr fmt_;
+    int vIdx_ = -1, aIdx_ = -1;
+    CodecPtr vDec_, aDec_;
+    AVRational vTb_{0, 1}, aTb_{0, 1};
+    int64_t vOrigin_ = 0, aOrigin_ = 0;  // the common origin in each stream's time base
+    int64_t originUs_ = 0;               // ... in AV_TIME_BASE units
+    int64_t frameTicks_ = kTicksPerSecond / kFramesPerSecond;
+    int64_t audioStreamStart_ = 0;  // media time at which the sound stream begins
+    int64_t duration_ = 0;
+    bool durationReliable_ = false;
+    bool fresh_ = true;  // nothing read since opening
+    std::atomic<bool> abort_{false};
+    std::string error_;
+
+    SwsPtr sws_;
+    Bitmap32 frame_;
+    SwrPtr swr_;
+    int swrFormat_ = -1, swrRate_ = 0;
+    AVChannelLayout swrLayout_{};
+    std::vector<uint8_t> pcm_;
+    FramePtr avFrame_;
+    PacketPtr packet_;
+};
+
+bool FfReader::open(const std::string& path, std::string* error)
+{
+    if (!checkLocalFile(path, error))
+        return false;
+    AVFormatContext* raw = avformat_alloc_context();
+    if (!raw)
+        return false;
+    AVDictionary* opts = localOnlyOptions();
+    int err = avformat_open_input(&raw, fileUrl(path).c_str(), nullptr, &opts);
+    av_dict_free(&opts);
+    if (err < 0) {
+        if (error)
+            *error = "cannot open " + path + ": " + errorText(err);
+        return false;  // raw was freed by avformat_open_input
+    }
+    fmt_.reset(raw);
+    err = avformat_find_stream_info(raw, nullptr);
+    if (err < 0) {
+        if (error)
+            *error = "no stream information in " + path + ": " + errorText(err);
+        return false;
+    }
+
+    // The video stream: the best one that is a real picture stream (cover
+    // art of a music file does not count).
+    int best = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (best >= 0 && (raw->streams[best]->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+        best = -1;
+        for (unsigned i = 0; i < raw->nb_streams; ++i) {
+            const AVStream* s = raw->streams[i];
+            if (s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(s->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+                best = int(i);
+                break;
+            }
+        }
+    }
+    if (best >= 0) {
+        vDec_ = openDecoder(raw->streams[best]);
+        if (vDec_ && Bitmap32::sizeAllowed(vDec_->width, vDec_->height) && vDec_->width > 0 && vDec_->height > 0)
+            vIdx_ = best;
+        else
+            vDec_.reset();
+    }
+    best = av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, vIdx_, nullptr, 0);
+    if (best >= 0) {
+        aDec_ = openDecoder(raw->streams[best]);
+        if (aDec_ && aDec_->ch_layout.nb_channels > 0 && aDec_->sample_rate > 0)
+            aIdx_ = best;
+        else
+            aDec_.reset();
+    }
+    if (vIdx_ < 0 && aIdx_ < 0) {
+        if (error)
+            *error = "no audio or video that can be decoded in " + path;
+        return false;
+    }
+    for (unsigned i = 0; i < raw->nb_streams; ++i)
+        if (int(i) != vIdx_ && int(i) != aIdx_)
+            raw->streams[i]->discard = AVDISCARD_ALL;
+
+    // Time 0 is the start of the picture stream (of the sound stream in a
+    // file without pictures): the first frame is at 0, and sound that begins
+    // later than the pictures keeps its distance.
+    int64_t origin = AV_NOPTS_VALUE;
+    for (int idx : {vIdx_, aIdx_}) {
+        if (idx < 0)
+            continue;
+        const AVStream* s = raw->streams[idx];
+        if (s->start_time != AV_NOPTS_VALUE) {
+            origin = av_rescale_q(s->start_time, s->time_base, AV_TIME_BASE_Q);
+            break;
+        }
+    }
+    if (origin == AV_NOPTS_VALUE)
+        origin = raw->start_time != AV_NOPTS_VALUE ? raw->start_time : 0;
+    originUs_ = std::clamp<int64_t>(origin, -kMaxTicks / 10, kMaxTicks / 10);
+
+    if (vIdx_ >= 0) {
+        AVStream* s = raw->streams[vIdx_];
+        vTb_ = s->time_base;
+        vOrigin_ = av_rescale_q(originUs_, AV_TIME_BASE_Q, vTb_);
+        AVRational fr = s->avg_frame_rate.num > 0 && s->avg_frame_rate.den > 0 ? s->avg_frame_rate : s->r_frame_rate;
+        if (fr.num > 0 && fr.den > 0 && av_q2d(fr) >= 1.0 && av_q2d(fr) <= 1000.0)
+            frameTicks_ = av_rescale(kTicksPerSecond, fr.den, fr.num);
+    }
+    if (aIdx_ >= 0) {
+        AVStream* s = raw->streams[aIdx_];
+        aTb_ = s->time_base;
+        aOrigin_ = av_rescale_q(originUs_, AV_TIME_BASE_Q, aTb_);
+        if (s->start_time != AV_NOPTS_VALUE)
+            audioStreamStart_ = std::max<int64_t>(0, signedTicks(s->start_time, aOrigin_, aTb_));
+    }
+    if (raw->duration != AV_NOPTS_VALUE && raw->duration > 0) {
+        const int64_t startUs = raw->start_time != AV_NOPTS_VALUE ? raw->start_time : originUs_;
+        const __int128 endTicks = (static_cast<__int128>(startUs) + raw->duration - originUs_) * 10;
+        duration_ = static_cast<int64_t>(std::clamp<__int128>(endTicks, 0, kMaxTicks));
+        durationReliable_ = raw->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE;
+    }
+    avFrame_.reset(av_frame_alloc());
+    packet_.reset(av_packet_alloc());
+    return avFrame_ && packet_;
+}
+
+bool FfReader::seek(int64_t ticks)
+{
+    const int64_t us = originUs_ + ticks / 10;
+    int err = avformat_seek_file(fmt_.get(), -1, INT64_MIN, us, us, 0);
+    if (err < 0)
+        err = av_seek_frame(fmt_.get(), -1, us, AVSEEK_FLAG_BACKWARD);
+    if (err < 0 && ticks == 0 && fmt_->pb) {
+        // Formats without an index: back to the first byte of the data.
+        err = avformat_seek_file(fmt_.get(), -1, INT64_MIN, 0, 0, AVSEEK_FLAG_BYTE);
+    }
+    if (vDec_)
+        avcodec_flush_buffers(vDec_.get());
+    if (aDec_)
+        avcodec_flush_buffers(aDec_.get());
+    swr_.reset();  // a fresh resampler: no sound from before the seek leaks out
+    swrFormat_ = -1;
+    return err >= 0;
+}
+
+Status FfReader::copy(int64_t start, int64_t end, const VideoSink& video, const SoundSink& sound)
+{
+    error_.clear();
+    if (abort_.load())
+        return Status::Aborted;
+    start = std::clamp<int64_t>(start, 0, kMaxTicks);
+    end = std::min<int64_t>(end, kMaxTicks);
+    if (end < start)
+        return fail(Status::InvalidArgument, "the range ends before it starts");
+    const bool wantV = video && vIdx_ >= 0;
+    const bool wantA = sound && aIdx_ >= 0;
+    if (!wantV && !wantA)
+        return Status::Ok;
+    if (vIdx_ >= 0)
+        fmt_->streams[vIdx_]->discard = wantV ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    if (aIdx_ >= 0)
+        fmt_->streams[aIdx_]->discard = wantA ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+
+    // Seek to a key frame at or before start; when the demuxer lands after
+    // start (some formats seek by estimate), go back further and try again.
+    int64_t backoff = 0;
+    for (;;) {
+        Run r;
+        r.start = start;
+        r.end = end;
+        r.startSample = sampleOfTicksCeil(start);
+        r.endSample = sampleOfTicksCeil(std::min<int64_t>(end + frameTicks_, kMaxTicks));
+        r.wantV = wantV;
+        r.wantA = wantA;
+        r.holding = wantV && wantA;
+        r.seekTarget = std::max<int64_t>(0, start - backoff);
+        if (!(fresh_ && r.seekTarget == 0) && !seek(r.seekTarget)) {
+            if (r.seekTarget > 0) {
+                backoff = start;  // try the file's start instead
+                continue;
+            }
+            return fail(Status::DecodeFailed, "cannot seek in the file");
+        }
+        fresh_ = false;
+        const Status st = pass(r, video, sound);
+        if (st == Status::Ok && r.overshot) {
+            backoff = backoff == 0 ? 2 * kTicksPerSecond : backoff * 4;
+            continue;
+        }
+        return st;
+    }
+}
+
+Status FfReader::pass(Run& r, const VideoSink& video, const SoundSink& sound)
+{
+    AVFormatContext* fmt = fmt_.get();
+    AVPacket* pkt = packet_.get();
+    bool eof = false;
+    while (!eof) {
+        if (abort_.load())
+            return Status::Aborted;
+        if ((!r.wantV || r.videoDone) && (!r.wantA || r.audioDone))
+            break;
+        const int err = av_read_frame(fmt, pkt);
+        if (err == AVERROR(EAGAIN))
+            continue;
+        if (err == AVERROR_EOF) {
+            eof = true;
+        } else if (err < 0) {
+            if (fmt->pb && avio_feof(fmt->pb) && !fmt->pb->error) {
+                eof = true;
+            } else {
+                return fail(Status::DecodeFailed, "read error: " + errorText(err));
+            }
+        }
+        Status st = Status::Ok;
+        if (!eof) {
+            if (r.wantV && !r.videoDone && pkt->stream_index == vIdx_)
+                st = decodePacket(r, vDec_.get(), pkt, true, video, sound);
+            else if (r.wantA && !r.audioDone && pkt->stream_index == aIdx_)
+                st = decodePacket(r, aDec_.get(), pkt, false, video, sound);
+            av_packet_unref(pkt);
+        } else {
+            // Drain the decoders.
+            if (r.wantV && !r.videoDone && !r.overshot)
+                st = decodePacket(r, vDec_.get(), nullptr, true, video, sound);
+            if (st == Status::Ok && r.wantA && !r.audioDone && !r.overshot)
+                st = decodePacket(r, aDec_.get(), nullptr, false, video, sound);
+        }
+        if (st != Status::Ok)
+            return st;
+        if (r.overshot)
+            return Status::Ok;
+    }
+    if (eof && fmt->pb && fmt->pb->error < 0 && fmt->pb->error != AVERROR_EOF)
+        return fail(Status::DecodeFailed, "read error: " + errorText(fmt->pb->error));
+    if (eof && durationReliable_) {
+        // A file that ends well before its own stated length, inside the
+        // range, has been cut off.
+        int64_t seen = r.lastVideoSeen == kNoTime ? 0 : r.lastVideoSeen;
+        if (r.sawAudio)
+            seen = std::max(seen, r.inExpected);
+        const int64_t slack = kTicksPerSecond;
+        if ((r.sawVideo || r.sawAudio) && r.end > seen + slack && duration_ > seen + slack && seen >= r.start)
+            return fail(Status::DecodeFailed, "the file ends before its stated length");
+        if (!r.sawVideo && !r.sawAudio && duration_ > r.start + slack)
+            return fail(Status::DecodeFailed, "no data could be decoded");
+    }
+    return finishSound(r, sound);
+}
+
+Status FfReader::decodePacket(Run& r, AVCodecContext* dec, const AVPacket* pkt, bool isVideo, const VideoSink& video,
+                              const SoundSink& sound)
+{
+    int err = avcodec_send_packet(dec, pkt);
+    if (err == AVERROR_INVALIDDATA) {
+        // An odd damaged packet is passed over, as players do; a run of them
+        // means the stream is broken.
+        if (++r.badPackets > kMaxBadPackets)
+            return fail(Status::DecodeFailed, "the stream cannot be decoded");
+        return Status::Ok;
+    }
+    if (err < 0 && err != AVERROR_EOF && err != AVERROR(EAGAIN))
+        return fail(Status::DecodeFailed, "decoding failed: " + errorText(err));
+    if (pkt)
+        r.badPackets = 0;
+    AVFrame* f = avFrame_.get();
+    for (;;) {
+        err = avcodec_receive_frame(dec, f);
+        if (err == AVERROR(EAGAIN) || err == AVERROR_EOF)
+            return Status::Ok;
+        if (err == AVERROR_INVALIDDATA) {
+            if (++r.badPackets > kMaxBadPackets)
+                return fail(Status::DecodeFailed, "the stream cannot be decoded");
+            continue;
+        }
+        if (err < 0)
+            return fail(Status::DecodeFailed, "decoding failed: " + errorText(err));
+        const Status st = isVideo ? onVideoFrame(r, f, video, sound) : onAudioFrame(r, f, sound);
+        av_frame_unref(f);
+        if (st != Status::Ok || r.overshot || (isVideo ? r.videoDone : r.audioDone))
+            return st;
+    }
+}
+
+Status FfReader::onVideoFrame(Run& r, AVFrame* f, const VideoSink& video, const SoundSink& sound)
+{
+    int64_t t = signedTicks(f->best_effort_timestamp, vOrigin_, vTb_);
+    if (t == kNoTime)
+        t = r.lastVideoSeen == kNoTime ? r.seekTarget : r.lastVideoSeen + frameTicks_;
+    t = std::clamp<int64_t>(t, 0, kMaxTicks);
+    const bool first = !r.sawVideo;
+    r.sawVideo = true;
+    r.lastVideoSeen = t;
+    if (first && r.seekTarget > 0 && t > r.start + kTicksPerMs && !r.delivered) {
+        r.overshot = true;
+        return Status::Ok;
+    }
+    if (t < r.start)
+        return Status::Ok;
+    if (t > r.end) {
+        r.videoDone = true;
+        return releaseHeld(r, sound);
+    }
+    if (!toBitmap(f))
+        return fail(Status::DecodeFailed, "a picture could not be converted");
+    Status st = releaseHeld(r, sound);
+    if (st != Status::Ok)
+        return st;
+    if (abort_.load())
+        return Status::Aborted;
+    r.delivered = true;
+    r.lastVideoDelivered = t;
+    if (video(t, frame_) != 0)
+        return Status::Aborted;
+    return Status::Ok;
+}
+
+bool FfReader::toBitmap(const AVFrame* f)
+{
+    const int w = f->width, h = f->height;
+    if (w <= 0 || h <= 0 || !Bitmap32::sizeAllowed(w, h) || f->format < 0)
+        return false;
+    if (frame_.width() != w || frame_.height() != h)
+        frame_.setSize(w, h);
+    SwsContext* s = sws_getCachedContext(sws_.release(), w, h, AVPixelFormat(f->format), w, h, AV_PIX_FMT_BGRA,
+                                         SWS_BICUBIC, nullptr, nullptr, nullptr);
+    sws_.reset(s);
+    if (!s)
+        return false;
+    uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(frame_.bits()), nullptr, nullptr, nullptr};
+    const int dstStride[4] = {w * 4, 0, 0, 0};
+    return sws_scale(s, f->data, f->linesize, 0, h, dst, dstStride) == h;
+}
+
+bool FfReader::setupResampler(const AVFrame* f)
+{
+    if (swr_ && swrFormat_ == f->format && swrRate_ == f->sample_rate &&
+        av_channel_layout_compare(&swrLayout_, &f->ch_layout) == 0)
+        return true;
+    swr_.reset();
+    AVChannelLayout outLayout{};
+    av_channel_layout_default(&outLayout, kChannels);
+    AVChannelLayout inLayout{};
+    if (f->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_copy(&inLayout, &f->ch_layout) < 0)
+        av_channel_layout_default(&inLayout, f->ch_layout.nb_channels);
+    SwrContext* raw = nullptr;
+    int err = swr_alloc_set_opts2(&raw, &outLayout, AV_SAMPLE_FMT_S16, kSampleRate, &inLayout,
+                                  AVSampleFormat(f->format), f->sample_rate, 0, nullptr);
+    av_channel_layout_uninit(&inLayout);
+    av_channel_layout_uninit(&outLayout);
+    SwrPtr swr(raw);
+    if (err < 0 || !raw || swr_init(raw) < 0)
+        return false;
+    swr_ = std::move(swr);
+    swrFormat_ = f->format;
+    swrRate_ = f->sample_rate;
+    av_channel_layout_uninit(&swrLayout_);
+    av_channel_layout_copy(&swrLayout_, &f->ch_layout);
+    return true;
+}
+
+Status FfReader::onAudioFrame(Run& r, AVFrame* f, const SoundSink& sound)
+{
+    if (f->nb_samples <= 0 || f->sample_rate <= 0)
+        return Status::Ok;
+    int64_t t = signedTicks(f->best_effort_timestamp, aOrigin_, aTb_);
+    if (t == kNoTime)
+        t = r.sawAudio ? r.inExpected : std::max(r.seekTarget, audioStreamStart_);
+    if (!r.sawAudio) {
+        r.sawAudio = true;
+        if (!r.wantV && r.seekTarget > 0 && t > r.start + kTicksPerMs && !r.delivered &&
+            audioStreamStart_ < r.start) {
+            r.overshot = true;
+            return Status::Ok;
+        }
+        // Sound of a stream that had begun before start starts at start
+        // (silence up to the first decoded sound); a stream that begins later
+        // keeps its own time.
+        r.outPos = std::max(r.startSample, sampleOfTicks(audioStreamStart_));
+        r.inExpected = ticksOfSample(r.outPos);
+        if (t < r.inExpected)
+            r.outPos = sampleOfTicks(t);
+    }
+    if (t > r.inExpected + kSoundGapTicks) {
+        const Status st = emitSilence(r, r.outPos + sampleOfTicks(t - r.inExpected), sound);
+        if (st != Status::Ok || r.audioDone)
+            return st;
+    }
+    r.inExpected = t + av_rescale(f->nb_samples, kTicksPerSecond, f->sample_rate);
+
+    if (!setupResampler(f))
+        return fail(Status::DecodeFailed, "the sound format cannot be converted");
+    const int outMax = swr_get_out_samples(swr_.get(), f->nb_samples);
+    if (outMax < 0)
+        return fail(Status::DecodeFailed, "the sound cannot be converted");
+    pcm_.resize(size_t(outMax) * kBytesPerSampleFrame + kBytesPerSampleFrame);
+    uint8_t* out[1] = {pcm_.data()};
+    const int n = swr_convert(swr_.get(), out, outMax, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
+    if (n < 0)
+        return fail(Status::DecodeFailed, "the sound cannot be converted");
+    return emitPcm(r, pcm_.data(), n, sound);
+}
+
+Status FfReader::emitPcm(Run& r, const uint8_t* pcm, int64_t samples, const SoundSink& sound)
+{
+    int64_t from = r.outPos;
+    int64_t to = r.outPos + samples;
+    r.outPos = to;
+    const int64_t a = std::max(from, r.startSample);
+    const int64_t b = std::min(to, r.endSample);
+    if (to >= r.endSample)
+        r.audioDone = true;
+    if (b <= a)
+        return Status::Ok;
+    return deliverSound(r, ticksOfSample(a), pcm + (a - from) * kBytesPerSampleFrame, (b - a) * kBytesPerSampleFrame,
+                        sound);
+}
+
+Status FfReader::emitSilence(Run& r, int64_t to, const SoundSink& sound)
+{
+    static const std::vector<uint8_t> zeros(size_t(kSilenceChunk) * kBytesPerSampleFrame, 0);
+    // Only the part inside the range is ever made.
+    if (r.outPos < r.startSample)
+        r.outPos = std::min(r.startSample, to);
+    while (r.outPos < to && !r.audioDone) {
+        const int64_t n = std::min(kSilenceChunk, to - r.outPos);
+        const Status st = emitPcm(r, zeros.data(), n, sound);
+        if (st != Status::Ok)
+            return st;
+    }
+    if (r.outPos < to)
+        r.outPos = to;
+    return Status::Ok;
+}
+
+Status FfReader::deliverSound(Run& r, int64_t time, const uint8_t* pcm, int64_t bytes, const SoundSink& sound)
+{
+    if (r.holding && r.heldBytes + bytes <= kMaxHeldBytes) {
+        r.held.emplace_back(time, std::vector<uint8_t>(pcm, pcm + bytes));
+        r.heldBytes += bytes;
+        return Status::Ok;
+    }
+    Status st = releaseHeld(r, sound);
+    if (st != Status::Ok)
+        return st;
+    if (abort_.load())
+        return Status::Aborted;
+    r.delivered = true;
+    if (sound(time, pcm, int32_t(bytes)) != 0)
+        return Status::Aborted;
+    return Status::Ok;
+}
+
+Status FfReader::releaseHeld(Run& r, const SoundSink& sound)
+{
+    if (!r.holding)
+        return Status::Ok;
+    r.holding = false;
+    auto held = std::move(r.held);
+    r.held.clear();
+    r.heldBytes = 0;
+    for (auto& [time, bytes] : held) {
+        if (abort_.load())
+            return Status::Aborted;
+        r.delivered = true;
+        if (sound(time, bytes.data(), int32_t(bytes.size())) != 0)
+            return Status::Aborted;
+    }
+    return Status::Ok;
+}
+
+Status FfReader::finishSound(Run& r, const SoundSink& sound)
+{
+    if (!r.wantA)
+        return Status::Ok;
+    // What the resampler still holds.
+    if (swr_ && !r.audioDone && r.sawAudio) {
+        const int outMax = swr_get_out_samples(swr_.get(), 0);
+        if (outMax > 0) {
+            pcm_.resize(size_t(outMax) * kBytesPerSampleFrame + kBytesPerSampleFrame);
+            uint8_t* out[1] = {pcm_.data()};
+            const int n = swr_convert(swr_.get(), out, outMax, nullptr, 0);
+            if (n > 0) {
+                const Status st = emitPcm(r, pcm_.data(), n, sound);
+                if (st != Status::Ok)
+                    return st;
+            }
+        }
+    }
+    // Sound that stops before the pictures do is carried on as silence to
+    // just past the last picture, so that the last picture is not lost.
+    if (!r.audioDone && r.lastVideoDelivered != kNoTime) {
+        if (!r.sawAudio)
+            r.outPos = std::max(r.startSample, sampleOfTicks(audioStreamStart_));
+        const int64_t padTo = std::min(r.endSample, sampleOfTicksCeil(r.lastVideoDelivered + frameTicks_));
+        if (r.outPos < padTo) {
+            const Status st = emitSilence(r, padTo, sound);
+            if (st != Status::Ok)
+                return st;
+        }
+    }
+    return releaseHeld(r, sound);
+}
+
+}  // namespace
+
+std::unique_ptr<Reader> openReader(const std::string& path, std::string* error)
+{
+    initOnce();
+    auto reader = std::make_unique<FfReader>();
+    if (!reader->open(path, error))
+        return nullptr;
+    return reader;
+}
+
+}  // namespace zib::av::ff
