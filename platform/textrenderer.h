@@ -3,6 +3,9 @@
 // - Lines are split on CR, LF or CR LF; a final line break adds no line.
 // - No word wrap, no prefix characters ("&" is a letter), clipped to the
 //   rectangle unless noClip is set.
+// - Each line is aligned left, centred or right within the rectangle; as in
+//   GDI, dtVCenter and dtBottom take effect only with dtSingleLine (other
+//   text starts at the rectangle's top).
 // - The font is a LOGFONTA: a positive lfHeight is the cell height in pixels,
 //   a negative one the character (em) height; lfWidth, when not 0, is the
 //   average character width, so it stretches the letters horizontally.

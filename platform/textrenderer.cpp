@@ -1,0 +1,294 @@
+#include "platform/textrenderer.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+#include <QString>
+
+#include <algorithm>
+#include <cmath>
+
+namespace zib {
+
+namespace {
+
+constexpr const char* kSans = "NanumGothic";
+constexpr const char* kSerif = "NanumMyeongjo";
+constexpr const char* kFixed = "NanumGothicCoding";
+constexpr int kMaxPixelSize = 4096;
+constexpr int kDefaultCellHeight = 16;  // lfHeight 0: the system's default size
+
+std::string asciiLower(const std::string& s)
+{
+    std::string l = s;
+    for (char& c : l)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return l;
+}
+
+// The installed family that stands for a Windows face name.
+QString mapFamily(const LogFontA& lf)
+{
+    const std::string face = lf.faceUtf8();
+    const std::string l = asciiLower(face);
+    struct Alias {
+        const char* face;
+        const char* family;
+    };
+    static const Alias kAliases[] = {
+        {"굴림", kSans},        {"gulim", kSans},         {"새굴림", kSans},
+        {"돋움", kSans},        {"dotum", kSans},         {"맑은 고딕", kSans},
+        {"malgun gothic", kSans}, {"나눔고딕", kSans},     {"바탕", kSerif},
+        {"batang", kSerif},     {"궁서", kSerif},         {"gungsuh", kSerif},
+        {"나눔명조", kSerif},   {"굴림체", kFixed},       {"gulimche", kFixed},
+        {"돋움체", kFixed},     {"dotumche", kFixed},     {"바탕체", kFixed},
+        {"batangche", kFixed},  {"궁서체", kFixed},       {"gungsuhche", kFixed},
+    };
+    for (const Alias& a : kAliases)
+        if (l == a.face)
+            return QString::fromUtf8(a.family);
+    const QString qface = QString::fromStdString(face);
+    if (!qface.isEmpty() && QFontDatabase::hasFamily(qface))
+        return qface;
+    return QString::fromUtf8((lf.pitchAndFamily & 0x03) == 1 ? kFixed : kSans);
+}
+
+QFont baseFont(const LogFontA& lf)
+{
+    QFont f;
+    const QString family = mapFamily(lf);
+    // Letters missing from an installed Latin face still come out in Korean.
+    f.setFamilies({family, QString::fromUtf8(kSans)});
+    f.setWeight(lf.weight >= 600 ? QFont::Bold : QFont::Normal);
+    f.setItalic(lf.italic != 0);
+    f.setUnderline(lf.underline != 0);
+    f.setStrikeOut(lf.strikeOut != 0);
+    f.setKerning(false);
+    f.setStyleStrategy(QFont::PreferAntialias);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    return f;
+}
+
+// Everything the drawing needs about one LOGFONTA.
+struct Metrics {
+    QFont font;       // pixel size set, no stretch
+    double sx = 1.0;  // horizontal stretch from lfWidth
+    int lineHeight = 0;
+    int ascent = 0;   // baseline offset inside a line cell
+};
+
+Metrics metricsOf(const LogFontA& lf)
+{
+    Metrics m;
+    m.font = baseFont(lf);
+    int64_t h = lf.height == 0 ? kDefaultCellHeight : lf.height;
+    if (h > 0) {
+        // Cell height: find the pixel size whose ascent + descent is h.
+        h = std::min<int64_t>(h, kMaxPixelSize);
+        QFont ref = m.font;
+        ref.setPixelSize(200);
+        const QFontMetricsF fm(ref);
+        const double cellPerPixel = (fm.ascent() + fm.descent()) / 200.0;
+        const int px = int(std::lround(double(h) / (cellPerPixel > 0 ? cellPerPixel : 1.0)));
+        m.font.setPixelSize(std::clamp(px, 1, kMaxPixelSize));
+        m.lineHeight = int(h);
+    } else {
+        const int px = int(std::min<int64_t>(-h, kMaxPixelSize));
+        m.font.setPixelSize(std::max(px, 1));
+        const QFontMetricsF fm(m.font);
+        m.lineHeight = std::max(1, int(std::lround(fm.ascent() + fm.descent())));
+    }
+    const QFontMetricsF fm(m.font);
+    const double asc = fm.ascent(), desc = fm.descent();
+    m.ascent = asc + desc > 0 ? int(std::lround(asc * m.lineHeight / (asc + desc))) : m.lineHeight;
+    if (lf.width != 0) {
+        const double avg = fm.averageCharWidth();
+        if (avg > 0)
+            m.sx = std::clamp(std::abs(double(lf.width)) / avg, 0.01, 100.0);
+    }
+    return m;
+}
+
+int lineWidth(const Metrics& m, const QFontMetricsF& fm, const QString& line)
+{
+    return int(std::lround(fm.horizontalAdvance(line) * m.sx));
+}
+
+struct PlacedLine {
+    QString text;
+    int x = 0, y = 0, width = 0;  // y: top of the line cell
+};
+
+std::vector<PlacedLine> layout(const std::string& utf8, const Metrics& m, const QRect& rect,
+                               uint32_t flags)
+{
+    std::vector<std::string> lines;
+    if (flags & dtSingleLine) {
+        std::string one;
+        for (char c : utf8)
+            if (c != '\r' && c != '\n')
+                one += c;
+        lines.push_back(one);
+    } else {
+        lines = TextRenderer::splitLines(utf8);
+    }
+    const QFontMetricsF fm(m.font);
+    int y = rect.top();
+    if (flags & dtSingleLine) {
+        if (flags & dtBottom)
+            y = rect.top() + rect.height() - m.lineHeight;
+        else if (flags & dtVCenter)
+            y = rect.top() + (rect.height() - m.lineHeight) / 2;
+    }
+    std::vector<PlacedLine> out;
+    out.reserve(lines.size());
+    for (const std::string& l : lines) {
+        PlacedLine p;
+        p.text = QString::fromStdString(l);
+        p.width = lineWidth(m, fm, p.text);
+        p.y = y;
+        if (flags & dtRight)
+            p.x = rect.left() + rect.width() - p.width;
+        else if (flags & dtCenter)
+            p.x = rect.left() + (rect.width() - p.width) / 2;
+        else
+            p.x = rect.left();
+        out.push_back(p);
+        y += m.lineHeight;
+    }
+    return out;
+}
+
+// Coverage of the laid-out lines inside region (target coordinates).
+std::vector<uint8_t> render(const std::vector<PlacedLine>& lines, const Metrics& m,
+                            const QRect& region, const QRect& clip, bool clipped)
+{
+    std::vector<uint8_t> cov(size_t(region.width()) * size_t(region.height()), 0);
+    if (lines.empty() || region.isEmpty())
+        return cov;
+    QImage img(region.size(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setRenderHint(QPainter::TextAntialiasing, true);
+        p.translate(-region.left(), -region.top());
+        if (clipped)
+            p.setClipRect(clip);
+        p.setPen(Qt::white);
+        p.setFont(m.font);
+        for (const PlacedLine& l : lines) {
+            if (l.text.isEmpty())
+                continue;
+            p.save();
+            p.translate(l.x, l.y + m.ascent);
+            if (m.sx != 1.0)
+                p.scale(m.sx, 1.0);
+            p.drawText(QPointF(0, 0), l.text);
+            p.restore();
+        }
+    }
+    for (int y = 0; y < region.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        uint8_t* dst = cov.data() + size_t(y) * size_t(region.width());
+        for (int x = 0; x < region.width(); ++x)
+            dst[x] = uint8_t(qAlpha(row[x]));
+    }
+    return cov;
+}
+
+// The part of the target that the text can touch.
+QRect inkRegion(const std::vector<PlacedLine>& lines, const Metrics& m, const QRect& rect,
+                uint32_t flags, const QRect& bounds)
+{
+    if (!(flags & dtNoClip))
+        return rect.intersected(bounds);
+    QRect block;
+    for (const PlacedLine& l : lines)
+        block = block.united(QRect(l.x, l.y, std::max(l.width, 1), m.lineHeight));
+    // Italic slant, overhanging glyphs and underline may reach past the cells.
+    const int margin = m.lineHeight;
+    return block.adjusted(-margin, -margin, margin, margin).intersected(bounds);
+}
+
+}  // namespace
+
+QFont TextRenderer::qfont(const LogFontA& lf)
+{
+    const Metrics m = metricsOf(lf);
+    QFont f = m.font;
+    if (m.sx != 1.0)
+        f.setStretch(std::clamp(int(std::lround(m.sx * 100)), 1, 4000));
+    return f;
+}
+
+std::vector<std::string> TextRenderer::splitLines(const std::string& utf8)
+{
+    std::vector<std::string> lines;
+    std::string cur;
+    bool open = false;  // a line has begun that no break has ended yet
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const char c = utf8[i];
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n')
+                ++i;
+            lines.push_back(cur);
+            cur.clear();
+            open = false;
+        } else {
+            cur += c;
+            open = true;
+        }
+    }
+    if (open)
+        lines.push_back(cur);
+    return lines;
+}
+
+int TextRenderer::lineHeight(const LogFontA& lf) { return metricsOf(lf).lineHeight; }
+
+QSize TextRenderer::measure(const std::string& utf8, const LogFontA& lf)
+{
+    const Metrics m = metricsOf(lf);
+    const QFontMetricsF fm(m.font);
+    const std::vector<std::string> lines = splitLines(utf8);
+    int w = 0;
+    for (const std::string& l : lines)
+        w = std::max(w, lineWidth(m, fm, QString::fromStdString(l)));
+    return QSize(w, int(lines.size()) * m.lineHeight);
+}
+
+std::vector<uint8_t> TextRenderer::coverage(int width, int height, const std::string& utf8,
+                                            const LogFontA& lf, const QRect& rect, uint32_t flags)
+{
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    const Metrics m = metricsOf(lf);
+    const std::vector<PlacedLine> lines = layout(utf8, m, rect, flags);
+    const QRect region(0, 0, width, height);
+    return render(lines, m, region, rect, !(flags & dtNoClip));
+}
+
+void TextRenderer::draw(Bitmap32& target, const std::string& utf8, const LogFontA& lf,
+                        Color32 colour, const QRect& rect, uint32_t flags)
+{
+    if (target.empty())
+        return;
+    const Metrics m = metricsOf(lf);
+    const std::vector<PlacedLine> lines = layout(utf8, m, rect, flags);
+    const QRect region = inkRegion(lines, m, rect, flags, target.boundsRect());
+    if (region.isEmpty())
+        return;
+    const std::vector<uint8_t> cov = render(lines, m, region, rect, !(flags & dtNoClip));
+    for (int y = 0; y < region.height(); ++y) {
+        Color32* row = target.scanLine(region.top() + y) + region.left();
+        const uint8_t* c = cov.data() + size_t(y) * size_t(region.width());
+        for (int x = 0; x < region.width(); ++x)
+            if (c[x])
+                row[x] = blendPixel(colour, row[x], c[x]);
+    }
+}
+
+}  // namespace zib

@@ -1,0 +1,184 @@
+#include "platform/textrenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <QFontInfo>
+#include <QFontMetricsF>
+
+using namespace zib;
+
+namespace {
+
+LogFontA font(const std::string& face, int32_t height)
+{
+    LogFontA lf;
+    lf.setFaceUtf8(face);
+    lf.height = height;
+    return lf;
+}
+
+// Bounding box of every pixel that differs from the background.
+QRect inkBounds(const Bitmap32& b, Color32 background, const QRect& within)
+{
+    QRect box;
+    for (int y = within.top(); y <= within.bottom(); ++y)
+        for (int x = within.left(); x <= within.right(); ++x)
+            if (b.pixel(x, y) != background)
+                box = box.united(QRect(x, y, 1, 1));
+    return box;
+}
+
+}  // namespace
+
+TEST(TextRenderer, SplitLines)
+{
+    struct Case {
+        std::string text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\n", {"a"}},
+        {"a\r\nb", {"a", "b"}},
+        {"a\rb\nc", {"a", "b", "c"}},
+        {"a\n\nb", {"a", "", "b"}},
+        {"\n", {""}},
+        {"a\r\n\r\n", {"a", ""}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TextRenderer::splitLines(c.text), c.lines) << c.text;
+}
+
+TEST(TextRenderer, KoreanFacesMapToNanum)
+{
+    for (const char* face : {"굴림", "돋움", "바탕", "궁서", "굴림체", "Gulim"}) {
+        const QFontInfo info(TextRenderer::qfont(font(face, -20)));
+        EXPECT_TRUE(info.family().startsWith("Nanum")) << face << " -> " << info.family().toStdString();
+    }
+    const QFontInfo unknown(TextRenderer::qfont(font("No Such Face", -20)));
+    EXPECT_TRUE(unknown.family().startsWith("Nanum"));
+}
+
+TEST(TextRenderer, TwoKoreanLinesFillTheirCells)
+{
+    const int cell = 40;
+    const LogFontA lf = font("굴림", cell);
+    EXPECT_EQ(TextRenderer::lineHeight(lf), cell);
+    const QSize size = TextRenderer::measure("가나다\n라마바", lf);
+    EXPECT_EQ(size.height(), 2 * cell);
+    EXPECT_GT(size.width(), cell);
+
+    const Color32 bg = 0xFF000000;
+    Bitmap32 b(300, 140, bg);
+    const QRect rect(20, 10, 250, 2 * cell);
+    TextRenderer::draw(b, "가나다\n라마바", lf, 0xFFFFFFFF, rect, dtLeft);
+
+    const QRect all = inkBounds(b, bg, b.boundsRect());
+    ASSERT_FALSE(all.isEmpty());
+    EXPECT_TRUE(rect.contains(all)) << all.x() << "," << all.y() << " " << all.width() << "x"
+                                    << all.height();
+    for (int line = 0; line < 2; ++line) {
+        const QRect cellRect(rect.left(), rect.top() + line * cell, rect.width(), cell);
+        const QRect ink = inkBounds(b, bg, cellRect);
+        ASSERT_FALSE(ink.isEmpty()) << "line " << line;
+        EXPECT_GE(ink.height(), cell * 6 / 10) << "line " << line;
+        EXPECT_GE(ink.width(), cell * 2) << "line " << line;  // three syllables
+    }
+    // Fully covered pixels take the colour exactly.
+    bool solid = false;
+    for (int y = 0; y < b.height() && !solid; ++y)
+        for (int x = 0; x < b.width(); ++x)
+            if (b.pixel(x, y) == 0xFFFFFFFF)
+                solid = true;
+    EXPECT_TRUE(solid);
+}
+
+TEST(TextRenderer, NegativeHeightIsTheEmHeight)
+{
+    const LogFontA em = font("굴림", -40);
+    const int lh = TextRenderer::lineHeight(em);
+    EXPECT_GT(lh, 40);  // ascent + descent exceed the em
+    EXPECT_LT(lh, 60);
+    // The cell form of the same size draws the same letters.
+    EXPECT_EQ(TextRenderer::measure("가", font("굴림", lh)).height(), lh);
+}
+
+TEST(TextRenderer, AmpersandIsALetter)
+{
+    const LogFontA lf = font("굴림", 30);
+    const Color32 bg = 0xFF000000;
+    Bitmap32 b(100, 40, bg);
+    TextRenderer::draw(b, "&", lf, 0xFFFFFFFF, b.boundsRect(), dtLeft);
+    EXPECT_FALSE(inkBounds(b, bg, b.boundsRect()).isEmpty());
+    const int one = TextRenderer::measure("&", lf).width();
+    EXPECT_GT(one, 0);
+    EXPECT_EQ(TextRenderer::measure("&&", lf).width(), 2 * one);
+}
+
+TEST(TextRenderer, WidthStretchesLetters)
+{
+    LogFontA lf = font("굴림", 30);
+    const int natural = TextRenderer::measure("abcabc", lf).width();
+    LogFontA wide = lf;
+    const int avg = int(QFontMetricsF(TextRenderer::qfont(lf)).averageCharWidth() + 0.5);
+    wide.width = 2 * avg;
+    const int stretched = TextRenderer::measure("abcabc", wide).width();
+    EXPECT_NEAR(stretched, 2 * natural, natural / 10 + 2);
+    EXPECT_EQ(TextRenderer::measure("abcabc", wide).height(), 30);
+}
+
+TEST(TextRenderer, ClippedToTheRectangleUnlessNoClip)
+{
+    const LogFontA lf = font("굴림", 40);
+    const Color32 bg = 0xFF000000;
+    const QRect small(10, 10, 30, 20);
+    Bitmap32 clipped(200, 80, bg);
+    TextRenderer::draw(clipped, "가나다라", lf, 0xFFFFFFFF, small, dtLeft);
+    const QRect ink = inkBounds(clipped, bg, clipped.boundsRect());
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_TRUE(small.contains(ink));
+
+    Bitmap32 free(200, 80, bg);
+    TextRenderer::draw(free, "가나다라", lf, 0xFFFFFFFF, small, dtLeft | dtNoClip);
+    EXPECT_FALSE(small.contains(inkBounds(free, bg, free.boundsRect())));
+}
+
+TEST(TextRenderer, AlignmentAndCoverage)
+{
+    const LogFontA lf = font("굴림", 20);
+    const QRect rect(0, 0, 200, 60);
+    auto inkOf = [&](uint32_t flags) {
+        const std::vector<uint8_t> cov = TextRenderer::coverage(200, 60, "가", lf, rect, flags);
+        QRect box;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 200; ++x)
+                if (cov[size_t(y * 200 + x)])
+                    box = box.united(QRect(x, y, 1, 1));
+        return box;
+    };
+    const QRect left = inkOf(dtLeft), centre = inkOf(dtCenter), right = inkOf(dtRight);
+    ASSERT_FALSE(left.isEmpty());
+    EXPECT_LT(left.right(), 30);
+    EXPECT_NEAR(centre.center().x(), 100, 4);
+    EXPECT_GT(right.left(), 170);
+    // Vertical alignment applies to a single line.
+    EXPECT_LT(inkOf(dtLeft | dtSingleLine).bottom(), 20);
+    EXPECT_GT(inkOf(dtLeft | dtSingleLine | dtBottom).top(), 40);
+    const QRect mid = inkOf(dtLeft | dtSingleLine | dtVCenter);
+    EXPECT_GT(mid.top(), 20);
+    EXPECT_LT(mid.bottom(), 40);
+    // Without dtSingleLine the text stays at the top.
+    EXPECT_LT(inkOf(dtLeft | dtBottom).bottom(), 20);
+}
+
+TEST(TextRenderer, ColourAlphaScalesTheInk)
+{
+    const LogFontA lf = font("굴림", 30);
+    Bitmap32 b(80, 40, 0xFF000000);
+    TextRenderer::draw(b, "가", lf, 0x80FFFFFF, b.boundsRect(), dtLeft);
+    int brightest = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 80; ++x)
+            brightest = std::max(brightest, redOf(b.pixel(x, y)));
+    EXPECT_NEAR(brightest, 128, 2);
+}
