@@ -1,7 +1,11 @@
 // Per-user folders and private temporary files.
+//
+// The folder functions create the folder on demand and return its path, or
+// "" when it cannot be made private to this user.
 #pragma once
 
 #include <string>
+#include <utility>
 
 namespace zib {
 

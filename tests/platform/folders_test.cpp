@@ -1,0 +1,132 @@
+#include "platform/folders.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <optional>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace zib;
+
+namespace {
+
+mode_t modeOf(const std::string& p)
+{
+    struct stat st;
+    if (::lstat(p.c_str(), &st) != 0)
+        return 0;
+    return st.st_mode & 0777;
+}
+
+// Points the XDG variables into a temporary folder for one test.
+class XdgEnv {
+public:
+    XdgEnv()
+    {
+        for (const char* v : kVars) {
+            const char* old = std::getenv(v);
+            saved_.emplace_back(v, old ? std::optional<std::string>(old) : std::nullopt);
+            ::setenv(v, (root_.path().toStdString() + "/" + v).c_str(), 1);
+        }
+    }
+    ~XdgEnv()
+    {
+        for (const auto& [name, value] : saved_) {
+            if (value)
+                ::setenv(name, value->c_str(), 1);
+            else
+                ::unsetenv(name);
+        }
+    }
+    std::string root() const { return root_.path().toStdString(); }
+
+private:
+    static constexpr const char* kVars[] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+                                            "XDG_RUNTIME_DIR"};
+    QTemporaryDir root_;
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+}  // namespace
+
+TEST(Folders, PerUserFoldersArePrivate)
+{
+    XdgEnv env;
+    struct Case {
+        std::string (*fn)();
+        std::string want;
+    } cases[] = {
+        {userConfigDir, env.root() + "/XDG_CONFIG_HOME/lbvideo"},
+        {userDataDir, env.root() + "/XDG_DATA_HOME/lbvideo"},
+        {userRuntimeDir, env.root() + "/XDG_RUNTIME_DIR/lbvideo"},
+        {userTempDir, env.root() + "/XDG_CACHE_HOME/lbvideo/tmp"},
+    };
+    for (const auto& c : cases) {
+        const std::string p = c.fn();
+        EXPECT_EQ(p, c.want);
+        EXPECT_EQ(modeOf(p), 0700u) << p;
+    }
+}
+
+TEST(Folders, MakePrivateDir)
+{
+    QTemporaryDir root;
+    const std::string base = root.path().toStdString();
+    EXPECT_TRUE(makePrivateDir(base + "/a/b/c"));
+    EXPECT_EQ(modeOf(base + "/a/b/c"), 0700u);
+    EXPECT_EQ(modeOf(base + "/a"), 0700u);
+
+    // An existing folder that others could read is tightened.
+    ASSERT_EQ(::mkdir((base + "/open").c_str(), 0755), 0);
+    ::chmod((base + "/open").c_str(), 0755);
+    EXPECT_TRUE(makePrivateDir(base + "/open"));
+    EXPECT_EQ(modeOf(base + "/open"), 0700u);
+
+    // A file or a symbolic link in its place is refused.
+    const std::string file = makePrivateTempFile(base, "f", "");
+    EXPECT_FALSE(makePrivateDir(file));
+    ASSERT_EQ(::symlink((base + "/a").c_str(), (base + "/link").c_str()), 0);
+    EXPECT_FALSE(makePrivateDir(base + "/link"));
+    EXPECT_FALSE(makePrivateDir(""));
+}
+
+TEST(Folders, PrivateTempFiles)
+{
+    QTemporaryDir root;
+    const std::string dir = root.path().toStdString();
+    std::set<std::string> names;
+    for (int i = 0; i < 20; ++i) {
+        const std::string p = makePrivateTempFile(dir, "__zibbgm__", ".wa");
+        ASSERT_FALSE(p.empty());
+        EXPECT_EQ(p.rfind(dir + "/__zibbgm__", 0), 0u);
+        EXPECT_EQ(p.substr(p.size() - 3), ".wa");
+        EXPECT_EQ(modeOf(p), 0600u);
+        names.insert(p);
+    }
+    EXPECT_EQ(names.size(), 20u);
+    EXPECT_EQ(makePrivateTempFile(dir + "/missing", "x", ""), "");
+    EXPECT_EQ(makePrivateTempFile(dir, "../x", ""), "");
+}
+
+TEST(Folders, TempFileGuard)
+{
+    QTemporaryDir root;
+    const std::string dir = root.path().toStdString();
+    std::string kept;
+    {
+        TempFileGuard a(makePrivateTempFile(dir, "a", ""));
+        TempFileGuard b(makePrivateTempFile(dir, "b", ""));
+        kept = b.release();
+        EXPECT_EQ(::access(a.path().c_str(), F_OK), 0);
+        const std::string first = a.path();
+        a.reset(makePrivateTempFile(dir, "c", ""));
+        EXPECT_NE(::access(first.c_str(), F_OK), 0);
+    }
+    EXPECT_EQ(::access(kept.c_str(), F_OK), 0);
+    EXPECT_EQ(QDir(root.path()).entryList(QDir::Files).size(), 1);
+}
