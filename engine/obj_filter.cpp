@@ -1,0 +1,634 @@
+#include "engine/obj_filter.h"
+
+#include "engine/effects/im_basic.h"
+#include "engine/effects/im_convolution.h"
+#include "engine/effects/im_effects.h"
+#include "engine/effects/parallel.h"
+#include "platform/stream.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace zib {
+
+namespace {
+
+// The step between two settings in the record: factor 0.01 in extended
+// precision, the product handed on as a double.
+double setting(int32_t v) { return double((long double)v * 0.01L); }
+
+Lut offsetLut(int d)
+{
+    Lut t{};
+    for (int i = 0; i < 256; ++i)
+        t[size_t(i)] = uint8_t(ClampInt(i + d, 0, 255));
+    return t;
+}
+
+// The filters that map a pixel by its own value, gathered so that they run
+// as one pass: tables before the grey step, the grey step, tables after it,
+// then the two-level step.  The colour of every step depends only on the
+// colours before it, never on alpha, so the pass can also ride along with
+// the mosaic, spray and noise passes, which only copy pixels or add to them.
+class PointOps {
+public:
+    PointOps() { reset(); }
+
+    bool any() const { return any_; }
+
+    void reset()
+    {
+        for (auto& t : pre_)
+            t = identityLut();
+        for (auto& t : post_)
+            t = identityLut();
+        any_ = gray_ = bin_ = forceAlpha_ = false;
+        threshold_ = 0;
+    }
+
+    // Composes per-channel tables after what is gathered so far.
+    void addLuts(const Lut& r, const Lut& g, const Lut& b, bool opaque)
+    {
+        std::array<Lut, 3>& dst = gray_ ? post_ : pre_;
+        const Lut* step[3] = {&r, &g, &b};
+        for (int c = 0; c < 3; ++c)
+            for (int i = 0; i < 256; ++i)
+                dst[size_t(c)][size_t(i)] = (*step[c])[dst[size_t(c)][size_t(i)]];
+        forceAlpha_ = forceAlpha_ || opaque;
+        any_ = true;
+    }
+    void addLut(const Lut& t, bool opaque) { addLuts(t, t, t, opaque); }
+
+    void setGray()
+    {
+        gray_ = true;
+        forceAlpha_ = true;
+        any_ = true;
+    }
+    void setBin(int threshold)
+    {
+        bin_ = true;
+        threshold_ = threshold;
+        forceAlpha_ = true;
+        any_ = true;
+    }
+
+    // The channel ranges of the picture as the gathered tables would leave
+    // it (used before the grey step only).
+    ChannelRange rangeAfter(const Bitmap32& bmp) const
+    {
+        std::array<std::array<bool, 256>, 3> seen{};
+        std::mutex m;
+        const int w = bmp.width();
+        parallelRows(bmp.height(), w, [&](int y0, int y1) {
+            std::array<std::array<bool, 256>, 3> local{};
+            for (int y = y0; y < y1; ++y) {
+                const Color32* row = bmp.scanLine(y);
+                for (int x = 0; x < w; ++x) {
+                    local[0][(row[x] >> 16) & 0xFF] = true;
+                    local[1][(row[x] >> 8) & 0xFF] = true;
+                    local[2][row[x] & 0xFF] = true;
+                }
+            }
+            std::lock_guard<std::mutex> lock(m);
+            for (int c = 0; c < 3; ++c)
+                for (int i = 0; i < 256; ++i)
+                    seen[size_t(c)][size_t(i)] = seen[size_t(c)][size_t(i)] || local[size_t(c)][size_t(i)];
+        });
+        ChannelRange r;
+        for (int c = 0; c < 3; ++c)
+            for (int i = 0; i < 256; ++i)
+                if (seen[size_t(c)][size_t(i)]) {
+                    const int v = pre_[size_t(c)][size_t(i)];
+                    r.min[size_t(c)] = std::min(r.min[size_t(c)], v);
+                    r.max[size_t(c)] = std::max(r.max[size_t(c)], v);
+                }
+        return r;
+    }
+
+    // Calls fn with the pixel function specialised for the steps in use.
+    template <typename Fn>
+    void dispatch(Fn fn) const
+    {
+        if (gray_) {
+            if (bin_)
+                fn([this](Color32 p) { return apply<true, true>(p); });
+            else
+                fn([this](Color32 p) { return apply<true, false>(p); });
+        } else {
+            if (bin_)
+                fn([this](Color32 p) { return apply<false, true>(p); });
+            else
+                fn([this](Color32 p) { return apply<false, false>(p); });
+        }
+    }
+
+private:
+    template <bool Gray, bool Bin>
+    Color32 apply(Color32 p) const
+    {
+        int r = pre_[0][(p >> 16) & 0xFF];
+        int g = pre_[1][(p >> 8) & 0xFF];
+        int b = pre_[2][p & 0xFF];
+        if constexpr (Gray) {
+            const int v = (61 * r + 174 * g + 21 * b) >> 8;
+            r = g = b = v;
+        }
+        r = post_[0][size_t(r)];
+        g = post_[1][size_t(g)];
+        b = post_[2][size_t(b)];
+        if constexpr (Bin)
+            return (r + g + b) / 3 > threshold_ ? 0xFFFFFFFFu : 0xFF000000u;
+        const Color32 a = forceAlpha_ ? 0xFF000000u : (p & 0xFF000000u);
+        return a | (Color32(r) << 16) | (Color32(g) << 8) | Color32(b);
+    }
+
+    std::array<Lut, 3> pre_, post_;
+    bool any_ = false, gray_ = false, bin_ = false, forceAlpha_ = false;
+    int threshold_ = 0;
+};
+
+void flush(Bitmap32& bmp, PointOps& ops)
+{
+    if (!ops.any() || bmp.empty())
+        return;
+    const int w = bmp.width();
+    ops.dispatch([&](auto f) {
+        parallelRows(bmp.height(), w, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                Color32* row = bmp.scanLine(y);
+                for (int x = 0; x < w; ++x)
+                    row[x] = f(row[x]);
+            }
+        });
+    });
+    ops.reset();
+}
+
+// Mosaic after the gathered steps: the steps only need to run on each
+// block's top-left pixel.
+void mosaicWith(Bitmap32& bmp, int size, PointOps& ops)
+{
+    if (!ops.any()) {
+        Effect_Mosaic(bmp, size);
+        return;
+    }
+    if (size <= 1) {
+        flush(bmp, ops);
+        Effect_Mosaic(bmp, size);
+        return;
+    }
+    const int w = bmp.width(), h = bmp.height();
+    const int bands = (h + size - 1) / size;
+    ops.dispatch([&](auto f) {
+        parallelRows(bands, int64_t(w) * size, [&](int b0, int b1) {
+            for (int b = b0; b < b1; ++b) {
+                const int top = b * size, bottom = std::min(h, top + size);
+                Color32* first = bmp.scanLine(top);
+                for (int x = 0; x < w; x += size) {
+                    const Color32 c = f(first[x]) | 0xFF000000u;
+                    const int end = std::min(w, x + size);
+                    for (int y = top; y < bottom; ++y)
+                        std::fill(bmp.scanLine(y) + x, bmp.scanLine(y) + end, c);
+                }
+            }
+        });
+    });
+    ops.reset();
+}
+
+// Spray, with the gathered steps applied to each copied pixel.
+template <typename F>
+void sprayPass(Bitmap32& bmp, Bitmap32& copy, RandomSequence first, F f)
+{
+    const int w = bmp.width(), h = bmp.height();
+    if (copy.width() != w || copy.height() != h)
+        copy.setSize(w, h);
+    parallelRows(h, w, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            std::memcpy(copy.scanLine(y), bmp.scanLine(y), size_t(w) * sizeof(Color32));
+    });
+    const Color32* src = copy.bits();
+    parallelRows(h, w * 2, [&](int y0, int y1) {
+        RandomSequence seq = first;
+        seq.skip(uint64_t(y0) * uint64_t(w) * 2);
+        for (int y = y0; y < y1; ++y) {
+            Color32* row = bmp.scanLine(y);
+            for (int x = 0; x < w; ++x) {
+                const int r = seq.next(10);
+                const int d = r - seq.next(2 * r);
+                const int sx = ClampInt(x + d, 0, w - 1);
+                const int sy = ClampInt(y + d, 0, h - 1);
+                row[x] = f(src[size_t(sy) * size_t(w) + size_t(sx)]);
+            }
+        }
+    });
+}
+
+void sprayWith(Bitmap32& bmp, Bitmap32& copy, Random& rng, PointOps& ops)
+{
+    if (bmp.empty())
+        return;
+    const RandomSequence first = rng.take(uint64_t(bmp.width()) * uint64_t(bmp.height()) * 2);
+    if (!ops.any()) {
+        sprayPass(bmp, copy, first, [](Color32 p) { return p; });
+        return;
+    }
+    ops.dispatch([&](auto f) { sprayPass(bmp, copy, first, f); });
+    ops.reset();
+}
+
+// Monochrome noise after the gathered steps, in the same pass.
+void noiseWith(Bitmap32& bmp, int amount, Random& rng, PointOps& ops)
+{
+    if (bmp.empty())
+        return;
+    if (!ops.any()) {
+        Effect_addmononoise(bmp, amount, rng);
+        return;
+    }
+    const int w = bmp.width();
+    const RandomSequence first = rng.take(uint64_t(w) * uint64_t(bmp.height()));
+    ops.dispatch([&](auto f) {
+        parallelRows(bmp.height(), w, [&](int y0, int y1) {
+            RandomSequence seq = first;
+            seq.skip(uint64_t(y0) * uint64_t(w));
+            for (int y = y0; y < y1; ++y) {
+                Color32* row = bmp.scanLine(y);
+                for (int x = 0; x < w; ++x) {
+                    const int n = IntToByte(int(int64_t(seq.next(amount)) - int64_t(uint32_t(amount) >> 1)));
+                    const Color32 p = f(row[x]);
+                    row[x] = color32(std::min(redOf(p) + n, 255), std::min(greenOf(p) + n, 255),
+                                     std::min(blueOf(p) + n, 255));
+                }
+            }
+        });
+    });
+    ops.reset();
+}
+
+}  // namespace
+
+// ---- free functions ---------------------------------------------------------
+
+void SprayBitmap(Bitmap32& bmp, Random& rng)
+{
+    thread_local Bitmap32 copy;
+    PointOps none;
+    sprayWith(bmp, copy, rng, none);
+}
+
+void OffsetRGB(Bitmap32& bmp, int dRed, int dGreen, int dBlue)
+{
+    if (bmp.empty())
+        return;
+    PointOps ops;
+    ops.addLuts(offsetLut(dRed), offsetLut(dGreen), offsetLut(dBlue), false);
+    flush(bmp, ops);
+}
+
+void TileBitmap(Bitmap32& bmp, int columns, int rows)
+{
+    if (columns < 1 || rows < 1 || bmp.empty())
+        return;
+    const int w = bmp.width(), h = bmp.height();
+    const int tileW = w / columns, tileH = h / rows;
+    if (tileW == 0 || tileH == 0)
+        return;  // the shrunken picture is empty: nothing is drawn
+    // The shrunken picture, nearest neighbour (the source pixel under the
+    // centre of each tile pixel).
+    thread_local std::vector<Color32> tileBuf;
+    tileBuf.resize(size_t(tileW) * size_t(tileH));
+    Color32* tilePx = tileBuf.data();
+    std::vector<int> cols(static_cast<size_t>(tileW));
+    for (int x = 0; x < tileW; ++x)
+        cols[size_t(x)] = int(((2 * int64_t(x) + 1) * w) / (2 * int64_t(tileW)));
+    parallelRows(tileH, tileW, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const int sy = int(((2 * int64_t(y) + 1) * h) / (2 * int64_t(tileH)));
+            const Color32* src = bmp.scanLine(sy);
+            Color32* dst = tilePx + size_t(y) * size_t(tileW);
+            for (int x = 0; x < tileW; ++x)
+                dst[x] = src[cols[size_t(x)]];
+        }
+    });
+    // Tiles at every multiple of the tile size, one more column and row
+    // included; what lies beyond them stays as it was.
+    const int coverW = int(std::min<int64_t>(w, int64_t(columns + 1) * tileW));
+    const int coverH = int(std::min<int64_t>(h, int64_t(rows + 1) * tileH));
+    parallelRows(coverH, coverW, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const Color32* src = tilePx + size_t(y % tileH) * size_t(tileW);
+            Color32* dst = bmp.scanLine(y);
+            for (int x = 0; x < coverW; x += tileW)
+                std::memcpy(dst + x, src, size_t(std::min(tileW, coverW - x)) * sizeof(Color32));
+        }
+    });
+}
+
+// ---- FrameFilterObj -------------------------------------------------------------
+
+FrameFilterObj::FrameFilterObj()
+{
+    ResetSettings();
+    region = IntRect{0, 0, 10, 10};
+}
+
+FrameFilterObj::~FrameFilterObj() { FrameFilterObj::Release(); }
+
+void FrameFilterObj::Release()
+{
+    work_ = Bitmap32();
+    mask_ = Bitmap32();
+    scratch_ = Bitmap32();
+    maskRegionW_ = maskRegionH_ = maskType_ = -1;
+    maskVisible_ = QRect();
+}
+
+void FrameFilterObj::ResetSettings()
+{
+    contrast = 0;
+    brightness = 0;
+    gamma = 100;
+    autoContrast = false;
+    reserved = 0;
+    mosaic = false;
+    mosaicSize = 5;
+    gray = false;
+    blueTone = false;
+    sepiaTone = false;
+    spray = false;
+    kuwahara = false;
+    bin = false;
+    binThreshold = 100;
+    noise = false;
+    noiseSize = 128;
+    tile = false;
+    tileSize = 2;
+    rgnLocal = false;
+    regionType = RegionRect;
+}
+
+bool FrameFilterObj::DrawEffect(Bitmap32& target, uint32_t, int64_t elapsed, int64_t, bool)
+{
+    return Draw(target, elapsed);
+}
+
+bool FrameFilterObj::Draw(Bitmap32& target, int64_t elapsed) { return Apply(target, elapsed); }
+
+void FrameFilterObj::Assign(const FrameObj& other)
+{
+    if (&other == this)
+        return;
+    FrameObj::Assign(other);
+    const auto* o = dynamic_cast<const FrameFilterObj*>(&other);
+    if (o == nullptr)
+        return;
+    contrast = o->contrast;
+    brightness = o->brightness;
+    gamma = o->gamma;
+    autoContrast = o->autoContrast;
+    reserved = o->reserved;
+    mosaic = o->mosaic;
+    mosaicSize = o->mosaicSize;
+    gray = o->gray;
+    blueTone = o->blueTone;
+    sepiaTone = o->sepiaTone;
+    spray = o->spray;
+    kuwahara = o->kuwahara;
+    bin = o->bin;
+    binThreshold = o->binThreshold;
+    noise = o->noise;
+    noiseSize = o->noiseSize;
+    tile = o->tile;
+    tileSize = o->tileSize;
+    rgnLocal = o->rgnLocal;
+    SetRegionType(o->regionType);
+    region = o->region;
+}
+
+void FrameFilterObj::LoadFromStream(Stream& s, int32_t)
+{
+    const Header h = readHeader(s);
+    s.require(kRecordSize - kHeaderSize, "filter object record");
+    FrameFilterObj v;  // the new values, committed only when all are read
+    v.contrast = s.readI32();
+    v.brightness = s.readI32();
+    v.gamma = s.readI32();
+    v.autoContrast = s.readBool();
+    v.reserved = s.readU8();
+    v.mosaic = s.readBool();
+    v.mosaicSize = s.readI32();
+    v.gray = s.readBool();
+    v.blueTone = s.readBool();
+    v.sepiaTone = s.readBool();
+    v.spray = s.readBool();
+    v.kuwahara = s.readBool();
+    v.bin = s.readBool();
+    v.binThreshold = s.readI32();
+    v.noise = s.readBool();
+    v.noiseSize = s.readI32();
+    v.tile = s.readBool();
+    v.tileSize = s.readI32();
+    v.rgnLocal = s.readBool();
+    v.regionType = s.readI32();
+    v.region.left = s.readI32();
+    v.region.top = s.readI32();
+    v.region.right = s.readI32();
+    v.region.bottom = s.readI32();
+
+    setHeader(h);
+    contrast = ClampInt(v.contrast, kContrastMin, kContrastMax);
+    brightness = ClampInt(v.brightness, kBrightnessMin, kBrightnessMax);
+    gamma = ClampInt(v.gamma, kGammaMin, kGammaMax);
+    autoContrast = v.autoContrast;
+    reserved = v.reserved;
+    mosaic = v.mosaic;
+    mosaicSize = ClampInt(v.mosaicSize, kMosaicSizeMin, kMosaicSizeMax);
+    gray = v.gray;
+    blueTone = v.blueTone;
+    sepiaTone = v.sepiaTone;
+    spray = v.spray;
+    kuwahara = v.kuwahara;
+    bin = v.bin;
+    binThreshold = ClampInt(v.binThreshold, kBinThresholdMin, kBinThresholdMax);
+    noise = v.noise;
+    noiseSize = ClampInt(v.noiseSize, kNoiseSizeMin, kNoiseSizeMax);
+    tile = v.tile;
+    tileSize = ClampInt(v.tileSize, kTileSizeMin, kTileSizeMax);
+    rgnLocal = v.rgnLocal;
+    regionType = v.regionType;
+    region = v.region;
+}
+
+void FrameFilterObj::SaveToStream(Stream& s) const
+{
+    writeHeader(s);
+    s.writeI32(contrast);
+    s.writeI32(brightness);
+    s.writeI32(gamma);
+    s.writeBool(autoContrast);
+    s.writeU8(reserved);
+    s.writeBool(mosaic);
+    s.writeI32(mosaicSize);
+    s.writeBool(gray);
+    s.writeBool(blueTone);
+    s.writeBool(sepiaTone);
+    s.writeBool(spray);
+    s.writeBool(kuwahara);
+    s.writeBool(bin);
+    s.writeI32(binThreshold);
+    s.writeBool(noise);
+    s.writeI32(noiseSize);
+    s.writeBool(tile);
+    s.writeI32(tileSize);
+    s.writeBool(rgnLocal);
+    s.writeI32(regionType);
+    s.writeI32(region.left);
+    s.writeI32(region.top);
+    s.writeI32(region.right);
+    s.writeI32(region.bottom);
+}
+
+void FrameFilterObj::SetRegionType(int32_t type)
+{
+    regionType = type;
+    if (!mask_.empty() || maskRegionW_ >= 0) {
+        maskType_ = -1;  // make it anew for the new type
+        updateMask(maskRegionW_, maskRegionH_, maskVisible_);
+    }
+}
+
+void FrameFilterObj::updateMask(int regionW, int regionH, const QRect& visible)
+{
+    const int type = regionType == RegionEllipse ? RegionEllipse : RegionRect;
+    if (regionW == maskRegionW_ && regionH == maskRegionH_ && visible == maskVisible_ &&
+        type == maskType_ && mask_.width() == visible.width() && mask_.height() == visible.height())
+        return;
+    maskRegionW_ = regionW;
+    maskRegionH_ = regionH;
+    maskVisible_ = visible;
+    maskType_ = type;
+    if (visible.isEmpty()) {
+        mask_ = Bitmap32();
+        return;
+    }
+    mask_.setSize(visible.width(), visible.height());
+    if (type != RegionEllipse)
+        return;
+    // The ellipse inscribed in the whole region, its one-pixel outline not
+    // counted as inside: a pixel is inside when its centre lies within the
+    // ellipse whose half-axes are one pixel short of the region's.
+    const double cx = regionW / 2.0, cy = regionH / 2.0;
+    const double rx = cx - 1.0, ry = cy - 1.0;
+    if (rx <= 0.0 || ry <= 0.0)
+        return;
+    for (int y = 0; y < visible.height(); ++y) {
+        const double dy = (visible.top() + y + 0.5 - cy) / ry;
+        const double dy2 = dy * dy;
+        if (dy2 >= 1.0)
+            continue;
+        Color32* row = mask_.scanLine(y);
+        for (int x = 0; x < visible.width(); ++x) {
+            const double dx = (visible.left() + x + 0.5 - cx) / rx;
+            if (dx * dx + dy2 < 1.0)
+                row[x] = 0xFFFFFFFFu;
+        }
+    }
+}
+
+bool FrameFilterObj::Apply(Bitmap32& target, int64_t)
+{
+    if (!rgnLocal) {
+        runFilters(target);
+        return true;
+    }
+    // The region is intersected with the frame: only pixels of the frame are
+    // copied out, filtered and put back, each at its own place.
+    const int64_t left = region.left, top = region.top;
+    const int64_t rw = int64_t(region.right) - left, rh = int64_t(region.bottom) - top;
+    if (rw <= 0 || rh <= 0 || target.empty())
+        return true;
+    const int64_t vl = std::max<int64_t>(left, 0), vt = std::max<int64_t>(top, 0);
+    const int64_t vr = std::min<int64_t>(left + rw, target.width());
+    const int64_t vb = std::min<int64_t>(top + rh, target.height());
+    if (vr <= vl || vb <= vt)
+        return true;
+    const QRect vis(int(vl), int(vt), int(vr - vl), int(vb - vt));
+    if (work_.width() != vis.width() || work_.height() != vis.height())
+        work_.setSize(vis.width(), vis.height());
+    for (int y = 0; y < vis.height(); ++y)
+        std::memcpy(work_.scanLine(y), target.scanLine(vis.top() + y) + vis.left(),
+                    size_t(vis.width()) * sizeof(Color32));
+    const bool ellipse = regionType == RegionEllipse;
+    if (ellipse) {
+        // Region sizes beyond int range cannot be shown on a frame anyway.
+        const int mw = int(std::min<int64_t>(rw, INT32_MAX)), mh = int(std::min<int64_t>(rh, INT32_MAX));
+        updateMask(mw, mh, QRect(int(vl - left), int(vt - top), vis.width(), vis.height()));
+    }
+
+    runFilters(work_);
+
+    for (int y = 0; y < vis.height(); ++y) {
+        Color32* dst = target.scanLine(vis.top() + y) + vis.left();
+        const Color32* src = work_.scanLine(y);
+        if (!ellipse) {
+            std::memcpy(dst, src, size_t(vis.width()) * sizeof(Color32));
+            continue;
+        }
+        // The mask's intensity as the work pixel's alpha, blended: 255
+        // inside replaces the frame pixel (opaque), 0 outside keeps it.
+        const Color32* m = mask_.scanLine(y);
+        for (int x = 0; x < vis.width(); ++x)
+            if (intensityOf(m[x]) == 255)
+                dst[x] = src[x] | 0xFF000000u;
+    }
+    return true;
+}
+
+void FrameFilterObj::runFilters(Bitmap32& work)
+{
+    if (work.empty())
+        return;
+    Random& rng = rng_ != nullptr ? *rng_ : sharedRandom();
+    PointOps ops;
+    if (brightness != 0)
+        ops.addLut(brightnessLut(setting(brightness)), true);
+    if (contrast != 0)
+        ops.addLut(contrastLut(setting(contrast)), true);
+    if (gamma != 0)
+        ops.addLut(gammaLut(setting(gamma)), true);
+    if (autoContrast) {
+        Lut r, g, b;
+        if (autoContrastLuts(ops.rangeAfter(work), r, g, b))
+            ops.addLuts(r, g, b, true);
+    }
+    if (mosaic)
+        mosaicWith(work, mosaicSize, ops);
+    if (spray)
+        sprayWith(work, scratch_, rng, ops);
+    if (gray)
+        ops.setGray();
+    if (blueTone)
+        ops.addLuts(identityLut(), identityLut(), offsetLut(120), false);
+    if (sepiaTone)
+        ops.addLuts(offsetLut(40), identityLut(), offsetLut(-40), false);
+    if (kuwahara) {
+        flush(work, ops);
+        Kuwahara5x5(work);
+    }
+    if (bin)
+        ops.setBin(binThreshold);
+    if (noise)
+        noiseWith(work, noiseSize, rng, ops);
+    if (tile) {
+        flush(work, ops);
+        TileBitmap(work, tileSize, tileSize);
+    }
+    flush(work, ops);
+}
+
+}  // namespace zib
