@@ -277,7 +277,9 @@ void FrameObjs::Assign(const FrameObjs& other)
         const FrameObjList l = FrameObjList(i);
         for (const FrameObjPtr& o : other.list(l)) {
             FrameObjPtr c = createFrameObj(l);
-            if (!c || typeid(*c) != typeid(*o))
+            const FrameObj* made = c.get();
+            const FrameObj& source = *o;
+            if (!made || typeid(*made) != typeid(source))
                 throw std::logic_error(std::string("cannot copy an object of the ") +
                                        frameObjListName(l) + " list: its class is not registered");
             c->Assign(*o);
