@@ -2,6 +2,7 @@
 // A new object class is made known here with one line.
 #include "engine/frame_obj.h"
 #include "engine/obj_bmp.h"
+#include "engine/obj_text.h"
 
 #include <memory>
 
@@ -9,6 +10,7 @@ namespace zib {
 
 void addStandardFrameObjKinds(FrameObjKindTable& table)
 {
+    table[size_t(FrameObjList::Text)] = [] { return FrameObjPtr(std::make_unique<TextFrameObj>()); };
     table[size_t(FrameObjList::Picture)] = [] { return FrameObjPtr(std::make_unique<BmpFrameObj>()); };
 }
 

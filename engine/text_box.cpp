@@ -1,0 +1,98 @@
+#include "engine/text_box.h"
+
+#include "platform/codepage.h"
+#include "platform/textrenderer.h"
+
+namespace zib {
+
+std::vector<std::string> splitTextLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::string cur;
+    bool pending = false;  // a line has begun (possibly empty)
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char ch = text[i];
+        if (ch == '\r' || ch == '\n') {
+            lines.push_back(cur);
+            cur.clear();
+            pending = false;
+            if (ch == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        } else {
+            cur.push_back(ch);
+            pending = true;
+        }
+    }
+    if (pending)
+        lines.push_back(cur);
+    return lines;
+}
+
+std::string joinTextLines(const std::vector<std::string>& lines)
+{
+    std::string out;
+    for (const std::string& l : lines) {
+        out += l;
+        out += "\r\n";
+    }
+    return out;
+}
+
+int textLongestLine(const std::vector<std::string>& lines, bool bold, bool italic)
+{
+    int longest = 1;
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+        const int n = ansiLength(*it);
+        if (n > longest)
+            longest = n + (bold ? 1 : 0) + (italic ? 1 : 0);
+    }
+    return longest;
+}
+
+TextCell textCellFor(const std::vector<std::string>& lines, bool bold, bool italic, int boxWidth,
+                     int boxHeight)
+{
+    TextCell c;
+    c.longest = textLongestLine(lines, bold, italic);
+    const int rows = lines.empty() ? 1 : int(lines.size());
+    // Integer division truncates toward zero, as the sizing asks.
+    c.width = boxWidth / (c.longest + 4);
+    c.height = boxHeight / rows;
+    return c;
+}
+
+LogFontA textBoxFont(const LogFontA& base, const TextCell& cell, bool bold, bool italic,
+                     const std::string& face)
+{
+    LogFontA lf = base;
+    lf.height = cell.height;
+    lf.width = cell.width;
+    lf.weight = bold ? 700 : 400;
+    lf.italic = italic ? 1 : 0;
+    lf.setFaceUtf8(face);
+    return lf;
+}
+
+bool drawTextBox(Bitmap32& target, const QRect& box, const std::vector<std::string>& lines,
+                 const TextBoxStyle& style, const LogFontA& base)
+{
+    if (box.width() < kMinTextBoxSide || box.height() < kMinTextBoxSide)
+        return false;
+    const TextCell cell = textCellFor(lines, style.bold, style.italic, box.width(), box.height());
+    const LogFontA lf = textBoxFont(base, cell, style.bold, style.italic, style.face);
+    if (lines.empty() || target.empty())
+        return true;
+    // The lines are handed over with CR LF between them, so the renderer
+    // breaks exactly where the lines break and nowhere else.
+    std::string text;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i)
+            text += "\r\n";
+        text += lines[i];
+    }
+    const Color32 colour = winColorToColor32(resolveWinColor(style.colour));
+    TextRenderer::draw(target, text, lf, colour, box, dtLeft | dtTop);
+    return true;
+}
+
+}  // namespace zib
