@@ -11,6 +11,8 @@
 // --seeds also writes small seed inputs for the content readers' fuzzers.
 #include "tools/content/content_writer.h"
 
+#include "platform/bmp.h"
+
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -580,7 +582,7 @@ void makeContent(const std::filesystem::path& dir)
         pp.setRenderHint(QPainter::SmoothPixmapTransform);
         pp.drawImage(QRectF(0, 0, 80, 60), img);
         pp.end();
-        save(dir, "BORDER" + std::to_string(i + 1) + "_P.bmp", contentwriter::encodeBmp24(toBitmap(preview)));
+        save(dir, "BORDER" + std::to_string(i + 1) + "_P.bmp", zib::encodeBmp24(toBitmap(preview)));
     }
 
     const std::function<void(QPainter&)> icons[] = {iconStar, iconHeart, iconFlower, iconSun,

@@ -318,8 +318,6 @@ Bytes encodeBmpGrey8(const Bitmap32& pic)
     return b;
 }
 
-Bytes encodeBmp24(const Bitmap32& pic) { return zib::encodeBmp24(pic); }
-
 Bitmap32 alphaAsGrey(const Bitmap32& pic)
 {
     Bitmap32 out = pic;
@@ -397,7 +395,7 @@ Bytes encodeZimg(const Bitmap32& pic, ColourCodec colour, MaskCodec mask, int jp
     JpegOptions jo;
     jo.quality = jpegQuality;
     const Bytes c = colour == ColourCodec::Jpeg ? encodeJpeg(opaque, JpegKind::Colour, jo)
-                                                : contentwriter::encodeBmp24(opaque);
+                                                : zib::encodeBmp24(opaque);
     Bytes m;
     if (mask == MaskCodec::Bmp)
         m = encodeBmpGrey8(alphaAsGrey(pic));

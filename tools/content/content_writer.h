@@ -47,10 +47,9 @@ struct TgaOptions {
 };
 Bytes encodeTga(const Bitmap32& pic, const TgaOptions& o = {});
 
-// BMP files: 8-bit grey palette (the intensity, as masks are usually
-// stored) and 24-bit colour.
+// An 8-bit grey-palette BMP file of the intensity, as masks are usually
+// stored.  (Colour BMP files come from the platform's encodeBmp24/32.)
 Bytes encodeBmpGrey8(const Bitmap32& pic);
-Bytes encodeBmp24(const Bitmap32& pic);
 
 // The alpha channel as an opaque grey picture (white = opaque).
 Bitmap32 alphaAsGrey(const Bitmap32& pic);
