@@ -49,7 +49,7 @@ using SwrPtr = std::unique_ptr<SwrContext, SwrDeleter>;
 // FFmpeg's text for an error code.
 std::string errorText(int err);
 
-// Sets FFmpeg's log level once (errors only; we report failures ourselves).
+// Quietens FFmpeg's own log once: failures reach the caller as results.
 void initOnce();
 
 // Plain local files only: the path must name an existing regular file (not a

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -21,7 +22,7 @@ std::string errorText(int err)
 void initOnce()
 {
     static const bool done = [] {
-        av_log_set_level(AV_LOG_ERROR);
+        av_log_set_level(AV_LOG_FATAL);
         return true;
     }();
     (void)done;
@@ -59,7 +60,9 @@ AVDictionary* localOnlyOptions()
 
 namespace {
 
-constexpr int64_t kSoundGapTicks = 10 * kTicksPerMs;  // larger holes are filled with silence
+constexpr int64_t kSoundGapTicks = 10 * kTicksPerMs;  // larger holes are filled with silence ...
+constexpr int64_t kMaxSoundGap = 5 * kTicksPerSecond;  // ... up to this; a larger jump is a broken timestamp
+constexpr int64_t kEndSlack = 300 * kTicksPerMs;       // how far short of its stated length a file may end
 constexpr int64_t kSilenceChunk = kSampleRate / 10;  // silence goes out in 0.1 s pieces
 constexpr int64_t kMaxHeldBytes = int64_t(10) * kBytesPerSecond;
 constexpr int kMaxBadPackets = 30;  // consecutive undecodable packets before we give up
@@ -90,6 +93,25 @@ int64_t sampleOfTicksCeil(int64_t t)
     return static_cast<int64_t>(n >= 0 ? (n + kTicksPerSecond - 1) / kTicksPerSecond : -(-n / kTicksPerSecond));
 }
 int64_t ticksOfSample(int64_t s) { return static_cast<int64_t>(static_cast<__int128>(s) * kTicksPerSecond / kSampleRate); }
+
+// AVI and WAVE files state their length in their first chunk header; FFmpeg
+// plays a cut-off one without a word, so we look ourselves.
+bool riffCutOff(const std::string& path)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    unsigned char head[12] = {};
+    const size_t n = std::fread(head, 1, sizeof head, f);
+    std::fseek(f, 0, SEEK_END);
+    const long size = std::ftell(f);
+    std::fclose(f);
+    if (n < sizeof head || std::memcmp(head, "RIFF", 4) != 0 || size < 0)
+        return false;
+    const uint64_t stated = uint64_t(head[4]) | uint64_t(head[5]) << 8 | uint64_t(head[6]) << 16 |
+                            uint64_t(head[7]) << 24;
+    return stated + 8 > uint64_t(size);
+}
 
 CodecPtr openDecoder(AVStream* st)
 {
@@ -177,7 +199,8 @@ private:
     int64_t frameTicks_ = kTicksPerSecond / kFramesPerSecond;
     int64_t audioStreamStart_ = 0;  // media time at which the sound stream begins
     int64_t duration_ = 0;
-    bool durationReliable_ = false;
+    int64_t vEnd_ = kNoTime, aEnd_ = kNoTime;  // stated ends of the streams
+    bool cutOff_ = false;  // the file is shorter than its own header says
     bool fresh_ = true;  // nothing read since opening
     std::atomic<bool> abort_{false};
     std::string error_;
@@ -284,12 +307,27 @@ bool FfReader::open(const std::string& path, std::string* error)
         if (s->start_time != AV_NOPTS_VALUE)
             audioStreamStart_ = std::max<int64_t>(0, signedTicks(s->start_time, aOrigin_, aTb_));
     }
+    // The stated end of each stream, when its header gives one.
+    const bool estimated = raw->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
+    auto statedEnd = [&](int idx, int64_t origin) {
+        const AVStream* s = raw->streams[idx];
+        if (estimated || s->duration == AV_NOPTS_VALUE || s->duration <= 0)
+            return kNoTime;
+        const int64_t start = s->start_time != AV_NOPTS_VALUE ? s->start_time : origin;
+        const int64_t end = signedTicks(start, origin, s->time_base);
+        const int64_t len = signedTicks(s->duration, 0, s->time_base);
+        return end == kNoTime || len == kNoTime ? kNoTime : std::min(end + len, kMaxTicks);
+    };
+    if (vIdx_ >= 0)
+        vEnd_ = statedEnd(vIdx_, vOrigin_);
+    if (aIdx_ >= 0)
+        aEnd_ = statedEnd(aIdx_, aOrigin_);
     if (raw->duration != AV_NOPTS_VALUE && raw->duration > 0) {
         const int64_t startUs = raw->start_time != AV_NOPTS_VALUE ? raw->start_time : originUs_;
         const __int128 endTicks = (static_cast<__int128>(startUs) + raw->duration - originUs_) * 10;
         duration_ = static_cast<int64_t>(std::clamp<__int128>(endTicks, 0, kMaxTicks));
-        durationReliable_ = raw->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE;
     }
+    cutOff_ = riffCutOff(path);
     avFrame_.reset(av_frame_alloc());
     packet_.reset(av_packet_alloc());
     return avFrame_ && packet_;
@@ -298,7 +336,14 @@ bool FfReader::open(const std::string& path, std::string* error)
 bool FfReader::seek(int64_t ticks)
 {
     const int64_t us = originUs_ + ticks / 10;
-    int err = avformat_seek_file(fmt_.get(), -1, INT64_MIN, us, us, 0);
+    int err = -1;
+    if (ticks == 0 && (fmt_->iformat->flags & AVFMT_TS_DISCONT) && !(fmt_->iformat->flags & AVFMT_NO_BYTE_SEEK)) {
+        // Program and transport streams have no index; a seek by time can
+        // land after the first key frame.  Their start is their first byte.
+        err = avformat_seek_file(fmt_.get(), -1, INT64_MIN, 0, 0, AVSEEK_FLAG_BYTE);
+    }
+    if (err < 0)
+        err = avformat_seek_file(fmt_.get(), -1, INT64_MIN, us, us, 0);
     if (err < 0)
         err = av_seek_frame(fmt_.get(), -1, us, AVSEEK_FLAG_BACKWARD);
     if (err < 0 && ticks == 0 && fmt_->pb) {
@@ -405,17 +450,21 @@ Status FfReader::pass(Run& r, const VideoSink& video, const SoundSink& sound)
     }
     if (eof && fmt->pb && fmt->pb->error < 0 && fmt->pb->error != AVERROR_EOF)
         return fail(Status::DecodeFailed, "read error: " + errorText(fmt->pb->error));
-    if (eof && durationReliable_) {
-        // A file that ends well before its own stated length, inside the
-        // range, has been cut off.
-        int64_t seen = r.lastVideoSeen == kNoTime ? 0 : r.lastVideoSeen;
-        if (r.sawAudio)
-            seen = std::max(seen, r.inExpected);
-        const int64_t slack = kTicksPerSecond;
-        if ((r.sawVideo || r.sawAudio) && r.end > seen + slack && duration_ > seen + slack && seen >= r.start)
-            return fail(Status::DecodeFailed, "the file ends before its stated length");
-        if (!r.sawVideo && !r.sawAudio && duration_ > r.start + slack)
-            return fail(Status::DecodeFailed, "no data could be decoded");
+    if (eof && cutOff_)
+        return fail(Status::DecodeFailed, "the file is cut off");
+    if (eof) {
+        // A stream that ends well before the length its header states, inside
+        // the range, has been cut off.
+        if (r.wantV && vEnd_ != kNoTime) {
+            const int64_t reached = r.sawVideo ? r.lastVideoSeen + frameTicks_ : r.start;
+            if (std::min(r.end, vEnd_) > reached + kEndSlack)
+                return fail(Status::DecodeFailed, "the file ends before its stated length");
+        }
+        if (r.wantA && aEnd_ != kNoTime) {
+            const int64_t reached = r.sawAudio ? r.inExpected : r.start;
+            if (std::min(r.end, aEnd_) > reached + kEndSlack)
+                return fail(Status::DecodeFailed, "the file ends before its stated length");
+        }
     }
     return finishSound(r, sound);
 }
@@ -553,7 +602,7 @@ Status FfReader::onAudioFrame(Run& r, AVFrame* f, const SoundSink& sound)
         if (t < r.inExpected)
             r.outPos = sampleOfTicks(t);
     }
-    if (t > r.inExpected + kSoundGapTicks) {
+    if (t > r.inExpected + kSoundGapTicks && t - r.inExpected <= kMaxSoundGap) {
         const Status st = emitSilence(r, r.outPos + sampleOfTicks(t - r.inExpected), sound);
         if (st != Status::Ok || r.audioDone)
             return st;

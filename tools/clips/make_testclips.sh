@@ -47,4 +47,7 @@ ff -f lavfi -i "color=c=red:size=320x120:rate=30:duration=1,pad=320:240:0:0:blue
    -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=1" \
    -c:v mpeg4 -q:v 2 -c:a libmp3lame -ac 2 "$tmp/red_blue.avi"
 
+# A longer clip of small pictures (10.8 s), for the middle-of-file grab.
+ff -f lavfi -i "testsrc=size=160x120:rate=30:duration=10.8" -c:v mpeg4 -q:v 6 -g 60 -an "$tmp/long_small.avi"
+
 mv -f "$tmp"/* "$out"/

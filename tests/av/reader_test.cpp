@@ -1,0 +1,385 @@
+// The FFmpeg reader on the clips made at build time.
+#include "tests/av/av_test_support.h"
+
+#include "av/zibav.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+namespace zib::avtest {
+namespace {
+
+using av::kTicksPerSecond;
+using av::Status;
+
+constexpr int64_t kFrame = kTicksPerSecond / 30;
+constexpr int64_t kSample = kTicksPerSecond / av::kSampleRate + 1;  // one sample frame, rounded up
+
+std::unique_ptr<av::Reader> openClip(const std::string& name)
+{
+    std::string error;
+    auto r = av::ffmpegLibrary().openReader(clip(name), &error);
+    EXPECT_TRUE(r) << name << ": " << error;
+    return r;
+}
+
+// Every chunk of sound begins where the one before it ended.
+void expectContinuous(const Decoded& d)
+{
+    int64_t bytes = 0;
+    for (size_t i = 0; i < d.soundTimes.size(); ++i) {
+        EXPECT_EQ(d.soundBytes[i] % 4, 0);
+        const int64_t expected = d.soundTimes[0] + bytes * kTicksPerSecond / av::kBytesPerSecond;
+        EXPECT_NEAR(double(d.soundTimes[i]), double(expected), double(kSample)) << "chunk " << i;
+        bytes += d.soundBytes[i];
+    }
+}
+
+TEST(StreamTicks, ConvertsAndClamps)
+{
+    struct Case {
+        int64_t pts, start;
+        int num, den;
+        int64_t want;
+    } cases[] = {
+        {90000, 0, 1, 90000, kTicksPerSecond},
+        {95000, 5000, 1, 90000, kTicksPerSecond},
+        {10, 0, 1, 30, 3333333},                 // rounded to nearest
+        {1, 0, 1, 3, 3333333},
+        {4999, 5000, 1, 90000, 0},               // before the start: 0
+        {100, av::kNoTime, 1, 1000, 1000000},   // no start time counts as 0
+        {av::kNoTime, 0, 1, 1000, av::kNoTime},
+        {100, 0, 0, 1000, av::kNoTime},
+        {100, 0, 1, 0, av::kNoTime},
+        {INT64_MAX, INT64_MIN + 1, 1, 1, av::kMaxTicks},  // no overflow
+        {INT64_MIN + 1, INT64_MAX, 1, 1, 0},
+        {INT64_MAX, 0, INT32_MAX, 1, av::kMaxTicks},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(av::streamTicks(c.pts, c.start, c.num, c.den), c.want) << c.pts << " " << c.start;
+}
+
+TEST(StreamTicks, FrameNumbers)
+{
+    EXPECT_EQ(av::ticksOfFrameNumber(0), 0);
+    EXPECT_EQ(av::ticksOfFrameNumber(1), 333333);
+    EXPECT_EQ(av::ticksOfFrameNumber(30), kTicksPerSecond);
+    for (int64_t n : {0, 1, 2, 29, 30, 31, 1000, 107999})
+        EXPECT_EQ(av::frameNumberOfTicks(av::ticksOfFrameNumber(n)), n);
+    EXPECT_EQ(av::frameNumberOfTicks(166666), 0);
+    EXPECT_EQ(av::frameNumberOfTicks(166667), 1);
+    EXPECT_EQ(av::frameNumberOfTicks(-5), 0);
+    EXPECT_EQ(av::frameNumberOfTicks(INT64_MAX), av::frameNumberOfTicks(av::kMaxTicks));
+    EXPECT_EQ(av::ticksOfFrameNumber(INT64_MAX), av::kMaxTicks);
+    EXPECT_EQ(av::ticksOfFrameNumber(-3), 0);
+}
+
+// Whole clips of every kind: streams, frame times from 0, sound continuous
+// and reaching past the last picture.
+TEST(Reader, DecodesWholeClips)
+{
+    struct Case {
+        const char* name;
+        bool video, audio;
+        int frames;
+    } cases[] = {
+        {"avi_mpeg4_mp3.avi", true, true, 60}, {"asf_wmv2.wmv", true, true, 60},
+        {"mpeg1.mpg", true, true, 60},         {"late_audio.mkv", true, true, 60},
+        {"no_audio.avi", true, false, 60},     {"start_offset.mkv", true, true, 60},
+        {"tone.mp3", false, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZIB_REQUIRE_CLIP(clip(c.name));
+        auto r = openClip(c.name);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->hasVideo(), c.video);
+        EXPECT_EQ(r->hasAudio(), c.audio);
+        if (c.video) {
+            EXPECT_EQ(r->width(), 320);
+            EXPECT_EQ(r->height(), 240);
+        }
+        EXPECT_GE(r->duration(), 2 * kTicksPerSecond - 10 * av::kTicksPerMs);
+        const Decoded d = decode(*r, 0, av::kMaxTicks);
+        EXPECT_EQ(d.status, Status::Ok) << r->lastError();
+        EXPECT_NEAR(double(d.frameTimes.size()), c.frames, 1.0);
+        if (c.video) {
+            ASSERT_FALSE(d.frameTimes.empty());
+            EXPECT_EQ(d.frameTimes[0], 0);
+            // In order, 1/30 s apart (to the millisecond of the container);
+            // an encoder may have left out a frame.
+            for (size_t i = 1; i < d.frameTimes.size(); ++i) {
+                const int64_t gap = d.frameTimes[i] - d.frameTimes[i - 1];
+                EXPECT_GE(gap, kFrame - av::kTicksPerMs) << i;
+                EXPECT_LE(gap, 2 * kFrame + av::kTicksPerMs) << i;
+            }
+            EXPECT_GE(d.frameTimes.back(), 59 * kFrame - av::kTicksPerMs);
+            EXPECT_LE(d.frameTimes.back(), 60 * kFrame + av::kTicksPerMs);
+        }
+        if (c.audio) {
+            ASSERT_FALSE(d.soundTimes.empty());
+            expectContinuous(d);
+            if (c.video) {
+                EXPECT_GE(d.soundEnd(), d.frameTimes.back() + kFrame);
+            }
+        } else {
+            EXPECT_TRUE(d.soundTimes.empty());
+        }
+    }
+}
+
+TEST(Reader, RangeStartsAndEndsWhereAsked)
+{
+    for (const char* name : {"avi_mpeg4_mp3.avi", "asf_wmv2.wmv", "mpeg1.mpg", "start_offset.mkv"}) {
+        SCOPED_TRACE(name);
+        ZIB_REQUIRE_CLIP(clip(name));
+        auto r = openClip(name);
+        ASSERT_TRUE(r);
+        const int64_t start = 5 * kTicksPerSecond / 10, end = 15 * kTicksPerSecond / 10;
+        const Decoded d = decode(*r, start, end);
+        ASSERT_EQ(d.status, Status::Ok) << r->lastError();
+        ASSERT_FALSE(d.frameTimes.empty());
+        EXPECT_GE(d.frameTimes.front(), start);
+        EXPECT_LT(d.frameTimes.front(), start + kFrame);
+        EXPECT_LE(d.frameTimes.back(), end);
+        EXPECT_GT(d.frameTimes.back(), end - kFrame);
+        EXPECT_NEAR(double(d.frameTimes.size()), 31.0, 1.0);
+        // Sound from start, at least one frame past the last picture, not
+        // much more.
+        EXPECT_NEAR(double(d.soundStart()), double(start), double(kSample));
+        expectContinuous(d);
+        EXPECT_GE(d.soundEnd(), d.frameTimes.back() + kFrame);
+        EXPECT_LE(d.soundEnd(), end + kFrame + kSample);
+    }
+}
+
+// A seek into the middle of a group of pictures gives exactly the frame that
+// a decode from the start gives there.
+TEST(Reader, SeekIntoGroupGivesExactFrame)
+{
+    for (const char* name : {"avi_mpeg4_mp3.avi", "asf_wmv2.wmv", "mpeg1.mpg"}) {
+        SCOPED_TRACE(name);
+        ZIB_REQUIRE_CLIP(clip(name));
+        auto r = openClip(name);
+        ASSERT_TRUE(r);
+        const Decoded all = decode(*r, 0, av::kMaxTicks, true, false, true);
+        ASSERT_EQ(all.status, Status::Ok);
+        ASSERT_GE(all.frames.size(), 50u);
+        for (size_t k : {size_t(7), size_t(22), size_t(44)}) {
+            SCOPED_TRACE(k);
+            // Exactly at the frame's time and just after the frame before.
+            for (int64_t start : {all.frameTimes[k], all.frameTimes[k - 1] + 1}) {
+                Decoded d = decode(*r, start, start + 3 * kFrame, true, false, true);
+                ASSERT_EQ(d.status, Status::Ok);
+                ASSERT_FALSE(d.frames.empty());
+                EXPECT_EQ(d.frameTimes[0], all.frameTimes[k]);
+                EXPECT_TRUE(d.frames[0] == all.frames[k]);
+            }
+        }
+    }
+}
+
+TEST(Reader, FileWithLateStartTimeBeginsAtZero)
+{
+    ZIB_REQUIRE_CLIP(clip("start_offset.mkv"));
+    auto r = openClip("start_offset.mkv");
+    ASSERT_TRUE(r);
+    Decoded d = decode(*r, kTicksPerSecond, kTicksPerSecond + 10 * kFrame);
+    ASSERT_EQ(d.status, Status::Ok);
+    ASSERT_FALSE(d.frameTimes.empty());
+    EXPECT_NEAR(double(d.frameTimes[0]), double(kTicksPerSecond), 2.0);
+    EXPECT_NEAR(double(d.soundStart()), double(kTicksPerSecond), double(kSample));
+}
+
+TEST(Reader, SoundThatStartsLateKeepsItsTime)
+{
+    ZIB_REQUIRE_CLIP(clip("late_audio.mkv"));
+    auto r = openClip("late_audio.mkv");
+    ASSERT_TRUE(r);
+    const Decoded d = decode(*r, 0, av::kMaxTicks);
+    ASSERT_EQ(d.status, Status::Ok);
+    ASSERT_FALSE(d.soundTimes.empty());
+    EXPECT_NEAR(double(d.soundStart()), 0.5 * kTicksPerSecond, 0.05 * kTicksPerSecond);
+    expectContinuous(d);
+    EXPECT_GE(d.soundEnd(), d.frameTimes.back() + kFrame);
+}
+
+TEST(Reader, NullSinkSkipsThatStream)
+{
+    ZIB_REQUIRE_CLIP(clip("avi_mpeg4_mp3.avi"));
+    auto r = openClip("avi_mpeg4_mp3.avi");
+    ASSERT_TRUE(r);
+    Decoded sound = decode(*r, 0, kTicksPerSecond, false, true);
+    EXPECT_EQ(sound.status, Status::Ok);
+    EXPECT_TRUE(sound.frameTimes.empty());
+    EXPECT_NEAR(double(sound.soundEnd()), double(kTicksPerSecond + kFrame), double(kSample));
+    // The same reader again, from the start, pictures only.
+    Decoded pictures = decode(*r, 0, kTicksPerSecond, true, false);
+    EXPECT_EQ(pictures.status, Status::Ok);
+    EXPECT_NEAR(double(pictures.frameTimes.size()), 31.0, 1.0);
+    EXPECT_EQ(pictures.frameTimes[0], 0);
+    EXPECT_EQ(r->copy(0, 10, nullptr, nullptr), Status::Ok);
+    EXPECT_EQ(r->copy(10, 5, nullptr, nullptr), Status::InvalidArgument);
+}
+
+TEST(Reader, AbortFromInsideACallback)
+{
+    ZIB_REQUIRE_CLIP(clip("avi_mpeg4_mp3.avi"));
+    auto r = openClip("avi_mpeg4_mp3.avi");
+    ASSERT_TRUE(r);
+    int frames = 0, soundAfter = 0;
+    const Status st = r->copy(
+        0, av::kMaxTicks,
+        [&](int64_t, const Bitmap32&) {
+            if (++frames == 5)
+                r->setAbort();
+            return 0;
+        },
+        [&](int64_t, const uint8_t*, int32_t) {
+            soundAfter += frames >= 5;
+            return 0;
+        });
+    EXPECT_EQ(st, Status::Aborted);
+    EXPECT_EQ(frames, 5);
+    EXPECT_EQ(soundAfter, 0);
+    // Stays aborted until cleared.
+    EXPECT_TRUE(r->aborted());
+    EXPECT_EQ(decode(*r, 0, kTicksPerSecond).status, Status::Aborted);
+    r->setAbort(false);
+    EXPECT_EQ(decode(*r, 0, kTicksPerSecond).status, Status::Ok);
+
+    // A callback's non-zero answer stops as well.
+    frames = 0;
+    EXPECT_EQ(r->copy(0, av::kMaxTicks, [&](int64_t, const Bitmap32&) { return ++frames == 3 ? -1 : 0; }, nullptr),
+              Status::Aborted);
+    EXPECT_EQ(frames, 3);
+}
+
+TEST(Reader, AbortFromAnotherThread)
+{
+    ZIB_REQUIRE_CLIP(clip("avi_mpeg4_mp3.avi"));
+    auto r = openClip("avi_mpeg4_mp3.avi");
+    ASSERT_TRUE(r);
+    std::mutex m;
+    std::condition_variable cv;
+    bool firstFrame = false, abortSet = false;
+    std::thread other([&] {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return firstFrame; });
+        r->setAbort();
+        abortSet = true;
+        cv.notify_all();
+    });
+    int frames = 0;
+    const Status st = r->copy(0, av::kMaxTicks,
+                              [&](int64_t, const Bitmap32&) {
+                                  ++frames;
+                                  std::unique_lock lock(m);
+                                  firstFrame = true;
+                                  cv.notify_all();
+                                  cv.wait(lock, [&] { return abortSet; });
+                                  return 0;
+                              },
+                              nullptr);
+    other.join();
+    EXPECT_EQ(st, Status::Aborted);
+    EXPECT_EQ(frames, 1);
+}
+
+TEST(Reader, PicturesComeUpright)
+{
+    ZIB_REQUIRE_CLIP(clip("red_blue.avi"));
+    auto r = openClip("red_blue.avi");
+    ASSERT_TRUE(r);
+    const Decoded d = decode(*r, 0, kFrame, true, false, true);
+    ASSERT_FALSE(d.frames.empty());
+    const Bitmap32& f = d.frames[0];
+    EXPECT_GT(redOf(f.pixel(160, 40)), 200);
+    EXPECT_LT(blueOf(f.pixel(160, 40)), 60);
+    EXPECT_GT(blueOf(f.pixel(160, 200)), 200);
+    EXPECT_LT(redOf(f.pixel(160, 200)), 60);
+    EXPECT_EQ(alphaOf(f.pixel(0, 0)), 255);
+}
+
+class BadFiles : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    std::string path(const char* name) const { return (dir.path() + "/" + name).toStdString(); }
+    void write(const std::string& p, const std::string& bytes) const
+    {
+        std::ofstream(p, std::ios::binary) << bytes;
+    }
+    std::string head(const std::string& src, size_t n) const
+    {
+        std::ifstream in(src, std::ios::binary);
+        std::string bytes(n, '\0');
+        in.read(bytes.data(), std::streamsize(n));
+        bytes.resize(size_t(in.gcount()));
+        return bytes;
+    }
+};
+
+// Missing, empty, cut-off or non-media files give a failure, never a crash.
+TEST_F(BadFiles, FailCleanly)
+{
+    ZIB_REQUIRE_CLIP(clip("avi_mpeg4_mp3.avi"));
+    const std::string avi = clip("avi_mpeg4_mp3.avi");
+    const auto size = std::filesystem::file_size(avi);
+    write(path("empty.avi"), "");
+    write(path("text.avi"), "this is not a movie\n");
+    write(path("head.avi"), head(avi, 600));
+    write(path("half.avi"), head(avi, size / 2));
+    std::string garbled = head(avi, size);
+    for (size_t i = 8000; i < garbled.size(); i += 97)
+        garbled[i] = char(garbled[i] ^ 0x5A);
+    write(path("garbled.avi"), garbled);
+
+    struct Case {
+        std::string path;
+        bool mayOpen;  // opening may work; the decode must then fail
+    } cases[] = {
+        {path("missing.avi"), false}, {path("empty.avi"), false},     {path("text.avi"), false},
+        {path("head.avi"), true},     {path("half.avi"), true},        {dir.path().toStdString(), false},
+        {"/dev/zero", false},         {"http://127.0.0.1:9/clip.avi", false},
+        {"concat:" + avi + "|" + avi, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string error;
+        auto r = av::ffmpegLibrary().openReader(c.path, &error);
+        if (!r) {
+            EXPECT_FALSE(error.empty());
+            continue;
+        }
+        EXPECT_TRUE(c.mayOpen);
+        const Decoded d = decode(*r, 0, av::kMaxTicks);
+        EXPECT_NE(d.status, Status::Ok);
+        EXPECT_NE(d.status, Status::Aborted);
+        EXPECT_FALSE(r->lastError().empty());
+    }
+    // A damaged middle is passed over or reported, but never crashes.
+    if (auto r = av::ffmpegLibrary().openReader(path("garbled.avi")))
+        decode(*r, 0, av::kMaxTicks);
+}
+
+TEST_F(BadFiles, LocalNameWithColonIsAFile)
+{
+    ZIB_REQUIRE_CLIP(clip("no_audio.avi"));
+    const std::string p = path("http:clip.avi");
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(clip("no_audio.avi")), QString::fromStdString(p)));
+    auto r = av::ffmpegLibrary().openReader(p);
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->hasVideo());
+}
+
+}  // namespace
+}  // namespace zib::avtest
