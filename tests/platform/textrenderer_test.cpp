@@ -5,6 +5,8 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 
+#include <thread>
+
 using namespace zib;
 
 namespace {
@@ -181,4 +183,26 @@ TEST(TextRenderer, ColourAlphaScalesTheInk)
         for (int x = 0; x < 80; ++x)
             brightest = std::max(brightest, redOf(b.pixel(x, y)));
     EXPECT_NEAR(brightest, 128, 2);
+}
+
+TEST(TextRenderer, DrawsOnWorkerThreads)
+{
+    // The production draws texts off the user-interface thread.
+    const LogFontA lf = font("굴림", 24);
+    Bitmap32 reference(120, 30, 0xFF000000);
+    TextRenderer::draw(reference, "자막 1", lf, 0xFFFFFFFF, reference.boundsRect(), dtLeft);
+    std::vector<Bitmap32> out(4, Bitmap32(120, 30, 0xFF000000));
+    std::vector<std::thread> threads;
+    for (auto& b : out)
+        threads.emplace_back([&b, &lf] {
+            for (int i = 0; i < 5; ++i)
+                TextRenderer::draw(b, "자막 1", lf, 0xFFFFFFFF, b.boundsRect(), dtLeft);
+        });
+    for (auto& t : threads)
+        t.join();
+    Bitmap32 fiveTimes(120, 30, 0xFF000000);
+    for (int i = 0; i < 5; ++i)
+        TextRenderer::draw(fiveTimes, "자막 1", lf, 0xFFFFFFFF, fiveTimes.boundsRect(), dtLeft);
+    for (const auto& b : out)
+        EXPECT_EQ(b, fiveTimes);
 }
