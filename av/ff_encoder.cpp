@@ -229,7 +229,9 @@ Status FfEncoder::beginWrite()
         return status_;
     if (state_ != State::Created)
         return Status::WrongState;
-    const int err = avformat_write_header(oc_.get(), nullptr);
+    int err = avformat_write_header(oc_.get(), nullptr);
+    if (err >= 0 && oc_->pb && oc_->pb->error < 0)
+        err = oc_->pb->error;
     if (err < 0)
         return fail(Status::WriteFailed, "cannot write the file header: " + errorText(err));
     state_ = State::Writing;
@@ -252,6 +254,9 @@ Status FfEncoder::send(AVCodecContext* ctx, AVStream* st, const AVFrame* frame)
         pkt->stream_index = st->index;
         err = av_interleaved_write_frame(oc_.get(), pkt);
         av_packet_unref(pkt);
+        // The muxers leave a failed write of the buffered file in pb->error.
+        if (err >= 0 && oc_->pb && oc_->pb->error < 0)
+            err = oc_->pb->error;
         if (err < 0)
             return fail(Status::WriteFailed, "cannot write to the file: " + errorText(err));
     }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -84,5 +85,22 @@ std::string runProgram(const std::vector<std::string>& args, int* rc = nullptr);
 
 // ffprobe's value of one entry, e.g. probe(path, "v:0", "stream=codec_name").
 std::string probe(const std::string& path, const std::string& select, const std::string& entries);
+
+// Everything the media tests ask ffprobe about a file, from one run (frames
+// counted): the format name and, per stream, codec_type, codec_name, width,
+// height, r_frame_rate, nb_read_frames, sample_rate and channels.
+struct ProbeResult {
+    std::string formatName;
+    std::vector<std::map<std::string, std::string>> streams;
+    // The first stream of a type ("video", "audio"); empty when none.
+    std::map<std::string, std::string> first(const std::string& type) const
+    {
+        for (const auto& s : streams)
+            if (auto it = s.find("codec_type"); it != s.end() && it->second == type)
+                return s;
+        return {};
+    }
+};
+ProbeResult probeAll(const std::string& path);
 
 }  // namespace zib::avtest

@@ -33,4 +33,38 @@ std::string probe(const std::string& path, const std::string& select, const std:
     return out;
 }
 
+ProbeResult probeAll(const std::string& path)
+{
+    const std::string out = runProgram({"ffprobe", "-v", "error", "-count_frames", "-show_entries",
+                                        "format=format_name:stream=codec_type,codec_name,width,height,r_frame_rate,"
+                                        "nb_read_frames,sample_rate,channels",
+                                        "-of", "default=nw=0", path});
+    ProbeResult r;
+    std::map<std::string, std::string>* cur = nullptr;
+    bool inFormat = false;
+    size_t from = 0;
+    while (from < out.size()) {
+        size_t end = out.find('\n', from);
+        if (end == std::string::npos)
+            end = out.size();
+        const std::string line = out.substr(from, end - from);
+        from = end + 1;
+        if (line == "[STREAM]") {
+            r.streams.emplace_back();
+            cur = &r.streams.back();
+        } else if (line == "[FORMAT]") {
+            inFormat = true;
+        } else if (line.rfind("[/", 0) == 0) {
+            cur = nullptr;
+            inFormat = false;
+        } else if (const size_t eq = line.find('='); eq != std::string::npos) {
+            if (inFormat && line.compare(0, eq, "format_name") == 0)
+                r.formatName = line.substr(eq + 1);
+            else if (cur)
+                (*cur)[line.substr(0, eq)] = line.substr(eq + 1);
+        }
+    }
+    return r;
+}
+
 }  // namespace zib::avtest
