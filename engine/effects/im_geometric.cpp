@@ -1,5 +1,7 @@
 #include "engine/effects/im_geometric.h"
 
+#include "engine/effects/parallel.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -74,15 +76,17 @@ template <typename Map>
 void resampleFromCopy(Bitmap32& bmp, Map map)
 {
     const Bitmap32 src = bmp;
-    const int w = bmp.width(), h = bmp.height();
-    for (int y = 0; y < h; ++y) {
-        Color32* out = bmp.scanLine(y);
-        for (int x = 0; x < w; ++x) {
-            double sx, sy;
-            map(x, y, sx, sy);
-            out[x] = sampleWrap(src, sx, sy);
+    const int w = bmp.width();
+    parallelRows(bmp.height(), int64_t(w) * 40, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            Color32* out = bmp.scanLine(y);
+            for (int x = 0; x < w; ++x) {
+                double sx, sy;
+                map(x, y, sx, sy);
+                out[x] = sampleWrap(src, sx, sy);
+            }
         }
-    }
+    });
 }
 
 }  // namespace
@@ -245,21 +249,28 @@ void Effect_ConvertToPolar(Bitmap32& bmp)
 {
     if (bmp.empty())
         return;
-    const Bitmap32 src = bmp;
     const int w = bmp.width(), h = bmp.height();
     const double cx = (w - 1) / 2.0, cy = (h - 1) / 2.0;
     const double hw = w / 2.0, hh = h / 2.0;
-    for (int y = 0; y < h; ++y) {
-        const Color32* in = src.scanLine(y);
-        for (int x = 0; x < w; ++x) {
-            const double dx = x - cx, dy = y - cy;
-            const double r = std::sqrt(dx * dx + dy * dy);
-            const double angle = double(ArcTan2(float(dx), float(dy))) - r;
-            const int64_t tx = clampTo(roundEven(r * std::cos(angle) + hw), 0, w - 1);
-            const int64_t ty = clampTo(roundEven(r * std::sin(angle) + hh), 0, h - 1);
-            bmp.scanLine(int(ty))[tx] = in[x] | kOpaque;
-        }
-    }
+    // The targets are computed in bands; the pixels are then moved in
+    // source order, so that later sources overwrite earlier ones.
+    std::vector<uint32_t> target(size_t(w) * size_t(h));
+    parallelRows(h, int64_t(w) * 40, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < w; ++x) {
+                const double dx = x - cx, dy = y - cy;
+                const double r = std::sqrt(dx * dx + dy * dy);
+                const double angle = double(ArcTan2(float(dx), float(dy))) - r;
+                const int64_t tx = clampTo(roundEven(r * std::cos(angle) + hw), 0, w - 1);
+                const int64_t ty = clampTo(roundEven(r * std::sin(angle) + hh), 0, h - 1);
+                target[size_t(y) * size_t(w) + size_t(x)] = uint32_t(ty * w + tx);
+            }
+    });
+    const Bitmap32 src = bmp;
+    const Color32* in = src.bits();
+    Color32* out = bmp.bits();
+    for (size_t i = 0; i < target.size(); ++i)
+        out[target[i]] = in[i] | kOpaque;
 }
 
 void Effect_ShiftXY(Bitmap32& bmp, int dx, int dy)
@@ -302,23 +313,25 @@ void Effect_Test(Bitmap32& bmp)
 void Effect_MandelBrot(Bitmap32& bmp, int)
 {
     const int w = bmp.width(), h = bmp.height();
-    for (int y = 0; y < h; ++y) {
-        const double ci = -1.25 + y * 2.5 / h;
-        Color32* row = bmp.scanLine(y);
-        for (int x = 0; x < w; ++x) {
-            const double cr = -2.0 + x * 3.25 / w;
-            double zr = 0, zi = 0;
-            int n = 0;
-            do {
-                const double t = zr * zr - zi * zi + cr;
-                zi = 2 * zr * zi + ci;
-                zr = t;
-                ++n;
-            } while (zr * zr + zi * zi < 4 && n <= 64);
-            row[x] = color32(255 - ((7 * n) & 0xFF), 255 - ((12 * n) & 0xFF),
-                             255 - ((25 * n) & 0xFF));
+    parallelRows(h, int64_t(w) * 200, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const double ci = -1.25 + y * 2.5 / h;
+            Color32* row = bmp.scanLine(y);
+            for (int x = 0; x < w; ++x) {
+                const double cr = -2.0 + x * 3.25 / w;
+                double zr = 0, zi = 0;
+                int n = 0;
+                do {
+                    const double t = zr * zr - zi * zi + cr;
+                    zi = 2 * zr * zi + ci;
+                    zr = t;
+                    ++n;
+                } while (zr * zr + zi * zi < 4 && n <= 64);
+                row[x] = color32(255 - ((7 * n) & 0xFF), 255 - ((12 * n) & 0xFF),
+                                 255 - ((25 * n) & 0xFF));
+            }
         }
-    }
+    });
 }
 
 void Effect_Gradient(Bitmap32& bmp, int from, int to, int mode)

@@ -2,10 +2,15 @@
 
 #include "engine/effects/im_blending.h"
 #include "engine/effects/im_convolution.h"
+#include "engine/effects/parallel.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zib {
 
@@ -99,6 +104,51 @@ void greyExtreme(Bitmap32& bmp, bool largest)
         writeInnerGreys(bmp, extremeOf3x3(g, w, h, [](uint8_t a, uint8_t b) { return std::min(a, b); }));
 }
 
+// Per-channel median of the 5 x 5 windows centred on columns 2 .. cols+1 of
+// row y of one channel plane: the 13th smallest of 25 values, found bit by
+// bit from the top as the largest m with at most 12 values below it.  The
+// plane holds each value XOR 0x80, so that unsigned order becomes signed
+// order for the vector compare; out receives plain values.
+void medianOf25Row(const uint8_t* plane, size_t stride, int y, int cols, uint8_t* out)
+{
+    const uint8_t* tap[25];
+    for (int dy = 0; dy < 5; ++dy)
+        for (int dx = 0; dx < 5; ++dx)
+            tap[dy * 5 + dx] = plane + size_t(y - 2 + dy) * stride + size_t(dx);
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i twelve = _mm_set1_epi8(12);
+    const __m128i bias = _mm_set1_epi8(char(0x80));
+    for (; i + 16 <= cols; i += 16) {
+        __m128i best = _mm_setzero_si128();
+        for (int bit = 128; bit != 0; bit >>= 1) {
+            const __m128i cand = _mm_or_si128(best, _mm_set1_epi8(char(bit)));
+            const __m128i candBiased = _mm_xor_si128(cand, bias);
+            __m128i count = _mm_setzero_si128();
+            for (int t = 0; t < 25; ++t) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tap[t] + i));
+                count = _mm_sub_epi8(count, _mm_cmplt_epi8(v, candBiased));
+            }
+            const __m128i tooMany = _mm_cmpgt_epi8(count, twelve);
+            best = _mm_or_si128(_mm_andnot_si128(tooMany, cand), _mm_and_si128(tooMany, best));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), best);
+    }
+#endif
+    for (; i < cols; ++i) {
+        int best = 0;
+        for (int bit = 128; bit != 0; bit >>= 1) {
+            const int cand = best | bit;
+            int count = 0;
+            for (int t = 0; t < 25; ++t)
+                count += (tap[t][i] ^ 0x80) < cand ? 1 : 0;
+            if (count <= 12)
+                best = cand;
+        }
+        out[i] = uint8_t(best);
+    }
+}
+
 }  // namespace
 
 void Effect_Emboss(Bitmap32& bmp)
@@ -157,33 +207,70 @@ void Effect_Median(Bitmap32& bmp)
         return;
     const Bitmap32 src = bmp;
     const int w = bmp.width(), h = bmp.height();
-    uint8_t rs[25], gs[25], bs[25];
-    for (int y = 0; y < h; ++y) {
-        const int y0 = std::max(y - 2, 0), y1 = std::min(y + 2, h - 1);
-        Color32* out = bmp.scanLine(y);
-        for (int x = 0; x < w; ++x) {
-            const int x0 = std::max(x - 2, 0), x1 = std::min(x + 2, w - 1);
-            int n = 0;
-            for (int yy = y0; yy <= y1; ++yy) {
-                const Color32* s = src.scanLine(yy);
-                for (int xx = x0; xx <= x1; ++xx) {
-                    const Color32 c = s[xx];
-                    rs[n] = uint8_t(c >> 16);
-                    gs[n] = uint8_t(c >> 8);
-                    bs[n] = uint8_t(c);
-                    ++n;
-                }
-            }
-            // Index round(n / 2), ties to even: n / 2 for even n; for odd n
-            // the even one of (n - 1) / 2 and (n + 1) / 2.
-            int k = n / 2;
-            if ((n & 1) && (k & 1))
-                ++k;
-            std::nth_element(rs, rs + k, rs + n);
-            std::nth_element(gs, gs + k, gs + n);
-            std::nth_element(bs, bs + k, bs + n);
-            out[x] = color32(rs[k], gs[k], bs[k]);
+
+    // Pixels whose whole window lies inside, a row at a time.
+    if (w >= 5 && h >= 5) {
+        const size_t n = size_t(w) * size_t(h);
+        std::vector<uint8_t> planes(3 * n);
+        const Color32* px = src.bits();
+        for (size_t i = 0; i < n; ++i) {
+            planes[i] = uint8_t((px[i] >> 16) ^ 0x80);
+            planes[n + i] = uint8_t((px[i] >> 8) ^ 0x80);
+            planes[2 * n + i] = uint8_t(px[i] ^ 0x80);
         }
+        const int iw = w - 4;
+        parallelRows(h - 4, int64_t(w) * 150, [&](int band0, int band1) {
+            std::vector<uint8_t> m(size_t(3) * size_t(iw));
+            for (int y = band0 + 2; y < band1 + 2; ++y) {
+                for (int ch = 0; ch < 3; ++ch)
+                    medianOf25Row(planes.data() + size_t(ch) * n, size_t(w), y, iw,
+                                  m.data() + size_t(ch) * size_t(iw));
+                Color32* out = bmp.scanLine(y) + 2;
+                for (int i = 0; i < iw; ++i)
+                    out[i] = color32(m[size_t(i)], m[size_t(iw + i)], m[size_t(2 * iw + i)]);
+            }
+        });
+    }
+
+    // The two-pixel border: windows clipped to the picture, n of 9 to 20
+    // pixels (or fewer in a small picture), value at index round(n / 2),
+    // ties to even.
+    uint8_t rs[25], gs[25], bs[25];
+    auto clipped = [&](int x, int y) {
+        const int y0 = std::max(y - 2, 0), y1 = std::min(y + 2, h - 1);
+        const int x0 = std::max(x - 2, 0), x1 = std::min(x + 2, w - 1);
+        int n = 0;
+        for (int yy = y0; yy <= y1; ++yy) {
+            const Color32* s = src.scanLine(yy);
+            for (int xx = x0; xx <= x1; ++xx) {
+                const Color32 c = s[xx];
+                rs[n] = uint8_t(c >> 16);
+                gs[n] = uint8_t(c >> 8);
+                bs[n] = uint8_t(c);
+                ++n;
+            }
+        }
+        // n / 2 for even n; for odd n the even one of (n - 1) / 2 and
+        // (n + 1) / 2.
+        int k = n / 2;
+        if ((n & 1) && (k & 1))
+            ++k;
+        std::nth_element(rs, rs + k, rs + n);
+        std::nth_element(gs, gs + k, gs + n);
+        std::nth_element(bs, bs + k, bs + n);
+        bmp.setPixel(x, y, color32(rs[k], gs[k], bs[k]));
+    };
+    for (int y = 0; y < h; ++y) {
+        const bool wholeRow = y < 2 || y >= h - 2 || w < 5 || h < 5;
+        if (wholeRow) {
+            for (int x = 0; x < w; ++x)
+                clipped(x, y);
+            continue;
+        }
+        clipped(0, y);
+        clipped(1, y);
+        clipped(w - 2, y);
+        clipped(w - 1, y);
     }
 }
 
@@ -193,9 +280,9 @@ void Effect_ErosionDilation(Bitmap32& bmp, int passes, int mode)
         return;
     const int w = bmp.width(), h = bmp.height();
     Bitmap32 src;
-    for (int pass = 0; pass <= passes; ++pass) {
-        src = bmp;
-        for (int y = 1; y < h - 1; ++y) {
+    // Inner rows 1 .. h-2 as bands [band0, band1) of h - 2 rows.
+    auto rows = [&](int band0, int band1) {
+        for (int y = band0 + 1; y <= band1; ++y) {
             const Color32* a = src.scanLine(y - 1);
             const Color32* b = src.scanLine(y);
             const Color32* c = src.scanLine(y + 1);
@@ -212,6 +299,10 @@ void Effect_ErosionDilation(Bitmap32& bmp, int passes, int mode)
                 out[x] = opaqueGrey(mode == 1 ? std::max(box, own) : std::min(box, own));
             }
         }
+    };
+    for (int pass = 0; pass <= passes; ++pass) {
+        src = bmp;
+        parallelRows(h - 2, int64_t(w) * 12, rows);
     }
 }
 
@@ -221,22 +312,25 @@ void Effect_Average(Bitmap32& bmp)
         return;
     const Bitmap32 src = bmp;
     const int w = bmp.width(), h = bmp.height();
-    for (int y = 1; y < h - 1; ++y) {
-        const Color32* a = src.scanLine(y - 1);
-        const Color32* b = src.scanLine(y);
-        const Color32* c = src.scanLine(y + 1);
-        Color32* out = bmp.scanLine(y);
-        for (int x = 1; x < w - 1; ++x) {
-            const uint32_t rb = rbLanes(a[x - 1]) + 2 * rbLanes(a[x]) + rbLanes(a[x + 1]) +
-                                2 * rbLanes(b[x - 1]) + 4 * rbLanes(b[x]) + 2 * rbLanes(b[x + 1]) +
-                                rbLanes(c[x - 1]) + 2 * rbLanes(c[x]) + rbLanes(c[x + 1]);
-            const uint32_t g = gLane(a[x - 1]) + 2 * gLane(a[x]) + gLane(a[x + 1]) +
-                               2 * gLane(b[x - 1]) + 4 * gLane(b[x]) + 2 * gLane(b[x + 1]) +
-                               gLane(c[x - 1]) + 2 * gLane(c[x]) + gLane(c[x + 1]);
-            out[x] = color32(roundDiv16(int(rb >> 16)), roundDiv16(int(g)),
-                             roundDiv16(int(rb & 0xFFFF)));
+    parallelRows(h - 2, int64_t(w) * 12, [&](int band0, int band1) {
+        for (int y = band0 + 1; y <= band1; ++y) {
+            const Color32* a = src.scanLine(y - 1);
+            const Color32* b = src.scanLine(y);
+            const Color32* c = src.scanLine(y + 1);
+            Color32* out = bmp.scanLine(y);
+            for (int x = 1; x < w - 1; ++x) {
+                const uint32_t rb = rbLanes(a[x - 1]) + 2 * rbLanes(a[x]) + rbLanes(a[x + 1]) +
+                                    2 * rbLanes(b[x - 1]) + 4 * rbLanes(b[x]) +
+                                    2 * rbLanes(b[x + 1]) + rbLanes(c[x - 1]) +
+                                    2 * rbLanes(c[x]) + rbLanes(c[x + 1]);
+                const uint32_t g = gLane(a[x - 1]) + 2 * gLane(a[x]) + gLane(a[x + 1]) +
+                                   2 * gLane(b[x - 1]) + 4 * gLane(b[x]) + 2 * gLane(b[x + 1]) +
+                                   gLane(c[x - 1]) + 2 * gLane(c[x]) + gLane(c[x + 1]);
+                out[x] = color32(roundDiv16(int(rb >> 16)), roundDiv16(int(g)),
+                                 roundDiv16(int(rb & 0xFFFF)));
+            }
         }
-    }
+    });
 }
 
 void Effect_FreiChen(Bitmap32& bmp)

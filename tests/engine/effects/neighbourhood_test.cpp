@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -150,6 +152,33 @@ TEST(Neighbourhood, MedianOfTheWindowInsideThePicture)
     Bitmap32 single(1, 1, color32(1, 2, 3, 4));
     Effect_Median(single);
     EXPECT_EQ(single.pixel(0, 0), color32(1, 2, 3));
+}
+
+TEST(Neighbourhood, MedianAgreesWithAPlainSortOfEveryWindow)
+{
+    // Larger pictures, where most windows lie wholly inside, against a plain
+    // sort of the clipped window.
+    for (auto [w, h] : {std::pair{23, 17}, std::pair{5, 5}, std::pair{6, 9}, std::pair{4, 8},
+                        std::pair{9, 4}, std::pair{40, 6}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        const Bitmap32 src = pattern(w, h);
+        Bitmap32 b = src;
+        Effect_Median(b);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                int want[3];
+                for (int ch = 0; ch < 3; ++ch) {
+                    std::vector<int> v;
+                    for (int yy = y - 2; yy <= y + 2; ++yy)
+                        for (int xx = x - 2; xx <= x + 2; ++xx)
+                            if (xx >= 0 && yy >= 0 && xx < w && yy < h)
+                                v.push_back(int(src.pixel(xx, yy) >> (16 - 8 * ch)) & 0xFF);
+                    std::sort(v.begin(), v.end());
+                    want[ch] = v[size_t(std::nearbyint(v.size() / 2.0))];
+                }
+                ASSERT_EQ(b.pixel(x, y), color32(want[0], want[1], want[2])) << x << "," << y;
+            }
+    }
 }
 
 TEST(Neighbourhood, ErosionDilationBoxMeanAndMode)
