@@ -164,6 +164,17 @@ void ImageView::setSelected(Layer* l)
         emit selectionChanged(l, before);
 }
 
+bool ImageView::beginBandDrag(const QPointF& controlPt)
+{
+    if (!band_ || !band_->child())
+        return false;
+    const auto h = band_->handleAt(controlPt, mapping());
+    if (h == RubberBandLayer::Handle::None)
+        return false;
+    band_->beginDrag(h, dragPoint(controlPt));
+    return true;
+}
+
 Bitmap32 ImageView::renderBuffer()
 {
     const QSize vp = viewport()->size();

@@ -51,6 +51,12 @@ public:
     Layer* selected() const { return band_ ? band_->child() : nullptr; }
     void setSelected(Layer* l);
 
+    // Lets the rubber band take a press at a viewport point: a handle starts
+    // resizing, the inside moving; later mouse moves and the release follow
+    // it.  For press handlers of views without autoSelect.  False when the
+    // point is not on the band.
+    bool beginBandDrag(const QPointF& controlPt);
+
     // When set (the default) a press selects the layer under the mouse and
     // starts moving it.
     bool autoSelect() const { return autoSelect_; }

@@ -267,4 +267,12 @@ void LayerCollection::paint(Bitmap32& buffer, const LayerMapping& m) const
             l->paint(buffer, m);
 }
 
+void LayerCollection::render(Bitmap32& picture) const
+{
+    const LayerMapping identity;
+    for (const auto& l : layers_)
+        if (l->visible() && !l->isMarker())
+            l->paint(picture, identity);
+}
+
 }  // namespace zib

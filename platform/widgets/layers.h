@@ -64,6 +64,8 @@ public:
     QRectF bufferLocation(const LayerMapping& m) const;
 
     virtual bool isBitmapLayer() const { return false; }
+    // Marks that belong to the view, not to the picture (the rubber band).
+    virtual bool isMarker() const { return false; }
     // Whether a press at this buffer point belongs to the layer.
     virtual bool hitTest(const QPointF& bufferPt, const LayerMapping& m) const;
     virtual void paint(Bitmap32& buffer, const LayerMapping& m) = 0;
@@ -123,6 +125,7 @@ public:
     void endDrag() { drag_ = Handle::None; }
     Handle dragging() const { return drag_; }
 
+    bool isMarker() const override { return true; }
     // The band takes no presses of its own: the view asks handleAt.
     bool hitTest(const QPointF&, const LayerMapping&) const override { return false; }
     void paint(Bitmap32& buffer, const LayerMapping& m) override;
@@ -175,6 +178,9 @@ public:
     Layer* layerAt(const QPointF& bufferPt, const LayerMapping& m) const;
     // Paints every visible layer in order.
     void paint(Bitmap32& buffer, const LayerMapping& m) const;
+    // Paints the picture's layers (markers left out) at their locations in
+    // picture pixels: how the items come out in a finished frame.
+    void render(Bitmap32& picture) const;
 
     void notifyChanged() const
     {

@@ -195,6 +195,24 @@ TEST(Layers, RemovingTheMarkedLayerEmptiesTheBand)
     band->dragTo({5, 5});  // nothing to move, no crash
 }
 
+TEST(Layers, RenderLeavesTheRubberBandOut)
+{
+    LayerCollection layers;
+    auto* l = layers.create<BitmapLayer>();
+    l->setBitmap(Bitmap32(1, 1, kRed));
+    l->setLocation(QRectF(10, 10, 20, 20));
+    layers.create<RubberBandLayer>()->setChild(l);
+
+    Bitmap32 withBand(40, 40, kGrey);
+    layers.paint(withBand, LayerMapping{});
+    Bitmap32 frame(40, 40, kGrey);
+    layers.render(frame);
+    EXPECT_NE(withBand, frame);
+    Bitmap32 expected(40, 40, kGrey);
+    expected.fillRect(QRect(10, 10, 20, 20), kRed);
+    EXPECT_EQ(frame, expected);
+}
+
 // ------------------------------------------------------------ the widget with the mouse
 
 struct ShownView {
@@ -263,6 +281,28 @@ TEST(ImageViewMouse, DragsAreInPicturePixelsAtAnyScale)
     QTest::mouseMove(s.vp(), QPoint(225, 185));
     QTest::mouseRelease(s.vp(), Qt::LeftButton, {}, QPoint(225, 185));
     EXPECT_EQ(s.layer->location(), QRectF(120, 120, 100, 50));
+}
+
+TEST(ImageViewMouse, PressHandlerCanHandThePressToTheBand)
+{
+    ShownView s(1.0);
+    s.view.setAutoSelect(false);
+    QObject::connect(&s.view, &ImageView::layerPressed, &s.view,
+                     [&](Layer* hit, QPointF picturePt, Qt::MouseButton) {
+                         s.view.setSelected(hit);
+                         s.view.beginBandDrag(s.view.pictureToControl(picturePt));
+                     });
+    // A press on the layer selects it and moves it at once.
+    QTest::mousePress(s.vp(), Qt::LeftButton, {}, QPoint(150, 120));
+    QTest::mouseMove(s.vp(), QPoint(160, 125));
+    QTest::mouseRelease(s.vp(), Qt::LeftButton, {}, QPoint(160, 125));
+    EXPECT_EQ(s.view.selected(), s.layer);
+    EXPECT_EQ(s.layer->location(), QRectF(110, 105, 100, 50));
+    // A press on its top edge resizes it.
+    QTest::mousePress(s.vp(), Qt::LeftButton, {}, QPoint(160, 105));
+    QTest::mouseMove(s.vp(), QPoint(160, 95));
+    QTest::mouseRelease(s.vp(), Qt::LeftButton, {}, QPoint(160, 95));
+    EXPECT_EQ(s.layer->location(), QRectF(110, 95, 100, 60));
 }
 
 TEST(ImageViewMouse, ViewPaintsPictureLayersAndBand)
