@@ -147,3 +147,22 @@ TEST(Blending, MergingABitmapWithItself)
     Arithmetic_MergeBitmaps(b, b, "Difference");
     EXPECT_EQ(b, Bitmap32(2, 2, color32(0, 0, 0)));
 }
+
+TEST(Blending, EveryModeSurvivesTinyAndEmptyPictures)
+{
+    const std::pair<int, int> sizes[] = {{0, 0}, {1, 1}, {1, 7}, {7, 1}, {2, 2}};
+    for (const char* mode : kModeNames)
+        for (const auto& [w1, h1] : sizes)
+            for (const auto& [w2, h2] : sizes) {
+                SCOPED_TRACE(std::string(mode) + " " + std::to_string(w1) + "x" + std::to_string(h1) +
+                             " into " + std::to_string(w2) + "x" + std::to_string(h2));
+                const Bitmap32 first(w1, h1, color32(200, 100, 50, 9));
+                Bitmap32 second(w2, h2, color32(100, 0, 255, 9));
+                Arithmetic_MergeBitmaps(first, second, mode);
+                EXPECT_EQ(second.width(), w2);
+                EXPECT_EQ(second.height(), h2);
+                if (w1 > 0 && h1 > 0 && w2 > 0 && h2 > 0) {
+                    EXPECT_EQ(alphaOf(second.pixel(0, 0)), 255);
+                }
+            }
+}
