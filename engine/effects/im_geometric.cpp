@@ -15,16 +15,20 @@ namespace {
 constexpr Color32 kOpaque = 0xFF000000u;
 constexpr double kHalfPi = std::numbers::pi / 2;
 
-// To nearest, ties to even (the default floating-point rounding mode).
+// To nearest, ties to even (the default floating-point rounding mode).  The
+// callers' values stay far inside the int64 range.
 inline int64_t roundEven(double v) { return int64_t(std::nearbyint(v)); }
 
 inline int64_t clampTo(int64_t v, int64_t lo, int64_t hi) { return std::clamp(v, lo, hi); }
 
-// One axis of the bilinear sample: the two neighbouring indices, wrapped
-// around the size n, and their weights.  Coordinates far outside are first
-// brought back by a whole number of periods (exact in floating point), so
-// that the index fits an integer; a coordinate that is not a number reads
-// index 0.
+// One axis of the bilinear sample: the index at or below the coordinate and
+// the next one, both wrapped around the size n, with their weights.  Taking
+// the floor (not the truncation) keeps the mix continuous across 0: a point
+// a hair left of column 0 mixes the last column with column 0, as every
+// other point left of the picture does, instead of jumping to column 1.
+// Coordinates far outside are first brought back by a whole number of
+// periods (exact in floating point), so that the index fits an integer; a
+// coordinate that is not a number reads index 0.
 struct Taps {
     int i0, i1;
     double w0, w1;

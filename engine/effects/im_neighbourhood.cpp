@@ -53,9 +53,9 @@ std::vector<uint8_t> greyPlane(const Bitmap32& bmp)
     return g;
 }
 
-// For the inner pixels: the largest (Better = std::greater) or smallest grey
-// of the 3 x 3 neighbourhood, computed as a row pass and a column pass.  The
-// outer entries of the result are not meaningful.
+// For the inner pixels: the grey that pick prefers (the larger or the
+// smaller) over the 3 x 3 neighbourhood, computed as a row pass and a column
+// pass.  The outer entries of the result are 0 and not used.
 template <typename Pick>
 std::vector<uint8_t> extremeOf3x3(const std::vector<uint8_t>& g, int w, int h, Pick pick)
 {
