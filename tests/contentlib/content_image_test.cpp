@@ -264,6 +264,21 @@ TEST(ContentZimg, GreyAndCmykJpegColourPictures)
     EXPECT_LE(channelDiff(c.pixel(12, 3), colours[1]), 6);
 }
 
+TEST(ContentZimg, ProgressiveAndSubsampledJpegs)
+{
+    ContentFolder dir;
+    const Bitmap32 colour(40, 24, color32(30, 160, 90));
+    JpegOptions progressive;
+    progressive.progressive = true;
+    for (const JpegOptions& o : {JpegOptions{}, progressive}) {
+        const Bitmap32 b = loadIcon(dir.write("p.zimg", zimgBody(encodeJpeg(colour, JpegKind::Colour, o), {})));
+        ASSERT_EQ(b.width(), 40);
+        ASSERT_EQ(b.height(), 24);
+        EXPECT_LE(channelDiff(b.pixel(20, 12), colour.pixel(0, 0)), 4);
+        EXPECT_EQ(alphaOf(b.pixel(39, 23)), 255);
+    }
+}
+
 TEST(ContentZimg, ColourPictureAbsentOrUnknownPaintsNothing)
 {
     ContentFolder dir;
