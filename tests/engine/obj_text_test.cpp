@@ -382,6 +382,31 @@ TEST(TextObjectRecord, TextListReadsTextObjects)
     FrameObjPtr o = createFrameObj(FrameObjList::Text);
     ASSERT_NE(o, nullptr);
     EXPECT_NE(dynamic_cast<TextFrameObj*>(o.get()), nullptr);
+
+    FrameObjs lists;
+    auto t = std::make_unique<TextFrameObj>();
+    t->text = "목록 안의 자막";
+    t->font.color = 0xFFFFFF;
+    t->rect = {10, 20, 300, 80};
+    t->duration = 10;
+    lists.AddText(std::move(t));
+    MemoryStream s;
+    lists.SaveToStream(s);
+    s.seek(0);
+    FrameObjs back;
+    back.LoadFromStream(s, kCurrentFormatVersion);
+    ASSERT_EQ(back.texts().size(), 1u);
+    auto* bt = dynamic_cast<TextFrameObj*>(back.texts()[0].get());
+    ASSERT_NE(bt, nullptr);
+    EXPECT_EQ(bt->text, "목록 안의 자막");
+    EXPECT_EQ(bt->rect, (IntRect{10, 20, 300, 80}));
+
+    // Composed with the cut's objects: drawn inside its span only.
+    Bitmap32 frame(320, 100, color32(0, 0, 0));
+    back.DrawObjects(11, frame);
+    EXPECT_EQ(frame, Bitmap32(320, 100, color32(0, 0, 0)));
+    back.DrawObjects(5, frame);
+    EXPECT_NE(frame, Bitmap32(320, 100, color32(0, 0, 0)));
 }
 
 }  // namespace
