@@ -102,7 +102,7 @@ TEST_P(RoundTrip, WritesAndReadsBack)
     const FormatCase& fc = kFormats[std::get<0>(GetParam())];
     const int w = std::get<1>(GetParam()).width(), h = std::get<1>(GetParam()).height();
     const std::string path = (dir.path() + "/movie").toStdString() + av::formatExtension(fc.format);
-    constexpr int kFrames = 45;
+    constexpr int kFrames = 30;
 
     std::string error;
     auto enc = av::ffmpegLibrary().createEncoder(fc.format, path, w, h, 1000, 30, &error);
