@@ -232,6 +232,8 @@ TEST(Geometric, TwistFixedPointsAndQuarterTurn)
 
     // A very large amount turns the picture a quarter turn: target (x, y)
     // takes (4 - y, x) on a 5 x 5 picture; every pixel becomes opaque.
+    // Rounding puts some source points a hair left of column 0 or above row
+    // 0; they must read that column or row, not the next one.
     const Bitmap32 src = pattern(5, 5);
     for (int amount : {INT_MAX, INT_MIN}) {
         Bitmap32 b = src;
