@@ -2,6 +2,7 @@
 
 #include "platform/stream.h"
 
+#include <algorithm>
 #include <limits>
 #include <mutex>
 #include <stdexcept>
@@ -313,15 +314,20 @@ void FrameObjs::LoadFromStream(Stream& s, int32_t version)
         const int32_t n = s.readI32();
         if (n <= 0)
             continue;
-        // Every object record holds at least its common part; a count that
-        // the bytes left cannot hold is damage, not a list.
-        if (int64_t(n) * FrameObj::kHeaderSize > s.remaining())
+        FrameObjPtr first = createFrameObj(l);
+        if (!first)
+            throw StreamError(std::string("cannot read ") + frameObjListName(l) +
+                              " objects: the kind is not known");
+        // Every object record holds at least its class's smallest record; a
+        // count that the bytes left cannot hold is damage, not a list.
+        const int64_t minSize = std::max<int64_t>(first->MinRecordSize(), FrameObj::kHeaderSize);
+        if (int64_t(n) * minSize > s.remaining())
             throw StreamError(std::string("the ") + frameObjListName(l) +
                               " object count exceeds the data left");
         FrameObjVector& v = read[size_t(i)];
         v.reserve(size_t(n));
         for (int32_t k = 0; k < n; ++k) {
-            FrameObjPtr o = createFrameObj(l);
+            FrameObjPtr o = k == 0 ? std::move(first) : createFrameObj(l);
             if (!o)
                 throw StreamError(std::string("cannot read ") + frameObjListName(l) +
                                   " objects: the kind is not known");

@@ -75,6 +75,9 @@ public:
     // damaged record throws StreamError and leaves the object as it was.
     virtual void LoadFromStream(Stream& s, int32_t version);
     virtual void SaveToStream(Stream& s) const;
+    // Fewest bytes that any record of this class takes; the list reader
+    // checks each count against it before it reads a single object.
+    virtual int64_t MinRecordSize() const { return kHeaderSize; }
 
     // Last instant at which the object is drawn (start + duration, clamped).
     int64_t endTime() const { return addTimeSaturated(start, duration); }

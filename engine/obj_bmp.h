@@ -29,6 +29,9 @@ public:
     void LoadFromStream(Stream& s, int32_t version) override;
     // An empty picture is written as a 0 x 0 image, which reads back empty.
     void SaveToStream(Stream& s) const override;
+    // Common part, rectangle and the smallest picture the reader takes (an
+    // empty one with a file header and a 12-byte core header).
+    int64_t MinRecordSize() const override { return kHeaderSize + 16 + 14 + 12; }
 
     Bitmap32 picture;  // the picture with its alpha channel
     IntRect rect;      // where it is drawn, in frame pixels

@@ -63,6 +63,7 @@ public:
     // was.  Values outside the dialog's ranges are held to them.
     void LoadFromStream(Stream& s, int32_t version) override;
     void SaveToStream(Stream& s) const override;
+    int64_t MinRecordSize() const override { return kRecordSize; }
 
     // Every setting back to its default; the region stays.
     void ResetSettings();

@@ -41,6 +41,8 @@ public:
     // whole record is read before anything changes.
     void LoadFromStream(Stream& s, int32_t version) override;
     void SaveToStream(Stream& s) const override;
+    // Common part, an empty text, the stream font and six int32.
+    int64_t MinRecordSize() const override { return kHeaderSize + 4 + 66 + 24; }
 
     // Renders the text into box (pixels of target) as a text layer paints it:
     // the font's face, colour, bold and italic; the text split at its line
