@@ -448,7 +448,11 @@ TEST(Geometric, TileRepeatsTheTopLeftCorner)
     Effect_tile(blended, 2);
     Effect_tile(plain, 2);
     EXPECT_EQ(blended, plain);
-    EXPECT_EQ(plain.pixel(7, 8), plain.pixel(2, 3));
+    // 10 x 10 with count 2: every 5 x 5 tile shows the top-left corner.
+    const Bitmap32 ten = pattern(10, 10);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x)
+            ASSERT_EQ(plain.pixel(x, y), opaque(ten.pixel(x % 5, y % 5))) << x << "," << y;
 }
 
 TEST(Geometric, EveryEffectSurvivesTinyAndEmptyPictures)
