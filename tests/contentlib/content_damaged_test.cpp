@@ -115,7 +115,8 @@ std::vector<Damaged> damagedFiles()
         add(tag + "N2 one too large", "d.zimg", with32(zimg, 4 + n1, int32_t(mask.size() + 1)), via);
         add(tag + "N2 largest", "d.zimg", with32(zimg, 4 + n1, INT32_MAX), via);
         add(tag + "colour picture with wrong leading bytes", "d.zimg", with8(zimg, 4, 'X'), via);
-        add(tag + "JPEG cut short inside its length", "d.zimg", zimgBody(cut(jpeg, jpeg.size() / 2), mask), via);
+        add(tag + "JPEG cut short inside its length", "d.zimg",
+            zimgBody(cut(jpeg, jpeg.size() / 2), mask), via);
         add(tag + "JPEG header only", "d.zimg", zimgBody(cut(jpeg, 4), mask), via);
         add(tag + "BMP claiming a huge size", "d.zimg", zimgBody(bmpClaiming(100000, 100000), mask), via);
         add(tag + "BMP within the side cap, beyond the pixel cap", "d.zimg",
@@ -126,7 +127,8 @@ std::vector<Damaged> damagedFiles()
         add(tag + "BMP unknown depth", "d.zimg", zimgBody(bmpClaiming(2, 2, 7), mask), via);
         add(tag + "BMP mask claiming a huge size", "d.zimg", zimgBody(jpeg, bmpClaiming(100000, 3)), via);
         add(tag + "PNG mask cut short", "d.zimg", zimgBody(jpeg, cut(mask, mask.size() - 20)), via);
-        add(tag + "PNG mask with broken data", "d.zimg", zimgBody(jpeg, with8(mask, idatData(mask) + 2, 0xFF)), via);
+        add(tag + "PNG mask with broken data", "d.zimg",
+            zimgBody(jpeg, with8(mask, idatData(mask) + 2, 0xFF)), via);
         add(tag + "PNG mask claiming a huge size", "d.zimg", zimgBody(jpeg, withBe32(mask, 16, 30000)), via);
         add(tag + "PNG mask with a large size and little data", "d.zimg",
             zimgBody(jpeg, withBe32(withBe32(mask, 16, 16000), 20, 1000)), via);
@@ -151,7 +153,8 @@ std::vector<Damaged> damagedFiles()
         add("zfrm cut at " + std::to_string(at), "d.zfrm", cut(zfrmFile, at), Via::Frame);
     add("zfrm body N1 largest", "d.zfrm", with32(zfrmFile, 156, INT32_MAX), Via::Frame);
     add("zfrm body N1 negative", "d.zfrm", with32(zfrmFile, 156, -7), Via::Frame);
-    add("zfrm body N2 too large", "d.zfrm", with32(zfrmFile, 156 + 4 + n1, int32_t(mask.size() + 5)), Via::Frame);
+    add("zfrm body N2 too large", "d.zfrm", with32(zfrmFile, 156 + 4 + n1, int32_t(mask.size() + 5)),
+        Via::Frame);
     add("zfrm body colour not JPEG or BMP", "d.zfrm", with8(zfrmFile, 160, 'Z'), Via::Frame);
 
     // plain PNG
@@ -174,7 +177,8 @@ std::vector<Damaged> damagedFiles()
     add("tga type 0 (no picture)", "d.tga", with8(tga, 2, 0), Via::Icon);
     add("tga unknown depth", "d.tga", with8(tga, 16, 12), Via::Icon);
     add("tga width zero", "d.tga", with8(with8(tga, 12, 0), 13, 0), Via::Icon);
-    add("tga largest size, little data", "d.tga", with8(with8(with8(with8(tga, 12, 0xFF), 13, 0xFF), 14, 0xFF), 15, 0xFF), Via::Icon);
+    add("tga largest size, little data", "d.tga",
+        with8(with8(with8(with8(tga, 12, 0xFF), 13, 0xFF), 14, 0xFF), 15, 0xFF), Via::Icon);
     add("tga run-length large size, little data", "d.tga",
         with8(with8(with8(with8(tgaRle, 12, 0xA0), 13, 0x0F), 14, 0xA0), 15, 0x0F), Via::Icon);
     {

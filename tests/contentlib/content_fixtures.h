@@ -24,7 +24,10 @@ using contentwriter::Bytes;
 class ContentFolder {
 public:
     ContentFolder() { EXPECT_TRUE(dir_.isValid()); }
-    std::string path(const std::string& name) const { return dir_.filePath(QString::fromStdString(name)).toStdString(); }
+    std::string path(const std::string& name) const
+    {
+        return dir_.filePath(QString::fromStdString(name)).toStdString();
+    }
     std::string write(const std::string& name, const Bytes& data) const
     {
         // Plain stream (no flush to disk): the tests write many small files.
@@ -45,7 +48,8 @@ inline Bitmap32 pattern(int w, int h)
     Bitmap32 b(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            b.setPixel(x, y, color32((x * 37 + y * 11) & 0xFF, (x * 5 + y * 53) & 0xFF, (x * 17 + y * 7 + 40) & 0xFF));
+            b.setPixel(x, y, color32((x * 37 + y * 11) & 0xFF, (x * 5 + y * 53) & 0xFF,
+                                     (x * 17 + y * 7 + 40) & 0xFF));
     return b;
 }
 

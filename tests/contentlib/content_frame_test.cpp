@@ -159,7 +159,8 @@ TEST(ContentFrame, RefusalsLeaveTheBitmap)
     const Case cases[] = {
         {"a content image, not a frame", dir.write("icon.zimg", body(src)), 40, 40},
         {"body without colour picture", dir.write("empty.zfrm", zfrm(tenByTen(0), zimgBody({}, {}))), 40, 40},
-        {"PNG colour picture", dir.write("png.zfrm", zfrm(tenByTen(0), zimgBody(encodePng(src), {}))), 40, 40},
+        {"PNG colour picture", dir.write("png.zfrm", zfrm(tenByTen(0), zimgBody(encodePng(src), {}))), 40,
+         40},
         {"width 0", good, 0, 40},
         {"negative height", good, 40, -3},
         {"size beyond the caps", good, 1 << 20, 1 << 20},

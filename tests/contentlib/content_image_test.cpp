@@ -167,7 +167,8 @@ TEST(ContentZimg, ColouredMaskUsesIntensity)
     mask.setPixel(0, 0, color32(255, 0, 0));
     mask.setPixel(1, 0, color32(0, 255, 0));
     mask.setPixel(2, 0, color32(0, 0, 255));
-    const Bitmap32 b = loadIcon(dir.write("c.zimg", zimgBody(encodeBmp24(pattern(3, 1)), encodePng(mask, PngKind::Rgb))));
+    const Bytes body = zimgBody(encodeBmp24(pattern(3, 1)), encodePng(mask, PngKind::Rgb));
+    const Bitmap32 b = loadIcon(dir.write("c.zimg", body));
     EXPECT_EQ(alphaOf(b.pixel(0, 0)), 60);
     EXPECT_EQ(alphaOf(b.pixel(1, 0)), 173);
     EXPECT_EQ(alphaOf(b.pixel(2, 0)), 20);
@@ -230,7 +231,8 @@ TEST(ContentZimg, MaskOfAnotherSizeIsStretchedOverThePicture)
     for (int y = 0; y < 12; ++y)
         for (int x = 0; x < 16; ++x)
             big.setPixel(x, y, y < 6 ? color32(255, 255, 255) : color32(0, 0, 0));
-    const Bitmap32 c = loadIcon(dir.write("n.zimg", zimgBody(encodeBmp24(colour), encodePng(big, PngKind::Grey))));
+    const Bitmap32 c =
+        loadIcon(dir.write("n.zimg", zimgBody(encodeBmp24(colour), encodePng(big, PngKind::Grey))));
     ASSERT_EQ(c.width(), 8);
     for (int y = 0; y < 6; ++y)
         EXPECT_EQ(alphaOf(c.pixel(5, y)), y < 3 ? 255 : 0);
@@ -271,7 +273,8 @@ TEST(ContentZimg, ProgressiveAndSubsampledJpegs)
     JpegOptions progressive;
     progressive.progressive = true;
     for (const JpegOptions& o : {JpegOptions{}, progressive}) {
-        const Bitmap32 b = loadIcon(dir.write("p.zimg", zimgBody(encodeJpeg(colour, JpegKind::Colour, o), {})));
+        const Bytes body = zimgBody(encodeJpeg(colour, JpegKind::Colour, o), {});
+        const Bitmap32 b = loadIcon(dir.write("p.zimg", body));
         ASSERT_EQ(b.width(), 40);
         ASSERT_EQ(b.height(), 24);
         EXPECT_LE(channelDiff(b.pixel(20, 12), colour.pixel(0, 0)), 4);

@@ -37,7 +37,10 @@ QImage canvas(int w, int h)
     return img;
 }
 
-Bitmap32 toBitmap(const QImage& img) { return Bitmap32::fromImage(img.convertToFormat(QImage::Format_ARGB32)); }
+Bitmap32 toBitmap(const QImage& img)
+{
+    return Bitmap32::fromImage(img.convertToFormat(QImage::Format_ARGB32));
+}
 
 void prepare(QPainter& p)
 {
@@ -62,7 +65,8 @@ QPainterPath ovalWithTail(const QRectF& body, QPointF tip, qreal baseAngle, qrea
     const QPointF c = body.center();
     auto onOval = [&](qreal deg) {
         const qreal a = qDegreesToRadians(deg);
-        return QPointF(c.x() + body.width() / 2 * 0.9 * std::cos(a), c.y() + body.height() / 2 * 0.9 * std::sin(a));
+        return QPointF(c.x() + body.width() / 2 * 0.9 * std::cos(a),
+                       c.y() + body.height() / 2 * 0.9 * std::sin(a));
     };
     QPainterPath tail;
     tail.moveTo(onOval(baseAngle - spread));
@@ -326,7 +330,8 @@ void flower(QPainter& p, QPointF c, qreal r, QColor petal)
     for (int i = 0; i < 6; ++i) {
         const qreal a = M_PI * i / 3;
         QPainterPath e;
-        e.addEllipse(QPointF(c.x() + r * 0.55 * std::cos(a), c.y() + r * 0.55 * std::sin(a)), r * 0.42, r * 0.42);
+        const QPointF at(c.x() + r * 0.55 * std::cos(a), c.y() + r * 0.55 * std::sin(a));
+        e.addEllipse(at, r * 0.42, r * 0.42);
         p.fillPath(e, petal);
         p.strokePath(e, QPen(petal.darker(130), 1.5));
     }
@@ -519,7 +524,8 @@ QImage frameSource()
         g.setColorAt(0, dark);
         g.setColorAt(0.5, light);
         g.setColorAt(1, dark);
-        p.fillRect(r.adjusted(horizontal ? 0 : 3, horizontal ? 3 : 0, horizontal ? 0 : -3, horizontal ? -3 : 0), g);
+        const qreal across = 3;  // the rail is a little thinner than the piece
+        p.fillRect(horizontal ? r.adjusted(0, across, 0, -across) : r.adjusted(across, 0, -across, 0), g);
         const QPointF c = r.center();
         QPainterPath bead;
         bead.addEllipse(c, 3.5, 3.5);
@@ -607,7 +613,8 @@ void makeContent(const std::filesystem::path& dir)
     h.innerLeft = h.innerTop = 0;
     h.innerWidthLess = h.innerHeightLess = 0x7FFFFFFF;
     h.edgeMode = 0;
-    save(dir, "FRAME_01.zfrm", zfrm(h, encodeZimg(toBitmap(frameSource()), ColourCodec::Bmp, MaskCodec::Png)));
+    const Bytes body = encodeZimg(toBitmap(frameSource()), ColourCodec::Bmp, MaskCodec::Png);
+    save(dir, "FRAME_01.zfrm", zfrm(h, body));
 }
 
 // Small valid inputs for the fuzzers, one folder per target.
