@@ -1,0 +1,306 @@
+#include "engine/video_manager.h"
+
+#include "engine/frame_compose.h"
+#include "engine/frame_obj.h"
+#include "engine/write_manager.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+
+namespace zib {
+
+namespace {
+
+using Wide = __int128;
+
+constexpr int64_t kB = av::kBytesPerSecond;
+constexpr int64_t kTicks = av::kTicksPerSecond;
+
+int64_t clampWide(Wide v)
+{
+    if (v > Wide(INT64_MAX))
+        return INT64_MAX;
+    if (v < Wide(INT64_MIN))
+        return INT64_MIN;
+    return int64_t(v);
+}
+
+}  // namespace
+
+// ---- VideoFrame ----------------------------------------------------------
+
+VideoFrame::~VideoFrame() = default;
+
+bool VideoFrame::SetBitmap32(const Bitmap32& source)
+{
+    try {
+        picture.setSize(source.width(), source.height());
+        if (!picture.empty()) {
+            if (source.drawMode() == DrawMode::Opaque)
+                std::memcpy(picture.bits(), source.bits(),
+                            size_t(source.width()) * size_t(source.height()) * sizeof(Color32));
+            else
+                picture.draw(0, 0, source);
+        }
+    } catch (const std::exception&) {
+        try {
+            if (source.width() > 0 && source.height() != 0 && Bitmap32::sizeAllowed(source.width(), source.height()))
+                picture.setSize(source.width(), source.height());
+            else
+                picture.setSize(640, 480);
+            picture.clear(0);
+        } catch (const std::exception&) {
+            picture.setSize(0, 0);
+        }
+    }
+    if (picture.empty())
+        return false;
+    if (bottomUp)
+        FlipVertical(picture);
+    return true;
+}
+
+// ---- counting rules --------------------------------------------------------
+
+int64_t VideoManager::BytesOf(int64_t duration)
+{
+    return clampWide(Wide(kB) * duration / kTicks);
+}
+
+int64_t VideoManager::WholeFrames(int64_t bytes)
+{
+    constexpr int64_t f = av::kBytesPerSampleFrame;
+    if (bytes <= 0)
+        return bytes - bytes % f;  // toward zero; only a guard, counts are never negative here
+    if (bytes > INT64_MAX - f)
+        return INT64_MAX - INT64_MAX % f;
+    return ((bytes + f - 1) / f) * f;
+}
+
+int64_t VideoManager::DurationOf(int64_t bytes)
+{
+    return clampWide(Wide(bytes) * kTicks / kB);
+}
+
+// ---- VideoManager ----------------------------------------------------------
+
+VideoManager::VideoManager(WriteManager& writer) : writer_(writer) {}
+
+VideoManager::~VideoManager()
+{
+    // Everything that could be written was written by the last Flush (or by
+    // Finish); what is left is dropped, last frame first.
+    while (!queue_.empty())
+        queue_.pop_back();
+}
+
+void VideoManager::SetStreams(bool hasVideo, bool hasAudio)
+{
+    hasVideo_ = hasVideo;
+    hasAudio_ = hasAudio;
+}
+
+void VideoManager::SetRange(int64_t in, int64_t /*out*/)
+{
+    inPoint_ = in;
+}
+
+void VideoManager::SetEffect(int32_t effect, int32_t seconds)
+{
+    effect_ = effect;
+    effectSeconds_ = seconds;
+}
+
+void VideoManager::SetOverlay(FrameObjs* objects)
+{
+    overlay_ = objects;
+    if (overlay_)
+        overlay_->Prepare();
+}
+
+void VideoManager::dropPending(int64_t n)
+{
+    pendingHead_ += size_t(n);
+    if (pendingHead_ >= pending_.size()) {
+        pending_.clear();
+        pendingHead_ = 0;
+    } else if (pendingHead_ > 65536 && pendingHead_ * 2 > pending_.size()) {
+        pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(pendingHead_));
+        pendingHead_ = 0;
+    }
+}
+
+void VideoManager::insertSilence(int64_t n)
+{
+    if (n <= 0)
+        return;
+    if (pendingHead_ >= size_t(n)) {
+        pendingHead_ -= size_t(n);
+        std::memset(pending_.data() + pendingHead_, 0, size_t(n));
+        return;
+    }
+    pending_.insert(pending_.begin() + std::ptrdiff_t(pendingHead_), size_t(n), uint8_t(0));
+}
+
+void VideoManager::appendSilence(int64_t n)
+{
+    if (n > 0)
+        pending_.insert(pending_.end(), size_t(n), uint8_t(0));
+}
+
+void VideoManager::alignSound()
+{
+    if (firstFrameTime_ < audioStart_) {
+        // The sound begins later: silence in front.
+        const int64_t n = WholeFrames(BytesOf(audioStart_ - firstFrameTime_));
+        insertSilence(n);
+        audioStart_ = clampWide((Wide(audioStart_) * kB - Wide(n) * kTicks) / kB);
+        audioWritten_ = audioStart_;
+    } else {
+        // The sound begins earlier or together: its head is dropped.
+        const int64_t n = std::min(WholeFrames(BytesOf(firstFrameTime_ - audioStart_)), pendingBytes());
+        dropPending(n);
+        if (pendingBytes() == 0 && n > 0) {
+            // All of it lay before the first frame: the next chunk is the first.
+            audioStart_ = -1;
+            audioWritten_ = -1;
+            return;
+        }
+        audioStart_ = clampWide((Wide(n) * kTicks + Wide(audioStart_) * kB) / kB);
+        audioWritten_ = audioStart_;
+    }
+}
+
+void VideoManager::AddFrame(int64_t t, const Bitmap32& picture, bool bottomUp, bool flipOnOutput)
+{
+    if (inPoint_ != -1 && t < inPoint_)
+        return;
+    auto frame = std::make_unique<VideoFrame>();
+    frame->time = t;
+    frame->bottomUp = bottomUp;
+    frame->flipOnOutput = flipOnOutput;
+    if (!frame->SetBitmap32(picture))
+        return;
+
+    // Silence for a source without sound covers the gap since the frame
+    // before this one.
+    const int64_t prev = lastAddedTime_ == -1 ? t : lastAddedTime_;
+    lastAddedTime_ = t;
+
+    if (firstFrameTime_ == -1) {
+        // The transition of this source starts from what the movie shows now.
+        previousFrame_ = writer_.outputFrame();
+        if (flipOnOutput)
+            FlipVertical(previousFrame_);
+    }
+    const bool first = firstFrameTime_ == -1 && queue_.empty();
+    queue_.push_back(std::move(frame));
+
+    if (hasAudio_) {
+        if (first) {
+            firstFrameTime_ = t;
+            if (overlay_)
+                overlay_->ShiftStart(inPoint_, t);
+            if (audioStart_ != -1)
+                alignSound();
+        }
+    } else {
+        if (first) {
+            firstFrameTime_ = t;
+            audioStart_ = t;
+            audioWritten_ = t;
+            if (overlay_)
+                overlay_->ShiftStart(inPoint_, t);
+        }
+        if (t > prev)
+            appendSilence(WholeFrames(BytesOf(t - prev)));
+    }
+    Flush();
+}
+
+void VideoManager::AddAudio(int64_t t, const uint8_t* data, int64_t length)
+{
+    length -= length % av::kBytesPerSampleFrame;
+    if (length < 0 || (length > 0 && !data))
+        return;
+    const bool wasEmpty = pendingBytes() == 0;
+    if (length > 0)
+        pending_.insert(pending_.end(), data, data + length);
+    if (audioStart_ == -1 && wasEmpty) {
+        audioStart_ = t;
+        audioWritten_ = t;
+        if (firstFrameTime_ != -1)
+            alignSound();
+    }
+    Flush();
+}
+
+void VideoManager::Flush()
+{
+    if (firstFrameTime_ == -1 || audioStart_ == -1)
+        return;
+    while (!queue_.empty()) {
+        VideoFrame& frame = *queue_.front();
+        if (frame.time != firstFrameTime_ && covered() <= frame.time)
+            break;
+        WriteFrame(frame);
+        WriteAudio(frame.time);
+        queue_.pop_front();
+    }
+}
+
+void VideoManager::WriteAudio(int64_t T)
+{
+    if (audioStart_ == -1 || covered() <= T)
+        return;
+    int64_t n = BytesOf(T - audioWritten_);
+    if (n <= 0)
+        return;
+    n = std::min(WholeFrames(n), pendingBytes());
+    writeSound(n);
+}
+
+void VideoManager::writeSound(int64_t n)
+{
+    if (n <= 0)
+        return;
+    const int64_t d = DurationOf(n);
+    soundScratch_.assign(pendingData(), pendingData() + n);
+    dropPending(n);
+    writer_.MixBgm(soundScratch_.data(), n);
+    if (av::Encoder* enc = writer_.encoder(); enc && !writer_.failed())
+        writer_.checkEncoder(enc->writeAudio(writer_.outputPosition() + (audioWritten_ - audioStart_),
+                                             soundScratch_.data(), n),
+                             "writing sound");
+    audioWritten_ += d;
+}
+
+void VideoManager::Finish()
+{
+    if (firstFrameTime_ == -1)
+        return;  // no picture ever came: nothing belongs to the movie
+    if (audioStart_ == -1) {
+        // The clip's sound never came (or all of it lay before the first
+        // frame): the pictures go out with silence.
+        audioStart_ = firstFrameTime_;
+        audioWritten_ = firstFrameTime_;
+    }
+    const int64_t lastTime = queue_.empty() ? firstFrameTime_ + lastWrittenTime_ : queue_.back()->time;
+    // The sound runs to the end of the last frame, where the next source
+    // begins.
+    const int64_t end = lastTime + writer_.frameTicks();
+    if (covered() < end) {
+        appendSilence(WholeFrames(BytesOf(end - covered())));
+        while (covered() < end)
+            appendSilence(av::kBytesPerSampleFrame);
+    }
+    Flush();
+    if (end > audioWritten_)
+        writeSound(std::min(WholeFrames(BytesOf(end - audioWritten_)), pendingBytes()));
+    // Sound past the end of the last frame does not belong to the movie.
+    pending_.clear();
+    pendingHead_ = 0;
+}
+
+}  // namespace zib

@@ -1,0 +1,559 @@
+// The production run: against the recording fake (status texts, cancel,
+// failures, cut kinds) and end to end through FFmpeg into each output
+// format, checked by decoding the movie again.
+#include "engine/production.h"
+
+#include "av/zibav_fake.h"
+#include "engine/cut_info.h"
+#include "engine/obj_bmp.h"
+#include "engine/obj_text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+
+namespace zib {
+namespace {
+
+using Outcome = ProductionResult::Outcome;
+
+std::unique_ptr<CutInfo> videoCut(const std::string& file, int64_t start, int64_t end)
+{
+    auto c = std::make_unique<CutInfo>();
+    c->kind = CutKind::Video;
+    c->sourceFile = file;
+    c->start = start;
+    c->end = end;
+    c->transitionEffect = 0;
+    c->checked = true;
+    return c;
+}
+
+std::unique_ptr<CutInfo> pictureCut(const Bitmap32& picture, int64_t length)
+{
+    auto c = std::make_unique<CutInfo>();
+    c->kind = CutKind::Picture;
+    c->picture = picture;
+    c->start = 0;
+    c->end = length;
+    c->transitionEffect = 0;
+    c->checked = true;
+    return c;
+}
+
+std::vector<CutInfo*> raw(const std::vector<std::unique_ptr<CutInfo>>& cuts)
+{
+    std::vector<CutInfo*> r;
+    for (const auto& c : cuts)
+        r.push_back(c.get());
+    return r;
+}
+
+// ---- against the fake ---------------------------------------------------------
+
+struct FakeRun {
+    FakeRun()
+    {
+        settings.outputPath = dir.filePath("movie.wmv").toStdString();
+        settings.format = 0;
+        settings.width = 64;
+        settings.height = 48;
+        settings.bitRate = 1000;
+        settings.tempDir = musicDir.path().toStdString();
+        lib.clips["a"] = av::FakeClip::regular(10'000'000);
+        lib.clips["b"] = av::FakeClip::regular(10'000'000);
+        lib.clips["c"] = av::FakeClip::regular(10'000'000);
+    }
+    // Files that are left in the output folder and the music folder.
+    QStringList leftovers() const
+    {
+        QStringList l = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        l += QDir(musicDir.path()).entryList(QDir::Files | QDir::Hidden);
+        return l;
+    }
+    QTemporaryDir dir, musicDir;
+    av::FakeLibrary lib;
+    ProductionSettings settings;
+};
+
+TEST(ProductionFake, StatusTextsAndMusicNumbers)
+{
+    FakeRun run;
+    // Music: the first file does not exist, the second does.
+    const std::string music = run.dir.filePath("music.mp3").toStdString();
+    QFile f(QString::fromStdString(music));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    run.lib.clips[music] = av::FakeClip::regular(5'000'000, 0, 0, false, true);
+    run.settings.musicFiles = {run.dir.filePath("gone.mp3").toStdString(), music};
+
+    std::vector<std::unique_ptr<CutInfo>> cuts;
+    cuts.push_back(videoCut("a", 0, 1'000'000));
+    cuts.push_back(videoCut("b", 0, 1'000'000));
+    cuts.push_back(videoCut("c", 0, 1'000'000));
+    Production p(run.lib);
+    std::vector<std::string> texts;
+    p.onStatus = [&](const std::string& t) { texts.push_back(t); };
+    const ProductionResult r = p.run(raw(cuts), run.settings);
+    ASSERT_EQ(r.outcome, Outcome::Ok) << r.message;
+    EXPECT_EQ(r.path, run.settings.outputPath);
+    const std::vector<std::string> expected = {
+        "배경음악 ( 2 ) 을 준비 중 입니다...",
+        "동영상을 WMV로 제작 중 입니다...",
+        "동영상을 WMV로 제작 중 입니다...  ( 1 / 3 )",
+        "동영상을 WMV로 제작 중 입니다...  ( 2 / 3 )",
+        "동영상을 WMV로 제작 중 입니다...  ( 3 / 3 )",
+        "동영상 제작을 완료 중 입니다...",
+        "동영상 제작을 완료하였습니다...",
+    };
+    EXPECT_EQ(texts, expected);
+    // The music was decoded for the movie's length; its file is gone.
+    const auto copies = run.lib.eventsOf(av::FakeEvent::Kind::Copy);
+    ASSERT_FALSE(copies.empty());
+    EXPECT_EQ(copies[0]->path, music);
+    EXPECT_EQ(copies[0]->time2, 3'000'000);
+    EXPECT_TRUE(QDir(run.musicDir.path()).isEmpty());
+    // The movie is in place, the temporary name is not.
+    EXPECT_EQ(QDir(run.dir.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"movie.wmv", "music.mp3"}));
+}
+
+TEST(ProductionFake, FormatNames)
+{
+    const std::pair<int, const char*> rows[] = {{0, "WMV"}, {1, "FLV"}, {2, "AVI"}, {3, "MPG"}, {4, "MP4"}, {5, ""}, {-1, ""}};
+    for (const auto& [format, name] : rows)
+        EXPECT_EQ(Production::FormatName(format), name) << format;
+}
+
+TEST(ProductionFake, CancelLeavesNoFile)
+{
+    struct Row {
+        const char* name;
+        int cancelAtFrame;  // frames written before cancel(); -1: cancel before run
+    };
+    const Row rows[] = {{"during the first video cut", 5}, {"during the picture cut", 40}, {"before the run", -1}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeRun run;
+        const std::string music = run.dir.filePath("music.mp3").toStdString();
+        QFile f(QString::fromStdString(music));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.close();
+        run.lib.clips[music] = av::FakeClip::regular(5'000'000, 0, 0, false, true);
+        run.settings.musicFiles = {music};
+        std::vector<std::unique_ptr<CutInfo>> cuts;
+        cuts.push_back(videoCut("a", 0, 10'000'000));                          // 31 frames
+        cuts.push_back(pictureCut(Bitmap32(64, 48, 0xFFFF0000), 30'000'000));  // 91 frames
+        cuts.push_back(videoCut("b", 0, 10'000'000));
+        Production p(run.lib);
+        int frames = 0;
+        p.onFrameWritten = [&](WriteManager&) {
+            if (++frames == row.cancelAtFrame)
+                p.cancel();
+        };
+        if (row.cancelAtFrame < 0)
+            p.cancel();
+        const ProductionResult r = p.run(raw(cuts), run.settings);
+        EXPECT_EQ(r.outcome, Outcome::Cancelled);
+        EXPECT_TRUE(r.path.empty());
+        EXPECT_EQ(run.leftovers(), QStringList{"music.mp3"});  // only the input
+        if (row.cancelAtFrame > 0) {
+            EXPECT_LE(frames, row.cancelAtFrame + 1);  // stops at the next sample or frame
+        }
+        EXPECT_EQ(run.lib.count(av::FakeEvent::Kind::EndWrite), 0);
+    }
+}
+
+TEST(ProductionFake, CancelFromAnotherThread)
+{
+    FakeRun run;
+    run.lib.clips["long"] = av::FakeClip::regular(600'000'000, 16, 16);  // 10 minutes
+    run.settings.width = 16;
+    run.settings.height = 16;
+    std::vector<std::unique_ptr<CutInfo>> cuts;
+    cuts.push_back(videoCut("long", 0, 600'000'000));
+    Production p(run.lib);
+    std::atomic<int> frames{0};
+    p.onFrameWritten = [&](WriteManager&) { frames.fetch_add(1); };
+    ProductionResult r;
+    std::thread worker([&] { r = p.run(raw(cuts), run.settings); });
+    while (frames.load() < 10)
+        std::this_thread::yield();
+    p.cancel();
+    worker.join();
+    EXPECT_EQ(r.outcome, Outcome::Cancelled);
+    EXPECT_LT(frames.load(), 18'000);
+    EXPECT_TRUE(run.leftovers().isEmpty());
+}
+
+TEST(ProductionFake, EncoderFailuresEndTheRunAndKeepTheOldFile)
+{
+    struct Row {
+        const char* name;
+        bool failCreate;
+        av::FakeEvent::Kind failOn;
+        int failAfter;
+    };
+    const Row rows[] = {
+        {"cannot create the encoder", true, av::FakeEvent::Kind::OpenReader, 0},
+        {"cannot begin", false, av::FakeEvent::Kind::BeginWrite, 0},
+        {"disk full while writing frames", false, av::FakeEvent::Kind::WriteVideo, 12},
+        {"disk full while writing sound", false, av::FakeEvent::Kind::WriteAudio, 12},
+        {"cannot finish", false, av::FakeEvent::Kind::EndWrite, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeRun run;
+        run.lib.failCreate = row.failCreate;
+        run.lib.failOn = row.failOn;
+        run.lib.failAfter = row.failAfter;
+        // A movie of the same name exists already.
+        QFile old(QString::fromStdString(run.settings.outputPath));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old movie");
+        old.close();
+        std::vector<std::unique_ptr<CutInfo>> cuts;
+        cuts.push_back(videoCut("a", 0, 2'000'000));
+        cuts.push_back(videoCut("b", 0, 2'000'000));
+        Production p(run.lib);
+        int frames = 0;
+        p.onFrameWritten = [&](WriteManager&) { ++frames; };
+        const ProductionResult r = p.run(raw(cuts), run.settings);
+        EXPECT_EQ(r.outcome, Outcome::Failed);
+        EXPECT_FALSE(r.message.empty());
+        EXPECT_EQ(run.leftovers(), QStringList{"movie.wmv"});
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), QByteArray("old movie"));
+        old.close();
+        if (row.failOn == av::FakeEvent::Kind::WriteVideo) {
+            EXPECT_LE(frames, 14);  // the decode stopped soon after the failure
+        }
+    }
+}
+
+TEST(ProductionFake, OutputFolderMissing)
+{
+    FakeRun run;
+    run.settings.outputPath = run.dir.filePath("no/such/folder/movie.wmv").toStdString();
+    std::vector<std::unique_ptr<CutInfo>> cuts;
+    cuts.push_back(videoCut("a", 0, 1'000'000));
+    Production p(run.lib);
+    const ProductionResult r = p.run(raw(cuts), run.settings);
+    EXPECT_EQ(r.outcome, Outcome::Failed);
+    EXPECT_FALSE(r.message.empty());
+}
+
+TEST(ProductionFake, MissingSourceTakesNoTime)
+{
+    FakeRun run;
+    std::vector<std::unique_ptr<CutInfo>> cuts;
+    cuts.push_back(videoCut("a", 0, 10'000'000));
+    cuts.push_back(videoCut("deleted", 0, 10'000'000));
+    cuts.push_back(videoCut("b", 0, 10'000'000));
+    Production p(run.lib);
+    std::vector<int64_t> times;
+    p.onWritePosition = [&](WriteManager&, Bitmap32&, int64_t t) { times.push_back(t); };
+    const ProductionResult r = p.run(raw(cuts), run.settings);
+    ASSERT_EQ(r.outcome, Outcome::Ok) << r.message;
+    // Cut a: frames 0..29 of its clip; cut b follows one frame after a's
+    // last (9,666,666 + 333,333, rounded up to even).
+    ASSERT_EQ(times.size(), 60u);
+    EXPECT_EQ(times[29], 9'666'666);
+    EXPECT_EQ(times[30], 10'000'000);
+}
+
+TEST(ProductionFake, ThreeSecondPictureCut)
+{
+    FakeRun run;
+    std::vector<std::unique_ptr<CutInfo>> cuts;
+    cuts.push_back(pictureCut(Bitmap32(64, 48, 0xFF0000FF), 30'000'000));
+    cuts.push_back(pictureCut(Bitmap32(64, 48, 0xFF00FF00), 10'000'000));
+    Production p(run.lib);
+    std::vector<int64_t> times;
+    std::vector<int64_t> progress;
+    p.onProgress = [&](int64_t t, int64_t total) {
+        EXPECT_EQ(total, 40'000'000);
+        progress.push_back(t);
+    };
+    p.onWritePosition = [&](WriteManager&, Bitmap32&, int64_t t) { times.push_back(t); };
+    ASSERT_TRUE(p.run(raw(cuts), run.settings).ok());
+    // 0 to 30,000,000 in steps of a thirtieth: 91 frames, the last included.
+    ASSERT_EQ(times.size(), 91u + 31u);
+    for (int k = 0; k <= 90; ++k)
+        EXPECT_EQ(times[size_t(k)], k * int64_t(10'000'000) / 30);
+    EXPECT_EQ(times[91], 30'333'334);
+    EXPECT_EQ(progress, times);
+    // Silence only: every written sound byte is 0 (no music).
+    for (uint8_t b : run.lib.writtenSound())
+        ASSERT_EQ(b, 0);
+}
+
+TEST(ProductionFake, BorderAndLogoBeforeTheTransition)
+{
+    FakeRun run;
+    std::vector<std::unique_ptr<CutInfo>> cuts;
+    cuts.push_back(pictureCut(Bitmap32(64, 48, 0xFF0000FF), 10'000'000));
+    cuts[0]->transitionEffect = 1;
+    cuts[0]->transitionSeconds = 1;
+    Bitmap32 border(8, 8, 0);  // transparent but for a green top row
+    border.fillRect(QRect(0, 0, 8, 1), 0xFF00FF00);
+    border.setDrawMode(DrawMode::Blend);
+    run.settings.border = &border;
+    Production p(run.lib);
+    std::vector<Color32> seen;
+    p.onFrameRendered = [&](WriteManager&, Bitmap32& f) { seen.push_back(f.pixel(0, 0)); };
+    ASSERT_TRUE(p.run(raw(cuts), run.settings).ok());
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0], 0xFF00FF00u);  // border drawn before the handler, over the picture
+    const auto v = run.lib.eventsOf(av::FakeEvent::Kind::WriteVideo);
+    ASSERT_EQ(v.size(), 31u);
+    EXPECT_EQ(v[0]->frame.pixel(0, 0), 0u);              // progress 0: the cleared frame
+    EXPECT_EQ(v[30]->frame.pixel(0, 0), 0xFF00FF00u);    // after the transition
+    EXPECT_EQ(v[30]->frame.pixel(0, 47), 0xFF0000FFu);   // the picture through the border
+}
+
+// ---- end to end through FFmpeg -------------------------------------------------
+
+QString findProgram(const char* name)
+{
+    return QStandardPaths::findExecutable(QString::fromLatin1(name));
+}
+
+bool runProgram(const QString& program, const QStringList& args, QByteArray* out = nullptr)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60'000))
+        return false;
+    if (out)
+        *out = p.readAllStandardOutput();
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+struct Probe {
+    QString container, videoCodec, audioCodec;
+    int width = 0, height = 0;
+    double fps = 0, videoStart = 0, audioStart = 0, videoDuration = 0, audioDuration = 0;
+    int frames = 0;
+};
+
+double fraction(const QString& s)
+{
+    const QStringList p = s.split('/');
+    if (p.size() == 2 && p[1].toDouble() != 0)
+        return p[0].toDouble() / p[1].toDouble();
+    return s.toDouble();
+}
+
+bool probe(const QString& ffprobe, const QString& file, Probe& out)
+{
+    QByteArray json;
+    if (!runProgram(ffprobe, {"-v", "error", "-count_frames", "-show_format", "-show_streams", "-of", "json", file},
+                    &json))
+        return false;
+    const QJsonObject root = QJsonDocument::fromJson(json).object();
+    out.container = root["format"].toObject()["format_name"].toString();
+    for (const QJsonValue& v : root["streams"].toArray()) {
+        const QJsonObject s = v.toObject();
+        if (s["codec_type"] == "video") {
+            out.videoCodec = s["codec_name"].toString();
+            out.width = s["width"].toInt();
+            out.height = s["height"].toInt();
+            out.fps = fraction(s["r_frame_rate"].toString());
+            out.frames = s["nb_read_frames"].toString().toInt();
+            out.videoStart = s["start_time"].toString().toDouble();
+            out.videoDuration = s["duration"].toString().toDouble();
+        } else if (s["codec_type"] == "audio") {
+            out.audioCodec = s["codec_name"].toString();
+            out.audioStart = s["start_time"].toString().toDouble();
+            out.audioDuration = s["duration"].toString().toDouble();
+        }
+    }
+    return true;
+}
+
+class ProductionFfmpeg : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ffmpeg_ = findProgram("ffmpeg");
+        ffprobe_ = findProgram("ffprobe");
+        if (ffmpeg_.isEmpty() || ffprobe_.isEmpty())
+            GTEST_SKIP() << "ffmpeg or ffprobe missing";
+        ASSERT_TRUE(dir_.isValid());
+        // Two small clips with sound and the music, made here.
+        clipA_ = dir_.filePath("a.mkv");
+        clipB_ = dir_.filePath("b.mkv");
+        music_ = dir_.filePath("music.wav");
+        ASSERT_TRUE(runProgram(ffmpeg_, {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                         "testsrc2=size=320x240:rate=30:duration=2", "-f", "lavfi", "-i",
+                                         "sine=frequency=440:sample_rate=44100:duration=2", "-c:v", "mpeg4",
+                                         "-q:v", "4", "-g", "15", "-c:a", "pcm_s16le", "-ac", "2", clipA_}));
+        ASSERT_TRUE(runProgram(ffmpeg_, {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                         "smptebars=size=320x240:rate=30:duration=2", "-f", "lavfi", "-i",
+                                         "sine=frequency=660:sample_rate=48000:duration=2", "-c:v", "mpeg4",
+                                         "-q:v", "4", "-g", "15", "-c:a", "pcm_s16le", "-ac", "1", clipB_}));
+        ASSERT_TRUE(runProgram(ffmpeg_, {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                         "sine=frequency=220:sample_rate=44100:duration=1", "-ac", "2", music_}));
+    }
+
+    // Two video cuts (the second with a 1-second crossfade, a picture object
+    // on the first, a subtitle on the second) and a picture cut, red above
+    // blue, at the end.
+    std::vector<std::unique_ptr<CutInfo>> basket()
+    {
+        std::vector<std::unique_ptr<CutInfo>> cuts;
+        cuts.push_back(videoCut(clipA_.toStdString(), 0, 20'000'000));
+        auto sticker = std::make_unique<BmpFrameObj>();
+        sticker->start = 0;
+        sticker->duration = 20'000'000;
+        sticker->picture = Bitmap32(16, 16, 0x80FFFFFF);
+        sticker->picture.setDrawMode(DrawMode::Blend);
+        sticker->rect = {10, 10, 42, 42};
+        cuts[0]->objects.AddObject(FrameObjList::Picture, std::move(sticker));
+
+        cuts.push_back(videoCut(clipB_.toStdString(), 5'000'000, 20'000'000));
+        cuts[1]->transitionEffect = 1;
+        cuts[1]->transitionSeconds = 1;
+        auto subtitle = std::make_unique<TextFrameObj>();
+        subtitle->text = "자막 subtitle";
+        subtitle->start = 5'000'000;
+        subtitle->duration = 10'000'000;
+        subtitle->rect = {20, 180, 300, 230};
+        subtitle->font.color = 0x00FFFFFF;
+        cuts[1]->objects.AddText(std::move(subtitle));
+
+        Bitmap32 still(320, 240, 0xFF0000FF);
+        still.fillRect(QRect(0, 0, 320, 120), 0xFFFF0000);
+        cuts.push_back(pictureCut(still, 10'000'000));
+        return cuts;
+    }
+
+    QTemporaryDir dir_;
+    QString ffmpeg_, ffprobe_, clipA_, clipB_, music_;
+};
+
+TEST_F(ProductionFfmpeg, EveryFormat)
+{
+    struct Row {
+        int format;
+        const char* file;
+        const char* container;  // as ffprobe names it (a prefix)
+        const char* video;
+        const char* audio;
+    };
+    const Row rows[] = {
+        {0, "movie.wmv", "asf", "wmv2", "wmav2"},     {1, "movie.flv", "flv", "flv1", "mp3"},
+        {2, "movie.avi", "avi", "mpeg4", "mp3"},      {3, "movie.mpg", "mpeg", "mpeg1video", "mp2"},
+        {4, "movie.mp4", "mov,mp4", "h264", "aac"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        auto cuts = basket();
+        ProductionSettings s;
+        s.outputPath = dir_.filePath(row.file).toStdString();
+        s.format = row.format;
+        s.width = 320;
+        s.height = 240;
+        s.bitRate = 1000;
+        s.musicFiles = {music_.toStdString()};
+        s.musicVolume = 0.5f;
+        s.tempDir = dir_.path().toStdString();
+        Production p;
+        int frames = 0;
+        int64_t lastTime = -1;
+        p.onWritePosition = [&](WriteManager&, Bitmap32&, int64_t t) {
+            ++frames;
+            lastTime = t;
+        };
+        const ProductionResult r = p.run(raw(cuts), s);
+        ASSERT_EQ(r.outcome, Outcome::Ok) << r.message;
+        // Clip a: 60 frames; clip b from 0.5 s: 45; picture cut: 31.
+        EXPECT_EQ(frames, 60 + 45 + 31);
+
+        Probe pr;
+        ASSERT_TRUE(probe(ffprobe_, QString::fromStdString(r.path), pr));
+        EXPECT_TRUE(pr.container.startsWith(row.container)) << pr.container.toStdString();
+        EXPECT_EQ(pr.videoCodec.toStdString(), row.video);
+        EXPECT_EQ(pr.audioCodec.toStdString(), row.audio);
+        EXPECT_EQ(pr.width, 320);
+        EXPECT_EQ(pr.height, 240);
+        EXPECT_NEAR(pr.fps, 30.0, 0.01);
+        EXPECT_NEAR(pr.frames, frames, 1);
+        // Sound and picture start together and the sound runs to the end.
+        EXPECT_NEAR(pr.audioStart, pr.videoStart, 0.05);
+        const double movie = (lastTime + 333'333) / 1e7;
+        if (pr.audioDuration > 0) {
+            EXPECT_NEAR(pr.audioDuration, movie, 0.1);
+        }
+
+        // Decoded again: the picture cut (the last frames) is upright.
+        std::unique_ptr<av::Reader> reader = av::ffmpegLibrary().openReader(r.path);
+        ASSERT_TRUE(reader);
+        EXPECT_TRUE(reader->hasAudio());
+        Bitmap32 last;
+        int decoded = 0;
+        int64_t soundBytes = 0;
+        reader->copy(
+            0, 1'000'000'000,
+            [&](int64_t, const Bitmap32& f) {
+                ++decoded;
+                last = f;
+                return 0;
+            },
+            [&](int64_t, const uint8_t*, int32_t n) {
+                soundBytes += n;
+                return 0;
+            });
+        EXPECT_NEAR(decoded, frames, 1);
+        EXPECT_GT(soundBytes, 176'400 * 4);
+        ASSERT_EQ(last.width(), 320);
+        const Color32 top = last.pixel(160, 40), bottom = last.pixel(160, 200);
+        EXPECT_GT(redOf(top), 180);
+        EXPECT_LT(blueOf(top), 80);
+        EXPECT_GT(blueOf(bottom), 180);
+        EXPECT_LT(redOf(bottom), 80);
+    }
+    // Nothing but the movies and the inputs remains.
+    QStringList files = QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden);
+    files.sort();
+    EXPECT_EQ(files, (QStringList{"a.mkv", "b.mkv", "movie.avi", "movie.flv", "movie.mp4", "movie.mpg",
+                                  "movie.wmv", "music.wav"}));
+}
+
+TEST_F(ProductionFfmpeg, CancelledProductionLeavesNoFile)
+{
+    auto cuts = basket();
+    ProductionSettings s;
+    s.outputPath = dir_.filePath("movie.flv").toStdString();
+    s.format = 1;
+    s.width = 320;
+    s.height = 240;
+    s.bitRate = 1000;
+    s.musicFiles = {music_.toStdString()};
+    s.tempDir = dir_.path().toStdString();
+    Production p;
+    int frames = 0;
+    p.onFrameWritten = [&](WriteManager&) {
+        if (++frames == 70)
+            p.cancel();
+    };
+    const ProductionResult r = p.run(raw(cuts), s);
+    EXPECT_EQ(r.outcome, Outcome::Cancelled);
+    QStringList files = QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden);
+    files.sort();
+    EXPECT_EQ(files, (QStringList{"a.mkv", "b.mkv", "music.wav"}));
+}
+
+}  // namespace
+}  // namespace zib
