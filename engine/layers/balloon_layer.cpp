@@ -1,0 +1,154 @@
+#include "engine/layers/balloon_layer.h"
+
+#include "engine/text_box.h"
+#include "platform/textrenderer.h"
+
+#include <QFont>
+#include <QPlainTextEdit>
+#include <QString>
+#include <QWidget>
+
+#include <cmath>
+
+namespace zib {
+
+namespace {
+
+// The memo's font: the face at 9 points (12 pixels at 96 per inch).
+QFont memoFont(const std::string& face)
+{
+    LogFontA lf;
+    lf.height = -12;
+    lf.setFaceUtf8(face);
+    return TextRenderer::qfont(lf);
+}
+
+// The record the system would report for a control's font: character height
+// in pixels (negative), weight, styles and face; default character set,
+// precisions and quality.
+LogFontA logFontOf(const QFont& f)
+{
+    LogFontA lf;
+    int px = f.pixelSize();
+    if (px <= 0)
+        px = int(std::lround(f.pointSizeF() * 96.0 / 72.0));
+    lf.height = -px;
+    lf.weight = f.weight();
+    lf.italic = f.italic() ? 1 : 0;
+    lf.underline = f.underline() ? 1 : 0;
+    lf.strikeOut = f.strikeOut() ? 1 : 0;
+    lf.setFaceUtf8(f.family().toStdString());
+    return lf;
+}
+
+IntRect toIntRect(const QRect& r) { return IntRect::fromQRect(r); }
+
+}  // namespace
+
+ZibBalloonLayer::ZibBalloonLayer(LayerCollection& owner) : BitmapLayer(owner)
+{
+    QWidget* host = owner.host();
+    fontRecord = makeBalloonFontRecord(host ? logFontOf(host->font()) : LogFontA{});
+    if (host) {
+        editor_ = new QPlainTextEdit(host);
+        editor_->setLineWrapMode(QPlainTextEdit::NoWrap);
+        editor_->viewport()->setCursor(Qt::IBeamCursor);
+        editor_->setGeometry(0, 0, 0, 0);
+        editor_->setFont(memoFont("굴림"));
+        editor_->hide();
+    }
+}
+
+ZibBalloonLayer::~ZibBalloonLayer()
+{
+    // The memo lives on the host control; it goes with the layer.
+    delete editor_.data();
+}
+
+void ZibBalloonLayer::SetTextRect(int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    textRect = {left, top, right, bottom};
+    sourceTextRect = textRect;
+    changed();
+}
+
+bool ZibBalloonLayer::mappedTextArea(const LayerMapping& m, BalloonTextArea& out) const
+{
+    const IntRect box = toIntRect(roundRect(bufferLocation(m)));
+    return mapBalloonTextArea(box, pictureWidth, pictureHeight, sourceTextRect, out);
+}
+
+QRect ZibBalloonLayer::editorGeometry() const
+{
+    const LayerMapping m = collection().hostMapping();
+    BalloonTextArea a;
+    if (mappedTextArea(m, a))
+        return a.area.toQRect();
+    return roundRect(bufferLocation(m));
+}
+
+void ZibBalloonLayer::PlaceEditor()
+{
+    if (editor_)
+        editor_->setGeometry(editorGeometry());
+}
+
+void ZibBalloonLayer::setEditing(bool on)
+{
+    editing_ = on;
+    if (!on && editor_)
+        editor_->hide();
+    changed();
+}
+
+void ZibBalloonLayer::endEditing()
+{
+    if (editing_ && editor_ && editor_->isVisible())
+        lines = splitTextLines(editor_->toPlainText().toStdString());
+    setEditing(false);
+}
+
+std::string ZibBalloonLayer::text() const { return joinTextLines(lines); }
+
+void ZibBalloonLayer::setText(const std::string& t)
+{
+    lines = splitTextLines(t);
+    changed();
+}
+
+void ZibBalloonLayer::paint(Bitmap32& buffer, const LayerMapping& m)
+{
+    BitmapLayer::paint(buffer, m);
+    if (editing_) {
+        if (editor_ && !editor_->isVisible()) {
+            editor_->setFont(memoFont(fontName));
+            QString all;
+            for (size_t i = 0; i < lines.size(); ++i) {
+                if (i)
+                    all += QLatin1Char('\n');
+                all += QString::fromStdString(lines[i]);
+            }
+            editor_->setPlainText(all);
+            PlaceEditor();
+            editor_->show();
+            editor_->setFocus();
+        }
+        return;
+    }
+    BalloonTextArea a;
+    if (!mappedTextArea(m, a))
+        return;
+    textRect = a.textRect;
+    referenceRect = a.reference;
+    if (a.area.width() < kMinBalloonTextSide || a.area.height() < kMinBalloonTextSide)
+        return;
+    // The record keeps what the view gave it (quality included); the sizing
+    // overwrites the rest, and the layer asks for the ANSI character set.
+    LogFontA lf = BalloonLetterFont(balloonFontRecordLogFont(fontRecord), lines, bold, italic, fontName,
+                                    a.area.width(), a.area.height());
+    lf.charSet = 0;
+    lf.encode(fontRecord.data());
+    drawBalloonLines(buffer, a.area, lines, lf, colour);
+}
+
+}  // namespace zib
