@@ -9,8 +9,16 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <vector>
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("O3")
+#define ZIB_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define ZIB_CLONES
+#endif
 
 namespace zib {
 
@@ -80,6 +88,22 @@ public:
     // it (used before the grey step only).
     ChannelRange rangeAfter(const Bitmap32& bmp) const
     {
+        // Rising tables (brightness, contrast up to -100 and gamma all
+        // rise) map the extremes to the extremes.
+        bool rising = true;
+        for (const Lut& t : pre_)
+            for (int i = 1; i < 256; ++i)
+                rising = rising && t[size_t(i)] >= t[size_t(i - 1)];
+        if (rising) {
+            ChannelRange r = channelRange(bmp);
+            if (!bmp.empty())
+                for (int c = 0; c < 3; ++c) {
+                    r.min[size_t(c)] = pre_[size_t(c)][size_t(r.min[size_t(c)])];
+                    r.max[size_t(c)] = pre_[size_t(c)][size_t(r.max[size_t(c)])];
+                }
+            return r;
+        }
+        // Otherwise the values that occur, through the tables.
         std::array<std::array<bool, 256>, 3> seen{};
         std::mutex m;
         const int w = bmp.width();
@@ -109,42 +133,75 @@ public:
         return r;
     }
 
-    // Calls fn with the pixel function specialised for the steps in use.
+    // Calls fn with the pixel function for the steps in use, built into
+    // tables of whole pixels so that a pixel costs three or four look-ups.
     template <typename Fn>
     void dispatch(Fn fn) const
     {
         if (gray_) {
-            if (bin_)
-                fn([this](Color32 p) { return apply<true, true>(p); });
-            else
-                fn([this](Color32 p) { return apply<true, false>(p); });
+            // grey v := (61 r + 174 g + 21 b) shr 8 of the first tables'
+            // output; everything after it depends on v alone.
+            auto k = std::make_unique<GrayKernel>();
+            for (int i = 0; i < 256; ++i) {
+                k->wr[i] = 61 * pre_[0][size_t(i)];
+                k->wg[i] = 174 * pre_[1][size_t(i)];
+                k->wb[i] = 21 * pre_[2][size_t(i)];
+                const int r = post_[0][size_t(i)], g = post_[1][size_t(i)], b = post_[2][size_t(i)];
+                if (bin_)
+                    k->out[i] = (r + g + b) / 3 > threshold_ ? 0xFFFFFFFFu : 0xFF000000u;
+                else
+                    k->out[i] = 0xFF000000u | (Color32(r) << 16) | (Color32(g) << 8) | Color32(b);
+            }
+            const GrayKernel* kp = k.get();
+            fn([kp](Color32 p) {
+                return kp->out[(kp->wr[(p >> 16) & 0xFF] + kp->wg[(p >> 8) & 0xFF] + kp->wb[p & 0xFF]) >> 8];
+            });
+        } else if (bin_) {
+            // Two levels: (r + g + b) div 3 > t exactly when r + g + b > 3t + 2.
+            auto k = std::make_unique<SumKernel>();
+            for (int i = 0; i < 256; ++i) {
+                k->r[i] = post_[0][pre_[0][size_t(i)]];
+                k->g[i] = post_[1][pre_[1][size_t(i)]];
+                k->b[i] = post_[2][pre_[2][size_t(i)]];
+            }
+            const int limit = 3 * threshold_ + 2;
+            const SumKernel* kp = k.get();
+            fn([kp, limit](Color32 p) {
+                return kp->r[(p >> 16) & 0xFF] + kp->g[(p >> 8) & 0xFF] + kp->b[p & 0xFF] > limit
+                           ? 0xFFFFFFFFu
+                           : 0xFF000000u;
+            });
         } else {
-            if (bin_)
-                fn([this](Color32 p) { return apply<false, true>(p); });
+            auto k = std::make_unique<PackedKernel>();
+            for (int i = 0; i < 256; ++i) {
+                k->r[i] = Color32(post_[0][pre_[0][size_t(i)]]) << 16;
+                k->g[i] = Color32(post_[1][pre_[1][size_t(i)]]) << 8;
+                k->b[i] = Color32(post_[2][pre_[2][size_t(i)]]);
+            }
+            const PackedKernel* kp = k.get();
+            if (forceAlpha_)
+                fn([kp](Color32 p) {
+                    return 0xFF000000u | kp->r[(p >> 16) & 0xFF] | kp->g[(p >> 8) & 0xFF] | kp->b[p & 0xFF];
+                });
             else
-                fn([this](Color32 p) { return apply<false, false>(p); });
+                fn([kp](Color32 p) {
+                    return (p & 0xFF000000u) | kp->r[(p >> 16) & 0xFF] | kp->g[(p >> 8) & 0xFF] |
+                           kp->b[p & 0xFF];
+                });
         }
     }
 
 private:
-    template <bool Gray, bool Bin>
-    Color32 apply(Color32 p) const
-    {
-        int r = pre_[0][(p >> 16) & 0xFF];
-        int g = pre_[1][(p >> 8) & 0xFF];
-        int b = pre_[2][p & 0xFF];
-        if constexpr (Gray) {
-            const int v = (61 * r + 174 * g + 21 * b) >> 8;
-            r = g = b = v;
-        }
-        r = post_[0][size_t(r)];
-        g = post_[1][size_t(g)];
-        b = post_[2][size_t(b)];
-        if constexpr (Bin)
-            return (r + g + b) / 3 > threshold_ ? 0xFFFFFFFFu : 0xFF000000u;
-        const Color32 a = forceAlpha_ ? 0xFF000000u : (p & 0xFF000000u);
-        return a | (Color32(r) << 16) | (Color32(g) << 8) | Color32(b);
-    }
+    struct GrayKernel {
+        int32_t wr[256], wg[256], wb[256];
+        Color32 out[256];
+    };
+    struct SumKernel {
+        int32_t r[256], g[256], b[256];
+    };
+    struct PackedKernel {
+        Color32 r[256], g[256], b[256];
+    };
 
     std::array<Lut, 3> pre_, post_;
     bool any_ = false, gray_ = false, bin_ = false, forceAlpha_ = false;
@@ -200,6 +257,27 @@ void mosaicWith(Bitmap32& bmp, int size, PointOps& ops)
     ops.reset();
 }
 
+// The spray's offsets of one row from its draws: r := random(10),
+// d := r - random(2r).
+ZIB_CLONES void sprayOffsets(const uint32_t* __restrict st, int w, int32_t* __restrict d)
+{
+    for (int x = 0; x < w; ++x) {
+        const uint32_t r = uint32_t((uint64_t(st[2 * x]) * 10u) >> 32);
+        d[x] = int32_t(r) - int32_t((uint64_t(st[2 * x + 1]) * uint64_t(2 * r)) >> 32);
+    }
+}
+
+// Noise values of one row: IntToByte(random(amount) - amount shr 1).
+ZIB_CLONES void noiseValues(const uint32_t* __restrict st, int w, int amount, int32_t* __restrict n)
+{
+    const uint64_t bound = amount <= 0 ? 0 : uint64_t(uint32_t(amount));
+    const int32_t half = int32_t(uint32_t(amount) >> 1);
+    for (int x = 0; x < w; ++x) {
+        const int32_t v = int32_t((uint64_t(st[x]) * bound) >> 32) - half;
+        n[x] = v < 0 ? 0 : (v > 255 ? 255 : v);
+    }
+}
+
 // Spray, with the gathered steps applied to each copied pixel.
 template <typename F>
 void sprayPass(Bitmap32& bmp, Bitmap32& copy, RandomSequence first, F f)
@@ -215,11 +293,17 @@ void sprayPass(Bitmap32& bmp, Bitmap32& copy, RandomSequence first, F f)
     parallelRows(h, w * 2, [&](int y0, int y1) {
         RandomSequence seq = first;
         seq.skip(uint64_t(y0) * uint64_t(w) * 2);
+        thread_local std::vector<uint32_t> states;
+        thread_local std::vector<int32_t> offsets;
+        states.resize(size_t(w) * 2);
+        offsets.resize(size_t(w));
         for (int y = y0; y < y1; ++y) {
+            seq.nextStates(states.data(), states.size());
+            sprayOffsets(states.data(), w, offsets.data());
             Color32* row = bmp.scanLine(y);
+            const int32_t* dd = offsets.data();
             for (int x = 0; x < w; ++x) {
-                const int r = seq.next(10);
-                const int d = r - seq.next(2 * r);
+                const int d = dd[x];
                 const int sx = ClampInt(x + d, 0, w - 1);
                 const int sy = ClampInt(y + d, 0, h - 1);
                 row[x] = f(src[size_t(sy) * size_t(w) + size_t(sx)]);
@@ -242,31 +326,42 @@ void sprayWith(Bitmap32& bmp, Bitmap32& copy, Random& rng, PointOps& ops)
 }
 
 // Monochrome noise after the gathered steps, in the same pass.
+template <typename F>
+void noisePass(Bitmap32& bmp, int amount, RandomSequence first, F f)
+{
+    const int w = bmp.width();
+    parallelRows(bmp.height(), w, [&](int y0, int y1) {
+        RandomSequence seq = first;
+        seq.skip(uint64_t(y0) * uint64_t(w));
+        thread_local std::vector<uint32_t> states;
+        thread_local std::vector<int32_t> values;
+        states.resize(size_t(w));
+        values.resize(size_t(w));
+        for (int y = y0; y < y1; ++y) {
+            seq.nextStates(states.data(), states.size());
+            noiseValues(states.data(), w, amount, values.data());
+            Color32* row = bmp.scanLine(y);
+            const int32_t* nv = values.data();
+            for (int x = 0; x < w; ++x) {
+                const int n = nv[x];
+                const Color32 p = f(row[x]);
+                row[x] = color32(std::min(redOf(p) + n, 255), std::min(greenOf(p) + n, 255),
+                                 std::min(blueOf(p) + n, 255));
+            }
+        }
+    });
+}
+
 void noiseWith(Bitmap32& bmp, int amount, Random& rng, PointOps& ops)
 {
     if (bmp.empty())
         return;
+    const RandomSequence first = rng.take(uint64_t(bmp.width()) * uint64_t(bmp.height()));
     if (!ops.any()) {
-        Effect_addmononoise(bmp, amount, rng);
+        noisePass(bmp, amount, first, [](Color32 p) { return p; });
         return;
     }
-    const int w = bmp.width();
-    const RandomSequence first = rng.take(uint64_t(w) * uint64_t(bmp.height()));
-    ops.dispatch([&](auto f) {
-        parallelRows(bmp.height(), w, [&](int y0, int y1) {
-            RandomSequence seq = first;
-            seq.skip(uint64_t(y0) * uint64_t(w));
-            for (int y = y0; y < y1; ++y) {
-                Color32* row = bmp.scanLine(y);
-                for (int x = 0; x < w; ++x) {
-                    const int n = IntToByte(int(int64_t(seq.next(amount)) - int64_t(uint32_t(amount) >> 1)));
-                    const Color32 p = f(row[x]);
-                    row[x] = color32(std::min(redOf(p) + n, 255), std::min(greenOf(p) + n, 255),
-                                     std::min(blueOf(p) + n, 255));
-                }
-            }
-        });
-    });
+    ops.dispatch([&](auto f) { noisePass(bmp, amount, first, f); });
     ops.reset();
 }
 

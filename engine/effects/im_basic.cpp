@@ -8,9 +8,34 @@
 #include <mutex>
 #include <vector>
 
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("O3")
+#define ZIB_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define ZIB_CLONES
+#endif
+
 namespace zib {
 
 namespace {
+
+// Byte-wise minimum and maximum over n pixels: mn and mx hold 64 bytes, so
+// lane j collects byte j % 4 of the pixels (blue, green, red, alpha).
+ZIB_CLONES void byteExtremes(const uint8_t* __restrict p, size_t n, uint8_t* __restrict mn,
+                             uint8_t* __restrict mx)
+{
+    const size_t bytes = n * 4;
+    size_t i = 0;
+    for (; i + 64 <= bytes; i += 64)
+        for (size_t j = 0; j < 64; ++j) {
+            mn[j] = std::min(mn[j], p[i + j]);
+            mx[j] = std::max(mx[j], p[i + j]);
+        }
+    for (size_t j = 0; i + j < bytes; ++j) {
+        mn[j] = std::min(mn[j], p[i + j]);
+        mx[j] = std::max(mx[j], p[i + j]);
+    }
+}
 
 // The tables are computed as the tone functions are defined: x and y held in
 // single precision, the arithmetic between them in extended precision.
@@ -153,24 +178,17 @@ ChannelRange channelRange(const Bitmap32& bmp)
     std::mutex m;
     parallelRows(h, w, [&](int y0, int y1) {
         // Per-band extremes, folded together at the end.
-        int mn[3] = {255, 255, 255}, mx[3] = {0, 0, 0};
-        for (int y = y0; y < y1; ++y) {
-            const Color32* row = bmp.scanLine(y);
-            for (int x = 0; x < w; ++x) {
-                const Color32 p = row[x];
-                const int r = int((p >> 16) & 0xFF), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
-                mn[0] = std::min(mn[0], r);
-                mx[0] = std::max(mx[0], r);
-                mn[1] = std::min(mn[1], g);
-                mx[1] = std::max(mx[1], g);
-                mn[2] = std::min(mn[2], b);
-                mx[2] = std::max(mx[2], b);
-            }
-        }
+        uint8_t mn[64], mx[64];
+        std::fill(mn, mn + 64, uint8_t(255));
+        std::fill(mx, mx + 64, uint8_t(0));
+        byteExtremes(reinterpret_cast<const uint8_t*>(bmp.scanLine(y0)), size_t(y1 - y0) * size_t(w), mn, mx);
         std::lock_guard<std::mutex> lock(m);
-        for (int c = 0; c < 3; ++c) {
-            total.min[size_t(c)] = std::min(total.min[size_t(c)], mn[c]);
-            total.max[size_t(c)] = std::max(total.max[size_t(c)], mx[c]);
+        for (int j = 0; j < 64; ++j) {
+            const int c = 2 - (j % 4);  // bytes blue, green, red, alpha
+            if (c < 0)
+                continue;
+            total.min[size_t(c)] = std::min(total.min[size_t(c)], int(mn[j]));
+            total.max[size_t(c)] = std::max(total.max[size_t(c)], int(mx[j]));
         }
     });
     return total;

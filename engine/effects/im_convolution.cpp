@@ -286,9 +286,9 @@ void convolveSpan(Bitmap32& bmp, std::span<const int32_t> kernel, int n, int div
 
 // ---- Kuwahara -----------------------------------------------------------
 
-// Sums of one source row, per channel plane: h2 over columns x, x+1 and h3
-// over x..x+2, of the values and of their squares.
-struct RowSums {
+// Per channel plane of one source row: sums over two columns (x, x+1) and
+// over three columns (x..x+2), of the values and of their squares.
+struct PlaneRow {
     std::vector<int32_t> h2s[3], h2q[3], h3s[3], h3q[3];
     void resize(int w)
     {
@@ -297,6 +297,20 @@ struct RowSums {
             h2q[c].resize(size_t(w));
             h3s[c].resize(size_t(w));
             h3q[c].resize(size_t(w));
+        }
+    }
+};
+
+// Sums of the regions, by their first source row k: pairs of three-column
+// sums (rows k, k+1) for the wide regions, triples of two-column sums
+// (rows k..k+2) for the tall ones.
+struct RegionRow {
+    std::vector<int32_t> s[3], q[3];
+    void resize(int w)
+    {
+        for (int c = 0; c < 3; ++c) {
+            s[c].resize(size_t(w));
+            q[c].resize(size_t(w));
         }
     }
 };
@@ -319,43 +333,37 @@ ZIB_CLONES void rowSums(const Color32* __restrict row, int w, int32_t* __restric
     }
 }
 
-// One channel of one output row: columns 2..w-3.  Rows are the sums of
-// source rows y-2 .. y+2 (index 0..4).
-ZIB_CLONES void kuwaharaChannel(const RowSums* const* rs, int c, int w, int32_t* __restrict out)
+ZIB_CLONES void addRows2(int32_t* __restrict out, const int32_t* __restrict a,
+                         const int32_t* __restrict b, int n)
 {
-    const int32_t* h3s0 = rs[0]->h3s[c].data();
-    const int32_t* h3s1 = rs[1]->h3s[c].data();
-    const int32_t* h3s3 = rs[3]->h3s[c].data();
-    const int32_t* h3s4 = rs[4]->h3s[c].data();
-    const int32_t* h3q0 = rs[0]->h3q[c].data();
-    const int32_t* h3q1 = rs[1]->h3q[c].data();
-    const int32_t* h3q3 = rs[3]->h3q[c].data();
-    const int32_t* h3q4 = rs[4]->h3q[c].data();
-    const int32_t* h2s0 = rs[0]->h2s[c].data();
-    const int32_t* h2s1 = rs[1]->h2s[c].data();
-    const int32_t* h2s2 = rs[2]->h2s[c].data();
-    const int32_t* h2s3 = rs[3]->h2s[c].data();
-    const int32_t* h2s4 = rs[4]->h2s[c].data();
-    const int32_t* h2q0 = rs[0]->h2q[c].data();
-    const int32_t* h2q1 = rs[1]->h2q[c].data();
-    const int32_t* h2q2 = rs[2]->h2q[c].data();
-    const int32_t* h2q3 = rs[3]->h2q[c].data();
-    const int32_t* h2q4 = rs[4]->h2q[c].data();
+    for (int x = 0; x < n; ++x)
+        out[x] = a[x] + b[x];
+}
+
+ZIB_CLONES void addRows3(int32_t* __restrict out, const int32_t* __restrict a,
+                         const int32_t* __restrict b, const int32_t* __restrict c, int n)
+{
+    for (int x = 0; x < n; ++x)
+        out[x] = a[x] + b[x] + c[x];
+}
+
+// One channel of one output row, columns 2..w-3, from the region sums:
+// A = wide(y-2) at x-2, B = tall(y-2) at x, C = tall(y) at x-1,
+// D = wide(y+1) at x.
+ZIB_CLONES void kuwaharaChannel(const int32_t* __restrict wAs, const int32_t* __restrict wAq,
+                                const int32_t* __restrict tBs, const int32_t* __restrict tBq,
+                                const int32_t* __restrict tCs, const int32_t* __restrict tCq,
+                                const int32_t* __restrict wDs, const int32_t* __restrict wDq,
+                                int w, int32_t* __restrict out)
+{
     for (int x = 2; x < w - 2; ++x) {
         // Six values each; 6 x sum of squares - sum^2 orders the regions
         // exactly as their standard deviations do.
-        const int32_t sA = h3s0[x - 2] + h3s1[x - 2];
-        const int32_t qA = h3q0[x - 2] + h3q1[x - 2];
-        const int32_t sB = h2s0[x] + h2s1[x] + h2s2[x];
-        const int32_t qB = h2q0[x] + h2q1[x] + h2q2[x];
-        const int32_t sC = h2s2[x - 1] + h2s3[x - 1] + h2s4[x - 1];
-        const int32_t qC = h2q2[x - 1] + h2q3[x - 1] + h2q4[x - 1];
-        const int32_t sD = h3s3[x] + h3s4[x];
-        const int32_t qD = h3q3[x] + h3q4[x];
-        const int32_t vA = 6 * qA - sA * sA;
-        const int32_t vB = 6 * qB - sB * sB;
-        const int32_t vC = 6 * qC - sC * sC;
-        const int32_t vD = 6 * qD - sD * sD;
+        const int32_t sA = wAs[x - 2], sB = tBs[x], sC = tCs[x - 1], sD = wDs[x];
+        const int32_t vA = 6 * wAq[x - 2] - sA * sA;
+        const int32_t vB = 6 * tBq[x] - sB * sB;
+        const int32_t vC = 6 * tCq[x - 1] - sC * sC;
+        const int32_t vD = 6 * wDq[x] - sD * sD;
         int32_t best = vA, s = sA;
         if (vB < best) {
             best = vB;
@@ -423,37 +431,64 @@ void Kuwahara5x5(Bitmap32& bmp)
     const Color32* src = copy.data();
 
     auto band = [&](int b0, int b1) {
-        // Sums of five source rows in a ring, each row computed once per band.
-        thread_local RowSums ring[5];
+        // Rings by source row: column sums (3 rows), wide-region sums
+        // (4 rows) and tall-region sums (3 rows); each source row is summed
+        // once per band.
+        thread_local PlaneRow hr[3];
+        thread_local RegionRow wide[4], tall[3];
         thread_local std::vector<int32_t> plane, out[3];
         plane.resize(size_t(w));
         for (auto& o : out)
             o.resize(size_t(w));
-        for (auto& rsum : ring)
-            rsum.resize(w);
+        for (auto& r : hr)
+            r.resize(w);
+        for (auto& r : wide)
+            r.resize(w);
+        for (auto& r : tall)
+            r.resize(w);
         constexpr int kShift[3] = {16, 8, 0};  // red, green, blue
-        auto fill = [&](int sy) {
-            RowSums& rsum = ring[sy % 5];
+        const int first = b0 + 2, last = b1 + 1;  // output rows
+        for (int k = first - 2; k <= last + 2; ++k) {
+            PlaneRow& hk = hr[k % 3];
             for (int c = 0; c < 3; ++c)
-                rowSums(src + size_t(sy) * size_t(w), w, plane.data(), kShift[c],
-                        rsum.h2s[c].data(), rsum.h2q[c].data(), rsum.h3s[c].data(),
-                        rsum.h3q[c].data());
-        };
-        const int first = b0 + 2;  // output rows 2..h-3
-        for (int sy = first - 2; sy < first + 2; ++sy)
-            fill(sy);
-        for (int y = first; y < b1 + 2; ++y) {
-            fill(y + 2);
-            const RowSums* rs[5] = {&ring[(y - 2) % 5], &ring[(y - 1) % 5], &ring[y % 5],
-                                    &ring[(y + 1) % 5], &ring[(y + 2) % 5]};
+                rowSums(src + size_t(k) * size_t(w), w, plane.data(), kShift[c], hk.h2s[c].data(),
+                        hk.h2q[c].data(), hk.h3s[c].data(), hk.h3q[c].data());
+            if (k >= first - 1) {
+                // wide(k-1) = three-column sums of rows k-1 and k.
+                const PlaneRow& hp = hr[(k - 1) % 3];
+                RegionRow& wr = wide[(k - 1) % 4];
+                for (int c = 0; c < 3; ++c) {
+                    addRows2(wr.s[c].data(), hp.h3s[c].data(), hk.h3s[c].data(), w - 2);
+                    addRows2(wr.q[c].data(), hp.h3q[c].data(), hk.h3q[c].data(), w - 2);
+                }
+            }
+            if (k >= first) {
+                // tall(k-2) = two-column sums of rows k-2..k.
+                const PlaneRow& h0 = hr[(k - 2) % 3];
+                const PlaneRow& h1 = hr[(k - 1) % 3];
+                RegionRow& tr = tall[(k - 2) % 3];
+                for (int c = 0; c < 3; ++c) {
+                    addRows3(tr.s[c].data(), h0.h2s[c].data(), h1.h2s[c].data(), hk.h2s[c].data(), w - 1);
+                    addRows3(tr.q[c].data(), h0.h2q[c].data(), h1.h2q[c].data(), hk.h2q[c].data(), w - 1);
+                }
+            }
+            if (k < first + 2)
+                continue;
+            const int y = k - 2;
+            const RegionRow& a = wide[(y - 2) % 4];
+            const RegionRow& d = wide[(y + 1) % 4];
+            const RegionRow& b = tall[(y - 2) % 3];
+            const RegionRow& cc = tall[y % 3];
             for (int c = 0; c < 3; ++c)
-                kuwaharaChannel(rs, c, w, out[c].data());
+                kuwaharaChannel(a.s[c].data(), a.q[c].data(), b.s[c].data(), b.q[c].data(),
+                                cc.s[c].data(), cc.q[c].data(), d.s[c].data(), d.q[c].data(), w,
+                                out[c].data());
             Color32* row = bmp.scanLine(y);
             const int32_t* r = out[0].data();
             const int32_t* g = out[1].data();
-            const int32_t* b = out[2].data();
+            const int32_t* bl = out[2].data();
             for (int x = 2; x < w - 2; ++x)
-                row[x] = 0xFF000000u | (Color32(r[x]) << 16) | (Color32(g[x]) << 8) | Color32(b[x]);
+                row[x] = 0xFF000000u | (Color32(r[x]) << 16) | (Color32(g[x]) << 8) | Color32(bl[x]);
         }
     };
     parallelRows(h - 4, int64_t(w) * 8, band);

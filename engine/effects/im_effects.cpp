@@ -28,15 +28,17 @@ void mapPixels(Bitmap32& bmp, F f)
 
 constexpr int clampByte(int64_t v) { return v > 255 ? 255 : (v < 0 ? 0 : int(v)); }
 
-// random(amount) - amount shr 1 (a logical shift of the 32-bit amount).
-inline int noiseValue(RandomSequence& seq, int amount)
+// IntToByte(random(amount) - amount shr 1) of a draw's state (a logical
+// shift of the 32-bit amount).
+inline int noiseValue(uint32_t state, int amount)
 {
-    const int64_t v = int64_t(seq.next(amount)) - int64_t(uint32_t(amount) >> 1);
+    const int64_t v = int64_t(RandomSequence::value(state, amount)) - int64_t(uint32_t(amount) >> 1);
     return clampByte(v);
 }
 
 // Rows in bands, each band starting at its own place in one run of draws
 // taken from the generator: the same numbers as one pass from the top.
+// rowFn(row, width, states of the row's draws).
 template <typename RowFn>
 void noisyRows(Bitmap32& bmp, Random& rng, int drawsPerPixel, RowFn rowFn)
 {
@@ -48,8 +50,12 @@ void noisyRows(Bitmap32& bmp, Random& rng, int drawsPerPixel, RowFn rowFn)
     parallelRows(bmp.height(), w, [&](int y0, int y1) {
         RandomSequence seq = first;
         seq.skip(perRow * uint64_t(y0));
-        for (int y = y0; y < y1; ++y)
-            rowFn(bmp.scanLine(y), w, seq);
+        thread_local std::vector<uint32_t> states;
+        states.resize(size_t(perRow));
+        for (int y = y0; y < y1; ++y) {
+            seq.nextStates(states.data(), states.size());
+            rowFn(bmp.scanLine(y), w, states.data());
+        }
     });
 }
 
@@ -57,9 +63,9 @@ void noisyRows(Bitmap32& bmp, Random& rng, int drawsPerPixel, RowFn rowFn)
 
 void Effect_addmononoise(Bitmap32& bmp, int amount, Random& rng)
 {
-    noisyRows(bmp, rng, 1, [amount](Color32* row, int w, RandomSequence& seq) {
+    noisyRows(bmp, rng, 1, [amount](Color32* row, int w, const uint32_t* st) {
         for (int x = 0; x < w; ++x) {
-            const int n = noiseValue(seq, amount);
+            const int n = noiseValue(st[x], amount);
             const Color32 p = row[x];
             row[x] = color32(std::min(redOf(p) + n, 255), std::min(greenOf(p) + n, 255),
                              std::min(blueOf(p) + n, 255));
@@ -69,11 +75,11 @@ void Effect_addmononoise(Bitmap32& bmp, int amount, Random& rng)
 
 void Effect_addcolornoise(Bitmap32& bmp, int amount, Random& rng)
 {
-    noisyRows(bmp, rng, 3, [amount](Color32* row, int w, RandomSequence& seq) {
+    noisyRows(bmp, rng, 3, [amount](Color32* row, int w, const uint32_t* st) {
         for (int x = 0; x < w; ++x) {
-            const int nb = noiseValue(seq, amount);
-            const int ng = noiseValue(seq, amount);
-            const int nr = noiseValue(seq, amount);
+            const int nb = noiseValue(st[3 * x], amount);
+            const int ng = noiseValue(st[3 * x + 1], amount);
+            const int nr = noiseValue(st[3 * x + 2], amount);
             const Color32 p = row[x];
             row[x] = color32((redOf(p) + nr) & 0xFF, (greenOf(p) + ng) & 0xFF, (blueOf(p) + nb) & 0xFF);
         }

@@ -2,7 +2,25 @@
 
 #include <chrono>
 
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("O3")
+#define ZIB_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define ZIB_CLONES
+#endif
+
 namespace zib {
+
+namespace {
+
+// states[i] := states[i - 8] x a8 + c8 from i = 8 on.
+ZIB_CLONES void stepChains(uint32_t* __restrict states, size_t n, uint32_t a8, uint32_t c8)
+{
+    for (size_t i = 8; i < n; ++i)
+        states[i] = states[i - 8] * a8 + c8;
+}
+
+}  // namespace
 
 void RandomSequence::skip(uint64_t count)
 {
@@ -20,6 +38,27 @@ void RandomSequence::skip(uint64_t count)
         count >>= 1;
     }
     state_ = accA * state_ + accC;
+}
+
+void RandomSequence::nextStates(uint32_t* states, size_t n)
+{
+    constexpr size_t kLanes = 8;
+    size_t i = 0;
+    for (; i < n && i < kLanes; ++i) {
+        state_ = state_ * kMultiplier + 1u;
+        states[i] = state_;
+    }
+    if (i < n) {
+        // Eight steps at once: x -> a8 x + c8.
+        RandomSequence probe(0);
+        probe.skip(kLanes);
+        const uint32_t c8 = probe.state();
+        uint32_t a8 = 1;
+        for (size_t k = 0; k < kLanes; ++k)
+            a8 *= kMultiplier;
+        stepChains(states, n, a8, c8);
+        state_ = states[n - 1];
+    }
 }
 
 void Random::setSeed(uint32_t seed)

@@ -35,6 +35,16 @@ public:
     // Moves the state past `count` draws without drawing them (O(log count)).
     void skip(uint64_t count);
 
+    // The states of the next n draws, in order (states[i] is the state the
+    // draw i + 1 from here leaves), and moves past them.  The value of a draw
+    // with bound m is value(states[i], m).  Fills eight interleaved chains,
+    // so the loop vectorises.
+    void nextStates(uint32_t* states, size_t n);
+    static int value(uint32_t state, int n)
+    {
+        return n <= 0 ? 0 : int((uint64_t(state) * uint64_t(uint32_t(n))) >> 32);
+    }
+
     static constexpr uint32_t kMultiplier = 134775813u;
 
 private:

@@ -312,7 +312,7 @@ TEST(FilterApplyTest, GatheredPassesGiveTheSameResult)
     for (int round = 0; round < 120; ++round) {
         FrameFilterObj o;
         o.brightness = pick.next(3) == 0 ? pick.next(201) - 100 : 0;
-        o.contrast = pick.next(3) == 0 ? pick.next(201) - 100 : 0;
+        o.contrast = pick.next(3) == 0 ? pick.next(401) - 300 : 0;  // below -100 the tables fall
         o.gamma = pick.next(3) == 0 ? 0 : pick.next(501);
         o.autoContrast = pick.next(2);
         o.mosaic = pick.next(3) == 0;

@@ -49,6 +49,22 @@ TEST(RandomTest, SkipMatchesDrawing)
     }
 }
 
+TEST(RandomTest, StatesInBulkMatchSingleDraws)
+{
+    for (size_t n : {size_t(0), size_t(1), size_t(7), size_t(8), size_t(9), size_t(100), size_t(2048)}) {
+        RandomSequence bulk(12345), single(12345);
+        std::vector<uint32_t> states(n);
+        bulk.nextStates(states.data(), n);
+        for (size_t i = 0; i < n; ++i) {
+            const int v = single.next(777);
+            ASSERT_EQ(states[i], single.state()) << n << " " << i;
+            ASSERT_EQ(RandomSequence::value(states[i], 777), v);
+        }
+        EXPECT_EQ(bulk.state(), single.state());
+    }
+    EXPECT_EQ(RandomSequence::value(0xFFFFFFFFu, 0), 0);
+}
+
 TEST(RandomTest, SeededGeneratorRepeats)
 {
     Random r(1234);
