@@ -27,7 +27,11 @@ std::string makeTempBeside(const std::string& target, const std::string& extensi
     fs::path dir = p.parent_path();
     if (dir.empty())
         dir = ".";
-    std::string name = (dir / ("." + p.filename().string() + ".XXXXXX")).string() + extension;
+    std::string leaf = ".";
+    leaf += p.filename().string();
+    leaf += ".XXXXXX";
+    leaf += extension;
+    const std::string name = (dir / leaf).string();
     std::vector<char> buf(name.begin(), name.end());
     buf.push_back('\0');
     const int fd = mkstemps(buf.data(), int(extension.size()));
