@@ -30,6 +30,7 @@ constexpr FormatSpec kFormats[kFormatCount] = {
     {"mp4", "libx264", "aac", 60},
 };
 constexpr int kAudioKbps = 128;
+constexpr size_t kRowSlack = 256;
 constexpr int64_t kSoundGapSamples = kSampleRate / 1000;  // 1 ms
 
 struct OutputDeleter {
@@ -93,6 +94,7 @@ private:
     PacketPtr pkt_;
     int audioFrameSize_ = 1152;
     bool smallLastFrame_ = false;
+    std::vector<uint8_t> input_;  // the caller's frame, with room after its end
     std::vector<uint8_t> fifo_;   // s16 stereo waiting for a whole codec frame
     size_t fifoStart_ = 0;
     int64_t samplesIn_ = 0;       // sound accepted so far (sample frames, silence included)
@@ -281,6 +283,8 @@ Status FfEncoder::writeVideoFrame(int64_t time, const Color32* pixels, bool bott
     const int64_t n = frameNumberOfTicks(time);
     if (n <= lastFrame_)
         return Status::Ok;  // this frame number is already in the movie
+    if (n - lastFrame_ - 1 > frameNumberOfTicks(kMaxFillTicks))
+        return Status::InvalidArgument;  // a hole that long is a broken time, not a pause
 
     // A fresh picture buffer each time: the encoder may still hold the last.
     AVFrame* yuv = yuv_.get();
@@ -290,8 +294,14 @@ Status FfEncoder::writeVideoFrame(int64_t time, const Color32* pixels, bool bott
     yuv->height = height_;
     if (av_frame_get_buffer(yuv, 0) < 0)
         return fail(Status::OutOfMemory, "out of memory");
+    // swscale's vector code may read a little past the last row: it reads a
+    // copy with room after its end, not the caller's memory.
     const int stride = width_ * 4;
-    const uint8_t* base = reinterpret_cast<const uint8_t*>(pixels);
+    const size_t bytes = size_t(stride) * size_t(height_);
+    if (input_.size() < bytes + kRowSlack)
+        input_.assign(bytes + kRowSlack, 0);
+    std::memcpy(input_.data(), pixels, bytes);
+    const uint8_t* base = input_.data();
     const uint8_t* src[4] = {bottomUp ? base + size_t(height_ - 1) * size_t(stride) : base, nullptr, nullptr,
                              nullptr};
     const int srcStride[4] = {bottomUp ? -stride : stride, 0, 0, 0};
@@ -371,6 +381,8 @@ Status FfEncoder::writeAudio(int64_t time, const uint8_t* pcm, int64_t bytes)
     // A hole before this chunk becomes silence, so that sound stays in step
     // with the pictures.
     const int64_t at = (static_cast<__int128>(time) * kSampleRate + kTicksPerSecond / 2) / kTicksPerSecond;
+    if (at - samplesIn_ > kMaxFillTicks / kTicksPerSecond * kSampleRate)
+        return Status::InvalidArgument;
     if (at > samplesIn_ + kSoundGapSamples) {
         st = queueSound(nullptr, at - samplesIn_);
         if (st != Status::Ok)

@@ -65,7 +65,8 @@ constexpr int64_t kMaxSoundGap = 5 * kTicksPerSecond;  // ... up to this; a larg
 constexpr int64_t kEndSlack = 300 * kTicksPerMs;       // how far short of its stated length a file may end
 constexpr int64_t kSilenceChunk = kSampleRate / 10;  // silence goes out in 0.1 s pieces
 constexpr int64_t kMaxHeldBytes = int64_t(10) * kBytesPerSecond;
-constexpr int kMaxBadPackets = 30;  // consecutive undecodable packets before we give up
+constexpr int kMaxBadPackets = 30;
+constexpr size_t kRowSlack = 256;  // room for swscale's writes past a row's end  // consecutive undecodable packets before we give up
 
 // Signed media time of a timestamp (may lie before the origin), clamped.
 int64_t signedTicks(int64_t pts, int64_t origin, AVRational tb)
@@ -207,6 +208,7 @@ private:
 
     SwsPtr sws_;
     Bitmap32 frame_;
+    std::vector<uint8_t> scratch_;
     SwrPtr swr_;
     int swrFormat_ = -1, swrRate_ = 0;
     AVChannelLayout swrLayout_{};
@@ -548,9 +550,19 @@ bool FfReader::toBitmap(const AVFrame* f)
     sws_.reset(s);
     if (!s)
         return false;
-    uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(frame_.bits()), nullptr, nullptr, nullptr};
+    // swscale's vector code may write a few pixels past the end of a row; in
+    // the middle of the picture the next row overwrites them, after the last
+    // row they would land outside the bitmap.  So the conversion goes to a
+    // buffer with room after its end and is then copied in one piece.
+    const size_t bytes = size_t(w) * size_t(h) * 4;
+    if (scratch_.size() < bytes + kRowSlack)
+        scratch_.assign(bytes + kRowSlack, 0);
+    uint8_t* dst[4] = {scratch_.data(), nullptr, nullptr, nullptr};
     const int dstStride[4] = {w * 4, 0, 0, 0};
-    return sws_scale(s, f->data, f->linesize, 0, h, dst, dstStride) == h;
+    if (sws_scale(s, f->data, f->linesize, 0, h, dst, dstStride) != h)
+        return false;
+    std::memcpy(frame_.bits(), scratch_.data(), bytes);
+    return true;
 }
 
 bool FfReader::setupResampler(const AVFrame* f)

@@ -75,6 +75,9 @@ const char* formatExtension(int format);
 constexpr int kMinSide = 16;
 constexpr int kMaxWidth = 4096;
 constexpr int kMaxHeight = 4096;
+// The longest hole the encoder fills (with the last picture or silence); a
+// frame or a chunk of sound that would leave a longer one is refused.
+constexpr int64_t kMaxFillTicks = int64_t(10) * 60 * kTicksPerSecond;
 constexpr int kMinKbps = 50;
 constexpr int kMaxKbps = 50'000;
 
@@ -154,20 +157,23 @@ public:
     // upright).  time is media time: the frame's number is time at 30 fps
     // rounded to nearest; a number already written is dropped (returns Ok), a
     // gap is filled by repeating the last frame written (or this one when it
-    // is the first).  The pixels are copied before the call returns.
+    // is the first; a hole longer than kMaxFillTicks gives InvalidArgument).
+    // The pixels are copied before the call returns.
     virtual Status writeVideoFrame(int64_t time, const Color32* pixels, bool bottomUp = false) = 0;
     // 44.1 kHz stereo s16 sound at media time `time`.  bytes must be a
     // multiple of 4 (InvalidArgument otherwise, nothing written).  Sound is
     // laid back to back; a chunk that starts more than 1 ms after the end of
-    // the sound so far is preceded by silence up to its time.  It is buffered
-    // to the codec's frame size.
+    // the sound so far is preceded by silence up to its time (InvalidArgument
+    // when that is more than kMaxFillTicks).  It is buffered to the codec's
+    // frame size.
     virtual Status writeAudio(int64_t time, const uint8_t* pcm, int64_t bytes) = 0;
     // Flushes buffered sound (padded with silence to a whole codec frame) and
     // the encoders, writes the trailer and closes the file.
     virtual Status endWrite() = 0;
 
-    // The first failure of any call so far (Ok when none).  Once a call has
-    // failed, later write calls do nothing and return that status.
+    // The first failure of the file so far (Ok when none).  Once writing has
+    // failed, later calls do nothing and return that status.  Refused calls
+    // (WrongState, InvalidArgument) are returned but do not count here.
     virtual Status status() const = 0;
     virtual std::string lastError() const = 0;
 };

@@ -194,6 +194,10 @@ public:
         Status st = precheck();
         if (st == Status::Ok && (!pixels || time < 0 || time > kMaxTicks))
             st = Status::InvalidArgument;
+        if (st == Status::Ok && frameNumberOfTicks(time) - lastFrame_ - 1 > frameNumberOfTicks(kMaxFillTicks))
+            st = Status::InvalidArgument;
+        if (st == Status::Ok)
+            lastFrame_ = std::max(lastFrame_, frameNumberOfTicks(time));
         st = inject(e.kind, st);
         if (st == Status::Ok && lib_.recordPixels) {
             e.frame = Bitmap32(width_, height_);
@@ -255,7 +259,8 @@ private:
     }
     Status record(FakeEvent e, Status st)
     {
-        if (st != Status::Ok && status_ == Status::Ok)
+        // Refused calls are the caller's slips; they do not spoil the file.
+        if (st != Status::Ok && st != Status::WrongState && st != Status::InvalidArgument && status_ == Status::Ok)
             status_ = st;
         e.status = st;
         e.ok = st == Status::Ok;
@@ -268,6 +273,7 @@ private:
     State state_ = State::Created;
     Status status_ = Status::Ok;
     int okCalls_ = 0;
+    int64_t lastFrame_ = -1;
 };
 
 }  // namespace

@@ -150,23 +150,33 @@ TEST_P(RoundTrip, WritesAndReadsBack)
 
 INSTANTIATE_TEST_SUITE_P(Formats, RoundTrip,
                          ::testing::Combine(::testing::Values(0, 1, 2, 3, 4),
-                                            ::testing::Values(QSize(320, 240), QSize(640, 480))),
+                                            // 434 x 324: rows that are no multiple of the
+                                            // vector width, half-width chroma of odd size.
+                                            ::testing::Values(QSize(320, 240), QSize(434, 324))),
                          [](const auto& info) {
                              const QSize s = std::get<1>(info.param);
                              return std::string(av::formatExtension(std::get<0>(info.param)) + 1) + "_" +
                                     std::to_string(s.width()) + "x" + std::to_string(s.height());
                          });
 
-TEST(Encoder, LargestSizeAndLowestRate)
+TEST(Encoder, SmallestAndLargestSizes)
 {
     QTemporaryDir dir;
-    const std::string path = (dir.path() + "/big.mp4").toStdString();
-    auto enc = av::ffmpegLibrary().createEncoder(4, path, 1024, 768, 300);
-    ASSERT_TRUE(enc);
-    ASSERT_EQ(writeMovie(*enc, 6), Status::Ok) << enc->lastError();
-    auto v = probeAll(path).first("video");
-    EXPECT_EQ(v["width"], "1024");
-    EXPECT_EQ(v["height"], "768");
+    const struct {
+        int format, w, h, kbps;
+    } cases[] = {{4, 1024, 768, 300}, {0, 240, 160, 2000}, {3, 460, 300, 300}};
+    for (const auto& c : cases) {
+        const std::string path = (dir.path() + "/m").toStdString() + av::formatExtension(c.format);
+        auto enc = av::ffmpegLibrary().createEncoder(c.format, path, c.w, c.h, c.kbps);
+        ASSERT_TRUE(enc);
+        ASSERT_EQ(writeMovie(*enc, 4), Status::Ok) << enc->lastError();
+        auto r = av::ffmpegLibrary().openReader(path);
+        ASSERT_TRUE(r);
+        const Decoded d = decode(*r, 0, av::kMaxTicks, true, false, true);
+        ASSERT_EQ(d.frames.size(), 4u) << path;
+        EXPECT_EQ(d.frames[0].width(), c.w);
+        EXPECT_EQ(d.frames[0].height(), c.h);
+    }
 }
 
 TEST(Encoder, RefusesBadSettings)
@@ -221,7 +231,13 @@ TEST(Encoder, CallsOutOfOrderAndBadSoundAreRefused)
     EXPECT_EQ(enc2->writeVideoFrame(0, nullptr), Status::InvalidArgument);
     EXPECT_EQ(enc2->writeVideoFrame(-5, f.bits()), Status::InvalidArgument);
     EXPECT_EQ(enc2->writeAudio(0, pcm.data(), 0), Status::Ok);
+    // Holes of hours are broken times: refused, not filled.
+    EXPECT_EQ(enc2->writeVideoFrame(0, f.bits()), Status::Ok);
+    EXPECT_EQ(enc2->writeVideoFrame(av::kMaxTicks, f.bits()), Status::InvalidArgument);
+    EXPECT_EQ(enc2->writeAudio(av::kMaxTicks, pcm.data(), 8), Status::InvalidArgument);
+    EXPECT_EQ(enc2->writeVideoFrame(kFrame, f.bits()), Status::Ok);
     EXPECT_EQ(enc2->endWrite(), Status::Ok);
+    EXPECT_EQ(enc2->status(), Status::Ok);
     EXPECT_EQ(enc2->writeVideoFrame(0, f.bits()), Status::WrongState);
 }
 
