@@ -1,0 +1,57 @@
+// Message boxes of the editor.  Every box carries the program's title as its
+// caption; notices and refusals show the information icon, questions the
+// question icon.  All of them go through one handler, so that tests can
+// answer them (and see what would have been shown) without a modal loop.
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace zib {
+
+enum class MessageKind { Information, Question, Warning };
+
+struct MessageRequest {
+    QWidget* parent = nullptr;
+    MessageKind kind = MessageKind::Information;
+    QString text;
+    QString details;  // optional further lines, shown on demand
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+};
+
+using MessageHandler = std::function<QMessageBox::StandardButton(const MessageRequest&)>;
+
+// Replaces the handler (an empty one restores the real boxes); returns the
+// previous one.
+MessageHandler setMessageHandler(MessageHandler handler);
+
+// Shows a box through the current handler and returns the button pressed.
+QMessageBox::StandardButton showMessage(const MessageRequest& request);
+
+// A notice with an OK button.
+void showInfo(QWidget* parent, const QString& text, const QString& details = {});
+// A yes/no question; true for yes.
+bool askYesNo(QWidget* parent, const QString& text);
+
+// For tests: answers every box with `answer` while it lives and keeps what
+// was asked.
+class ScopedMessageCatcher {
+public:
+    explicit ScopedMessageCatcher(QMessageBox::StandardButton answer = QMessageBox::Ok);
+    ~ScopedMessageCatcher();
+    ScopedMessageCatcher(const ScopedMessageCatcher&) = delete;
+    ScopedMessageCatcher& operator=(const ScopedMessageCatcher&) = delete;
+
+    const QList<MessageRequest>& requests() const { return requests_; }
+
+private:
+    MessageHandler previous_;
+    QList<MessageRequest> requests_;
+};
+
+}  // namespace zib

@@ -1,0 +1,561 @@
+// The production dialog: status texts, gauge, preview, elapsed time, the
+// results of a finished, a cancelled and a failed production, and the upload
+// mode's thumbnails.
+#include "editor/dlg_save_video.h"
+
+#include "av/zibav_fake.h"
+#include "editor/controls/image_button.h"
+#include "editor/message_box.h"
+#include "engine/cut_info.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+using namespace zib;
+
+namespace {
+
+constexpr int64_t kSecond = av::kTicksPerSecond;
+const QString kMaking = QStringLiteral("동영상을 WMV로 제작 중 입니다...");
+const QString kEnding = QStringLiteral("동영상 제작을 완료 중 입니다...");
+const QString kDone = QStringLiteral("동영상 제작을 완료하였습니다...");
+
+// Holds every sample and every written frame while closed, so that a test
+// can act while the production is at a known step.  An abort lets a held
+// decode go on (and stop).
+struct Gate {
+    std::atomic<bool> open{true};
+    std::atomic<int> held{0};
+    // The gate closes by itself, on the worker thread, when a reader of this
+    // file is opened or before this frame (counted from 1) is written.
+    std::string closeOnOpen;
+    int closeAtWrite = -1;
+    std::atomic<int> writes{0};
+    void pass(const std::atomic<bool>* abort)
+    {
+        if (open.load())
+            return;
+        ++held;
+        while (!open.load() && !(abort && abort->load()))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+};
+
+class GatedReader : public av::Reader {
+public:
+    GatedReader(std::unique_ptr<av::Reader> in, Gate& gate) : in_(std::move(in)), gate_(gate) {}
+    bool hasVideo() const override { return in_->hasVideo(); }
+    bool hasAudio() const override { return in_->hasAudio(); }
+    int width() const override { return in_->width(); }
+    int height() const override { return in_->height(); }
+    int64_t duration() const override { return in_->duration(); }
+    av::Status copy(int64_t start, int64_t end, const av::VideoSink& video, const av::SoundSink& sound) override
+    {
+        av::VideoSink v;
+        av::SoundSink s;
+        if (video)
+            v = [&](int64_t t, const Bitmap32& f) {
+                gate_.pass(&abort_);
+                return video(t, f);
+            };
+        if (sound)
+            s = [&](int64_t t, const uint8_t* pcm, int32_t n) {
+                gate_.pass(&abort_);
+                return sound(t, pcm, n);
+            };
+        return in_->copy(start, end, v, s);
+    }
+    void setAbort(bool on) override
+    {
+        abort_.store(on);
+        in_->setAbort(on);
+    }
+    bool aborted() const override { return in_->aborted(); }
+    std::string lastError() const override { return in_->lastError(); }
+
+private:
+    std::unique_ptr<av::Reader> in_;
+    Gate& gate_;
+    std::atomic<bool> abort_{false};
+};
+
+class GatedEncoder : public av::Encoder {
+public:
+    GatedEncoder(std::unique_ptr<av::Encoder> in, Gate& gate) : in_(std::move(in)), gate_(gate) {}
+    int width() const override { return in_->width(); }
+    int height() const override { return in_->height(); }
+    int format() const override { return in_->format(); }
+    av::Status beginWrite() override { return in_->beginWrite(); }
+    av::Status writeVideoFrame(int64_t time, const Color32* pixels, bool bottomUp) override
+    {
+        if (++gate_.writes == gate_.closeAtWrite)
+            gate_.open.store(false);
+        gate_.pass(nullptr);
+        return in_->writeVideoFrame(time, pixels, bottomUp);
+    }
+    av::Status writeAudio(int64_t time, const uint8_t* pcm, int64_t bytes) override
+    {
+        return in_->writeAudio(time, pcm, bytes);
+    }
+    av::Status endWrite() override { return in_->endWrite(); }
+    av::Status status() const override { return in_->status(); }
+    std::string lastError() const override { return in_->lastError(); }
+
+private:
+    std::unique_ptr<av::Encoder> in_;
+    Gate& gate_;
+};
+
+class GatedLibrary : public av::Library {
+public:
+    explicit GatedLibrary(av::Library& in) : in_(in) {}
+    Gate gate;
+    std::unique_ptr<av::Reader> openReader(const std::string& path, std::string* error) override
+    {
+        auto r = in_.openReader(path, error);
+        if (r && path == gate.closeOnOpen)
+            gate.open.store(false);
+        return r ? std::make_unique<GatedReader>(std::move(r), gate) : nullptr;
+    }
+    std::unique_ptr<av::Encoder> createEncoder(int format, const std::string& path, int width, int height,
+                                               int kbps, int fps, std::string* error) override
+    {
+        auto e = in_.createEncoder(format, path, width, height, kbps, fps, error);
+        return e ? std::make_unique<GatedEncoder>(std::move(e), gate) : nullptr;
+    }
+    bool grabFrame(const std::string& path, Bitmap32& out) override { return in_.grabFrame(path, out); }
+    bool grabFrameAt(const std::string& path, int64_t time, Bitmap32& out) override
+    {
+        return in_.grabFrameAt(path, time, out);
+    }
+
+private:
+    av::Library& in_;
+};
+
+std::unique_ptr<CutInfo> videoCut(const std::string& file, int64_t start, int64_t end, bool checked = true)
+{
+    auto c = std::make_unique<CutInfo>();
+    c->kind = CutKind::Video;
+    c->sourceFile = file;
+    c->start = start;
+    c->end = end;
+    c->checked = checked;
+    return c;
+}
+
+std::unique_ptr<CutInfo> stillCut(CutKind kind, int64_t duration)
+{
+    auto c = std::make_unique<CutInfo>();
+    c->kind = kind;
+    c->picture = Bitmap32(64, 48, 0xFF336699);
+    c->start = 0;
+    c->end = duration;
+    c->checked = true;
+    return c;
+}
+
+// Records the status texts and waits for the dialog to close.
+struct Outcome {
+    QStringList statuses;
+    int result = -1;
+};
+
+Outcome showAndWait(DlgSaveVideo& dlg, int timeoutMs = 60000)
+{
+    Outcome run;
+    QObject::connect(&dlg, &DlgSaveVideo::statusChanged, [&](const QString& t) { run.statuses << t; });
+    QSignalSpy finished(&dlg, &QDialog::finished);
+    dlg.show();
+    if (finished.isEmpty())
+        finished.wait(timeoutMs);
+    if (!finished.isEmpty())
+        run.result = finished.first().first().toInt();
+    return run;
+}
+
+bool waitFor(const std::function<bool()>& cond, int timeoutMs = 20000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!cond()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(2);
+    }
+    return true;
+}
+
+QStringList filesIn(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// A one-second clip and a tone, made with the ffmpeg program.
+class RealClips : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir_ = new QTemporaryDir;
+        const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
+        if (ffmpeg.isEmpty())
+            return;
+        auto make = [&](const QStringList& args) {
+            return QProcess::execute(ffmpeg, QStringList{"-hide_banner", "-nostdin", "-loglevel", "error", "-y"} + args) == 0;
+        };
+        const bool ok =
+            make({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=30:duration=1", "-f", "lavfi", "-i",
+                  "sine=frequency=440:sample_rate=44100:duration=1", "-c:v", "mpeg4", "-q:v", "4", "-c:a",
+                  "libmp3lame", "-ac", "2", dir_->filePath("clip.avi")}) &&
+            make({"-f", "lavfi", "-i", "sine=frequency=660:sample_rate=44100:duration=2", "-ac", "2",
+                  dir_->filePath("music.wav")});
+        made_ = ok;
+    }
+    static void TearDownTestSuite()
+    {
+        delete dir_;
+        dir_ = nullptr;
+    }
+    void SetUp() override
+    {
+        if (!made_)
+            GTEST_SKIP() << "no ffmpeg program";
+    }
+    static QString path(const char* name) { return dir_->filePath(name); }
+
+    static inline QTemporaryDir* dir_ = nullptr;
+    static inline bool made_ = false;
+};
+
+}  // namespace
+
+TEST(DlgSaveVideo, ControlsAndInitialState)
+{
+    DlgSaveVideo dlg;
+    EXPECT_EQ(dlg.body()->size(), QSize(458, 545));
+    EXPECT_TRUE(dlg.btnMinimize()->isHidden());
+    auto* info = dlg.findChild<QLabel*>("lblInfo");
+    ASSERT_TRUE(info);
+    EXPECT_TRUE(info->text().isEmpty());
+    EXPECT_EQ(dlg.findChild<QLabel*>("lblTime")->text(), "00:00:00");
+    EXPECT_EQ(dlg.findChild<QLabel*>("Label2")->text(), QStringLiteral("상           태 :"));
+    auto* preview = dlg.findChild<QCheckBox*>("cbPreview");
+    ASSERT_TRUE(preview);
+    EXPECT_TRUE(preview->isChecked());
+    EXPECT_EQ(preview->text(), QStringLiteral("미리보기"));
+    EXPECT_EQ(dlg.findChild<QWidget*>("ImgView")->size(), QSize(406, 270));
+    EXPECT_EQ(dlg.findChild<QWidget*>("pboxGauge")->size(), QSize(341, 7));
+    EXPECT_EQ(dlg.previewBitmap().width(), 406);
+    EXPECT_EQ(dlg.previewBitmap().pixel(10, 10), Color32(0));
+    EXPECT_TRUE(dlg.findChild<QWidget*>("pnlThumb")->isHidden());
+    auto* cancel = dlg.findChild<ImageButton*>("btnCancel");
+    auto* upload = dlg.findChild<ImageButton*>("btnUpload");
+    ASSERT_TRUE(cancel && upload);
+    EXPECT_EQ(cancel->caption(), QStringLiteral("취소"));
+    EXPECT_EQ(upload->caption(), QStringLiteral("업로드"));
+    EXPECT_EQ(cancel->geometry(), upload->geometry());
+    for (int i = 1; i <= 6; ++i) {
+        EXPECT_TRUE(dlg.findChild<QLabel*>(QStringLiteral("imgThumb%1").arg(i)));
+        EXPECT_TRUE(dlg.findChild<QWidget*>(QStringLiteral("rbThumb%1").arg(i)));
+    }
+    for (const char* name : {"Label3", "Label4", "Label6"})
+        EXPECT_TRUE(dlg.findChild<QLabel*>(name)) << name;
+    EXPECT_TRUE(dlg.uploadMode());  // until the editor switches it off
+}
+
+TEST(DlgSaveVideo, OnlyCheckedCutsCount)
+{
+    DlgSaveVideo dlg;
+    auto a = videoCut("a", 0, 2 * kSecond);
+    auto b = videoCut("b", kSecond, 4 * kSecond, false);
+    auto c = videoCut("c", 5 * kSecond, 6 * kSecond);
+    dlg.AddCut(a.get());
+    dlg.AddCut(b.get());
+    dlg.AddCut(c.get());
+    dlg.AddCut(nullptr);
+    ASSERT_EQ(dlg.cuts().size(), 2u);
+    EXPECT_EQ(dlg.cuts()[1], c.get());
+    EXPECT_EQ(dlg.movieLength(), 3 * kSecond);
+}
+
+TEST(DlgSaveVideo, ThumbnailTimes)
+{
+    // 10.05 s: T = 10.0 s, step 1.6 s.
+    const auto t = DlgSaveVideo::ThumbnailTimes(100'500'000);
+    const std::array<int64_t, 6> expected{100'000, 16'000'000, 32'000'000, 48'000'000, 64'000'000, 79'900'000};
+    EXPECT_EQ(t, expected);
+}
+
+TEST_F(RealClips, ProducesTheMovieWithStatusGaugeAndPreview)
+{
+    QTemporaryDir out;
+    const QString target = out.filePath("movie.wmv");
+    auto cut = videoCut(path("clip.avi").toStdString(), 0, kSecond);
+    DlgSaveVideo dlg;
+    dlg.setUploadMode(false);
+    dlg.AddCut(cut.get());
+    dlg.SetOutput(0, 800, 320, 240);
+    dlg.setOutputPath(target);
+    // The first music file is missing: the second is announced with its number 2.
+    dlg.setMusicList({out.filePath("missing.mp3"), path("music.wav")});
+
+    const Outcome run = showAndWait(dlg);
+    EXPECT_EQ(run.result, DlgSaveVideo::ResultOk);
+    const QStringList expected{QStringLiteral("배경음악 ( 2 ) 을 준비 중 입니다..."), kMaking,
+                               kMaking + QStringLiteral("  ( 1 / 1 )"), kEnding, kDone};
+    EXPECT_EQ(run.statuses, expected);
+    EXPECT_EQ(dlg.findChild<QLabel*>("lblInfo")->text(), kDone);
+    EXPECT_TRUE(QFileInfo(target).size() > 0);
+    EXPECT_EQ(filesIn(out.path()), QStringList{"movie.wmv"});
+    // The gauge went along with the movie time, and frames reached the view.
+    EXPECT_EQ(dlg.gaugeMaximum(), kSecond);
+    EXPECT_GT(dlg.gaugePosition(), kSecond / 2);
+    const DlgSaveVideo fresh;
+    EXPECT_NE(dlg.gauge().pixel(2, 1), fresh.gauge().pixel(2, 1));  // the bar covers the empty gauge
+    EXPECT_GT(dlg.previewFrames(), 0);
+    EXPECT_NE(dlg.previewBitmap().pixel(200, 135) & 0xFF000000u, 0u);
+    EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$")
+                    .match(dlg.findChild<QLabel*>("lblTime")->text())
+                    .hasMatch());
+}
+
+TEST_F(RealClips, FailureIsReportedAndTheOldFileIsKept)
+{
+    // The output folder lies under a regular file: nothing can be created there.
+    QTemporaryDir out;
+    QFile blocker(out.filePath("file.txt"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    auto cut = videoCut(path("clip.avi").toStdString(), 0, kSecond);
+
+    ScopedMessageCatcher boxes;
+    DlgSaveVideo dlg;
+    dlg.setUploadMode(false);
+    dlg.AddCut(cut.get());
+    dlg.SetOutput(0, 800, 320, 240);
+    dlg.setOutputPath(out.filePath("file.txt/out.wmv"));
+    const Outcome run = showAndWait(dlg);
+    EXPECT_EQ(run.result, DlgSaveVideo::ResultFailed);
+    EXPECT_FALSE(run.statuses.contains(kDone));
+    ASSERT_EQ(boxes.requests().size(), 1);
+    EXPECT_EQ(boxes.requests()[0].kind, MessageKind::Information);
+    EXPECT_TRUE(boxes.requests()[0].text.startsWith(QStringLiteral("동영상 제작에 실패하였습니다.")));
+    EXPECT_FALSE(dlg.failure().isEmpty());
+    EXPECT_EQ(filesIn(out.path()), QStringList{"file.txt"});
+}
+
+// Encoder failures: none of them may end as "completed", and the file that
+// was at the output path stays as it was.
+TEST(DlgSaveVideo, EncoderFailuresAreReported)
+{
+    struct Case {
+        const char* what;
+        bool failCreate;
+        av::FakeEvent::Kind failOn;
+        int failAfter;
+    };
+    const Case cases[] = {
+        {"encoder cannot be created", true, av::FakeEvent::Kind::OpenReader, 0},
+        {"a frame cannot be written", false, av::FakeEvent::Kind::WriteVideo, 5},
+        {"the disk fills up at the end", false, av::FakeEvent::Kind::EndWrite, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        av::FakeLibrary fake;
+        fake.clips["clip"] = av::FakeClip::regular(2 * kSecond);
+        fake.failCreate = c.failCreate;
+        fake.failOn = c.failOn;
+        fake.failAfter = c.failAfter;
+        QTemporaryDir out;
+        const QString target = out.filePath("movie.wmv");
+        {
+            QFile old(target);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("the earlier movie");
+        }
+        auto cut = videoCut("clip", 0, 2 * kSecond);
+        ScopedMessageCatcher boxes;
+        DlgSaveVideo dlg(nullptr, fake);
+        dlg.setUploadMode(false);
+        dlg.AddCut(cut.get());
+        dlg.SetOutput(0, 800, 64, 48);
+        dlg.setOutputPath(target);
+        const Outcome run = showAndWait(dlg);
+        EXPECT_EQ(run.result, DlgSaveVideo::ResultFailed);
+        EXPECT_FALSE(run.statuses.contains(kDone));
+        EXPECT_EQ(boxes.requests().size(), 1);
+        EXPECT_EQ(filesIn(out.path()), QStringList{"movie.wmv"});
+        QFile old(target);
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), QByteArray("the earlier movie"));
+    }
+}
+
+// Cancel while the music is prepared, during a video cut, a picture cut and an
+// ending cut: result 2, no movie, no temporary file, the old file kept.
+TEST(DlgSaveVideo, CancelAtEveryStep)
+{
+    const QString atFirst = kMaking + QStringLiteral("  ( 1 / 4 )");
+    const QString atSecond = kMaking + QStringLiteral("  ( 2 / 4 )");
+    struct Case {
+        const char* what;
+        QString statusAtCancel;
+        bool viaClose;  // the window closed instead of Cancel
+    };
+    const Case cases[] = {
+        {"music", QStringLiteral("배경음악 ( 1 ) 을 준비 중 입니다..."), false},
+        {"video", atSecond, false},
+        {"picture", atFirst, false},  // still cuts have no status of their own
+        {"ending", atFirst, false},
+        {"video", atSecond, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + (c.viaClose ? " (close)" : ""));
+        QTemporaryDir out;
+        QTemporaryDir music;
+        const QString musicFile = music.filePath("music.mp3");
+        QFile(musicFile).open(QIODevice::WriteOnly);
+
+        av::FakeLibrary fake;
+        fake.clips["clip"] = av::FakeClip::regular(2 * kSecond);
+        fake.clips["clip2"] = av::FakeClip::regular(2 * kSecond);
+        fake.clips[musicFile.toStdString()] = av::FakeClip::regular(20 * kSecond, 0, 0, false, true);
+        GatedLibrary gated(fake);
+
+        const std::string what = c.what;
+        auto first = videoCut("clip", 0, kSecond);
+        std::unique_ptr<CutInfo> second = what == "picture"  ? stillCut(CutKind::Picture, 3 * kSecond)
+                                          : what == "ending" ? stillCut(CutKind::Ending, 3 * kSecond)
+                                                             : videoCut("clip2", 0, 2 * kSecond);
+        auto third = stillCut(CutKind::Cover, kSecond);
+        auto fourth = videoCut("clip", 0, kSecond);
+        if (what == "music")
+            gated.gate.closeOnOpen = musicFile.toStdString();
+        else if (what == "video")
+            gated.gate.closeOnOpen = "clip2";
+        else
+            gated.gate.closeAtWrite = 45;  // the first cut has 30 frames
+
+        const QString target = out.filePath("movie.wmv");
+        {
+            QFile old(target);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("old");
+        }
+        DlgSaveVideo dlg(nullptr, gated);
+        dlg.setUploadMode(false);
+        for (CutInfo* cut : {first.get(), second.get(), third.get(), fourth.get()})
+            dlg.AddCut(cut);
+        dlg.SetOutput(0, 800, 64, 48);
+        dlg.setOutputPath(target);
+        if (what == "music")
+            dlg.setMusicList({musicFile});
+
+        QStringList statuses;
+        QObject::connect(&dlg, &DlgSaveVideo::statusChanged, [&](const QString& t) { statuses << t; });
+        QSignalSpy finished(&dlg, &QDialog::finished);
+        dlg.show();
+        ASSERT_TRUE(waitFor([&] { return gated.gate.held.load() > 0 || !finished.isEmpty(); }));
+        ASSERT_TRUE(finished.isEmpty());
+        auto* info = dlg.findChild<QLabel*>("lblInfo");
+        EXPECT_TRUE(waitFor([&] { return info->text() == c.statusAtCancel; })) << info->text().toStdString();
+        const int framesBefore = fake.count(av::FakeEvent::Kind::WriteVideo);
+        if (c.viaClose)
+            dlg.close();
+        else
+            QTest::mouseClick(dlg.findChild<QWidget*>("btnCancel"), Qt::LeftButton, {}, QPoint(10, 10));
+        EXPECT_TRUE(dlg.cancelled());
+        gated.gate.open.store(true);
+        if (finished.isEmpty())
+            finished.wait(20000);
+        ASSERT_FALSE(finished.isEmpty());
+        EXPECT_EQ(finished.first().first().toInt(), DlgSaveVideo::ResultCancel);
+        EXPECT_FALSE(statuses.contains(kDone));
+        EXPECT_FALSE(statuses.contains(kEnding));
+        // At most the frame that was held went out after the cancel.
+        EXPECT_LE(fake.count(av::FakeEvent::Kind::WriteVideo), framesBefore + 1);
+        EXPECT_EQ(filesIn(out.path()), QStringList{"movie.wmv"});
+        QFile old(target);
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), QByteArray("old"));
+    }
+}
+
+TEST(DlgSaveVideo, PreviewOffDrawsNoFrameButTheGaugeMoves)
+{
+    av::FakeLibrary fake;
+    fake.clips["clip"] = av::FakeClip::regular(kSecond);
+    QTemporaryDir out;
+    auto cut = videoCut("clip", 0, kSecond);
+    DlgSaveVideo dlg(nullptr, fake);
+    dlg.setUploadMode(false);
+    dlg.AddCut(cut.get());
+    dlg.SetOutput(1, 800, 64, 48);
+    dlg.setOutputPath(out.filePath("movie.flv"));
+    dlg.findChild<QCheckBox*>("cbPreview")->setChecked(false);
+    const Outcome run = showAndWait(dlg);
+    EXPECT_EQ(run.result, DlgSaveVideo::ResultOk);
+    EXPECT_TRUE(run.statuses.contains(QStringLiteral("동영상을 FLV로 제작 중 입니다...  ( 1 / 1 )")));
+    EXPECT_EQ(dlg.previewFrames(), 0);
+    EXPECT_EQ(dlg.previewBitmap().pixel(200, 135), Color32(0));
+    EXPECT_GT(dlg.gaugePosition(), 0);
+    EXPECT_GT(fake.count(av::FakeEvent::Kind::WriteVideo), 20);
+}
+
+TEST(DlgSaveVideo, UploadModeOffersSixThumbnails)
+{
+    av::FakeLibrary fake;
+    fake.clips["clip"] = av::FakeClip::regular(2 * kSecond);
+    auto cut = videoCut("clip", 0, 2 * kSecond);
+    auto owned = std::make_unique<DlgSaveVideo>(nullptr, fake);
+    DlgSaveVideo& dlg = *owned;
+    dlg.AddCut(cut.get());
+    dlg.SetOutput(4, 800, 64, 48);  // upload mode makes WMV whatever was chosen
+    QSignalSpy ended(&dlg, &DlgSaveVideo::productionFinished);
+    dlg.show();
+    ASSERT_TRUE(ended.wait(20000));
+    EXPECT_EQ(ended.first().first().toInt(), DlgSaveVideo::ResultOk);
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_TRUE(dlg.outputPath().endsWith(".wmv"));
+    EXPECT_TRUE(QFileInfo(dlg.outputPath()).fileName().startsWith("__zibvideo__"));
+    EXPECT_TRUE(QFileInfo::exists(dlg.outputPath()));
+    ASSERT_EQ(fake.count(av::FakeEvent::Kind::CreateEncoder), 1);
+    EXPECT_EQ(fake.eventsOf(av::FakeEvent::Kind::CreateEncoder)[0]->format, 0);
+    const auto grabs = fake.eventsOf(av::FakeEvent::Kind::Grab);
+    ASSERT_EQ(grabs.size(), 6u);
+    const auto times = DlgSaveVideo::ThumbnailTimes(2 * kSecond);
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(grabs[i]->time, times[i]);
+    EXPECT_FALSE(dlg.findChild<QWidget*>("pnlThumb")->isHidden());
+    EXPECT_FALSE(dlg.findChild<QWidget*>("lblThumbTitle")->isHidden());
+    EXPECT_FALSE(dlg.findChild<QWidget*>("btnUpload")->isHidden());
+    EXPECT_TRUE(dlg.findChild<QWidget*>("btnCancel")->isHidden());
+    EXPECT_TRUE(dlg.findChild<QWidget*>("cbPreview")->isHidden());
+    EXPECT_EQ(dlg.gaugePosition(), dlg.gaugeMaximum());
+
+    // A click on a thumbnail checks the radio button under it.
+    QTest::mouseClick(dlg.findChild<QWidget*>("imgThumb4"), Qt::LeftButton);
+    EXPECT_TRUE(dlg.findChild<QRadioButton*>("rbThumb4")->isChecked());
+    EXPECT_FALSE(dlg.findChild<QRadioButton*>("rbThumb1")->isChecked());
+
+    // The movie made for the upload goes with the dialog.
+    const QString movie = dlg.outputPath();
+    dlg.done(DlgSaveVideo::ResultCancel);
+    owned.reset();
+    EXPECT_FALSE(QFileInfo::exists(movie));
+}
