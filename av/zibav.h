@@ -121,9 +121,11 @@ public:
     // start even when start lies between key frames; frames are not skipped or
     // repeated.  Sound: from start on, continuous (gaps inside the file's sound
     // are filled with silence), ending at least one video frame (1/30 s) past
-    // end so that the picture's last frame is covered; sound of a file whose
-    // audio begins later than start begins at its own time (the caller lines
-    // it up).  A null sink skips that stream (its packets are not decoded).
+    // end so that the picture's last frame is covered (sound that stops
+    // before the pictures is carried on as silence to just past the last
+    // frame delivered); sound of a file whose audio begins later than start
+    // begins at its own time (the caller lines it up).  Sound timestamps that
+    // jump ahead by more than 5 s are taken as broken and not filled.  A null sink skips that stream (its packets are not decoded).
     // start < 0 counts as 0; end < start gives InvalidArgument; an end past the
     // file's end simply runs to the end.
     // Returns Ok at the end of the range or file, Aborted, or a failure
