@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the record readers of the edit model: the ending
-// record, the picture object record, the object lists record and the cut
-// record, in both format versions.  Damaged input must end in StreamError
+// record, the picture and balloon object records, the object lists record
+// and the cut record (with objects of every kind), in both format versions.  Damaged input must end in StreamError
 // (or another std::exception), never in a crash, a leak or undefined
 // behaviour.  A record that reads must write again, and what it writes must
 // read back and write the same bytes.
@@ -10,7 +10,10 @@
 // input), so that the fuzzer reaches the later fields without a corpus.
 #include "engine/cut_info.h"
 #include "engine/frame_obj.h"
+#include "engine/obj_balloon.h"
 #include "engine/obj_bmp.h"
+#include "engine/obj_filter.h"
+#include "engine/obj_text.h"
 #include "platform/stream.h"
 
 #include <cstddef>
@@ -56,6 +59,13 @@ std::unique_ptr<BmpFrameObj> readPictureObj(Stream& s)
     return o;
 }
 
+std::unique_ptr<BalloonFrameObj> readBalloonObj(Stream& s)
+{
+    auto o = std::make_unique<BalloonFrameObj>();
+    o->LoadFromStream(s, kCurrentFormatVersion);
+    return o;
+}
+
 std::unique_ptr<FrameObjs> readLists(Stream& s, int32_t version)
 {
     auto l = std::make_unique<FrameObjs>();
@@ -70,7 +80,7 @@ std::unique_ptr<CutInfo> readCut(Stream& s, int32_t version)
     return c;
 }
 
-// A valid cut record with an ending record and a picture object.
+// A valid cut record with an ending record and objects of every kind.
 const std::vector<uint8_t>& validCutRecord()
 {
     static const std::vector<uint8_t> bytes = [] {
@@ -91,6 +101,22 @@ const std::vector<uint8_t>& validCutRecord()
         p->appearLength = 4;
         p->appearKind = 1;
         c.objects.AddObject(FrameObjList::Picture, std::move(p));
+        auto t = std::make_unique<TextFrameObj>();
+        t->text = "sub\r\ntitle";
+        t->rect = {10, 20, 300, 60};
+        t->appearKind = 3;
+        c.objects.AddText(std::move(t));
+        // Its content file does not exist: reading it prepares nothing.
+        auto b = std::make_unique<BalloonFrameObj>();
+        b->contentPath = "no-such-balloon.ztxt";
+        b->rect = {0, 0, 400, 200};
+        b->sourceTextRect = {20, 10, 180, 70};
+        b->SetText("AB\r\nABCD");
+        c.objects.AddBalloon(std::move(b));
+        auto f = std::make_unique<FrameFilterObj>();
+        f->mosaic = true;
+        f->rgnLocal = true;
+        c.objects.AddObject(FrameObjList::Filter, std::move(f));
         return saved(c);
     }();
     return bytes;
@@ -129,6 +155,11 @@ void readAll(int mode, const std::vector<uint8_t>& bytes)
         checkStable(*o, readPictureObj);
         break;
     }
+    case 6: {
+        auto o = readBalloonObj(s);
+        checkStable(*o, readBalloonObj);
+        break;
+    }
     case 2:
     case 3: {
         const int32_t v = mode == 2 ? kFormatVersion1000 : kFormatVersion1010;
@@ -151,18 +182,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
-    const int selector = data[0] % 8;
+    const int selector = data[0] % 9;
     ++data;
     --size;
     try {
-        if (selector < 6) {
+        if (selector < 7) {
             readAll(selector, std::vector<uint8_t>(data, data + size));
         } else {
-            // A damaged valid cut record, read whole (mode 6) or, from the
-            // object lists on, as an object lists record (mode 7).
+            // A damaged valid cut record, read whole (mode 7) or, from the
+            // object lists on, as an object lists record (mode 8).
             std::vector<uint8_t> valid = validCutRecord();
             readAll(5, damaged(valid, data, size));
-            if (selector == 7) {
+            if (selector == 8) {
                 CutInfo c;
                 MemoryStream s(valid);
                 c.LoadFromStream(s, kCurrentFormatVersion);
