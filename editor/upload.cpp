@@ -311,6 +311,9 @@ bool Uploader::start(const MultiPartFormData& body)
     device.release()->setParent(reply);
     reply_ = reply;
     connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
+        // The reply reports (0, 0) once the body is out; that is no progress.
+        if (total <= 0)
+            return;
         if (!begun_) {
             begun_ = true;
             emit workBegin(total);
@@ -339,7 +342,7 @@ void Uploader::onFinished()
     reply_ = nullptr;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QNetworkReply::NetworkError error = reply->error();
-    const QByteArray data = reply->read(kMaxReply);
+    const QByteArray data = reply->isOpen() ? reply->read(kMaxReply) : QByteArray();
     QString message;
     bool ok = true;
     if (error != QNetworkReply::NoError) {
