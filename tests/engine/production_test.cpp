@@ -322,6 +322,43 @@ TEST(ProductionFake, BorderAndLogoBeforeTheTransition)
     EXPECT_EQ(v[30]->frame.pixel(0, 47), 0xFF0000FFu);   // the picture through the border
 }
 
+TEST(ProductionFake, EndingCutRollsOverItsPicture)
+{
+    FakeRun run;
+    std::vector<std::unique_ptr<CutInfo>> cuts;
+    auto ending = std::make_unique<CutInfo>();
+    ending->kind = CutKind::Ending;
+    ending->picture = Bitmap32(64, 48, 0xFF000000);
+    ending->start = 0;
+    ending->end = 20'000'000;
+    auto entry = std::make_unique<EndingObj>();
+    entry->title = "Cast";
+    entry->content = "Everyone";
+    entry->titleFont.color = 0x00FFFFFF;
+    entry->contentFont.color = 0x00FFFFFF;
+    ending->AddEnding(std::move(entry));
+    cuts.push_back(std::move(ending));
+    // An ending without a picture is passed over.
+    cuts.push_back(std::make_unique<CutInfo>());
+    cuts.back()->kind = CutKind::Ending;
+    cuts.back()->end = 10'000'000;
+    Production p(run.lib);
+    ASSERT_TRUE(p.run(raw(cuts), run.settings).ok());
+    const auto v = run.lib.eventsOf(av::FakeEvent::Kind::WriteVideo);
+    ASSERT_EQ(v.size(), 61u);
+    auto lit = [](const Bitmap32& f) {
+        int n = 0;
+        for (int y = 0; y < f.height(); ++y)
+            for (int x = 0; x < f.width(); ++x)
+                n += redOf(f.pixel(x, y)) > 128;
+        return n;
+    };
+    // The roll starts below the frame and ends above it.
+    EXPECT_EQ(lit(v.front()->frame), 0);
+    EXPECT_GT(lit(v[30]->frame), 0);
+    EXPECT_EQ(lit(v.back()->frame), 0);
+}
+
 // ---- end to end through FFmpeg -------------------------------------------------
 
 QString findProgram(const char* name)
@@ -395,10 +432,15 @@ protected:
         clipA_ = dir_.filePath("a.mkv");
         clipB_ = dir_.filePath("b.mkv");
         music_ = dir_.filePath("music.wav");
+        // Clip a: grey with one white frame at 1 s and a loud beep from 1 s
+        // to 1.2 s, silence otherwise, so that the movie shows where picture
+        // and sound meet.
         ASSERT_TRUE(runProgram(ffmpeg_, {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                         "testsrc2=size=320x240:rate=30:duration=2", "-f", "lavfi", "-i",
-                                         "sine=frequency=440:sample_rate=44100:duration=2", "-c:v", "mpeg4",
-                                         "-q:v", "4", "-g", "15", "-c:a", "pcm_s16le", "-ac", "2", clipA_}));
+                                         "color=c=gray:s=320x240:r=30:d=2,format=yuv420p,"
+                                         R"(geq=lum='if(between(T\,0.99\,1.02)\,235\,40)':cb=128:cr=128)",
+                                         "-f", "lavfi", "-i",
+                                         R"(aevalsrc=0.9*sin(2*PI*1000*t)*between(t\,1\,1.2):s=44100:d=2)", "-c:v",
+                                         "mpeg4", "-q:v", "4", "-g", "15", "-c:a", "pcm_s16le", "-ac", "2", clipA_}));
         ASSERT_TRUE(runProgram(ffmpeg_, {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
                                          "smptebars=size=320x240:rate=30:duration=2", "-f", "lavfi", "-i",
                                          "sine=frequency=660:sample_rate=48000:duration=2", "-c:v", "mpeg4",
@@ -504,19 +546,31 @@ TEST_F(ProductionFfmpeg, EveryFormat)
         Bitmap32 last;
         int decoded = 0;
         int64_t soundBytes = 0;
+        int64_t flash = -1, beep = -1;
         reader->copy(
             0, 1'000'000'000,
-            [&](int64_t, const Bitmap32& f) {
+            [&](int64_t t, const Bitmap32& f) {
                 ++decoded;
                 last = f;
+                if (flash < 0 && greenOf(f.pixel(160, 120)) > 200)
+                    flash = t;
                 return 0;
             },
-            [&](int64_t, const uint8_t*, int32_t n) {
+            [&](int64_t t, const uint8_t* pcm, int32_t n) {
+                for (int32_t i = 0; beep < 0 && i + 1 < n; i += 4) {
+                    const int16_t v = int16_t(uint16_t(pcm[i]) | uint16_t(pcm[i + 1]) << 8);
+                    if (std::abs(int(v)) > 12'000)
+                        beep = t + int64_t(i / 4) * 10'000'000 / 44'100;
+                }
                 soundBytes += n;
                 return 0;
             });
         EXPECT_NEAR(decoded, frames, 1);
         EXPECT_GT(soundBytes, 176'400 * 4);
+        // The flash and the beep of clip a are at 1 s in the movie, together.
+        EXPECT_NEAR(double(flash), 10'000'000.0, 340'000.0);
+        EXPECT_NEAR(double(beep), double(flash), 500'000.0);  // 50 ms
+        EXPECT_NEAR(double(beep), 10'000'000.0, 500'000.0);
         ASSERT_EQ(last.width(), 320);
         const Color32 top = last.pixel(160, 40), bottom = last.pixel(160, 200);
         EXPECT_GT(redOf(top), 180);
