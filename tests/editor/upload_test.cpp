@@ -31,7 +31,7 @@ const QByteArray kUserAgent = "Mozilla/3.0 (compatible; Indy Library)";
 // connection.
 class HttpStub {
 public:
-    enum class Mode { Reply, DropMidway };
+    enum class Mode { Reply, DropMidway, Hold };
     Mode mode = Mode::Reply;
     int status = 200;
     QByteArray replyBody;
@@ -65,6 +65,8 @@ private:
         if (end < 0 || answered_)
             return;
         const qsizetype have = received.size() - end - 4;
+        if (mode == Mode::Hold)
+            return;  // takes everything and never answers
         if (mode == Mode::DropMidway) {
             if (have > 1000) {
                 answered_ = true;
@@ -406,4 +408,26 @@ TEST(Upload, AFailedUploadCanBeTriedAgain)
     EXPECT_TRUE(QFileInfo::exists(movie));
     u.dlg.reset();
     EXPECT_FALSE(QFileInfo::exists(movie));  // the private movie file goes with the dialog
+}
+
+TEST(Upload, CancelEndsARunningUpload)
+{
+    HttpStub stub;
+    stub.mode = HttpStub::Mode::Hold;
+    UploadDialog u(localSettings(stub.url()));
+    DlgSaveVideo& dlg = *u.dlg;
+    QTest::mouseClick(dlg.findChild<QWidget*>("btnUpload"), Qt::LeftButton, {}, QPoint(10, 10));
+    auto* info = dlg.findChild<QLabel*>("lblInfo");
+    EXPECT_EQ(info->text(), QStringLiteral("동영상을 서버로 전송중 입니다..."));
+    QElapsedTimer t;
+    t.start();
+    while (stub.received.isEmpty() && t.elapsed() < 20000)
+        QTest::qWait(5);
+    ASSERT_FALSE(stub.received.isEmpty());
+    QTest::mouseClick(dlg.findChild<QWidget*>("btnCancel"), Qt::LeftButton, {}, QPoint(10, 10));
+    while (info->text() != QStringLiteral("서버전송에 실패하였습니다.") && t.elapsed() < 20000)
+        QTest::qWait(5);
+    EXPECT_EQ(info->text(), QStringLiteral("서버전송에 실패하였습니다."));
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_FALSE(dlg.findChild<QWidget*>("btnUpload")->isHidden());
 }
