@@ -216,6 +216,18 @@ void VideoManager::AddFrame(int64_t t, const Bitmap32& picture, bool bottomUp, b
         if (t > prev)
             appendSilence(WholeFrames(BytesOf(t - prev)));
     }
+    if (queue_.size() > kMaxQueuedFrames && firstFrameTime_ != -1) {
+        // The sound does not come: silence up to the newest frame lets the
+        // ones before it go out.
+        if (audioStart_ == -1) {
+            audioStart_ = firstFrameTime_;
+            audioWritten_ = firstFrameTime_;
+        }
+        const int64_t newest = queue_.back()->time;
+        if (covered() < newest)
+            appendSilence(WholeFrames(BytesOf(newest - covered())));
+        soundByTime_ = true;
+    }
     Flush();
 }
 
@@ -224,6 +236,19 @@ void VideoManager::AddAudio(int64_t t, const uint8_t* data, int64_t length)
     length -= length % av::kBytesPerSampleFrame;
     if (length < 0 || (length > 0 && !data))
         return;
+    if (soundByTime_ && audioStart_ != -1) {
+        // Silence stood in for missing sound: this chunk goes where its time
+        // says, after more silence or with its head dropped.
+        constexpr int64_t kTolerance = av::kTicksPerMs;
+        const int64_t at = covered();
+        if (t > at + kTolerance) {
+            appendSilence(WholeFrames(BytesOf(t - at)));
+        } else if (t < at - kTolerance) {
+            const int64_t skip = std::min(WholeFrames(BytesOf(at - t)), length);
+            data += skip;
+            length -= skip;
+        }
+    }
     const bool wasEmpty = pendingBytes() == 0;
     if (length > 0)
         pending_.insert(pending_.end(), data, data + length);

@@ -91,6 +91,13 @@ public:
     // than one 4-byte sample frame is dropped.
     void AddAudio(int64_t t, const uint8_t* data, int64_t length);
 
+    // Most frames that wait for sound.  Beyond this the sound is taken to
+    // have stopped (a damaged file, or a sound track shorter than the
+    // pictures): silence is added so that the waiting frames go out, and
+    // sound that comes after all is placed by its own time.  This keeps the
+    // queue bounded (3 s of pictures).
+    static constexpr size_t kMaxQueuedFrames = 90;
+
     // Ends the source: writes every queued frame, with silence appended
     // where the sound does not reach, then the sound of the last frame.  A
     // source that never got a frame writes nothing.  Called by the writer.
@@ -157,6 +164,7 @@ private:
     FrameObjs* overlay_ = nullptr;
     Bitmap32 previousFrame_;
     int framesWritten_ = 0;
+    bool soundByTime_ = false;  // the sound stopped once: chunks go by their time
     std::vector<uint8_t> soundScratch_;
 };
 

@@ -257,6 +257,49 @@ TEST(WriterQueue, NoFrameIsLostWhenASourceEnds)
     }
 }
 
+// Frames that wait for sound that does not come are not held without end:
+// past 3 s of pictures they go out with silence, and sound that turns up
+// later is placed by its own time.
+TEST(WriterQueue, WaitingForSoundIsBounded)
+{
+    struct Row {
+        const char* name;
+        int soundFrames;   // chunks of 1/30 s from time 0
+        int resumeAt;      // frame at which the sound comes back; -1 never
+    };
+    const Row rows[] = {
+        {"sound never comes", 0, -1},
+        {"sound stops after 1 s", 30, -1},
+        {"sound stops after 1 s and is back at 8 s", 30, 240},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        WriterRig rig;
+        rig.writer->NextSource();
+        rig.writer->SetSourceStreams(true, true);
+        const std::vector<uint8_t> chunk = ramp(5'880, 1000);
+        size_t most = 0;
+        for (int k = 0; k < 300; ++k) {
+            if (k < r.soundFrames || (r.resumeAt >= 0 && k >= r.resumeAt))
+                rig.writer->OnAudioSample(av::ticksOfFrameNumber(k), chunk.data(), int32_t(chunk.size()));
+            rig.writer->OnPicture(av::ticksOfFrameNumber(k), plain(64, 48, 0xFF000000), false);
+            most = std::max(most, rig.writer->CurrentSource()->queuedFrames());
+        }
+        EXPECT_LE(most, VideoManager::kMaxQueuedFrames + 1);
+        ASSERT_TRUE(rig.writer->EndWrite());
+        ASSERT_EQ(rig.videos().size(), 300u);
+        // The sound runs the whole 10 s.
+        EXPECT_NEAR(double(rig.soundBytes()), 300 * 5'880.0, 8.0);
+        if (r.resumeAt >= 0) {
+            // The chunk of frame 240 (8 s) is heard at 8 s, not earlier.
+            const std::vector<uint8_t> all = rig.lib.writtenSound();
+            const size_t at = size_t(VideoManager::BytesOf(80'000'000) / 4);
+            EXPECT_EQ(leftSample(all, at - 2), 0);
+            EXPECT_NEAR(leftSample(all, at + 2), MusicMix::mixSample(int16_t(1002), 0, 1.0f, 1.0f), 1);  // within a sample
+        }
+    }
+}
+
 TEST(WriterQueue, SourceWithoutPicturesWritesNothing)
 {
     WriterRig rig;
