@@ -559,3 +559,48 @@ TEST(DlgSaveVideo, UploadModeOffersSixThumbnails)
     owned.reset();
     EXPECT_FALSE(QFileInfo::exists(movie));
 }
+
+// The border goes over every written frame, with its own draw mode: an
+// opaque one hides the frame, a blended one with a transparent middle shows
+// the frame there; an empty border draws nothing.
+TEST(DlgSaveVideo, BorderIsDrawnOnEveryFrame)
+{
+    const Color32 green = 0xFF00FF00;
+    Bitmap32 opaque(8, 8, green);
+    Bitmap32 framed(8, 8, green);
+    framed.setDrawMode(DrawMode::Blend);
+    for (int y = 2; y < 6; ++y)
+        for (int x = 2; x < 6; ++x)
+            framed.setPixel(x, y, 0);
+    const Bitmap32 empty;
+    struct Case {
+        const char* what;
+        const Bitmap32* border;
+        bool edgeGreen, middleGreen;
+    };
+    const Case cases[] = {
+        {"opaque", &opaque, true, true},
+        {"transparent middle", &framed, true, false},
+        {"empty", &empty, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        av::FakeLibrary fake;
+        fake.clips["clip"] = av::FakeClip::regular(kSecond / 2);
+        QTemporaryDir out;
+        auto cut = videoCut("clip", 0, kSecond / 2);
+        DlgSaveVideo dlg(nullptr, fake);
+        dlg.setUploadMode(false);
+        dlg.AddCut(cut.get());
+        dlg.SetOutput(2, 800, 64, 48);
+        dlg.setOutputPath(out.filePath("movie.avi"));
+        dlg.setBorder(c.border);
+        ASSERT_EQ(showAndWait(dlg).result, DlgSaveVideo::ResultOk);
+        const auto frames = fake.eventsOf(av::FakeEvent::Kind::WriteVideo);
+        ASSERT_FALSE(frames.empty());
+        for (const av::FakeEvent* f : frames) {
+            EXPECT_EQ(f->frame.pixel(0, 0) == green, c.edgeGreen);
+            EXPECT_EQ(f->frame.pixel(32, 24) == green, c.middleGreen);
+        }
+    }
+}
