@@ -303,6 +303,9 @@ void VideoManager::writeSound(int64_t n)
 
 void VideoManager::Finish()
 {
+    if (finished_)
+        return;
+    finished_ = true;
     if (firstFrameTime_ == -1)
         return;  // no picture ever came: nothing belongs to the movie
     if (audioStart_ == -1) {

@@ -100,7 +100,8 @@ public:
 
     // Ends the source: writes every queued frame, with silence appended
     // where the sound does not reach, then the sound of the last frame.  A
-    // source that never got a frame writes nothing.  Called by the writer.
+    // source that never got a frame writes nothing.  Called by the writer;
+    // a second call does nothing.
     void Finish();
 
     // ---- composition (frame_compose.cpp) ----
@@ -165,6 +166,7 @@ private:
     Bitmap32 previousFrame_;
     int framesWritten_ = 0;
     bool soundByTime_ = false;  // the sound stopped once: chunks go by their time
+    bool finished_ = false;
     std::vector<uint8_t> soundScratch_;
 };
 
