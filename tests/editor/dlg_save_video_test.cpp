@@ -206,6 +206,29 @@ QStringList filesIn(const QString& dir)
     return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
+// Points the user's cache (and so the private temporary folder) at a folder
+// of the test while it lives.
+class ScopedCacheHome {
+public:
+    ScopedCacheHome() : old_(qgetenv("XDG_CACHE_HOME")), had_(qEnvironmentVariableIsSet("XDG_CACHE_HOME"))
+    {
+        qputenv("XDG_CACHE_HOME", dir_.path().toLocal8Bit());
+    }
+    ~ScopedCacheHome()
+    {
+        if (had_)
+            qputenv("XDG_CACHE_HOME", old_);
+        else
+            qunsetenv("XDG_CACHE_HOME");
+    }
+    QString tempDir() const { return QString::fromStdString(userTempDir()); }
+
+private:
+    QTemporaryDir dir_;
+    QByteArray old_;
+    bool had_;
+};
+
 // A one-second clip and a tone, made with the ffmpeg program.
 class RealClips : public ::testing::Test {
 protected:
@@ -426,6 +449,7 @@ TEST(DlgSaveVideo, CancelAtEveryStep)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.what) + (c.viaClose ? " (close)" : ""));
+        ScopedCacheHome cache;
         QTemporaryDir out;
         QTemporaryDir music;
         const QString musicFile = music.filePath("music.mp3");
@@ -490,6 +514,7 @@ TEST(DlgSaveVideo, CancelAtEveryStep)
         // At most the frame that was held went out after the cancel.
         EXPECT_LE(fake.count(av::FakeEvent::Kind::WriteVideo), framesBefore + 1);
         EXPECT_EQ(filesIn(out.path()), QStringList{"movie.wmv"});
+        EXPECT_EQ(filesIn(cache.tempDir()), QStringList{});  // the music file is gone too
         QFile old(target);
         ASSERT_TRUE(old.open(QIODevice::ReadOnly));
         EXPECT_EQ(old.readAll(), QByteArray("old"));
@@ -519,6 +544,7 @@ TEST(DlgSaveVideo, PreviewOffDrawsNoFrameButTheGaugeMoves)
 
 TEST(DlgSaveVideo, UploadModeOffersSixThumbnails)
 {
+    ScopedCacheHome cache;
     av::FakeLibrary fake;
     fake.clips["clip"] = av::FakeClip::regular(2 * kSecond);
     auto cut = videoCut("clip", 0, 2 * kSecond);
@@ -556,8 +582,10 @@ TEST(DlgSaveVideo, UploadModeOffersSixThumbnails)
     // The movie made for the upload goes with the dialog.
     const QString movie = dlg.outputPath();
     dlg.done(DlgSaveVideo::ResultCancel);
+    EXPECT_EQ(QFileInfo(movie).absolutePath(), cache.tempDir());
     owned.reset();
     EXPECT_FALSE(QFileInfo::exists(movie));
+    EXPECT_EQ(filesIn(cache.tempDir()), QStringList{});
 }
 
 // The border goes over every written frame, with its own draw mode: an
