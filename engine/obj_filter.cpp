@@ -15,7 +15,7 @@
 
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC optimize("O3")
-#define ZIB_CLONES __attribute__((target_clones("avx2", "default")))
+#define ZIB_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #else
 #define ZIB_CLONES
 #endif
@@ -35,6 +35,69 @@ Lut offsetLut(int d)
         t[size_t(i)] = uint8_t(ClampInt(i + d, 0, 255));
     return t;
 }
+
+// Per-pixel loops of the gathered steps, one per kind of table.
+ZIB_CLONES void applyPacked(Color32* __restrict p, size_t n, const Color32* __restrict r,
+                            const Color32* __restrict g, const Color32* __restrict b, Color32 keep,
+                            Color32 set)
+{
+    for (size_t i = 0; i < n; ++i) {
+        const Color32 v = p[i];
+        p[i] = (v & keep) | set | r[(v >> 16) & 0xFF] | g[(v >> 8) & 0xFF] | b[v & 0xFF];
+    }
+}
+
+ZIB_CLONES void applyGray(Color32* __restrict p, size_t n, const int32_t* __restrict wr,
+                          const int32_t* __restrict wg, const int32_t* __restrict wb,
+                          const Color32* __restrict out)
+{
+    for (size_t i = 0; i < n; ++i) {
+        const Color32 v = p[i];
+        p[i] = out[(wr[(v >> 16) & 0xFF] + wg[(v >> 8) & 0xFF] + wb[v & 0xFF]) >> 8];
+    }
+}
+
+ZIB_CLONES void applySum(Color32* __restrict p, size_t n, const int32_t* __restrict r,
+                         const int32_t* __restrict g, const int32_t* __restrict b, int32_t limit)
+{
+    for (size_t i = 0; i < n; ++i) {
+        const Color32 v = p[i];
+        p[i] = r[(v >> 16) & 0xFF] + g[(v >> 8) & 0xFF] + b[v & 0xFF] > limit ? 0xFFFFFFFFu : 0xFF000000u;
+    }
+}
+
+// The steps that map a pixel by its own value, as tables of whole pixels.
+struct PixelKernel {
+    enum class Mode { Packed, PackedKeepAlpha, Gray, Sum };
+    Mode mode = Mode::Packed;
+    Color32 pr[256], pg[256], pb[256];  // packed channels (Packed modes)
+    int32_t wr[256], wg[256], wb[256];  // grey weights (Gray) or channels (Sum)
+    Color32 out[256];                   // pixel of a grey value (Gray)
+    int32_t limit = 0;                  // white above this channel sum (Sum)
+
+    Color32 apply(Color32 v) const
+    {
+        switch (mode) {
+        case Mode::Packed: return 0xFF000000u | pr[(v >> 16) & 0xFF] | pg[(v >> 8) & 0xFF] | pb[v & 0xFF];
+        case Mode::PackedKeepAlpha:
+            return (v & 0xFF000000u) | pr[(v >> 16) & 0xFF] | pg[(v >> 8) & 0xFF] | pb[v & 0xFF];
+        case Mode::Gray: return out[(wr[(v >> 16) & 0xFF] + wg[(v >> 8) & 0xFF] + wb[v & 0xFF]) >> 8];
+        case Mode::Sum:
+            return wr[(v >> 16) & 0xFF] + wg[(v >> 8) & 0xFF] + wb[v & 0xFF] > limit ? 0xFFFFFFFFu : 0xFF000000u;
+        }
+        return v;
+    }
+
+    void applyRow(Color32* p, size_t n) const
+    {
+        switch (mode) {
+        case Mode::Packed: applyPacked(p, n, pr, pg, pb, 0, 0xFF000000u); break;
+        case Mode::PackedKeepAlpha: applyPacked(p, n, pr, pg, pb, 0xFF000000u, 0); break;
+        case Mode::Gray: applyGray(p, n, wr, wg, wb, out); break;
+        case Mode::Sum: applySum(p, n, wr, wg, wb, limit); break;
+        }
+    }
+};
 
 // The filters that map a pixel by its own value, gathered so that they run
 // as one pass: tables before the grey step, the grey step, tables after it,
@@ -133,15 +196,15 @@ public:
         return r;
     }
 
-    // Calls fn with the pixel function for the steps in use, built into
-    // tables of whole pixels so that a pixel costs three or four look-ups.
-    template <typename Fn>
-    void dispatch(Fn fn) const
+    // The gathered steps as tables of whole pixels, so that a pixel costs
+    // three or four look-ups.
+    std::unique_ptr<PixelKernel> compile() const
     {
+        auto k = std::make_unique<PixelKernel>();
         if (gray_) {
             // grey v := (61 r + 174 g + 21 b) shr 8 of the first tables'
             // output; everything after it depends on v alone.
-            auto k = std::make_unique<GrayKernel>();
+            k->mode = PixelKernel::Mode::Gray;
             for (int i = 0; i < 256; ++i) {
                 k->wr[i] = 61 * pre_[0][size_t(i)];
                 k->wg[i] = 174 * pre_[1][size_t(i)];
@@ -152,57 +215,27 @@ public:
                 else
                     k->out[i] = 0xFF000000u | (Color32(r) << 16) | (Color32(g) << 8) | Color32(b);
             }
-            const GrayKernel* kp = k.get();
-            fn([kp](Color32 p) {
-                return kp->out[(kp->wr[(p >> 16) & 0xFF] + kp->wg[(p >> 8) & 0xFF] + kp->wb[p & 0xFF]) >> 8];
-            });
         } else if (bin_) {
             // Two levels: (r + g + b) div 3 > t exactly when r + g + b > 3t + 2.
-            auto k = std::make_unique<SumKernel>();
+            k->mode = PixelKernel::Mode::Sum;
             for (int i = 0; i < 256; ++i) {
-                k->r[i] = post_[0][pre_[0][size_t(i)]];
-                k->g[i] = post_[1][pre_[1][size_t(i)]];
-                k->b[i] = post_[2][pre_[2][size_t(i)]];
+                k->wr[i] = post_[0][pre_[0][size_t(i)]];
+                k->wg[i] = post_[1][pre_[1][size_t(i)]];
+                k->wb[i] = post_[2][pre_[2][size_t(i)]];
             }
-            const int limit = 3 * threshold_ + 2;
-            const SumKernel* kp = k.get();
-            fn([kp, limit](Color32 p) {
-                return kp->r[(p >> 16) & 0xFF] + kp->g[(p >> 8) & 0xFF] + kp->b[p & 0xFF] > limit
-                           ? 0xFFFFFFFFu
-                           : 0xFF000000u;
-            });
+            k->limit = 3 * threshold_ + 2;
         } else {
-            auto k = std::make_unique<PackedKernel>();
+            k->mode = forceAlpha_ ? PixelKernel::Mode::Packed : PixelKernel::Mode::PackedKeepAlpha;
             for (int i = 0; i < 256; ++i) {
-                k->r[i] = Color32(post_[0][pre_[0][size_t(i)]]) << 16;
-                k->g[i] = Color32(post_[1][pre_[1][size_t(i)]]) << 8;
-                k->b[i] = Color32(post_[2][pre_[2][size_t(i)]]);
+                k->pr[i] = Color32(post_[0][pre_[0][size_t(i)]]) << 16;
+                k->pg[i] = Color32(post_[1][pre_[1][size_t(i)]]) << 8;
+                k->pb[i] = Color32(post_[2][pre_[2][size_t(i)]]);
             }
-            const PackedKernel* kp = k.get();
-            if (forceAlpha_)
-                fn([kp](Color32 p) {
-                    return 0xFF000000u | kp->r[(p >> 16) & 0xFF] | kp->g[(p >> 8) & 0xFF] | kp->b[p & 0xFF];
-                });
-            else
-                fn([kp](Color32 p) {
-                    return (p & 0xFF000000u) | kp->r[(p >> 16) & 0xFF] | kp->g[(p >> 8) & 0xFF] |
-                           kp->b[p & 0xFF];
-                });
         }
+        return k;
     }
 
 private:
-    struct GrayKernel {
-        int32_t wr[256], wg[256], wb[256];
-        Color32 out[256];
-    };
-    struct SumKernel {
-        int32_t r[256], g[256], b[256];
-    };
-    struct PackedKernel {
-        Color32 r[256], g[256], b[256];
-    };
-
     std::array<Lut, 3> pre_, post_;
     bool any_ = false, gray_ = false, bin_ = false, forceAlpha_ = false;
     int threshold_ = 0;
@@ -212,17 +245,14 @@ void flush(Bitmap32& bmp, PointOps& ops)
 {
     if (!ops.any() || bmp.empty())
         return;
-    const int w = bmp.width();
-    ops.dispatch([&](auto f) {
-        parallelRows(bmp.height(), w, [&](int y0, int y1) {
-            for (int y = y0; y < y1; ++y) {
-                Color32* row = bmp.scanLine(y);
-                for (int x = 0; x < w; ++x)
-                    row[x] = f(row[x]);
-            }
-        });
-    });
+    const auto k = ops.compile();
     ops.reset();
+    const int w = bmp.width();
+    Color32* const bits = bmp.bits();
+    const PixelKernel* kp = k.get();
+    parallelRows(bmp.height(), w, [bits, w, kp](int y0, int y1) {
+        kp->applyRow(bits + size_t(y0) * size_t(w), size_t(y1 - y0) * size_t(w));
+    });
 }
 
 // Mosaic after the gathered steps: the steps only need to run on each
@@ -238,23 +268,22 @@ void mosaicWith(Bitmap32& bmp, int size, PointOps& ops)
         Effect_Mosaic(bmp, size);
         return;
     }
+    const auto k = ops.compile();
+    ops.reset();
     const int w = bmp.width(), h = bmp.height();
     const int bands = (h + size - 1) / size;
-    ops.dispatch([&](auto f) {
-        parallelRows(bands, int64_t(w) * size, [&](int b0, int b1) {
-            for (int b = b0; b < b1; ++b) {
-                const int top = b * size, bottom = std::min(h, top + size);
-                Color32* first = bmp.scanLine(top);
-                for (int x = 0; x < w; x += size) {
-                    const Color32 c = f(first[x]) | 0xFF000000u;
-                    const int end = std::min(w, x + size);
-                    for (int y = top; y < bottom; ++y)
-                        std::fill(bmp.scanLine(y) + x, bmp.scanLine(y) + end, c);
-                }
+    parallelRows(bands, int64_t(w) * size, [&](int b0, int b1) {
+        for (int b = b0; b < b1; ++b) {
+            const int top = b * size, bottom = std::min(h, top + size);
+            Color32* first = bmp.scanLine(top);
+            for (int x = 0; x < w; x += size) {
+                const Color32 c = k->apply(first[x]) | 0xFF000000u;
+                const int end = std::min(w, x + size);
+                for (int y = top; y < bottom; ++y)
+                    std::fill(bmp.scanLine(y) + x, bmp.scanLine(y) + end, c);
             }
-        });
+        }
     });
-    ops.reset();
 }
 
 // The spray's offsets of one row from its draws: r := random(10),
@@ -264,6 +293,17 @@ ZIB_CLONES void sprayOffsets(const uint32_t* __restrict st, int w, int32_t* __re
     for (int x = 0; x < w; ++x) {
         const uint32_t r = uint32_t((uint64_t(st[2 * x]) * 10u) >> 32);
         d[x] = int32_t(r) - int32_t((uint64_t(st[2 * x + 1]) * uint64_t(2 * r)) >> 32);
+    }
+}
+
+// Row y of the spray: each pixel from (x + d, y + d), held to the picture.
+ZIB_CLONES void sprayRow(Color32* __restrict row, const Color32* __restrict src, const int32_t* __restrict d,
+                         int w, int h, int y)
+{
+    for (int x = 0; x < w; ++x) {
+        const int sx = ClampInt(x + d[x], 0, w - 1);
+        const int sy = ClampInt(y + d[x], 0, h - 1);
+        row[x] = src[sy * w + sx];
     }
 }
 
@@ -278,19 +318,44 @@ ZIB_CLONES void noiseValues(const uint32_t* __restrict st, int w, int amount, in
     }
 }
 
-// Spray, with the gathered steps applied to each copied pixel.
-template <typename F>
-void sprayPass(Bitmap32& bmp, Bitmap32& copy, RandomSequence first, F f)
+// The same n on red, green and blue, each limited to 255; opaque.
+ZIB_CLONES void addNoiseRow(Color32* __restrict row, const int32_t* __restrict n, int w)
 {
+    for (int x = 0; x < w; ++x) {
+        const Color32 p = row[x];
+        const int32_t v = n[x];
+        const int32_t r = std::min(int32_t((p >> 16) & 0xFF) + v, 255);
+        const int32_t g = std::min(int32_t((p >> 8) & 0xFF) + v, 255);
+        const int32_t b = std::min(int32_t(p & 0xFF) + v, 255);
+        row[x] = 0xFF000000u | (Color32(r) << 16) | (Color32(g) << 8) | Color32(b);
+    }
+}
+
+// Spray, then the gathered steps on each copied pixel (the steps map each
+// pixel by its own colour, so they may run after the copy).
+void sprayWith(Bitmap32& bmp, Bitmap32& copy, Random& rng, PointOps& ops, bool sourceReady = false)
+{
+    if (bmp.empty())
+        return;
     const int w = bmp.width(), h = bmp.height();
-    if (copy.width() != w || copy.height() != h)
-        copy.setSize(w, h);
-    parallelRows(h, w, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
-            std::memcpy(copy.scanLine(y), bmp.scanLine(y), size_t(w) * sizeof(Color32));
-    });
-    const Color32* src = copy.bits();
-    parallelRows(h, w * 2, [&](int y0, int y1) {
+    const RandomSequence first = rng.take(uint64_t(w) * uint64_t(h) * 2);
+    std::unique_ptr<PixelKernel> k;
+    if (ops.any()) {
+        k = ops.compile();
+        ops.reset();
+    }
+    if (!sourceReady) {
+        if (copy.width() != w || copy.height() != h)
+            copy.setSize(w, h);
+        parallelRows(h, w, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y)
+                std::memcpy(copy.scanLine(y), bmp.scanLine(y), size_t(w) * sizeof(Color32));
+        });
+    }
+    const Color32* const src = copy.bits();
+    Color32* const dst = bmp.bits();
+    const PixelKernel* kp = k.get();
+    parallelRows(h, w * 2, [src, dst, w, h, first, kp](int y0, int y1) {
         RandomSequence seq = first;
         seq.skip(uint64_t(y0) * uint64_t(w) * 2);
         thread_local std::vector<uint32_t> states;
@@ -300,37 +365,29 @@ void sprayPass(Bitmap32& bmp, Bitmap32& copy, RandomSequence first, F f)
         for (int y = y0; y < y1; ++y) {
             seq.nextStates(states.data(), states.size());
             sprayOffsets(states.data(), w, offsets.data());
-            Color32* row = bmp.scanLine(y);
-            const int32_t* dd = offsets.data();
-            for (int x = 0; x < w; ++x) {
-                const int d = dd[x];
-                const int sx = ClampInt(x + d, 0, w - 1);
-                const int sy = ClampInt(y + d, 0, h - 1);
-                row[x] = f(src[size_t(sy) * size_t(w) + size_t(sx)]);
-            }
+            Color32* row = dst + size_t(y) * size_t(w);
+            sprayRow(row, src, offsets.data(), w, h, y);
+            if (kp)
+                kp->applyRow(row, size_t(w));
         }
     });
 }
 
-void sprayWith(Bitmap32& bmp, Bitmap32& copy, Random& rng, PointOps& ops)
+// Monochrome noise after the gathered steps, in the same pass.
+void noiseWith(Bitmap32& bmp, int amount, Random& rng, PointOps& ops)
 {
     if (bmp.empty())
         return;
-    const RandomSequence first = rng.take(uint64_t(bmp.width()) * uint64_t(bmp.height()) * 2);
-    if (!ops.any()) {
-        sprayPass(bmp, copy, first, [](Color32 p) { return p; });
-        return;
-    }
-    ops.dispatch([&](auto f) { sprayPass(bmp, copy, first, f); });
-    ops.reset();
-}
-
-// Monochrome noise after the gathered steps, in the same pass.
-template <typename F>
-void noisePass(Bitmap32& bmp, int amount, RandomSequence first, F f)
-{
     const int w = bmp.width();
-    parallelRows(bmp.height(), w, [&](int y0, int y1) {
+    const RandomSequence first = rng.take(uint64_t(w) * uint64_t(bmp.height()));
+    std::unique_ptr<PixelKernel> k;
+    if (ops.any()) {
+        k = ops.compile();
+        ops.reset();
+    }
+    Color32* const bits = bmp.bits();
+    const PixelKernel* kp = k.get();
+    parallelRows(bmp.height(), w, [bits, w, amount, first, kp](int y0, int y1) {
         RandomSequence seq = first;
         seq.skip(uint64_t(y0) * uint64_t(w));
         thread_local std::vector<uint32_t> states;
@@ -340,29 +397,132 @@ void noisePass(Bitmap32& bmp, int amount, RandomSequence first, F f)
         for (int y = y0; y < y1; ++y) {
             seq.nextStates(states.data(), states.size());
             noiseValues(states.data(), w, amount, values.data());
-            Color32* row = bmp.scanLine(y);
-            const int32_t* nv = values.data();
-            for (int x = 0; x < w; ++x) {
-                const int n = nv[x];
-                const Color32 p = f(row[x]);
-                row[x] = color32(std::min(redOf(p) + n, 255), std::min(greenOf(p) + n, 255),
-                                 std::min(blueOf(p) + n, 255));
+            Color32* row = bits + size_t(y) * size_t(w);
+            if (kp)
+                kp->applyRow(row, size_t(w));
+            addNoiseRow(row, values.data(), w);
+        }
+    });
+}
+
+// Mosaic of `in` written into `out` (resized to match), with the gathered
+// steps on each block's top-left pixel; `in` is not changed.
+void mosaicInto(const Bitmap32& in, Bitmap32& out, int size, PointOps& ops)
+{
+    const int w = in.width(), h = in.height();
+    if (out.width() != w || out.height() != h)
+        out.setSize(w, h);
+    std::unique_ptr<PixelKernel> k;
+    if (ops.any()) {
+        k = ops.compile();
+        ops.reset();
+    }
+    const PixelKernel* kp = k.get();
+    const int step = std::max(size, 1);
+    const int bands = (h + step - 1) / step;
+    parallelRows(bands, int64_t(w) * step, [&](int b0, int b1) {
+        for (int b = b0; b < b1; ++b) {
+            const int top = b * step, bottom = std::min(h, top + step);
+            const Color32* first = in.scanLine(top);
+            for (int x = 0; x < w; x += step) {
+                const Color32 c = (kp ? kp->apply(first[x]) : first[x]) | 0xFF000000u;
+                const int end = std::min(w, x + step);
+                for (int y = top; y < bottom; ++y)
+                    std::fill(out.scanLine(y) + x, out.scanLine(y) + end, c);
             }
         }
     });
 }
 
-void noiseWith(Bitmap32& bmp, int amount, Random& rng, PointOps& ops)
+// The source of the oil-paint step: src := the gathered steps applied to
+// bmp; bmp's two-pixel border, which the filter keeps, gets them too.
+void kuwaharaSource(Bitmap32& bmp, Bitmap32& src, PointOps& ops)
 {
-    if (bmp.empty())
-        return;
-    const RandomSequence first = rng.take(uint64_t(bmp.width()) * uint64_t(bmp.height()));
-    if (!ops.any()) {
-        noisePass(bmp, amount, first, [](Color32 p) { return p; });
-        return;
+    const int w = bmp.width(), h = bmp.height();
+    if (src.width() != w || src.height() != h)
+        src.setSize(w, h);
+    std::unique_ptr<PixelKernel> k;
+    if (ops.any()) {
+        k = ops.compile();
+        ops.reset();
     }
-    ops.dispatch([&](auto f) { noisePass(bmp, amount, first, f); });
-    ops.reset();
+    const PixelKernel* kp = k.get();
+    parallelRows(h, w, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            Color32* s = src.scanLine(y);
+            Color32* d = bmp.scanLine(y);
+            std::memcpy(s, d, size_t(w) * sizeof(Color32));
+            if (!kp)
+                continue;
+            kp->applyRow(s, size_t(w));
+            if (y < 2 || y >= h - 2) {
+                std::memcpy(d, s, size_t(w) * sizeof(Color32));
+            } else {
+                d[0] = s[0];
+                d[1] = s[1];
+                d[w - 2] = s[w - 2];
+                d[w - 1] = s[w - 1];
+            }
+        }
+    });
+}
+
+// Noise followed by tiling in one step: the tiles show only the pixels under
+// their centres, so the gathered steps and the noise run on those pixels
+// alone (each with the draw of its own place; the generator still moves past
+// one draw per pixel).  Only when the tiles cover the whole picture; false
+// (nothing done, nothing drawn) otherwise.
+bool noiseTileWith(Bitmap32& bmp, int amount, int count, Random& rng, PointOps& ops, std::vector<Color32>& tileBuf)
+{
+    const int w = bmp.width(), h = bmp.height();
+    if (bmp.empty() || count < 1)
+        return false;
+    const int tileW = w / count, tileH = h / count;
+    if (tileW == 0 || tileH == 0 || int64_t(count + 1) * tileW < w || int64_t(count + 1) * tileH < h)
+        return false;
+    const RandomSequence first = rng.take(uint64_t(w) * uint64_t(h));
+    std::unique_ptr<PixelKernel> k;
+    if (ops.any()) {
+        k = ops.compile();
+        ops.reset();
+    }
+    const PixelKernel* kp = k.get();
+    tileBuf.resize(size_t(tileW) * size_t(tileH));
+    Color32* tilePx = tileBuf.data();
+    std::vector<int> cols(static_cast<size_t>(tileW));
+    for (int x = 0; x < tileW; ++x)
+        cols[size_t(x)] = int(((2 * int64_t(x) + 1) * w) / (2 * int64_t(tileW)));
+    parallelRows(tileH, w, [&](int t0, int t1) {
+        thread_local std::vector<uint32_t> states;
+        thread_local std::vector<int32_t> values;
+        states.resize(size_t(w));
+        values.resize(size_t(w));
+        for (int ty = t0; ty < t1; ++ty) {
+            const int sy = int(((2 * int64_t(ty) + 1) * h) / (2 * int64_t(tileH)));
+            RandomSequence seq = first;
+            seq.skip(uint64_t(sy) * uint64_t(w));
+            seq.nextStates(states.data(), states.size());
+            noiseValues(states.data(), w, amount, values.data());
+            const Color32* src = bmp.scanLine(sy);
+            Color32* dst = tilePx + size_t(ty) * size_t(tileW);
+            for (int tx = 0; tx < tileW; ++tx) {
+                const int sx = cols[size_t(tx)];
+                const Color32 p = kp ? kp->apply(src[sx]) : src[sx];
+                const int n = values[size_t(sx)];
+                dst[tx] = color32(std::min(redOf(p) + n, 255), std::min(greenOf(p) + n, 255),
+                                  std::min(blueOf(p) + n, 255));
+            }
+        }
+    });
+    parallelRows(h, w, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const Color32* src = tilePx + size_t(y % tileH) * size_t(tileW);
+            Color32* dst = bmp.scanLine(y);
+            for (int x = 0; x < w; x += tileW)
+                std::memcpy(dst + x, src, size_t(std::min(tileW, w - x)) * sizeof(Color32));
+        }
+    });
+    return true;
 }
 
 }  // namespace
@@ -439,6 +599,8 @@ void FrameFilterObj::Release()
     work_ = Bitmap32();
     mask_ = Bitmap32();
     scratch_ = Bitmap32();
+    tileBuf_.clear();
+    tileBuf_.shrink_to_fit();
     maskRegionW_ = maskRegionH_ = maskType_ = -1;
     maskVisible_ = QRect();
 }
@@ -701,10 +863,18 @@ void FrameFilterObj::runFilters(Bitmap32& work)
         if (autoContrastLuts(ops.rangeAfter(work), r, g, b))
             ops.addLuts(r, g, b, true);
     }
-    if (mosaic)
-        mosaicWith(work, mosaicSize, ops);
+    bool sprayReady = false;
+    if (mosaic) {
+        if (spray) {
+            // The mosaic goes straight into the spray's source picture.
+            mosaicInto(work, scratch_, mosaicSize, ops);
+            sprayReady = true;
+        } else {
+            mosaicWith(work, mosaicSize, ops);
+        }
+    }
     if (spray)
-        sprayWith(work, scratch_, rng, ops);
+        sprayWith(work, scratch_, rng, ops, sprayReady);
     if (gray)
         ops.setGray();
     if (blueTone)
@@ -712,16 +882,24 @@ void FrameFilterObj::runFilters(Bitmap32& work)
     if (sepiaTone)
         ops.addLuts(offsetLut(40), identityLut(), offsetLut(-40), false);
     if (kuwahara) {
-        flush(work, ops);
-        Kuwahara5x5(work);
+        if (work.width() >= 5 && work.height() >= 5) {
+            kuwaharaSource(work, scratch_, ops);
+            Kuwahara5x5(work, scratch_);
+        } else {
+            flush(work, ops);
+        }
     }
     if (bin)
         ops.setBin(binThreshold);
-    if (noise)
-        noiseWith(work, noiseSize, rng, ops);
-    if (tile) {
-        flush(work, ops);
-        TileBitmap(work, tileSize, tileSize);
+    if (noise && tile && noiseTileWith(work, noiseSize, tileSize, rng, ops, tileBuf_)) {
+        // done: both steps ran together
+    } else {
+        if (noise)
+            noiseWith(work, noiseSize, rng, ops);
+        if (tile) {
+            flush(work, ops);
+            TileBitmap(work, tileSize, tileSize);
+        }
     }
     flush(work, ops);
 }

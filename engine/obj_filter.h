@@ -25,6 +25,7 @@
 #include "platform/bitmap32.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace zib {
 
@@ -108,7 +109,8 @@ private:
 
     Bitmap32 work_;     // the region's pixels while they are filtered
     Bitmap32 mask_;     // white inside the ellipse, 0 elsewhere; work_'s size
-    Bitmap32 scratch_;  // copy of the picture for the spray
+    Bitmap32 scratch_;  // source picture of the spray and of the oil paint
+    std::vector<Color32> tileBuf_;  // the shrunken picture of the tiling
     // What mask_ was made for.
     int maskRegionW_ = -1, maskRegionH_ = -1, maskType_ = -1;
     QRect maskVisible_;

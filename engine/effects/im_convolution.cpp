@@ -11,7 +11,7 @@
 // cost model here even in builds that optimise for size elsewhere.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC optimize("O3")
-#define ZIB_CLONES __attribute__((target_clones("avx2", "default")))
+#define ZIB_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #else
 #define ZIB_CLONES
 #endif
@@ -286,6 +286,9 @@ void convolveSpan(Bitmap32& bmp, std::span<const int32_t> kernel, int n, int div
 
 // ---- Kuwahara -----------------------------------------------------------
 
+// Writes the filter of src (w x h, read only) into bmp's inner pixels.
+void kuwaharaFrom(Bitmap32& bmp, const Color32* src);
+
 // Per channel plane of one source row: sums over two columns (x, x+1) and
 // over three columns (x..x+2), of the values and of their squares.
 struct PlaneRow {
@@ -316,21 +319,30 @@ struct RegionRow {
 };
 
 ZIB_CLONES void rowSums(const Color32* __restrict row, int w, int32_t* __restrict plane,
-                        int shift, int32_t* __restrict h2s, int32_t* __restrict h2q,
-                        int32_t* __restrict h3s, int32_t* __restrict h3q)
+                        int32_t* __restrict sq, int shift, int32_t* __restrict h2s,
+                        int32_t* __restrict h2q, int32_t* __restrict h3s, int32_t* __restrict h3q)
 {
-    for (int x = 0; x < w; ++x)
-        plane[x] = int32_t((row[x] >> shift) & 0xFF);
+    for (int x = 0; x < w; ++x) {
+        const int32_t v = int32_t((row[x] >> shift) & 0xFF);
+        plane[x] = v;
+        sq[x] = v * v;
+    }
     for (int x = 0; x + 1 < w; ++x) {
-        const int32_t a = plane[x], b = plane[x + 1];
-        h2s[x] = a + b;
-        h2q[x] = a * a + b * b;
+        h2s[x] = plane[x] + plane[x + 1];
+        h2q[x] = sq[x] + sq[x + 1];
     }
     for (int x = 0; x + 2 < w; ++x) {
-        const int32_t a = plane[x], b = plane[x + 1], c = plane[x + 2];
-        h3s[x] = a + b + c;
-        h3q[x] = a * a + b * b + c * c;
+        h3s[x] = h2s[x] + plane[x + 2];
+        h3q[x] = h2q[x] + sq[x + 2];
     }
+}
+
+// Opaque pixels from three channel rows, columns from..to-1.
+ZIB_CLONES void packRow(Color32* __restrict row, const int32_t* __restrict r, const int32_t* __restrict g,
+                        const int32_t* __restrict b, int from, int to)
+{
+    for (int x = from; x < to; ++x)
+        row[x] = 0xFF000000u | (Color32(r[x]) << 16) | (Color32(g[x]) << 8) | Color32(b[x]);
 }
 
 ZIB_CLONES void addRows2(int32_t* __restrict out, const int32_t* __restrict a,
@@ -428,7 +440,25 @@ void Kuwahara5x5(Bitmap32& bmp)
         return;
     std::vector<Color32>& copy = sourceCopy();
     copy.assign(bmp.bits(), bmp.bits() + size_t(w) * size_t(h));
-    const Color32* src = copy.data();
+    kuwaharaFrom(bmp, copy.data());
+}
+
+void Kuwahara5x5(Bitmap32& dst, const Bitmap32& src)
+{
+    if (&dst == &src) {
+        Kuwahara5x5(dst);
+        return;
+    }
+    if (src.width() != dst.width() || src.height() != dst.height() || src.width() < 5 || src.height() < 5)
+        return;
+    kuwaharaFrom(dst, src.bits());
+}
+
+namespace {
+
+void kuwaharaFrom(Bitmap32& bmp, const Color32* src)
+{
+    const int w = bmp.width(), h = bmp.height();
 
     auto band = [&](int b0, int b1) {
         // Rings by source row: column sums (3 rows), wide-region sums
@@ -436,8 +466,9 @@ void Kuwahara5x5(Bitmap32& bmp)
         // once per band.
         thread_local PlaneRow hr[3];
         thread_local RegionRow wide[4], tall[3];
-        thread_local std::vector<int32_t> plane, out[3];
+        thread_local std::vector<int32_t> plane, squares, out[3];
         plane.resize(size_t(w));
+        squares.resize(size_t(w));
         for (auto& o : out)
             o.resize(size_t(w));
         for (auto& r : hr)
@@ -451,7 +482,7 @@ void Kuwahara5x5(Bitmap32& bmp)
         for (int k = first - 2; k <= last + 2; ++k) {
             PlaneRow& hk = hr[k % 3];
             for (int c = 0; c < 3; ++c)
-                rowSums(src + size_t(k) * size_t(w), w, plane.data(), kShift[c], hk.h2s[c].data(),
+                rowSums(src + size_t(k) * size_t(w), w, plane.data(), squares.data(), kShift[c], hk.h2s[c].data(),
                         hk.h2q[c].data(), hk.h3s[c].data(), hk.h3q[c].data());
             if (k >= first - 1) {
                 // wide(k-1) = three-column sums of rows k-1 and k.
@@ -483,15 +514,12 @@ void Kuwahara5x5(Bitmap32& bmp)
                 kuwaharaChannel(a.s[c].data(), a.q[c].data(), b.s[c].data(), b.q[c].data(),
                                 cc.s[c].data(), cc.q[c].data(), d.s[c].data(), d.q[c].data(), w,
                                 out[c].data());
-            Color32* row = bmp.scanLine(y);
-            const int32_t* r = out[0].data();
-            const int32_t* g = out[1].data();
-            const int32_t* bl = out[2].data();
-            for (int x = 2; x < w - 2; ++x)
-                row[x] = 0xFF000000u | (Color32(r[x]) << 16) | (Color32(g[x]) << 8) | Color32(bl[x]);
+            packRow(bmp.scanLine(y), out[0].data(), out[1].data(), out[2].data(), 2, w - 2);
         }
     };
     parallelRows(h - 4, int64_t(w) * 8, band);
 }
+
+}  // namespace
 
 }  // namespace zib

@@ -54,5 +54,8 @@ constexpr int Set255(int v) { return v > 254 ? 255 : (v < 1 ? 0 : v); }
 // lower right; on a tie the earlier one), rounded to nearest, ties to even.
 // The two-pixel border stays as it was; inner pixels become opaque.
 void Kuwahara5x5(Bitmap32& bmp);
+// The filter of src written into dst (the same size, else nothing happens);
+// only dst's inner pixels are written, its two-pixel border is left alone.
+void Kuwahara5x5(Bitmap32& dst, const Bitmap32& src);
 
 }  // namespace zib

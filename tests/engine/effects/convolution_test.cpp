@@ -296,6 +296,23 @@ TEST(KuwaharaTest, MatchesDefinition)
     }
 }
 
+TEST(KuwaharaTest, FromAnotherSource)
+{
+    const Bitmap32 src = noisePicture(40, 30, 6);
+    Bitmap32 inPlace = src;
+    Kuwahara5x5(inPlace);
+    Bitmap32 dst(40, 30, 0x12345678u);
+    Kuwahara5x5(dst, src);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const bool inner = x >= 2 && x < 38 && y >= 2 && y < 28;
+            EXPECT_EQ(dst.pixel(x, y), inner ? inPlace.pixel(x, y) : 0x12345678u);
+        }
+    Bitmap32 other(39, 30, 7);
+    Kuwahara5x5(other, src);  // sizes differ: nothing
+    EXPECT_EQ(other, Bitmap32(39, 30, 7));
+}
+
 TEST(KuwaharaTest, TieGoesToTheEarlierRegion)
 {
     // Around the centre (2, 2) of a 5 x 5 picture: A = rows 0-1, cols 0-2;

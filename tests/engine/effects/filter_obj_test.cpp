@@ -309,7 +309,11 @@ TEST(FilterApplyTest, GatheredPassesGiveTheSameResult)
     RandomSequence pick(2024);
     const Bitmap32 small = noisePicture(37, 23, 5);
     const Bitmap32 large = noisePicture(260, 150, 6);
-    for (int round = 0; round < 120; ++round) {
+    // Tiles that leave strips uncovered (7 wide in 4 columns), and a picture
+    // too narrow for the oil paint.
+    const Bitmap32 tiny = noisePicture(7, 9, 7);
+    const Bitmap32 narrow = noisePicture(4, 11, 8);
+    for (int round = 0; round < 160; ++round) {
         FrameFilterObj o;
         o.brightness = pick.next(3) == 0 ? pick.next(201) - 100 : 0;
         o.contrast = pick.next(3) == 0 ? pick.next(401) - 300 : 0;  // below -100 the tables fall
@@ -328,7 +332,7 @@ TEST(FilterApplyTest, GatheredPassesGiveTheSameResult)
         o.noiseSize = pick.next(1001);
         o.tile = pick.next(4) == 0;
         o.tileSize = 1 + pick.next(5);
-        const Bitmap32& pic = round % 4 == 0 ? large : small;
+        const Bitmap32& pic = round % 4 == 0 ? large : (round % 4 == 1 ? small : (round % 4 == 2 ? tiny : narrow));
         Random rng{uint32_t(round)};
         o.setRandom(&rng);
         Bitmap32 b = pic;
