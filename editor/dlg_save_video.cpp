@@ -259,7 +259,13 @@ void DlgSaveVideo::showEvent(QShowEvent* e)
     QMetaObject::invokeMethod(this, &DlgSaveVideo::WMStartMake, Qt::QueuedConnection);
 }
 
-void DlgSaveVideo::WMStartMake() { RunMake(); }
+void DlgSaveVideo::WMStartMake()
+{
+    // Closed before the start came round: there is nothing to make.
+    if (cancelled_ || !isVisible())
+        return;
+    RunMake();
+}
 
 void DlgSaveVideo::btnCloseClick()
 {

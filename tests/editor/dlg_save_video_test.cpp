@@ -632,3 +632,25 @@ TEST(DlgSaveVideo, BorderIsDrawnOnEveryFrame)
         }
     }
 }
+
+TEST(DlgSaveVideo, ClosedBeforeTheStartMakesNothing)
+{
+    av::FakeLibrary fake;
+    fake.clips["clip"] = av::FakeClip::regular(kSecond);
+    QTemporaryDir out;
+    auto cut = videoCut("clip", 0, kSecond);
+    DlgSaveVideo dlg(nullptr, fake);
+    dlg.setUploadMode(false);
+    dlg.AddCut(cut.get());
+    dlg.SetOutput(0, 800, 64, 48);
+    dlg.setOutputPath(out.filePath("movie.wmv"));
+    QSignalSpy finished(&dlg, &QDialog::finished);
+    dlg.show();
+    dlg.close();  // before the queued start runs
+    QTest::qWait(50);
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_EQ(finished.first().first().toInt(), DlgSaveVideo::ResultCancel);
+    EXPECT_FALSE(dlg.running());
+    EXPECT_EQ(fake.count(av::FakeEvent::Kind::CreateEncoder), 0);
+    EXPECT_EQ(filesIn(out.path()), QStringList{});
+}
