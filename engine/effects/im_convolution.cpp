@@ -327,13 +327,17 @@ ZIB_CLONES void rowSums(const Color32* __restrict row, int w, int32_t* __restric
         plane[x] = v;
         sq[x] = v * v;
     }
-    for (int x = 0; x + 1 < w; ++x) {
-        h2s[x] = plane[x] + plane[x + 1];
-        h2q[x] = sq[x] + sq[x + 1];
-    }
     for (int x = 0; x + 2 < w; ++x) {
-        h3s[x] = h2s[x] + plane[x + 2];
-        h3q[x] = h2q[x] + sq[x + 2];
+        const int32_t s2 = plane[x] + plane[x + 1];
+        const int32_t q2 = sq[x] + sq[x + 1];
+        h2s[x] = s2;
+        h2q[x] = q2;
+        h3s[x] = s2 + plane[x + 2];
+        h3q[x] = q2 + sq[x + 2];
+    }
+    if (w >= 2) {
+        h2s[w - 2] = plane[w - 2] + plane[w - 1];
+        h2q[w - 2] = sq[w - 2] + sq[w - 1];
     }
 }
 
@@ -517,7 +521,8 @@ void kuwaharaFrom(Bitmap32& bmp, const Color32* src)
             packRow(bmp.scanLine(y), out[0].data(), out[1].data(), out[2].data(), 2, w - 2);
         }
     };
-    parallelRows(h - 4, int64_t(w) * 8, band);
+    // Each band sums four rows more than it writes: keep bands long.
+    parallelRows(h - 4, int64_t(w) * 8, band, 48);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#include <sched.h>
 #include <vector>
 
 namespace zib {
@@ -52,8 +54,12 @@ class Pool {
 public:
     Pool()
     {
-        const unsigned hw = std::thread::hardware_concurrency();
-        const int n = std::clamp(int(hw) - 1, 0, 15);
+        // The processors this process may run on, not all the machine has.
+        int hw = int(std::thread::hardware_concurrency());
+        cpu_set_t set;
+        if (sched_getaffinity(0, sizeof(set), &set) == 0)
+            hw = CPU_COUNT(&set);
+        const int n = std::clamp(hw - 1, 0, 15);
         for (int i = 0; i < n; ++i)
             threads_.emplace_back([this] { run(); });
     }
@@ -117,7 +123,7 @@ Pool& pool()
 
 int effectWorkerCount() { return pool().workers(); }
 
-void parallelRows(int count, int64_t unitsPerRow, const std::function<void(int, int)>& fn)
+void parallelRows(int count, int64_t unitsPerRow, const std::function<void(int, int)>& fn, int minRows)
 {
     if (count <= 0)
         return;
@@ -125,7 +131,8 @@ void parallelRows(int count, int64_t unitsPerRow, const std::function<void(int, 
     const int workers = effectWorkerCount();
     // Enough bands to balance uneven threads, none smaller than the minimum.
     const int64_t byWork = std::max<int64_t>(1, (int64_t(count) * perRow) / kMinUnitsPerBand);
-    const int bands = int(std::min<int64_t>({int64_t(count), byWork, int64_t(workers + 1) * 4}));
+    const int64_t byRows = std::max<int64_t>(1, count / std::max(minRows, 1));
+    const int bands = int(std::min<int64_t>({int64_t(count), byWork, byRows, int64_t(workers + 1) * 4}));
     if (bands <= 1 || workers == 0) {
         fn(0, count);
         return;

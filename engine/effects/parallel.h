@@ -18,6 +18,8 @@ int effectWorkerCount();
 
 // Runs fn over [0, count); unitsPerRow (pixels, or pixels times taps) sizes
 // the bands, so that no band is too small to be worth a thread.
-void parallelRows(int count, int64_t unitsPerRow, const std::function<void(int, int)>& fn);
+// minRows keeps bands from becoming shorter than that many rows (for work
+// that pays a start-up cost per band).
+void parallelRows(int count, int64_t unitsPerRow, const std::function<void(int, int)>& fn, int minRows = 1);
 
 }  // namespace zib
