@@ -278,9 +278,14 @@ ProductionResult Production::run(const std::vector<CutInfo*>& cuts, const Produc
         writer->currentCut = cut;
         switch (cut->kind) {
         case CutKind::Video: {
-            std::unique_ptr<av::Reader> reader = library_.openReader(cut->sourceFile);
+            std::string openError;
+            std::unique_ptr<av::Reader> reader = library_.openReader(cut->sourceFile, &openError);
+            // A cut whose file is gone or unreadable would silently drop out
+            // of the movie; the user is told instead.
             if (!reader)
-                break;  // a missing source takes no time in the movie
+                return giveUp(ProductionResult::Outcome::Failed,
+                              "cannot open " + cut->sourceFile +
+                                  (openError.empty() ? std::string() : ": " + openError));
             setReader(reader.get());
             writer->NextSource();
             if (VideoManager* s = writer->CurrentSource()) {
@@ -316,10 +321,11 @@ ProductionResult Production::run(const std::vector<CutInfo*>& cuts, const Produc
             const av::Status r = reader->copy(cut->start, cut->end, video, sound);
             setReader(nullptr);
             reader.reset();
-            // A source that breaks off ends the movie there; what was
-            // written so far is finished as the movie.
-            if (r != av::Status::Ok && r != av::Status::Aborted)
-                i = n;
+            // A source that breaks off in the middle is a failed production,
+            // not a shorter movie.
+            if (r != av::Status::Ok && r != av::Status::Aborted && !cancel_.load() && !writer->failed())
+                return giveUp(ProductionResult::Outcome::Failed,
+                              "cannot decode " + cut->sourceFile + ": " + av::statusText(r));
             break;
         }
         case CutKind::Picture:

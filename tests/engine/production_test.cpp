@@ -253,23 +253,38 @@ TEST(ProductionFake, OutputFolderMissing)
     EXPECT_FALSE(r.message.empty());
 }
 
-TEST(ProductionFake, MissingSourceTakesNoTime)
+// A cut whose file is gone, or that breaks off in the middle, fails the
+// production with a message naming the file, instead of leaving the cut out of
+// the movie; the output file is not created.
+TEST(ProductionFake, UnreadableSourceFailsTheProduction)
 {
-    FakeRun run;
-    std::vector<std::unique_ptr<CutInfo>> cuts;
-    cuts.push_back(videoCut("a", 0, 10'000'000));
-    cuts.push_back(videoCut("deleted", 0, 10'000'000));
-    cuts.push_back(videoCut("b", 0, 10'000'000));
-    Production p(run.lib);
-    std::vector<int64_t> times;
-    p.onWritePosition = [&](WriteManager&, Bitmap32&, int64_t t) { times.push_back(t); };
-    const ProductionResult r = p.run(raw(cuts), run.settings);
-    ASSERT_EQ(r.outcome, Outcome::Ok) << r.message;
-    // Cut a: frames 0..29 of its clip; cut b follows one frame after a's
-    // last (9,666,666 + 333,333, rounded up to even).
-    ASSERT_EQ(times.size(), 60u);
-    EXPECT_EQ(times[29], 9'666'666);
-    EXPECT_EQ(times[30], 10'000'000);
+    struct Case {
+        const char* name;
+        bool deleted;
+        int failAfter;
+    } cases[] = {
+        {"missing file", true, -1},
+        {"breaks off at once", false, 0},
+        {"breaks off in the middle", false, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeRun run;
+        if (!c.deleted) {
+            run.lib.clips["broken"] = av::FakeClip::regular(10'000'000);
+            run.lib.clips["broken"].failAfterSamples = c.failAfter;
+        }
+        std::vector<std::unique_ptr<CutInfo>> cuts;
+        cuts.push_back(videoCut("a", 0, 10'000'000));
+        cuts.push_back(videoCut(c.deleted ? "deleted" : "broken", 0, 10'000'000));
+        cuts.push_back(videoCut("b", 0, 10'000'000));
+        Production p(run.lib);
+        const ProductionResult r = p.run(raw(cuts), run.settings);
+        EXPECT_EQ(r.outcome, Outcome::Failed);
+        EXPECT_NE(r.message.find(c.deleted ? "deleted" : "broken"), std::string::npos) << r.message;
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(run.settings.outputPath)));
+        EXPECT_TRUE(run.leftovers().isEmpty()) << run.leftovers().join(", ").toStdString();
+    }
 }
 
 TEST(ProductionFake, ThreeSecondPictureCut)
