@@ -320,7 +320,7 @@ bool Uploader::start(const MultiPartFormData& body)
         }
         emit work(sent);
     });
-    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64) {
+    connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64) {
         if (received > kMaxReply)
             reply->abort();
     });

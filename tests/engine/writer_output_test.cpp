@@ -12,8 +12,6 @@ namespace {
 using testing::plain;
 using testing::WriterRig;
 
-constexpr int64_t kFrame = 333'333;
-
 // Feeds a source without sound frames at 0, 1/30 s, ... (count of them).
 void feedFrames(WriteManager& w, int count, Color32 c = 0xFF808080, int width = 64, int height = 48)
 {
