@@ -223,7 +223,8 @@ public:
                 k->wg[i] = post_[1][pre_[1][size_t(i)]];
                 k->wb[i] = post_[2][pre_[2][size_t(i)]];
             }
-            k->limit = 3 * threshold_ + 2;
+            // Sums lie in 0..765, so the limit can be held to -1..765.
+            k->limit = int32_t(std::clamp<int64_t>(3 * int64_t(threshold_) + 2, -1, 765));
         } else {
             k->mode = forceAlpha_ ? PixelKernel::Mode::Packed : PixelKernel::Mode::PackedKeepAlpha;
             for (int i = 0; i < 256; ++i) {
@@ -271,6 +272,7 @@ void mosaicWith(Bitmap32& bmp, int size, PointOps& ops)
     const auto k = ops.compile();
     ops.reset();
     const int w = bmp.width(), h = bmp.height();
+    size = std::min(size, std::max(w, h));  // no larger block than the picture
     const int bands = (h + size - 1) / size;
     parallelRows(bands, int64_t(w) * size, [&](int b0, int b1) {
         for (int b = b0; b < b1; ++b) {
@@ -418,7 +420,7 @@ void mosaicInto(const Bitmap32& in, Bitmap32& out, int size, PointOps& ops)
         ops.reset();
     }
     const PixelKernel* kp = k.get();
-    const int step = std::max(size, 1);
+    const int step = std::clamp(size, 1, std::max(std::max(w, h), 1));
     const int bands = (h + step - 1) / step;
     parallelRows(bands, int64_t(w) * step, [&](int b0, int b1) {
         for (int b = b0; b < b1; ++b) {
@@ -478,7 +480,7 @@ bool noiseTileWith(Bitmap32& bmp, int amount, int count, Random& rng, PointOps& 
     if (bmp.empty() || count < 1)
         return false;
     const int tileW = w / count, tileH = h / count;
-    if (tileW == 0 || tileH == 0 || int64_t(count + 1) * tileW < w || int64_t(count + 1) * tileH < h)
+    if (tileW == 0 || tileH == 0 || (int64_t(count) + 1) * tileW < w || (int64_t(count) + 1) * tileH < h)
         return false;
     const RandomSequence first = rng.take(uint64_t(w) * uint64_t(h));
     std::unique_ptr<PixelKernel> k;
@@ -572,8 +574,8 @@ void TileBitmap(Bitmap32& bmp, int columns, int rows)
     });
     // Tiles at every multiple of the tile size, one more column and row
     // included; what lies beyond them stays as it was.
-    const int coverW = int(std::min<int64_t>(w, int64_t(columns + 1) * tileW));
-    const int coverH = int(std::min<int64_t>(h, int64_t(rows + 1) * tileH));
+    const int coverW = int(std::min<int64_t>(w, (int64_t(columns) + 1) * tileW));
+    const int coverH = int(std::min<int64_t>(h, (int64_t(rows) + 1) * tileH));
     parallelRows(coverH, coverW, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const Color32* src = tilePx + size_t(y % tileH) * size_t(tileW);

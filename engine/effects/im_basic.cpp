@@ -137,7 +137,7 @@ void gamma(Bitmap32& bmp, double g)
 
 void StretchIntensity(Bitmap32& bmp, int lo, int hi)
 {
-    if (lo < 0 || hi > 256 || lo + 1 > hi - 1)
+    if (lo < 0 || hi > 256 || int64_t(lo) + 1 > int64_t(hi) - 1)
         return;
     Lut t{};
     for (int i = 0; i < 256; ++i) {

@@ -125,6 +125,9 @@ void Effect_Mosaic(Bitmap32& bmp, int size)
     const int w = bmp.width(), h = bmp.height();
     if (bmp.empty())
         return;
+    // A block larger than the picture is the picture's size (and keeps the
+    // arithmetic below from overflowing).
+    size = std::min(size, std::max(w, h));
     const int bands = (h + size - 1) / size;
     parallelRows(bands, int64_t(w) * size, [&](int b0, int b1) {
         for (int b = b0; b < b1; ++b) {

@@ -78,6 +78,9 @@ TEST(ToneTableTest, DocumentedValues)
         EXPECT_EQ(g0[size_t(i)], 255);
     EXPECT_EQ(gammaLut(6.0), gammaLut(5.0));
     EXPECT_EQ(gammaLut(-1.0), g0);
+    EXPECT_EQ(gammaLut(std::nan("")), g0);
+    EXPECT_EQ(brightnessLut(std::nan(""))[100], 0);
+    EXPECT_EQ(brightnessLut(1e300)[0], 255);
     EXPECT_LT(gammaLut(2.0)[128], 128);
     const Lut dark = brightnessLut(-2.0);
     EXPECT_EQ(dark[255], 0);
@@ -112,7 +115,8 @@ TEST(ToneTableTest, StretchIntensity)
     for (int x = 0; x < 6; ++x)
         EXPECT_EQ(b.pixel(x, 0), color32(out[x], out[x], out[x])) << x;
     // lo + 1 > hi - 1: unchanged.
-    for (auto [lo, hi] : {std::pair{10, 11}, std::pair{10, 10}, std::pair{-1, 100}, std::pair{0, 300}}) {
+    for (auto [lo, hi] : {std::pair{10, 11}, std::pair{10, 10}, std::pair{-1, 100}, std::pair{0, 300},
+                          std::pair{INT32_MAX, 0}, std::pair{0, INT32_MIN}}) {
         Bitmap32 c = noisePicture(4, 4, 2);
         const Bitmap32 before = c;
         StretchIntensity(c, lo, hi);

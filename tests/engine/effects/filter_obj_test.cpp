@@ -449,6 +449,38 @@ TEST(TileTest, SizesAndStrips)
     }
 }
 
+TEST(FilterApplyTest, ExtremeFieldValuesAreSafe)
+{
+    // Fields written directly (not read from a file) may hold anything.
+    const Bitmap32 pic = noisePicture(20, 15, 9);
+    for (int32_t v : {INT32_MIN, -1, 0, 1, INT32_MAX}) {
+        FrameFilterObj o;
+        o.gamma = v;
+        o.brightness = v;
+        o.contrast = v;
+        o.autoContrast = true;
+        o.mosaic = true;
+        o.mosaicSize = v;
+        o.spray = true;
+        o.bin = true;
+        o.binThreshold = v;
+        o.noise = true;
+        o.noiseSize = v;
+        o.tile = true;
+        o.tileSize = v;
+        Random r(3);
+        o.setRandom(&r);
+        Bitmap32 b = pic;
+        o.Apply(b);
+        EXPECT_EQ(b.width(), 20);
+        Bitmap32 m = pic;
+        Effect_Mosaic(m, v);
+        if (v == INT32_MAX) {
+            EXPECT_EQ(m, Bitmap32(20, 15, pic.pixel(0, 0) | 0xFF000000u));
+        }
+    }
+}
+
 TEST(OffsetTest, ClampsAndKeepsAlpha)
 {
     Bitmap32 b = filled(2, 1, color32(250, 5, 100, 33));

@@ -64,6 +64,33 @@ TEST(PixelEffectsTest, Table)
     }
 }
 
+TEST(PixelEffectsTest, ExtremeArgumentsAreSafe)
+{
+    const Bitmap32 pic = noisePicture(9, 7, 3);
+    Random r(1);
+    for (int v : {INT32_MIN, -256, -1, 0, 1, 255, 256, INT32_MAX}) {
+        const std::function<void(Bitmap32&)> effects[] = {
+            [&](Bitmap32& b) { Effect_addmononoise(b, v, r); },
+            [&](Bitmap32& b) { Effect_addcolornoise(b, v, r); },
+            [&](Bitmap32& b) { Effect_Posterize(b, v); },
+            [&](Bitmap32& b) { Effect_Solarize(b, v); },
+            [&](Bitmap32& b) { Effect_ToBinary(b, v); },
+            [&](Bitmap32& b) { Effect_Mosaic(b, v); },
+            [&](Bitmap32& b) { Effect_Saturation(b, v); },
+            [&](Bitmap32& b) { Effect_SplitColors(b, v); },
+            [&](Bitmap32& b) { Effect_IncDecRGB(b, v, v, v); },
+            [&](Bitmap32& b) { Effect_IncDecHSL(b, v, v, v); },
+            [&](Bitmap32& b) { Effect_IncDecCMYK(b, v, v, v, v); },
+            [&](Bitmap32& b) { Effect_Heightmap(b, v); },
+        };
+        for (const auto& e : effects) {
+            Bitmap32 b = pic;
+            e(b);
+            EXPECT_EQ(b.width(), 9);
+        }
+    }
+}
+
 TEST(PixelEffectsTest, PosterizeZeroDoesNothing)
 {
     const Bitmap32 pic = noisePicture(4, 4, 1);
