@@ -57,6 +57,15 @@ ZIB_CLONES void applyGray(Color32* __restrict p, size_t n, const int32_t* __rest
     }
 }
 
+// The same without tables before the grey step: the weights are computed.
+ZIB_CLONES void applyGrayDirect(Color32* __restrict p, size_t n, const Color32* __restrict out)
+{
+    for (size_t i = 0; i < n; ++i) {
+        const Color32 v = p[i];
+        p[i] = out[(61 * ((v >> 16) & 0xFF) + 174 * ((v >> 8) & 0xFF) + 21 * (v & 0xFF)) >> 8];
+    }
+}
+
 ZIB_CLONES void applySum(Color32* __restrict p, size_t n, const int32_t* __restrict r,
                          const int32_t* __restrict g, const int32_t* __restrict b, int32_t limit)
 {
@@ -68,7 +77,7 @@ ZIB_CLONES void applySum(Color32* __restrict p, size_t n, const int32_t* __restr
 
 // The steps that map a pixel by its own value, as tables of whole pixels.
 struct PixelKernel {
-    enum class Mode { Packed, PackedKeepAlpha, Gray, Sum };
+    enum class Mode { Packed, PackedKeepAlpha, Gray, GrayDirect, Sum };
     Mode mode = Mode::Packed;
     Color32 pr[256], pg[256], pb[256];  // packed channels (Packed modes)
     int32_t wr[256], wg[256], wb[256];  // grey weights (Gray) or channels (Sum)
@@ -82,6 +91,7 @@ struct PixelKernel {
         case Mode::PackedKeepAlpha:
             return (v & 0xFF000000u) | pr[(v >> 16) & 0xFF] | pg[(v >> 8) & 0xFF] | pb[v & 0xFF];
         case Mode::Gray: return out[(wr[(v >> 16) & 0xFF] + wg[(v >> 8) & 0xFF] + wb[v & 0xFF]) >> 8];
+        case Mode::GrayDirect: return out[intensityOf(v)];
         case Mode::Sum:
             return wr[(v >> 16) & 0xFF] + wg[(v >> 8) & 0xFF] + wb[v & 0xFF] > limit ? 0xFFFFFFFFu : 0xFF000000u;
         }
@@ -94,6 +104,7 @@ struct PixelKernel {
         case Mode::Packed: applyPacked(p, n, pr, pg, pb, 0, 0xFF000000u); break;
         case Mode::PackedKeepAlpha: applyPacked(p, n, pr, pg, pb, 0xFF000000u, 0); break;
         case Mode::Gray: applyGray(p, n, wr, wg, wb, out); break;
+        case Mode::GrayDirect: applyGrayDirect(p, n, out); break;
         case Mode::Sum: applySum(p, n, wr, wg, wb, limit); break;
         }
     }
@@ -204,7 +215,10 @@ public:
         if (gray_) {
             // grey v := (61 r + 174 g + 21 b) shr 8 of the first tables'
             // output; everything after it depends on v alone.
-            k->mode = PixelKernel::Mode::Gray;
+            bool direct = true;
+            for (const Lut& t : pre_)
+                direct = direct && t == identityLut();
+            k->mode = direct ? PixelKernel::Mode::GrayDirect : PixelKernel::Mode::Gray;
             for (int i = 0; i < 256; ++i) {
                 k->wr[i] = 61 * pre_[0][size_t(i)];
                 k->wg[i] = 174 * pre_[1][size_t(i)];
