@@ -11,37 +11,6 @@ namespace zib {
 
 namespace {
 
-// A rectangle further out than this cannot come from the logo dialog; it
-// draws nothing rather than overflow the pixel arithmetic.
-constexpr int64_t kMaxCoordinate = int64_t(1) << 24;
-
-bool saneRect(const IntRect& r)
-{
-    for (int64_t v : {int64_t(r.left), int64_t(r.top), int64_t(r.right), int64_t(r.bottom)})
-        if (std::llabs(v) > kMaxCoordinate)
-            return false;
-    return true;
-}
-
-IntRect readRect(Stream& s)
-{
-    s.require(16, "logo item rectangle");
-    IntRect r;
-    r.left = s.readI32();
-    r.top = s.readI32();
-    r.right = s.readI32();
-    r.bottom = s.readI32();
-    return r;
-}
-
-void writeRect(Stream& s, const IntRect& r)
-{
-    s.writeI32(r.left);
-    s.writeI32(r.top);
-    s.writeI32(r.right);
-    s.writeI32(r.bottom);
-}
-
 // Smallest item record: kind and rectangle, then at least a u8 patch and a
 // BMP header, or two empty strings, a colour and two flags.
 constexpr int64_t kMinItemRecord = 4 + 16 + 4 + 4 + 4 + 1 + 1;
@@ -54,20 +23,20 @@ LogoItem::~LogoItem() = default;
 
 void LogoItem::Draw(Bitmap32&) const {}
 
-void LogoItem::LoadFromStream(Stream& s) { rect = readRect(s); }
+void LogoItem::LoadFromStream(Stream& s) { rect = ReadStreamRect(s); }
 
-void LogoItem::SaveToStream(Stream& s) const { writeRect(s, rect); }
+void LogoItem::SaveToStream(Stream& s) const { WriteStreamRect(s, rect); }
 
 void TextLogo::Draw(Bitmap32& target) const
 {
-    if (!saneRect(rect))
+    if (!RectCoordinatesSane(rect))
         return;
     drawTextBox(target, rect.toQRect(), splitTextLines(text), TextBoxStyle{fontName, colour, bold, italic});
 }
 
 void TextLogo::LoadFromStream(Stream& s)
 {
-    const IntRect r = readRect(s);
+    const IntRect r = ReadStreamRect(s);
     std::string t = ReadStreamString(s);
     std::string f = ReadStreamString(s);
     s.require(4 + 1 + 1, "text logo");
@@ -84,7 +53,7 @@ void TextLogo::LoadFromStream(Stream& s)
 
 void TextLogo::SaveToStream(Stream& s) const
 {
-    writeRect(s, rect);
+    WriteStreamRect(s, rect);
     WriteStreamString(s, text);
     WriteStreamString(s, fontName);
     s.writeU32(colour);
@@ -100,14 +69,14 @@ ImageLogo::ImageLogo()
 
 void ImageLogo::Draw(Bitmap32& target) const
 {
-    if (picture.empty() || !saneRect(rect) || rect.width() <= 0 || rect.height() <= 0)
+    if (picture.empty() || !RectCoordinatesSane(rect) || rect.width() <= 0 || rect.height() <= 0)
         return;
     target.drawStretched(rect.toQRect(), picture);
 }
 
 void ImageLogo::LoadFromStream(Stream& s)
 {
-    const IntRect r = readRect(s);
+    const IntRect r = ReadStreamRect(s);
     const bool p = s.readBool();
     Bitmap32 pic = readBitmapStream(s);
     pic.setDrawMode(DrawMode::Blend);
@@ -118,7 +87,7 @@ void ImageLogo::LoadFromStream(Stream& s)
 
 void ImageLogo::SaveToStream(Stream& s) const
 {
-    writeRect(s, rect);
+    WriteStreamRect(s, rect);
     s.writeBool(patch);
     writeBitmapStream(s, picture);
 }

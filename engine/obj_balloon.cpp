@@ -18,20 +18,7 @@ namespace zib {
 
 namespace {
 
-// Coordinates further out than this cannot come from the editor (frames are
-// at most 1024 pixels wide); they only come from damaged records, and drawing
-// them would overflow the pixel arithmetic.
-constexpr int64_t kMaxCoordinate = int64_t(1) << 24;
-
 bool saneValue(double v) { return std::isfinite(v) && std::fabs(v) <= double(kMaxCoordinate); }
-
-bool saneRect(const IntRect& r)
-{
-    for (int64_t v : {int64_t(r.left), int64_t(r.top), int64_t(r.right), int64_t(r.bottom)})
-        if (std::llabs(v) > kMaxCoordinate)
-            return false;
-    return true;
-}
 
 // The file a content path names, when it is a regular file.  Paths come from
 // project files: a device, a pipe or a folder must never be opened.
@@ -41,23 +28,6 @@ bool isRegularFile(const QByteArray& path)
     return !path.isEmpty() && ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-IntRect readRect(Stream& s)
-{
-    IntRect r;
-    r.left = s.readI32();
-    r.top = s.readI32();
-    r.right = s.readI32();
-    r.bottom = s.readI32();
-    return r;
-}
-
-void writeRect(Stream& s, const IntRect& r)
-{
-    s.writeI32(r.left);
-    s.writeI32(r.top);
-    s.writeI32(r.right);
-    s.writeI32(r.bottom);
-}
 
 }  // namespace
 
@@ -90,7 +60,7 @@ LogFontA stockSystemLogFont()
 bool mapBalloonTextArea(const IntRect& box, int pictureWidth, int pictureHeight,
                         const IntRect& source, BalloonTextArea& out)
 {
-    if (pictureWidth <= 0 || pictureHeight <= 0 || !saneRect(box))
+    if (pictureWidth <= 0 || pictureHeight <= 0 || !RectCoordinatesSane(box))
         return false;
     const double sx = double(box.width()) / double(pictureWidth);
     const double sy = double(box.height()) / double(pictureHeight);
@@ -197,7 +167,7 @@ LogFontA BalloonFrameObj::LetterFont(const IntRect& area) const
 
 void BalloonFrameObj::DrawBalloon(Bitmap32& target) const
 {
-    if (!picture.empty() && saneRect(rect) && rect.width() > 0 && rect.height() > 0)
+    if (!picture.empty() && RectCoordinatesSane(rect) && rect.width() > 0 && rect.height() > 0)
         target.drawStretched(rect.toQRect(), picture);
     BalloonTextArea a;
     if (!TextArea(a))
@@ -249,12 +219,12 @@ void BalloonFrameObj::LoadFromStream(Stream& s, int32_t)
     const Header h = readHeader(s);
     std::string path = ReadStreamString(s);
     s.require(16 + kBalloonFontRecordSize + 3 * 16 + 4, "balloon object record");
-    const IntRect r = readRect(s);
+    const IntRect r = ReadStreamRect(s);
     BalloonFontRecord fr{};
     s.readExact(fr.data(), fr.size());
-    const IntRect tr = readRect(s);
-    const IntRect str = readRect(s);
-    const IntRect ref = readRect(s);
+    const IntRect tr = ReadStreamRect(s);
+    const IntRect str = ReadStreamRect(s);
+    const IntRect ref = ReadStreamRect(s);
     const int32_t res = s.readI32();
     std::string face = ReadStreamString(s);
     s.require(4 + 4 + 1 + 1 + 4, "balloon object record");
@@ -297,11 +267,11 @@ void BalloonFrameObj::SaveToStream(Stream& s) const
         throw StreamError("too many balloon lines");
     writeHeader(s);
     WriteStreamString(s, contentPath);
-    writeRect(s, rect);
+    WriteStreamRect(s, rect);
     s.write(fontRecord.data(), fontRecord.size());
-    writeRect(s, textRect);
-    writeRect(s, sourceTextRect);
-    writeRect(s, referenceRect);
+    WriteStreamRect(s, textRect);
+    WriteStreamRect(s, sourceTextRect);
+    WriteStreamRect(s, referenceRect);
     s.writeI32(reserved);
     WriteStreamString(s, fontName);
     s.writeI32(size);

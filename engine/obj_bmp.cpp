@@ -9,18 +9,9 @@ namespace zib {
 
 namespace {
 
-// Rectangles further out than this cannot come from the editor (frames are
-// at most 1024 pixels wide); drawing one would only overflow the pixel
-// arithmetic, so a damaged rectangle draws nothing.
-constexpr int64_t kMaxCoordinate = int64_t(1) << 24;
-
 bool drawableRect(const IntRect& r)
 {
-    for (int64_t v : {int64_t(r.left), int64_t(r.top), int64_t(r.right), int64_t(r.bottom)}) {
-        if (std::llabs(v) > kMaxCoordinate)
-            return false;
-    }
-    return r.right > r.left && r.bottom > r.top;
+    return RectCoordinatesSane(r) && r.right > r.left && r.bottom > r.top;
 }
 
 }  // namespace
@@ -53,11 +44,7 @@ void BmpFrameObj::Assign(const FrameObj& other)
 void BmpFrameObj::LoadFromStream(Stream& s, int32_t)
 {
     const Header h = readHeader(s);
-    IntRect r;
-    r.left = s.readI32();
-    r.top = s.readI32();
-    r.right = s.readI32();
-    r.bottom = s.readI32();
+    const IntRect r = ReadStreamRect(s);
     Bitmap32 pic = readBitmapStream(s);
     pic.setDrawMode(DrawMode::Blend);
 
@@ -69,10 +56,7 @@ void BmpFrameObj::LoadFromStream(Stream& s, int32_t)
 void BmpFrameObj::SaveToStream(Stream& s) const
 {
     writeHeader(s);
-    s.writeI32(rect.left);
-    s.writeI32(rect.top);
-    s.writeI32(rect.right);
-    s.writeI32(rect.bottom);
+    WriteStreamRect(s, rect);
     writeBitmapStream(s, picture);
 }
 

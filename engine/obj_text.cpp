@@ -10,19 +10,6 @@ namespace zib {
 
 namespace {
 
-// Rectangles further out than this cannot come from the editor; drawing or
-// sliding one would only overflow the pixel arithmetic, so a damaged
-// rectangle draws nothing.
-constexpr int64_t kMaxCoordinate = int64_t(1) << 24;
-
-bool saneRect(const IntRect& r)
-{
-    for (int64_t v : {int64_t(r.left), int64_t(r.top), int64_t(r.right), int64_t(r.bottom)})
-        if (std::llabs(v) > kMaxCoordinate)
-            return false;
-    return true;
-}
-
 IntRect moved(const IntRect& r, int32_t dx, int32_t dy)
 {
     return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
@@ -56,7 +43,7 @@ int32_t TextFrameObj::FlagsForAlignment(int32_t alignment)
 IntRect TextFrameObj::SlideBox(const IntRect& r, uint32_t kind, int64_t elapsed, int64_t length,
                                bool leaving, int frameWidth, int frameHeight)
 {
-    if (!saneRect(r))
+    if (!RectCoordinatesSane(r))
         return r;
     // An effect without length has already run its course: its end.
     float p = 1.0f;
@@ -103,7 +90,7 @@ bool TextFrameObj::Draw(Bitmap32& target, int64_t)
 
 bool TextFrameObj::DrawTextAt(Bitmap32& target, const IntRect& box) const
 {
-    if (!saneRect(box))
+    if (!RectCoordinatesSane(box))
         return false;
     const TextBoxStyle style{font.name, font.color, font.bold(), font.italic()};
     return drawTextBox(target, box.toQRect(), splitTextLines(text), style);
@@ -130,11 +117,7 @@ void TextFrameObj::LoadFromStream(Stream& s, int32_t)
     Font f = font;
     ReadStreamFont(s, f);
     s.require(6 * 4, "text object record");
-    IntRect r;
-    r.left = s.readI32();
-    r.top = s.readI32();
-    r.right = s.readI32();
-    r.bottom = s.readI32();
+    const IntRect r = ReadStreamRect(s);
     const int32_t a = s.readI32();
     const int32_t fl = s.readI32();
 
@@ -151,10 +134,7 @@ void TextFrameObj::SaveToStream(Stream& s) const
     writeHeader(s);
     WriteStreamString(s, text);
     WriteStreamFont(s, font);
-    s.writeI32(rect.left);
-    s.writeI32(rect.top);
-    s.writeI32(rect.right);
-    s.writeI32(rect.bottom);
+    WriteStreamRect(s, rect);
     s.writeI32(alignment);
     s.writeI32(textFlags);
 }

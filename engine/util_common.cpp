@@ -187,4 +187,31 @@ void PaintGauge(Bitmap32& canvas, const QRect& rect, int64_t position, int64_t t
     }
 }
 
+bool RectCoordinatesSane(const IntRect& r)
+{
+    for (int64_t v : {int64_t(r.left), int64_t(r.top), int64_t(r.right), int64_t(r.bottom)})
+        if (v > kMaxCoordinate || v < -kMaxCoordinate)
+            return false;
+    return true;
+}
+
+IntRect ReadStreamRect(Stream& s)
+{
+    s.require(16, "rectangle");
+    IntRect r;
+    r.left = s.readI32();
+    r.top = s.readI32();
+    r.right = s.readI32();
+    r.bottom = s.readI32();
+    return r;
+}
+
+void WriteStreamRect(Stream& s, const IntRect& r)
+{
+    s.writeI32(r.left);
+    s.writeI32(r.top);
+    s.writeI32(r.right);
+    s.writeI32(r.bottom);
+}
+
 }  // namespace zib

@@ -41,6 +41,17 @@ struct IntRect {
     bool operator==(const IntRect&) const = default;
 };
 
+// Coordinates further out than this cannot come from the editor (frames are
+// at most 1024 pixels wide); they only come from damaged records, and drawing
+// with them would overflow the pixel arithmetic.
+constexpr int64_t kMaxCoordinate = int64_t(1) << 24;
+// True when every coordinate of r lies within +-kMaxCoordinate.
+bool RectCoordinatesSane(const IntRect& r);
+
+// A rectangle as four int32 fields: left, top, right, bottom.
+IntRect ReadStreamRect(Stream& s);  // StreamError when fewer than 16 bytes are left
+void WriteStreamRect(Stream& s, const IntRect& r);
+
 // Places a width x height picture into (left, top, right, bottom), fitting
 // inside or covering, optionally centred.  A zero or negative picture size
 // gives an empty rectangle at (left, top).

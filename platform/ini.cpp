@@ -1,5 +1,6 @@
 #include "platform/ini.h"
 
+#include "platform/ascii.h"
 #include "platform/folders.h"
 
 #include <cerrno>
@@ -22,22 +23,6 @@ std::string trim(const std::string& s)
     while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t'))
         --e;
     return s.substr(b, e - b);
-}
-
-bool sameName(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = char(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = char(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
 }
 
 // Lines that are not key=value pairs (comments, stray text) are kept as they
@@ -231,7 +216,7 @@ bool IniFile::save(const std::string& path) const
 IniFile::Section* IniFile::find(const std::string& section)
 {
     for (Section& s : sections_)
-        if (!isRaw(s.name) && sameName(s.name, section))
+        if (!isRaw(s.name) && equalsIgnoringAsciiCase(s.name, section))
             return &s;
     return nullptr;
 }
@@ -239,7 +224,7 @@ IniFile::Section* IniFile::find(const std::string& section)
 const IniFile::Section* IniFile::find(const std::string& section) const
 {
     for (const Section& s : sections_)
-        if (!isRaw(s.name) && sameName(s.name, section))
+        if (!isRaw(s.name) && equalsIgnoringAsciiCase(s.name, section))
             return &s;
     return nullptr;
 }
@@ -249,7 +234,7 @@ std::string IniFile::readString(const std::string& section, const std::string& k
 {
     if (const Section* s = find(section))
         for (const Entry& e : s->entries)
-            if (!isRaw(e.key) && sameName(e.key, key))
+            if (!isRaw(e.key) && equalsIgnoringAsciiCase(e.key, key))
                 return e.value;
     return def;
 }
@@ -278,7 +263,7 @@ void IniFile::writeString(const std::string& section, const std::string& key, co
         s = &sections_.back();
     }
     for (Entry& e : s->entries)
-        if (!isRaw(e.key) && sameName(e.key, k)) {
+        if (!isRaw(e.key) && equalsIgnoringAsciiCase(e.key, k)) {
             e.value = v;
             return;
         }
@@ -301,7 +286,7 @@ bool IniFile::valueExists(const std::string& section, const std::string& key) co
 {
     if (const Section* s = find(section))
         for (const Entry& e : s->entries)
-            if (!isRaw(e.key) && sameName(e.key, key))
+            if (!isRaw(e.key) && equalsIgnoringAsciiCase(e.key, key))
                 return true;
     return false;
 }
@@ -327,13 +312,17 @@ std::vector<std::string> IniFile::keys(const std::string& section) const
 
 void IniFile::eraseSection(const std::string& section)
 {
-    std::erase_if(sections_, [&](const Section& s) { return !isRaw(s.name) && sameName(s.name, section); });
+    std::erase_if(sections_, [&](const Section& s) {
+        return !isRaw(s.name) && equalsIgnoringAsciiCase(s.name, section);
+    });
 }
 
 void IniFile::deleteKey(const std::string& section, const std::string& key)
 {
     if (Section* s = find(section))
-        std::erase_if(s->entries, [&](const Entry& e) { return !isRaw(e.key) && sameName(e.key, key); });
+        std::erase_if(s->entries, [&](const Entry& e) {
+            return !isRaw(e.key) && equalsIgnoringAsciiCase(e.key, key);
+        });
 }
 
 }  // namespace zib

@@ -1,5 +1,7 @@
 #include "engine/effects/im_blending.h"
 
+#include "platform/ascii.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -43,22 +45,6 @@ const DivideTable& divideTable()
 {
     static const DivideTable table;
     return table;
-}
-
-bool equalsNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = char(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = char(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
 }
 
 template <BlendModeFunc Mode>
@@ -126,7 +112,7 @@ BlendModeFunc BlendModeByName(std::string_view mode)
         {"average", BM_Average},   {"Difference", BM_Difference},
     };
     for (const auto& m : kModes)
-        if (equalsNoCase(mode, m.name))
+        if (equalsIgnoringAsciiCase(mode, m.name))
             return m.func;
     return nullptr;
 }
