@@ -11,6 +11,7 @@
 //               a .zimg body
 #pragma once
 
+#include "contentlib/zib_frame.h"
 #include "platform/bitmap32.h"
 
 #include <cstdint>
@@ -75,19 +76,9 @@ struct TextRect {
 };
 Bytes ztxt(const TextRect& r, const Bytes& png);
 
-struct FrameHeader {
-    int32_t topLeftWidth = 0, topLeftHeight = 0;
-    int32_t topWidth = 0, topHeight = 0;
-    int32_t topRightWidth = 0, topRightHeight = 0;
-    int32_t leftWidth = 0, leftHeight = 0;
-    int32_t rightWidth = 0, rightHeight = 0;
-    int32_t bottomLeftWidth = 0, bottomLeftHeight = 0;
-    int32_t bottomWidth = 0, bottomHeight = 0;
-    int32_t bottomRightWidth = 0, bottomRightHeight = 0;
-    int32_t innerLeft = 0, innerTop = 0, innerWidthLess = 0, innerHeightLess = 0;
-    int32_t edgeMode = 0;  // 0 tiled, otherwise stretched
-};
-constexpr int kFrameHeaderSize = 156;
+// The .zfrm header as the library reads it.
+using FrameHeader = content::FrameHeader;
+constexpr int kFrameHeaderSize = FrameHeader::kSize;
 // Byte offset of each field in the file, in declaration order from 68.
 constexpr int frameFieldOffset(int index) { return 68 + 4 * index; }
 Bytes zfrm(const FrameHeader& h, const Bytes& body);
