@@ -1,10 +1,8 @@
 #include "engine/layers/balloon_layer.h"
 
 #include "engine/text_box.h"
-#include "platform/textrenderer.h"
 
 #include <QFont>
-#include <QPlainTextEdit>
 #include <QString>
 #include <QWidget>
 
@@ -13,15 +11,6 @@
 namespace zib {
 
 namespace {
-
-// The memo's font: the face at 9 points (12 pixels at 96 per inch).
-QFont memoFont(const std::string& face)
-{
-    LogFontA lf;
-    lf.height = -12;
-    lf.setFaceUtf8(face);
-    return TextRenderer::qfont(lf);
-}
 
 // The record the system would report for a control's font: character height
 // in pixels (negative), weight, styles and face; default character set,
@@ -45,24 +34,10 @@ IntRect toIntRect(const QRect& r) { return IntRect::fromQRect(r); }
 
 }  // namespace
 
-ZibBalloonLayer::ZibBalloonLayer(LayerCollection& owner) : BitmapLayer(owner)
+ZibBalloonLayer::ZibBalloonLayer(LayerCollection& owner) : MemoLayer(owner, true)
 {
     QWidget* host = owner.host();
     fontRecord = makeBalloonFontRecord(host ? logFontOf(host->font()) : LogFontA{});
-    if (host) {
-        editor_ = new QPlainTextEdit(host);
-        editor_->setLineWrapMode(QPlainTextEdit::NoWrap);
-        editor_->viewport()->setCursor(Qt::IBeamCursor);
-        editor_->setGeometry(0, 0, 0, 0);
-        editor_->setFont(memoFont("굴림"));
-        editor_->hide();
-    }
-}
-
-ZibBalloonLayer::~ZibBalloonLayer()
-{
-    // The memo lives on the host control; it goes with the layer.
-    delete editor_.data();
 }
 
 void ZibBalloonLayer::SetTextRect(int32_t left, int32_t top, int32_t right, int32_t bottom)
@@ -87,54 +62,11 @@ QRect ZibBalloonLayer::editorGeometry() const
     return roundRect(bufferLocation(m));
 }
 
-void ZibBalloonLayer::PlaceEditor()
-{
-    if (editor_)
-        editor_->setGeometry(editorGeometry());
-}
-
-void ZibBalloonLayer::setEditing(bool on)
-{
-    editing_ = on;
-    if (!on && editor_)
-        editor_->hide();
-    changed();
-}
-
-void ZibBalloonLayer::endEditing()
-{
-    if (editing_ && editor_ && editor_->isVisible())
-        lines = splitTextLines(editor_->toPlainText().toStdString());
-    setEditing(false);
-}
-
-std::string ZibBalloonLayer::text() const { return joinTextLines(lines); }
-
-void ZibBalloonLayer::setText(const std::string& t)
-{
-    lines = splitTextLines(t);
-    changed();
-}
-
 void ZibBalloonLayer::paint(Bitmap32& buffer, const LayerMapping& m)
 {
     BitmapLayer::paint(buffer, m);
-    if (editing_) {
-        if (editor_ && !editor_->isVisible()) {
-            editor_->setFont(memoFont(fontName));
-            QString all;
-            for (size_t i = 0; i < lines.size(); ++i) {
-                if (i)
-                    all += QLatin1Char('\n');
-                all += QString::fromStdString(lines[i]);
-            }
-            editor_->setPlainText(all);
-            PlaceEditor();
-            editor_->show();
-            editor_->setFocus();
-        }
+    if (showEditorWhileEditing(false))
         return;
-    }
     BalloonTextArea a;
     if (!mappedTextArea(m, a))
         return;

@@ -15,22 +15,15 @@
 
 #include "engine/obj_balloon.h"
 #include "engine/util_common.h"
-#include "platform/widgets/layers.h"
-
-#include <QPlainTextEdit>
-#include <QPointer>
-#include <QRect>
+#include "engine/layers/memo_layer.h"
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
 namespace zib {
 
-class ZibBalloonLayer : public BitmapLayer {
+class ZibBalloonLayer : public MemoLayer {
 public:
     explicit ZibBalloonLayer(LayerCollection& owner);
-    ~ZibBalloonLayer() override;
 
     // The picture into the box, then the text, or the memo while editing.
     void paint(Bitmap32& buffer, const LayerMapping& m) override;
@@ -39,28 +32,13 @@ public:
     // passes the rectangle the content library reported, picture pixels).
     void SetTextRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
 
-    // Puts the memo exactly over the mapped text area, in the host's
-    // coordinates (over the whole box when the picture size is unknown).
-    void PlaceEditor();
-    QRect editorGeometry() const;
+    // The mapped text area in the host's coordinates (the whole box when
+    // the picture size is unknown): where the memo goes.
+    QRect editorGeometry() const override;
 
     // The text area as it lies in a buffer painted with mapping m; false
     // when there is none (picture width or height 0).
     bool mappedTextArea(const LayerMapping& m, BalloonTextArea& out) const;
-
-    bool editing() const { return editing_; }
-    // Switches between painting and editing (without copying any text).
-    void setEditing(bool on);
-    // Ends editing: the memo's text becomes the lines, the memo hides.
-    void endEditing();
-
-    // The lines, each followed by CR LF.
-    std::string text() const;
-    void setText(const std::string& text);  // split at its line breaks
-
-    QPlainTextEdit* editor() const { return editor_; }
-    // Asks the view to repaint after the fields were changed.
-    void update() { changed(); }
 
     std::string contentName;          // content path of the balloon shown (UTF-8)
     int32_t pictureWidth = 0;         // balloon picture size, picture pixels
@@ -69,17 +47,7 @@ public:
     IntRect textRect;                 // text area relative to the box, at the last paint
     IntRect sourceTextRect;           // text area in picture pixels
     IntRect referenceRect;            // the box at the last paint
-    std::vector<std::string> lines;   // UTF-8, one entry per line
-    std::string fontName = "굴림";
-    int32_t size = 9;                 // kept for the dialog; painting ignores it
-    uint32_t colour = 0;              // class-library colour (black)
-    bool bold = false;
-    bool italic = false;
     BalloonFrameObj* objectLink = nullptr;  // the object this layer edits; not owned
-
-private:
-    QPointer<QPlainTextEdit> editor_;
-    bool editing_ = false;
 };
 
 }  // namespace zib

@@ -1,0 +1,99 @@
+#include "engine/layers/memo_layer.h"
+
+#include "engine/text_box.h"
+#include "platform/font.h"
+#include "platform/textrenderer.h"
+
+#include <QString>
+#include <QWidget>
+
+namespace zib {
+
+namespace {
+
+// The memo's font: the face at 9 points (12 pixels at 96 per inch).
+QFont memoFont(const std::string& face)
+{
+    LogFontA lf;
+    lf.height = -12;
+    lf.setFaceUtf8(face);
+    return TextRenderer::qfont(lf);
+}
+
+}  // namespace
+
+MemoLayer::MemoLayer(LayerCollection& owner, bool framed) : BitmapLayer(owner)
+{
+    if (QWidget* host = owner.host()) {
+        editor_ = new QPlainTextEdit(host);
+        if (!framed)
+            editor_->setFrameShape(QFrame::NoFrame);
+        editor_->setLineWrapMode(QPlainTextEdit::NoWrap);
+        editor_->viewport()->setCursor(Qt::IBeamCursor);
+        editor_->setGeometry(0, 0, 0, 0);
+        editor_->setFont(memoFont("굴림"));
+        editor_->hide();
+    }
+}
+
+MemoLayer::~MemoLayer()
+{
+    // The memo lives on the host control; it goes with the layer.
+    delete editor_.data();
+}
+
+void MemoLayer::PlaceEditor()
+{
+    if (editor_)
+        editor_->setGeometry(editorGeometry());
+}
+
+void MemoLayer::setEditing(bool on)
+{
+    editing_ = on;
+    if (!on && editor_)
+        editor_->hide();
+    changed();
+}
+
+void MemoLayer::endEditing()
+{
+    if (editing_ && editor_ && editor_->isVisible())
+        lines = splitTextLines(editor_->toPlainText().toStdString());
+    setEditing(false);
+}
+
+std::string MemoLayer::text() const { return joinTextLines(lines); }
+
+void MemoLayer::setText(const std::string& t)
+{
+    lines = splitTextLines(t);
+    changed();
+}
+
+bool MemoLayer::showEditorWhileEditing(bool blackText)
+{
+    if (!editing_)
+        return false;
+    if (editor_ && !editor_->isVisible()) {
+        editor_->setFont(memoFont(fontName));
+        if (blackText) {
+            QPalette pal = editor_->palette();
+            pal.setColor(QPalette::Text, Qt::black);
+            editor_->setPalette(pal);
+        }
+        QString all;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (i)
+                all += QLatin1Char('\n');
+            all += QString::fromStdString(lines[i]);
+        }
+        editor_->setPlainText(all);
+        PlaceEditor();
+        editor_->show();
+        editor_->setFocus();
+    }
+    return true;
+}
+
+}  // namespace zib

@@ -1,0 +1,67 @@
+// MemoLayer: a bitmap layer holding lines of text that the user edits in
+// place through a hidden memo laid over the layer (text boxes, balloons).
+//
+// The dialogs read and write the public fields directly and call update()
+// afterwards.  A double click sets editing: the next paint shows the memo
+// over editorGeometry(), filled with the lines, in place of the painted text.
+// endEditing() copies the memo's text back into the lines.  Without a host
+// control (off-screen painting) there is no memo.
+#pragma once
+
+#include "platform/widgets/layers.h"
+
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QRect>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zib {
+
+class MemoLayer : public BitmapLayer {
+public:
+    ~MemoLayer() override;
+
+    // Puts the memo over editorGeometry().
+    void PlaceEditor();
+    // Where the memo goes, in the host's coordinates.
+    virtual QRect editorGeometry() const = 0;
+
+    bool editing() const { return editing_; }
+    // Switches between painting and editing (without copying any text).
+    void setEditing(bool on);
+    // Ends editing: the memo's text becomes the lines, the memo hides.
+    void endEditing();
+
+    // The lines, each followed by CR LF.
+    std::string text() const;
+    void setText(const std::string& text);  // split at its line breaks
+
+    QPlainTextEdit* editor() const { return editor_; }
+    // Asks the view to repaint after the fields were changed.
+    void update() { changed(); }
+
+    std::vector<std::string> lines;  // UTF-8, one entry per line
+    std::string fontName = "굴림";
+    int32_t size = 9;                // kept for the dialogs; painting ignores it
+    uint32_t colour = 0;             // class-library colour
+    bool bold = false;
+    bool italic = false;
+
+protected:
+    // framed: the memo draws its own frame.
+    MemoLayer(LayerCollection& owner, bool framed);
+
+    // While editing, shows the memo (once, filled with the lines) and returns
+    // true: the layer then paints no text.  blackText sets the memo's text
+    // colour to black whatever the host's palette says.
+    bool showEditorWhileEditing(bool blackText);
+
+private:
+    QPointer<QPlainTextEdit> editor_;
+    bool editing_ = false;
+};
+
+}  // namespace zib
