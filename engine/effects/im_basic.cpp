@@ -8,12 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC optimize("O3")
-#define ZIB_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-#else
-#define ZIB_CLONES
-#endif
+#include "engine/effects/vectorize.h"
 
 namespace zib {
 

@@ -7,14 +7,7 @@
 #include <limits>
 #include <vector>
 
-// The inner loops below are written for the vectoriser; let it use its full
-// cost model here even in builds that optimise for size elsewhere.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC optimize("O3")
-#define ZIB_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-#else
-#define ZIB_CLONES
-#endif
+#include "engine/effects/vectorize.h"
 
 namespace zib {
 
