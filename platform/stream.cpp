@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -151,18 +152,33 @@ void MemoryStream::seek(int64_t pos)
 
 FileStream::FileStream(const std::string& path, Mode mode)
 {
-    f_ = std::fopen(path.c_str(), mode == Mode::Read ? "rb" : "wb");
-    if (!f_)
-        throw StreamError("cannot open " + path + ": " + std::strerror(errno));
-    if (mode == Mode::Read) {
-        struct stat st{};
-        if (fstat(fileno(f_), &st) != 0 || !S_ISREG(st.st_mode)) {
-            std::fclose(f_);
-            f_ = nullptr;
-            throw StreamError("not a regular file: " + path);
-        }
-        size_ = int64_t(st.st_size);
+    if (mode == Mode::Write) {
+        f_ = std::fopen(path.c_str(), "wb");
+        if (!f_)
+            throw StreamError("cannot open " + path + ": " + std::strerror(errno));
+        return;
     }
+    // Paths to read come from project and content files.  Opening without
+    // blocking and checking the opened file (not the name) means a pipe or a
+    // device put in place of a file can neither hang the program nor be read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw StreamError("cannot open " + path + ": " + std::strerror(errno));
+    struct stat st{};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw StreamError("not a regular file: " + path);
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    f_ = fdopen(fd, "rb");
+    if (!f_) {
+        const int err = errno;
+        ::close(fd);
+        throw StreamError("cannot open " + path + ": " + std::strerror(err));
+    }
+    size_ = int64_t(st.st_size);
 }
 
 FileStream::~FileStream()

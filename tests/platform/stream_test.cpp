@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace zib;
 
 TEST(Stream, LittleEndianFields)
@@ -34,4 +39,33 @@ TEST(Stream, ShortReadIsAnErrorAndConsumesNothing)
     EXPECT_THROW(s.skip(10), StreamError);
     EXPECT_EQ(s.readBytes(3).size(), 3u);
     EXPECT_THROW(s.readU8(), StreamError);
+}
+
+// Files to read are opened without following a pipe or a device that stands
+// where a file was expected: no hang, a clear error.
+TEST(FileStream, ReadsOnlyRegularFiles)
+{
+    char dirTemplate[] = "/tmp/zibstreamXXXXXX";
+    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+    const std::string dir = dirTemplate;
+    const std::string fifo = dir + "/pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string file = dir + "/data";
+    {
+        FileStream w(file, FileStream::Mode::Write);
+        w.writeI32(42);
+        w.close();
+    }
+
+    for (const std::string& bad : {fifo, dir, std::string("/dev/null"), dir + "/missing"})
+        EXPECT_THROW(FileStream(bad, FileStream::Mode::Read), StreamError) << bad;
+
+    FileStream r(file, FileStream::Mode::Read);
+    EXPECT_EQ(r.size(), 4);
+    EXPECT_EQ(r.readI32(), 42);
+    EXPECT_THROW(r.readU8(), StreamError);
+
+    std::remove(fifo.c_str());
+    std::remove(file.c_str());
+    rmdir(dir.c_str());
 }
