@@ -81,7 +81,7 @@ public:
         FakeEvent e;
         e.kind = FakeEvent::Kind::FreeReader;
         e.path = path_;
-        lib_.events.push_back(std::move(e));
+        lib_.addEvent(std::move(e));
     }
 
     bool hasVideo() const override { return clip_.hasVideo; }
@@ -100,7 +100,7 @@ public:
         e.time2 = end;
         e.status = st;
         e.ok = st == Status::Ok;
-        lib_.events.push_back(std::move(e));
+        lib_.addEvent(std::move(e));
         return st;
     }
 
@@ -111,7 +111,7 @@ public:
             FakeEvent e;
             e.kind = FakeEvent::Kind::Abort;
             e.path = path_;
-            lib_.events.push_back(std::move(e));
+            lib_.addEvent(std::move(e));
         }
     }
     bool aborted() const override { return abort_.load(); }
@@ -168,7 +168,7 @@ public:
     {
         FakeEvent e;
         e.kind = FakeEvent::Kind::FreeEncoder;
-        lib_.events.push_back(std::move(e));
+        lib_.addEvent(std::move(e));
     }
 
     int width() const override { return width_; }
@@ -264,7 +264,7 @@ private:
             status_ = st;
         e.status = st;
         e.ok = st == Status::Ok;
-        lib_.events.push_back(std::move(e));
+        lib_.addEvent(std::move(e));
         return st;
     }
 
@@ -285,7 +285,7 @@ std::unique_ptr<Reader> FakeLibrary::openReader(const std::string& path, std::st
     e.path = path;
     auto it = clips.find(path);
     e.ok = it != clips.end() && (it->second.hasVideo || it->second.hasAudio);
-    events.push_back(e);
+    addEvent(e);
     if (!e.ok) {
         if (error)
             *error = "cannot open " + path;
@@ -308,7 +308,7 @@ std::unique_ptr<Encoder> FakeLibrary::createEncoder(int format, const std::strin
     e.ok = !failCreate && format >= 0 && format < kFormatCount && width >= kMinSide && height >= kMinSide &&
            width <= kMaxWidth && height <= kMaxHeight && width % 2 == 0 && height % 2 == 0 && kbps >= kMinKbps &&
            kbps <= kMaxKbps && fps == kFramesPerSecond && !path.empty();
-    events.push_back(e);
+    addEvent(e);
     if (!e.ok) {
         if (error)
             *error = "cannot create encoder for " + path;
@@ -345,7 +345,7 @@ bool FakeLibrary::grabFrameAt(const std::string& path, int64_t time, Bitmap32& o
             out = Bitmap32(c.width, c.height, found->colour);
     }
     e.ok = found != nullptr;
-    events.push_back(std::move(e));
+    addEvent(std::move(e));
     return found != nullptr;
 }
 
@@ -370,6 +370,12 @@ std::vector<uint8_t> FakeLibrary::writtenSound() const
         if (e.kind == FakeEvent::Kind::WriteAudio && e.ok)
             out.insert(out.end(), e.pcm.begin(), e.pcm.end());
     return out;
+}
+
+void FakeLibrary::addEvent(FakeEvent e)
+{
+    std::lock_guard lock(eventsMutex_);
+    events.push_back(std::move(e));
 }
 
 }  // namespace zib::av

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -79,7 +80,10 @@ struct FakeEvent {
 class FakeLibrary : public Library {
 public:
     std::map<std::string, FakeClip> clips;
+    // Read them once the production is over; while it runs, events are only
+    // added through addEvent (abort comes from other threads).
     std::vector<FakeEvent> events;
+    void addEvent(FakeEvent e);
     bool recordPixels = true;
 
     // Encoder failure injection: createEncoder returns null when failCreate;
@@ -101,6 +105,9 @@ public:
     int count(FakeEvent::Kind kind) const;
     // Every byte written with WriteAudio calls that succeeded, in order.
     std::vector<uint8_t> writtenSound() const;
+
+private:
+    std::mutex eventsMutex_;
 };
 
 }  // namespace zib::av
