@@ -1,5 +1,7 @@
 #include "engine/effects/im_neighbourhood.h"
 
+#include "tests/engine/effects/pixel_fixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,29 +11,11 @@
 #include <vector>
 
 using namespace zib;
+using zib::testing::expectPixels;
+using zib::testing::fromTable;
+using zib::testing::pattern;
 
 namespace {
-
-// A picture in which every channel of every pixel differs from its
-// neighbours, and no pixel is opaque (so that kept pixels are easy to tell).
-Bitmap32 pattern(int w, int h)
-{
-    Bitmap32 b(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            b.setPixel(x, y, color32((x * 53 + y * 97 + 11) & 255, (x * 151 + y * 29 + 200) & 255,
-                                     (x * x * 19 + y * 61 + 7) & 255, 0x80 + x + y));
-    return b;
-}
-
-Bitmap32 fromTable(int w, int h, const std::vector<Color32>& px)
-{
-    Bitmap32 b(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            b.setPixel(x, y, px[size_t(y * w + x)]);
-    return b;
-}
 
 Bitmap32 greys(int w, int h, const std::vector<int>& v)
 {
@@ -43,16 +27,6 @@ Bitmap32 greys(int w, int h, const std::vector<int>& v)
         }
     return b;
 }
-
-void expectPixels(const Bitmap32& got, const Bitmap32& want)
-{
-    ASSERT_EQ(got.width(), want.width());
-    ASSERT_EQ(got.height(), want.height());
-    for (int y = 0; y < got.height(); ++y)
-        for (int x = 0; x < got.width(); ++x)
-            EXPECT_EQ(got.pixel(x, y), want.pixel(x, y)) << "at (" << x << ", " << y << ")";
-}
-
 }  // namespace
 
 TEST(Neighbourhood, EmbossFromThePixelBelow)
