@@ -10,7 +10,7 @@
 // work cannot be optimised away.
 #include "av/zibav.h"
 #include "engine/effects/im_convolution.h"
-#include "engine/obj_filter.h"
+#include "engine/objects/obj_filter.h"
 #include "platform/bitmap32.h"
 
 #include <cstdio>

@@ -6,9 +6,9 @@
 //
 // Usage: bench_produce CLIP STICKER.png OUTDIR [FORMAT ...]
 #include "engine/cut_info.h"
-#include "engine/obj_bmp.h"
-#include "engine/obj_text.h"
-#include "engine/production.h"
+#include "engine/objects/obj_bmp.h"
+#include "engine/objects/obj_text.h"
+#include "engine/writer/production.h"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -14,7 +14,7 @@
 
 #include "editor/controls/frm_base.h"
 #include "editor/upload.h"
-#include "engine/production.h"
+#include "engine/writer/production.h"
 #include "platform/bitmap32.h"
 #include "platform/folders.h"
 

@@ -2,7 +2,7 @@
 // and the ending records (the entries of the scrolling credits).
 #pragma once
 
-#include "engine/frame_obj.h"
+#include "engine/objects/frame_obj.h"
 #include "platform/bitmap32.h"
 #include "platform/font.h"
 

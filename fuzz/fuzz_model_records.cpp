@@ -9,11 +9,11 @@
 // valid record made here (truncation and byte patches taken from the
 // input), so that the fuzzer reaches the later fields without a corpus.
 #include "engine/cut_info.h"
-#include "engine/frame_obj.h"
-#include "engine/obj_balloon.h"
-#include "engine/obj_bmp.h"
-#include "engine/obj_filter.h"
-#include "engine/obj_text.h"
+#include "engine/objects/frame_obj.h"
+#include "engine/objects/obj_balloon.h"
+#include "engine/objects/obj_bmp.h"
+#include "engine/objects/obj_filter.h"
+#include "engine/objects/obj_text.h"
 #include "platform/stream.h"
 
 #include <cstddef>

@@ -13,7 +13,7 @@
 // editing layer paints only its picture.
 #pragma once
 
-#include "engine/obj_balloon.h"
+#include "engine/objects/obj_balloon.h"
 #include "engine/util_common.h"
 #include "engine/layers/memo_layer.h"
 

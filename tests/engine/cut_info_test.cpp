@@ -1,5 +1,5 @@
 #include "engine/cut_info.h"
-#include "engine/obj_bmp.h"
+#include "engine/objects/obj_bmp.h"
 #include "engine/util_common.h"
 #include "platform/bmp.h"
 #include "platform/stream.h"

@@ -2,10 +2,10 @@
 // pictures and filters read back through the real classes, old records made
 // by hand, pictures of every bit depth, and damaged records.
 #include "engine/cut_info.h"
-#include "engine/obj_balloon.h"
-#include "engine/obj_bmp.h"
-#include "engine/obj_filter.h"
-#include "engine/obj_text.h"
+#include "engine/objects/obj_balloon.h"
+#include "engine/objects/obj_bmp.h"
+#include "engine/objects/obj_filter.h"
+#include "engine/objects/obj_text.h"
 #include "engine/util_common.h"
 #include "platform/bmp.h"
 #include "platform/stream.h"

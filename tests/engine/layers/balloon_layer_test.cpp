@@ -1,5 +1,5 @@
 #include "engine/layers/balloon_layer.h"
-#include "engine/obj_balloon.h"
+#include "engine/objects/obj_balloon.h"
 #include "platform/textrenderer.h"
 #include "platform/widgets/image_view.h"
 #include "tests/engine/balloon_fixtures.h"

@@ -1,5 +1,5 @@
 #include "engine/layers/text_layer.h"
-#include "engine/obj_text.h"
+#include "engine/objects/obj_text.h"
 #include "engine/text_box.h"
 #include "platform/widgets/image_view.h"
 

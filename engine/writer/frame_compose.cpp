@@ -1,10 +1,10 @@
-#include "engine/frame_compose.h"
+#include "engine/writer/frame_compose.h"
 
 #include "engine/cut_info.h"
-#include "engine/frame_obj.h"
+#include "engine/objects/frame_obj.h"
 #include "engine/util_common.h"
-#include "engine/video_manager.h"
-#include "engine/write_manager.h"
+#include "engine/writer/video_manager.h"
+#include "engine/writer/write_manager.h"
 
 #include <algorithm>
 #include <cmath>

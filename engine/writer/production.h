@@ -22,7 +22,7 @@
 #pragma once
 
 #include "av/zibav.h"
-#include "engine/write_manager.h"
+#include "engine/writer/write_manager.h"
 #include "platform/bitmap32.h"
 
 #include <atomic>

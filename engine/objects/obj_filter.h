@@ -20,7 +20,7 @@
 #pragma once
 
 #include "engine/effects/random.h"
-#include "engine/frame_obj.h"
+#include "engine/objects/frame_obj.h"
 #include "engine/util_common.h"
 #include "platform/bitmap32.h"
 

@@ -1,8 +1,8 @@
-#include "engine/video_manager.h"
+#include "engine/writer/video_manager.h"
 
-#include "engine/frame_compose.h"
-#include "engine/frame_obj.h"
-#include "engine/write_manager.h"
+#include "engine/writer/frame_compose.h"
+#include "engine/objects/frame_obj.h"
+#include "engine/writer/write_manager.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "engine/frame_obj.h"
+#include "engine/objects/frame_obj.h"
 
 #include "platform/stream.h"
 

@@ -1,10 +1,10 @@
 // The overlay object classes that the record readers know, one per list.
 // A new object class is made known here with one line.
-#include "engine/frame_obj.h"
-#include "engine/obj_balloon.h"
-#include "engine/obj_bmp.h"
-#include "engine/obj_filter.h"
-#include "engine/obj_text.h"
+#include "engine/objects/frame_obj.h"
+#include "engine/objects/obj_balloon.h"
+#include "engine/objects/obj_bmp.h"
+#include "engine/objects/obj_filter.h"
+#include "engine/objects/obj_text.h"
 
 #include <memory>
 

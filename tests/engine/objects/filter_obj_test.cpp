@@ -1,6 +1,6 @@
-#include "engine/obj_filter.h"
+#include "engine/objects/obj_filter.h"
 
-#include "effects_fixtures.h"
+#include "tests/engine/effects/effects_fixtures.h"
 #include "engine/effects/im_basic.h"
 #include "engine/effects/im_convolution.h"
 #include "engine/effects/im_effects.h"

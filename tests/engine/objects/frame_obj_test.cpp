@@ -1,5 +1,5 @@
-#include "engine/frame_obj.h"
-#include "engine/obj_bmp.h"
+#include "engine/objects/frame_obj.h"
+#include "engine/objects/obj_bmp.h"
 #include "platform/stream.h"
 
 #include <gtest/gtest.h>

@@ -17,7 +17,7 @@
 // font asked for are locals of each drawing.
 #pragma once
 
-#include "engine/frame_obj.h"
+#include "engine/objects/frame_obj.h"
 #include "engine/util_common.h"
 #include "platform/bitmap32.h"
 #include "platform/font.h"

@@ -1,6 +1,6 @@
-#include "engine/obj_balloon.h"
+#include "engine/objects/obj_balloon.h"
 
-#include "engine/frame_obj.h"
+#include "engine/objects/frame_obj.h"
 #include "platform/stream.h"
 #include "tests/engine/balloon_fixtures.h"
 

@@ -1,4 +1,4 @@
-#include "engine/obj_filter.h"
+#include "engine/objects/obj_filter.h"
 
 #include "engine/effects/im_basic.h"
 #include "engine/effects/im_convolution.h"

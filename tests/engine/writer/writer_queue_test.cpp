@@ -1,9 +1,9 @@
 // The source synchroniser: frame queue, sound alignment and the counting of
 // sound bytes, against the recording fake encoder.
 #include "engine/cut_info.h"
-#include "engine/frame_obj.h"
-#include "engine/obj_bmp.h"
-#include "engine/production.h"
+#include "engine/objects/frame_obj.h"
+#include "engine/objects/obj_bmp.h"
+#include "engine/writer/production.h"
 #include "writer_support.h"
 
 #include <gtest/gtest.h>

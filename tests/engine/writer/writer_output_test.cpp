@@ -1,7 +1,7 @@
 // The movie writer's output: source positions, letterbox, rotation, the WMV
 // flip, transitions and encoder failures, against the recording fake.
 #include "engine/cut_info.h"
-#include "engine/frame_compose.h"
+#include "engine/writer/frame_compose.h"
 #include "writer_support.h"
 
 #include <gtest/gtest.h>

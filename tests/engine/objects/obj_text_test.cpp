@@ -1,4 +1,4 @@
-#include "engine/obj_text.h"
+#include "engine/objects/obj_text.h"
 #include "engine/text_box.h"
 #include "platform/codepage.h"
 #include "platform/stream.h"

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "av/zibav_fake.h"
-#include "engine/write_manager.h"
+#include "engine/writer/write_manager.h"
 
 #include <QTemporaryDir>
 

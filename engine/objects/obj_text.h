@@ -11,7 +11,7 @@
 // previews while the same object is shown in their lists.
 #pragma once
 
-#include "engine/frame_obj.h"
+#include "engine/objects/frame_obj.h"
 #include "engine/util_common.h"
 #include "platform/font.h"
 

@@ -1,4 +1,4 @@
-#include "engine/obj_balloon.h"
+#include "engine/objects/obj_balloon.h"
 
 #include "contentlib/ornalib.h"
 #include "engine/text_box.h"

@@ -30,7 +30,7 @@
 
 #include "av/sound_mix.h"
 #include "av/zibav.h"
-#include "engine/video_manager.h"
+#include "engine/writer/video_manager.h"
 #include "platform/bitmap32.h"
 #include "transitions/zibeffect.h"
 

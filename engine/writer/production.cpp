@@ -1,4 +1,4 @@
-#include "engine/production.h"
+#include "engine/writer/production.h"
 
 #include "engine/cut_info.h"
 #include "engine/ending_roll.h"

@@ -1,12 +1,12 @@
 // The production run: against the recording fake (status texts, cancel,
 // failures, cut kinds) and end to end through FFmpeg into each output
 // format, checked by decoding the movie again.
-#include "engine/production.h"
+#include "engine/writer/production.h"
 
 #include "av/zibav_fake.h"
 #include "engine/cut_info.h"
-#include "engine/obj_bmp.h"
-#include "engine/obj_text.h"
+#include "engine/objects/obj_bmp.h"
+#include "engine/objects/obj_text.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "engine/obj_bmp.h"
+#include "engine/objects/obj_bmp.h"
 
 #include "platform/bmp.h"
 #include "platform/stream.h"

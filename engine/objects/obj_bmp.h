@@ -3,7 +3,7 @@
 // appear and disappear spans it draws the same picture.
 #pragma once
 
-#include "engine/frame_obj.h"
+#include "engine/objects/frame_obj.h"
 #include "engine/util_common.h"
 #include "platform/bitmap32.h"
 

@@ -1,4 +1,4 @@
-#include "engine/write_manager.h"
+#include "engine/writer/write_manager.h"
 
 #include "engine/util_common.h"
 
