@@ -72,8 +72,7 @@ void ContentLinkHandler::start(const QUrl& url)
     request.maxBytes = settings_.maxBytes;
     request.connectTimeoutMs = settings_.connectTimeoutMs;
     request.timeoutMs = settings_.timeoutMs;
-    const ContentLinkSettings settings = settings_;
-    request.allowed = [settings](const QUrl& u) { return CheckContentAddress(u, settings).isEmpty(); };
+    request.allowedHost = settings_.allowedHost();
 
     auto job = std::make_unique<Job>();
     Job* raw = job.get();

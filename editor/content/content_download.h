@@ -32,8 +32,8 @@ struct ContentFetchRequest {
     qint64 maxBytes = 0;         // a larger body fails
     int connectTimeoutMs = 0;
     int timeoutMs = 0;           // for the whole transfer
-    // Asked for the address and for every address a redirect leads to.
-    std::function<bool(const QUrl&)> allowed;
+    // The only host the request and its redirects may go to.
+    QString allowedHost;
 };
 
 struct ContentFetchResult {

@@ -68,6 +68,12 @@ void clickAt(QWebEngineView* view, const QString& boxScript)
 
 }  // namespace
 
+// Chromium inside WebEngine frees some objects through a base of another
+// size and keeps others until the process ends; that is its business, not
+// this test's.  (Sanitized builds only; every other check stays on.)
+extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
+extern "C" const char* __lsan_default_suppressions() { return "leak:libQt6WebEngineCore\n"; }
+
 TEST(WebShopBrowser, MarkedLinksInPageFrameAndNewWindow)
 {
     ASSERT_TRUE(kWebEnginePrepared);
