@@ -308,7 +308,9 @@ TEST(WriterQueue, SourceWithoutPicturesWritesNothing)
     const std::vector<uint8_t> chunk = ramp(5'880);
     for (int k = 0; k < 5; ++k)
         rig.writer->OnAudioSample(k * kFrame, chunk.data(), int32_t(chunk.size()));
-    ASSERT_TRUE(rig.writer->EndWrite());
+    // A movie without a single picture is not finished.
+    EXPECT_FALSE(rig.writer->EndWrite());
+    EXPECT_TRUE(rig.writer->failed());
     EXPECT_TRUE(rig.videos().empty());
     EXPECT_TRUE(rig.sounds().empty());
 }
