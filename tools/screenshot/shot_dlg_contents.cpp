@@ -137,26 +137,7 @@ int main(int argc, char** argv)
     page += "</div></body></html>";
     server.files["/td_contents.jsp"] = {"text/html; charset=utf-8", page};
 
-    // The picked border comes from the table of files (the shop's download
-    // is the same as the built-in one).
-    class LocalFetcher : public ContentFetcher {
-    public:
-        explicit LocalFetcher(ShopServer& s) : s_(s) {}
-        ContentFetchResult fetch(const ContentFetchRequest& r, const std::atomic<bool>&) override
-        {
-            ContentFetchResult res;
-            const auto it = s_.files.constFind(r.url.path().toLatin1());
-            res.ok = it != s_.files.constEnd();
-            if (res.ok)
-                res.body = it->second;
-            return res;
-        }
-
-    private:
-        ShopServer& s_;
-    };
-
-    DlgWebContents dlg(nullptr, settings, std::make_shared<LocalFetcher>(server));
+    DlgWebContents dlg(nullptr, settings, httpContentFetcher());
     const QUrl pick(QString::fromLatin1(server.base() + "/pick?c=" +
                                         QByteArray::fromStdString(Encrypt((server.base() + "/c/border6.zimg").toStdString(),
                                                                           settings.key(), settings.constants))));

@@ -1,12 +1,12 @@
 // The shop browser on Qt WebEngine, driven for real: a local shop page whose
 // marked links are clicked in the page, in a frame and towards a new window.
-// Each navigation is cancelled and the border arrives in the dialog.
+// Each navigation is cancelled and the border, fetched from the same local
+// server through the suite's HTTP client, arrives in the dialog.
 #include "contentlib/ornalib.h"
 #include "editor/content/content_widgets.h"
 #include "editor/content/dlg_web_contents.h"
 #include "editor/content/web/web_shop_browser.h"
 #include "platform/stream.h"
-#include "tests/editor/content/content_fakes.h"
 #include "tests/editor/content/local_http.h"
 
 #include <QCoreApplication>
@@ -95,15 +95,13 @@ TEST(WebShopBrowser, MarkedLinksInPageFrameAndNewWindow)
         "</iframe></body></html>";
     server.routes["/shop/td_contents.jsp"] = {200, page, "text/html"};
 
-    auto fetcher = std::make_shared<FakeFetcher>();
     for (int n : {2, 5, 7})
-        fetcher->bodies[QString::fromLatin1(server.url("/c/border" + QByteArray::number(n) + ".zimg"))] =
-            builtinBorderContent(n);
+        server.routes["/c/border" + QByteArray::number(n) + ".zimg"] = {200, builtinBorderContent(n)};
 
     const ShopBrowserFactory previous = setShopBrowserFactory(
         [](QWidget* parent) -> std::unique_ptr<ShopBrowser> { return std::make_unique<WebShopBrowser>(parent); });
     {
-        DlgWebContents dlg(nullptr, settings, fetcher);
+        DlgWebContents dlg(nullptr, settings, httpContentFetcher());
         dlg.show();
         auto* view = qobject_cast<QWebEngineView*>(dlg.browser()->widget());
         ASSERT_NE(view, nullptr);
@@ -134,8 +132,9 @@ TEST(WebShopBrowser, MarkedLinksInPageFrameAndNewWindow)
                                   "!!document.getElementById('f').contentDocument.getElementById('inframe')")
                             .toBool());
         }
-        EXPECT_EQ(fetcher->requestCount(), 3);
-        // No request for the marked addresses ever reached the server.
+        // Each border was fetched once; no marked address reached the server.
+        for (int n : {2, 5, 7})
+            EXPECT_EQ(server.requested.count("/c/border" + QByteArray::number(n) + ".zimg"), 1) << n;
         for (const QByteArray& path : server.requested)
             EXPECT_FALSE(path.startsWith("/shop/pick")) << path.constData();
     }
