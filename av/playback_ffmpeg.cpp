@@ -1,6 +1,7 @@
 // The playback on FFmpeg: a decode thread fills a short queue of pictures and
 // sound; the owning thread shows the pictures in step with the clock.
 #include "av/ff_internal.h"
+#include "av/media_open.h"
 #include "av/playback.h"
 #include "av/playback_sound.h"
 
@@ -78,32 +79,6 @@ int64_t sampleOf(int64_t t)
     return int64_t((static_cast<__int128>(t) * kSampleRate + kTicksPerSecond / 2) / kTicksPerSecond);
 }
 int64_t timeOfSample(int64_t s) { return int64_t(static_cast<__int128>(s) * kTicksPerSecond / kSampleRate); }
-
-// Opens a media file for reading.  The one place where the playback opens a
-// file, so that it goes through the same checks as every other reader.
-InputPtr openInput(const std::string& path, std::string* error)
-{
-    if (!checkLocalFile(path, error))
-        return nullptr;
-    AVFormatContext* raw = avformat_alloc_context();
-    if (!raw)
-        return nullptr;
-    AVDictionary* opts = localOnlyOptions();
-    const int err = avformat_open_input(&raw, fileUrl(path).c_str(), nullptr, &opts);
-    av_dict_free(&opts);
-    if (err < 0) {
-        if (error)
-            *error = "cannot open " + path + ": " + errorText(err);
-        return nullptr;
-    }
-    InputPtr fmt(raw);
-    if (avformat_find_stream_info(raw, nullptr) < 0) {
-        if (error)
-            *error = "no stream information in " + path;
-        return nullptr;
-    }
-    return fmt;
-}
 
 CodecPtr openDecoder(AVStream* st)
 {
@@ -221,7 +196,7 @@ private:
     State state_ = State::Closed;
 
     // FFmpeg state: the decode thread's alone while it runs.
-    InputPtr fmt_;
+    MediaInput fmt_;
     int vIdx_ = -1, aIdx_ = -1;
     CodecPtr vDec_, aDec_;
     AVRational vTb_{0, 1}, aTb_{0, 1};
@@ -298,7 +273,7 @@ bool FfPlayback::open(const std::string& path, std::string* error)
     close();
     initOnce();
     std::string why;
-    fmt_ = openInput(path, &why);
+    fmt_ = openMediaFile(path, &why);
     bool ok = fmt_ && openStreams(&why);
     if (ok && aIdx_ >= 0) {
         if (soundMode_ == PlaybackOptions::Sound::Auto)
@@ -377,7 +352,8 @@ bool FfPlayback::openStreams(std::string* error)
     }
     if (best >= 0) {
         vDec_ = openDecoder(raw->streams[best]);
-        if (vDec_ && vDec_->width > 0 && vDec_->height > 0 && Bitmap32::sizeAllowed(vDec_->width, vDec_->height))
+        if (vDec_ && sourcePictureAllowed(vDec_->width, vDec_->height) &&
+            Bitmap32::sizeAllowed(vDec_->width, vDec_->height))
             vIdx_ = best;
         else
             vDec_.reset();
@@ -720,7 +696,7 @@ void FfPlayback::deliverVideo(const AVFrame* f, int64_t t)
 bool FfPlayback::convert(const AVFrame* f, Bitmap32& out)
 {
     const int w = f->width, h = f->height;
-    if (w <= 0 || h <= 0 || !Bitmap32::sizeAllowed(w, h) || f->format < 0)
+    if (!sourcePictureAllowed(w, h) || !Bitmap32::sizeAllowed(w, h) || f->format < 0)
         return false;
     if (out.width() != w || out.height() != h)
         out.setSize(w, h);
