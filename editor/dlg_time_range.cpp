@@ -2,13 +2,13 @@
 
 #include "editor/controls/image_button.h"
 #include "editor/message_box.h"
+#include "editor/form_helpers.h"
 #include "editor/wnd_player_pictures.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 
-#include <utility>
 
 namespace zib {
 
@@ -21,12 +21,6 @@ constexpr int64_t kTicksPerHundredth = 100'000;
 const char* const kStartTooSmall = "시작위치가 너무 작습니다.\r\n\r\n다시 입력하십시오.";
 const char* const kEndTooLarge = "끝위치가 너무 큽니다.\r\n\r\n다시 입력하십시오.";
 const char* const kStartAfterEnd = "시작위치가 끝위치보다 더 큽니다.\r\n\r\n다시 입력하십시오.";
-
-DlgTimeRange::ExecHook& hookRef()
-{
-    static DlgTimeRange::ExecHook hook;
-    return hook;
-}
 
 }  // namespace
 
@@ -179,14 +173,5 @@ void DlgTimeRange::btnOkClick()
     rangeEnd_ -= lowerBound_;
     exact_ = false;
 }
-
-int DlgTimeRange::run()
-{
-    if (const ExecHook& h = hookRef())
-        return h(*this);
-    return exec();
-}
-
-DlgTimeRange::ExecHook DlgTimeRange::setExecHook(ExecHook hook) { return std::exchange(hookRef(), std::move(hook)); }
 
 }  // namespace zib

@@ -16,7 +16,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -51,13 +50,6 @@ public:
     };
     static Parts Split(int64_t ticks);
     static int64_t Join(const Parts& p);
-
-    // Shows the dialog modally (through the test hook when one is set) and
-    // returns its result: 1 after OK, 0 when it was closed otherwise.
-    int run();
-    // Tests answer the dialog through this hook instead of a modal loop.
-    using ExecHook = std::function<int(DlgTimeRange&)>;
-    static ExecHook setExecHook(ExecHook hook);
 
 public slots:
     void btnOkClick();

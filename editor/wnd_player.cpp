@@ -3,6 +3,7 @@
 #include "editor/controls/image_button.h"
 #include "editor/dlg_time_range.h"
 #include "editor/message_box.h"
+#include "editor/modal.h"
 #include "editor/wnd_player_pictures.h"
 #include "engine/util_common.h"
 
@@ -206,19 +207,19 @@ void WndPlayer::buildControls()
         const int bar = t.indexOf('|');
         return bar < 0 ? t : QStringLiteral("<b>%1</b><br>%2").arg(t.left(bar), t.mid(bar + 1));
     };
-    ImageButton9_ = makeGlyphButton(this, "ImageButton9", Glyph::SetStart,
+    ImageButton9_ = makePlayerButton(this, "ImageButton9", PlayerGlyph::SetStart,
                                     tip("시작점|동영상 재생 중 이 버튼(start)을 누르면, 누른 시점이 자르기 "
                                         "시작점으로 설정됩니다."));
-    ImageButton1_ = makeGlyphButton(this, "ImageButton1", Glyph::SetEnd,
+    ImageButton1_ = makePlayerButton(this, "ImageButton1", PlayerGlyph::SetEnd,
                                     tip("끝점|동영상 재생 중 이 버튼(end)을 누르면, 누른 시점이 잘라낼 끝점으로 "
                                         "설정됩니다."));
-    ImageButton4_ = makeGlyphButton(this, "ImageButton4", Glyph::Back, QStringLiteral("뒤로"));
-    ImageButton2_ = makeGlyphButton(this, "ImageButton2", Glyph::Play, QStringLiteral("시작"));
-    ImageButton3_ = makeGlyphButton(this, "ImageButton3", Glyph::Pause, QStringLiteral("멈춤"));
-    ImageButton5_ = makeGlyphButton(this, "ImageButton5", Glyph::Forward, QStringLiteral("앞으로"));
-    btnInit_ = makeGlyphButton(this, "btnInit", Glyph::Reset,
+    ImageButton4_ = makePlayerButton(this, "ImageButton4", PlayerGlyph::Back, QStringLiteral("뒤로"));
+    ImageButton2_ = makePlayerButton(this, "ImageButton2", PlayerGlyph::Play, QStringLiteral("시작"));
+    ImageButton3_ = makePlayerButton(this, "ImageButton3", PlayerGlyph::Pause, QStringLiteral("멈춤"));
+    ImageButton5_ = makePlayerButton(this, "ImageButton5", PlayerGlyph::Forward, QStringLiteral("앞으로"));
+    btnInit_ = makePlayerButton(this, "btnInit", PlayerGlyph::Reset,
                                tip("초기화|동영상의 처음과 끝위치를 전체구간으로  초기화합니다."));
-    ImageButton6_ = makeGlyphButton(this, "ImageButton6", Glyph::RangeEntry,
+    ImageButton6_ = makePlayerButton(this, "ImageButton6", PlayerGlyph::RangeEntry,
                                     tip("구간입력|잘라낼 동영상의 구간을 보다 정밀하게 입력 합니다."));
     btnCut_ = new ImageButton(this);
     btnCut_->setObjectName("btnCut");
@@ -238,9 +239,10 @@ void WndPlayer::buildControls()
     connect(ImageButton6_, &ImageButton::clicked, this, &WndPlayer::ImageButton6Click);
     connect(btnCut_, &ImageButton::clicked, this, &WndPlayer::actCutExecute);
 
-    lblRangeTimeTitle_ = makeLabel(this, "lblRangeTimeTitle", QStringLiteral("선택구간"), QRect(0, 0, 52, 16), Qt::white);
-    lblRangeTime_ = makeLabel(this, "lblRangeTime", QStringLiteral("00:00:00"), QRect(0, 0, 60, 16), Qt::yellow);
-    lblPlayTime_ = makeLabel(this, "lblPlayTime", QStringLiteral("00:00:00 / 00:00:00"), QRect(0, 0, 150, 16), Qt::white);
+    lblRangeTimeTitle_ = makeColourLabel(this, "lblRangeTimeTitle", QStringLiteral("선택구간"), QRect(0, 0, 52, 16), Qt::white);
+    lblRangeTime_ = makeColourLabel(this, "lblRangeTime", QStringLiteral("00:00:00"), QRect(0, 0, 60, 16), Qt::yellow);
+    lblPlayTime_ = makeColourLabel(this, "lblPlayTime", QStringLiteral("00:00:00 / 00:00:00"), QRect(0, 0, 150, 16),
+                                   Qt::white);
     lblPlayTime_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     for (QLabel* l : {lblRangeTimeTitle_, lblRangeTime_})
         l->adjustSize();
@@ -550,7 +552,7 @@ void WndPlayer::ImageButton6Click()
     dlg.SetRange(rangeStart_, rangeEnd_, 0, d);
     dlg.lblInfo1()->setText(QStringLiteral("잘라낼 구간값(시간)을 입력 하십시오."));
     dlg.lblInfo2()->hide();
-    if (dlg.run() == 1) {
+    if (execModal(dlg) == 1) {
         rangeStart_ = dlg.rangeStart();
         rangeEnd_ = dlg.rangeEnd();
         ReadDuration();

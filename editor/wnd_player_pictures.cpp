@@ -1,7 +1,7 @@
 #include "editor/wnd_player_pictures.h"
 
 #include "editor/controls/image_button.h"
-#include "editor/controls/skin.h"
+#include "editor/form_helpers.h"
 
 #include <QLabel>
 #include <QLinearGradient>
@@ -28,7 +28,7 @@ QImage blank(int w, int h)
     return img;
 }
 
-void drawGlyph(QPainter& p, Glyph g, const QRectF& r, const QColor& c)
+void drawGlyph(QPainter& p, PlayerGlyph g, const QRectF& r, const QColor& c)
 {
     p.setPen(Qt::NoPen);
     p.setBrush(c);
@@ -45,26 +45,26 @@ void drawGlyph(QPainter& p, Glyph g, const QRectF& r, const QColor& c)
     QPen pen(c, 1.6);
     pen.setCapStyle(Qt::RoundCap);
     switch (g) {
-    case Glyph::Play:
+    case PlayerGlyph::Play:
         tri(cx - s * 0.45, 1, s * 0.75);
         break;
-    case Glyph::Pause:
+    case PlayerGlyph::Pause:
         p.drawRect(QRectF(cx - s * 0.55, cy - s * 0.7, s * 0.38, s * 1.4));
         p.drawRect(QRectF(cx + s * 0.17, cy - s * 0.7, s * 0.38, s * 1.4));
         break;
-    case Glyph::Back:
+    case PlayerGlyph::Back:
         tri(cx, -1, s * 0.6);
         tri(cx + s * 0.72, -1, s * 0.6);
         break;
-    case Glyph::Forward:
+    case PlayerGlyph::Forward:
         tri(cx, 1, s * 0.6);
         tri(cx - s * 0.72, 1, s * 0.6);
         break;
-    case Glyph::SetStart:
-    case Glyph::SetEnd: {
+    case PlayerGlyph::SetStart:
+    case PlayerGlyph::SetEnd: {
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
-        const double d = g == Glyph::SetStart ? 1 : -1;
+        const double d = g == PlayerGlyph::SetStart ? 1 : -1;
         const double x = cx - d * s * 0.5;
         p.drawLine(QPointF(x, cy - s * 0.75), QPointF(x, cy + s * 0.75));
         p.drawLine(QPointF(x, cy - s * 0.75), QPointF(x + d * s * 0.4, cy - s * 0.75));
@@ -74,7 +74,7 @@ void drawGlyph(QPainter& p, Glyph g, const QRectF& r, const QColor& c)
         p.drawEllipse(QPointF(cx + d * s * 0.35, cy), s * 0.28, s * 0.28);
         break;
     }
-    case Glyph::Reset: {
+    case PlayerGlyph::Reset: {
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
         const QRectF arc(cx - s * 0.65, cy - s * 0.65, s * 1.3, s * 1.3);
@@ -90,7 +90,7 @@ void drawGlyph(QPainter& p, Glyph g, const QRectF& r, const QColor& c)
         p.drawPath(head);
         break;
     }
-    case Glyph::RangeEntry: {
+    case PlayerGlyph::RangeEntry: {
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(QPointF(cx, cy), s * 0.7, s * 0.7);
@@ -98,14 +98,14 @@ void drawGlyph(QPainter& p, Glyph g, const QRectF& r, const QColor& c)
         p.drawLine(QPointF(cx, cy), QPointF(cx + s * 0.35, cy + s * 0.1));
         break;
     }
-    case Glyph::Previous:
+    case PlayerGlyph::Previous:
         tri(cx + s * 0.35, -1, s * 0.6);
         break;
-    case Glyph::Next:
+    case PlayerGlyph::Next:
         tri(cx - s * 0.35, 1, s * 0.6);
         break;
-    case Glyph::ZoomIn:
-    case Glyph::ZoomOut: {
+    case PlayerGlyph::ZoomIn:
+    case PlayerGlyph::ZoomOut: {
         // A magnifier with a minus (smaller picture) or a plus (larger).
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
@@ -113,11 +113,11 @@ void drawGlyph(QPainter& p, Glyph g, const QRectF& r, const QColor& c)
         p.drawEllipse(o, s * 0.5, s * 0.5);
         p.drawLine(QPointF(o.x() + s * 0.36, o.y() + s * 0.36), QPointF(cx + s * 0.7, cy + s * 0.7));
         p.drawLine(QPointF(o.x() - s * 0.25, o.y()), QPointF(o.x() + s * 0.25, o.y()));
-        if (g == Glyph::ZoomOut)
+        if (g == PlayerGlyph::ZoomOut)
             p.drawLine(QPointF(o.x(), o.y() - s * 0.25), QPointF(o.x(), o.y() + s * 0.25));
         break;
     }
-    case Glyph::Actual: {
+    case PlayerGlyph::Actual: {
         QFont f("DejaVu Sans");
         f.setPixelSize(int(s * 1.1));
         f.setBold(true);
@@ -126,7 +126,7 @@ void drawGlyph(QPainter& p, Glyph g, const QRectF& r, const QColor& c)
         p.drawText(r, Qt::AlignCenter, "1:1");
         break;
     }
-    case Glyph::Fit: {
+    case PlayerGlyph::Fit: {
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
         const double a = s * 0.75, b = s * 0.3;
@@ -139,21 +139,6 @@ void drawGlyph(QPainter& p, Glyph g, const QRectF& r, const QColor& c)
         break;
     }
     }
-}
-
-// The skin's push picture stretched to a width, its rounded ends kept.
-QImage stretchedPush(const char* name, int width)
-{
-    const QImage src = skinImage(name);
-    if (src.isNull() || width == src.width() || width < 12)
-        return src;
-    QImage out = blank(width, src.height());
-    QPainter p(&out);
-    const int e = 6;
-    p.drawImage(QRect(0, 0, e, src.height()), src, QRect(0, 0, e, src.height()));
-    p.drawImage(QRect(e, 0, width - 2 * e, src.height()), src, QRect(e, 0, src.width() - 2 * e, src.height()));
-    p.drawImage(QRect(width - e, 0, e, src.height()), src, QRect(src.width() - e, 0, e, src.height()));
-    return out;
 }
 
 }  // namespace
@@ -187,7 +172,7 @@ QImage markerPicture(MarkerKind kind)
     return img;
 }
 
-QImage glyphPicture(Glyph glyph, int state, int width, int height)
+QImage playerGlyphPicture(PlayerGlyph glyph, int state, int width, int height)
 {
     QImage img = blank(width, height);
     QPainter p(&img);
@@ -217,15 +202,15 @@ QImage glyphPicture(Glyph glyph, int state, int width, int height)
     return img;
 }
 
-ImageButton* makeGlyphButton(QWidget* parent, const char* name, Glyph glyph, const QString& tip, int width,
+ImageButton* makePlayerButton(QWidget* parent, const char* name, PlayerGlyph glyph, const QString& tip, int width,
                              int height)
 {
     auto* b = new ImageButton(parent);
     b->setObjectName(name);
-    b->setImageUp(glyphPicture(glyph, 0, width, height));
-    b->setImageDown(glyphPicture(glyph, 1, width, height));
-    b->setImageActive(glyphPicture(glyph, 2, width, height));
-    b->setImageDisable(glyphPicture(glyph, 3, width, height));
+    b->setImageUp(playerGlyphPicture(glyph, 0, width, height));
+    b->setImageDown(playerGlyphPicture(glyph, 1, width, height));
+    b->setImageActive(playerGlyphPicture(glyph, 2, width, height));
+    b->setImageDisable(playerGlyphPicture(glyph, 3, width, height));
     b->setOffsetX(0);
     b->setOffsetY(0);
     b->setCursor(Qt::PointingHandCursor);
@@ -288,33 +273,13 @@ QImage idlePicture()
     return img;
 }
 
-ImageButton* makePushButton(QWidget* parent, const char* name, const QString& caption)
+QLabel* makeColourLabel(QWidget* parent, const char* name, const QString& text, const QRect& geometry,
+                        const QColor& colour)
 {
-    auto* b = new ImageButton(parent);
-    b->setObjectName(name);
-    const QFontMetrics fm(b->font());
-    const int width = std::max(64, fm.horizontalAdvance(caption) + 24);
-    b->setImageUp(stretchedPush("push_up", width));
-    b->setImageDown(stretchedPush("push_down", width));
-    b->setImageActive(stretchedPush("push_hover", width));
-    b->setImageDisable(stretchedPush("push_disable", width));
-    b->setCaption(caption);
-    b->setOffsetX(1);
-    b->setOffsetY(1);
-    b->setCursor(Qt::PointingHandCursor);
-    return b;
-}
-
-QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, const QRect& geometry, const QColor& colour)
-{
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setGeometry(geometry);
-    if (colour.isValid()) {
-        QPalette pal = l->palette();
-        pal.setColor(QPalette::WindowText, colour);
-        l->setPalette(pal);
-    }
+    QLabel* l = makeLabel(parent, name, text, geometry);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, colour);
+    l->setPalette(pal);
     return l;
 }
 

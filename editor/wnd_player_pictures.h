@@ -1,6 +1,6 @@
 // The pictures of the preview player and of the object dialogs' gauges
 // (markers, transport and cut buttons, the idle picture), painted in the
-// suite's own look, and the small control makers those windows share.
+// suite's own look.
 #pragma once
 
 #include <QColor>
@@ -22,13 +22,13 @@ enum class MarkerKind { Progress, RangeStart, RangeEnd };
 QImage markerPicture(MarkerKind kind);
 
 // Glyphs of the transport buttons.
-enum class Glyph { Play, Pause, Back, Forward, SetStart, SetEnd, Reset, RangeEntry, Previous, Next,
+enum class PlayerGlyph { Play, Pause, Back, Forward, SetStart, SetEnd, Reset, RangeEntry, Previous, Next,
                    ZoomIn, ZoomOut, Actual, Fit };
 // A button picture with a glyph: state 0 up, 1 pressed, 2 hovered, 3 disabled.
-QImage glyphPicture(Glyph glyph, int state, int width = 28, int height = 24);
+QImage playerGlyphPicture(PlayerGlyph glyph, int state, int width = 28, int height = 24);
 // A picture button showing the glyph in its four states, named `name`, with
 // an optional tool tip.
-ImageButton* makeGlyphButton(QWidget* parent, const char* name, Glyph glyph, const QString& tip = {},
+ImageButton* makePlayerButton(QWidget* parent, const char* name, PlayerGlyph glyph, const QString& tip = {},
                              int width = 28, int height = 24);
 
 // The cut button's normal and blink pictures (29 x 28).
@@ -36,11 +36,9 @@ QImage cutPicture(bool blink);
 // The picture shown while the player has no file.
 QImage idlePicture();
 
-// A skinned push button with a caption (the skin's push pictures).
-ImageButton* makePushButton(QWidget* parent, const char* name, const QString& caption);
-// A label at a place; colour only when valid.
-QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, const QRect& geometry,
-                  const QColor& colour = QColor());
+// A label at a place in a colour of its own.
+QLabel* makeColourLabel(QWidget* parent, const char* name, const QString& text, const QRect& geometry,
+                        const QColor& colour);
 
 // A class-library colour value (0x00BBGGRR) as a QColor.
 constexpr QRgb winColorRgb(uint32_t bgr)

@@ -8,6 +8,7 @@
 #include "editor/controls/image_button.h"
 #include "editor/dlg_time_range.h"
 #include "editor/message_box.h"
+#include "editor/modal.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -364,7 +365,8 @@ TEST(WndPlayer, ResetAndExactRangeEntry)
     ASSERT_TRUE(r.player->OpenFile("clip.avi", 5 * kSecond, 15 * kSecond));
     // The dialog gets the range and the file's bounds; OK takes what was typed.
     bool shown = false;
-    auto previous = DlgTimeRange::setExecHook([&](DlgTimeRange& d) {
+    auto previous = setModalHandler([&](QDialog& dialog) {
+        auto& d = dynamic_cast<DlgTimeRange&>(dialog);
         shown = true;
         EXPECT_EQ(d.lowerBound(), 0);
         EXPECT_EQ(d.upperBound(), kLength);
@@ -379,7 +381,7 @@ TEST(WndPlayer, ResetAndExactRangeEntry)
         return d.result();
     });
     r.player->ImageButton6Click();
-    DlgTimeRange::setExecHook(previous);
+    setModalHandler(previous);
     EXPECT_TRUE(shown);
     EXPECT_FALSE(r.fake->playing());
     EXPECT_EQ(r.player->GetRangeStart(), 7 * kSecond);
@@ -387,9 +389,9 @@ TEST(WndPlayer, ResetAndExactRangeEntry)
     EXPECT_EQ(r.lastSeek().time, 7 * kSecond);
 
     // A cancelled dialog changes nothing.
-    previous = DlgTimeRange::setExecHook([](DlgTimeRange&) { return 0; });
+    previous = setModalHandler([](QDialog&) { return 0; });
     r.player->ImageButton6Click();
-    DlgTimeRange::setExecHook(previous);
+    setModalHandler(previous);
     EXPECT_EQ(r.player->GetRangeStart(), 7 * kSecond);
 
     r.player->btnInitClick();
