@@ -2,6 +2,7 @@
 // sound; the owning thread shows the pictures in step with the clock.
 #include "av/ff_internal.h"
 #include "av/media_open.h"
+#include "av/seek_lead_in.h"
 #include "av/playback.h"
 #include "av/playback_sound.h"
 
@@ -71,7 +72,6 @@ constexpr int kMaxBadPackets = 30;        // undecodable packets in a row before
 constexpr int64_t kSoundQueueBytes = kBytesPerSecond;  // one second decoded ahead
 constexpr int64_t kSoundResync = 80 * kTicksPerMs;     // sound further off the clock than this jumps
 constexpr size_t kRowSlack = 256;  // room for swscale's writes past a row's end
-constexpr int64_t kSettleTicks = 1500 * kTicksPerMs;  // how far before the target an MPEG stream seek starts
 
 // Sample frame index of a media time (rounded to nearest) and back.
 int64_t sampleOf(int64_t t)
@@ -204,11 +204,8 @@ private:
     int64_t originUs_ = 0;
     int64_t frameTicks_ = kTicksPerSecond / kFramesPerSecond;
     int64_t duration_ = 0;
-    // MPEG program and transport streams: right after a seek the demuxer may
-    // give pictures the times of their neighbours until the next packet
-    // header with a timestamp (at most 0.7 s later).  Seeks there start
-    // further back, so that the times have settled at the target.
-    bool settleAfterSeek_ = false;
+    // How far before a target seeks start (seek_lead_in.h).
+    int64_t leadIn_ = 0;
     SwsPtr sws_;
     std::vector<uint8_t> scratch_;
     SwrPtr swr_;
@@ -409,7 +406,7 @@ bool FfPlayback::openStreams(std::string* error)
         const __int128 endTicks = (static_cast<__int128>(startUs) + raw->duration - originUs_) * 10;
         duration_ = static_cast<int64_t>(std::clamp<__int128>(endTicks, 0, kMaxTicks));
     }
-    settleAfterSeek_ = (raw->iformat->flags & AVFMT_TS_DISCONT) != 0;
+    leadIn_ = seekLeadIn(raw);
     avFrame_.reset(av_frame_alloc());
     packet_.reset(av_packet_alloc());
     if (!avFrame_ || !packet_) {
@@ -454,7 +451,7 @@ void FfPlayback::close()
     aDec_.reset();
     fmt_.reset();
     vIdx_ = aIdx_ = -1;
-    settleAfterSeek_ = false;
+    leadIn_ = 0;
     soundOn_ = false;
     probing_ = false;
     serial_ = 0;
@@ -534,8 +531,8 @@ void FfPlayback::beginRun(uint64_t serial, int64_t target, SeekMode mode)
     run_.mode = mode;
     run_.backoff = backoff;
     run_.seekTarget = std::max<int64_t>(0, target - backoff);
-    if (settleAfterSeek_ && target > 0 && wantVideo()) {
-        run_.seekTarget = std::max<int64_t>(0, target - kSettleTicks - backoff);
+    if (leadIn_ > 0 && target > 0 && wantVideo()) {
+        run_.seekTarget = std::max<int64_t>(0, target - leadIn_ - backoff);
         run_.keyByDecode = mode == SeekMode::KeyFrame;
     }
     if (!demuxSeek(run_.seekTarget) && run_.seekTarget > 0) {
