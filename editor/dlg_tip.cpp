@@ -183,10 +183,13 @@ DlgTip::DlgTip(QWidget* parent) : FrmBase(parent)
     ScrollBox_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     imgTip_ = new QLabel;
     imgTip_->setObjectName("imgTip");
+    imgTip_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     imgTip_->setPixmap(QPixmap::fromImage(TipPicture()));
-    imgTip_->adjustSize();
-    ScrollBox_->setWidget(imgTip_);
     ScrollBox_->setWidgetResizable(false);
+    ScrollBox_->setWidget(imgTip_);
+    // Sized to its picture (a widget without parent would be held to the
+    // screen's size).
+    imgTip_->resize(imgTip_->pixmap().size());
     ScrollBox_->viewport()->setAutoFillBackground(true);
     ScrollBox_->viewport()->setStyleSheet(QStringLiteral("background: white;"));
 

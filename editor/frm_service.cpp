@@ -76,7 +76,7 @@ constexpr int kHeaderLinkW = 96, kHeaderLinkH = 28;
 
 QPoint headerLinkPos(int i)
 {
-    return {kBackWidth - kMargin - (3 - i) * (kHeaderLinkW + 10) + 10, 70};
+    return {kBackWidth - kMargin - (3 - i) * (kHeaderLinkW + 10) + 10, 78};
 }
 
 const QRect kSoonRect(kMargin, kGridTop + 3 * (kCardH + kGap), kBackWidth - 2 * kMargin,
@@ -147,20 +147,20 @@ QImage paintBackground()
 
 QImage paintOverlay()
 {
-    QImage img(84, 84, QImage::Format_ARGB32_Premultiplied);
+    QImage img(70, 70, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(kAccent);
-    p.drawEllipse(QRectF(4, 4, 76, 76));
+    p.drawEllipse(QRectF(2, 2, 66, 66));
     p.setBrush(QColor(255, 255, 255, 60));
-    p.drawEllipse(QRectF(10, 10, 64, 64));
+    p.drawEllipse(QRectF(7, 7, 56, 56));
     p.setPen(kSlateDark);
-    p.setFont(koreanFont(20, true));
-    p.drawText(QRectF(4, 18, 76, 26), Qt::AlignCenter, QStringLiteral("ASP"));
-    p.setFont(koreanFont(11, true));
-    p.drawText(QRectF(4, 44, 76, 18), Qt::AlignCenter, QStringLiteral("임대서비스"));
+    p.setFont(koreanFont(18, true));
+    p.drawText(QRectF(2, 14, 66, 24), Qt::AlignCenter, QStringLiteral("ASP"));
+    p.setFont(koreanFont(10, true));
+    p.drawText(QRectF(2, 38, 66, 16), Qt::AlignCenter, QStringLiteral("임대서비스"));
     return img;
 }
 
@@ -213,7 +213,7 @@ FrmService::FrmService(QWidget* parent) : QDialog(parent)
     Image1_->setObjectName("Image1");
     Image1_->setPixmap(QPixmap::fromImage(paintOverlay()));
     Image1_->adjustSize();
-    Image1_->move(kBackWidth - kMargin - Image1_->width() + 4, -6);
+    Image1_->move(kBackWidth - kMargin - Image1_->width(), 5);
 
     // ImageButton1 duplicates the service page and stays hidden.
     buttons_[0] = pictureButton(this, 1, QStringLiteral("서비스 안내"), kHeaderLinkW, kHeaderLinkH);

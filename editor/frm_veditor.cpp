@@ -95,6 +95,7 @@ ImageButton* captionButton(QWidget* parent, const char* name, const QString& cap
     b->setOffsetX(1);
     b->setOffsetY(1);
     b->setCursor(Qt::PointingHandCursor);
+    b->setFixedSize(w, 24);
     return b;
 }
 
@@ -108,6 +109,7 @@ ImageButton* viewButton(QWidget* parent, const char* name, bool list)
     b->setOffsetX(0);
     b->setOffsetY(0);
     b->setCursor(Qt::PointingHandCursor);
+    b->setFixedSize(b->imageUp().size());
     return b;
 }
 

@@ -66,6 +66,11 @@ bool IsPlainContentName(const std::string& name)
 
 bool ReadContentArchive(const void* data, size_t size, const ContentSink& sink, std::string* error)
 {
+    // The smallest zip archive is its 22-byte end record.
+    if (!data || size < 22) {
+        setError(error, "not a content archive");
+        return false;
+    }
     zip_error_t zerr;
     zip_error_init(&zerr);
     zip_source_t* src = zip_source_buffer_create(data, size, 0, &zerr);
@@ -74,7 +79,7 @@ bool ReadContentArchive(const void* data, size_t size, const ContentSink& sink, 
         setError(error, "cannot read the archive");
         return false;
     }
-    std::unique_ptr<zip_t, ZipCloser> archive(zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &zerr));
+    std::unique_ptr<zip_t, ZipCloser> archive(zip_open_from_source(src, ZIP_RDONLY, &zerr));
     if (!archive) {
         zip_source_free(src);
         setError(error, std::string("not a content archive: ") + zip_error_strerror(&zerr));
@@ -184,7 +189,7 @@ bool WriteContentFile(const std::string& folder, const std::string& name, const 
     }
     if (fd < 0)
         return false;
-    const bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    const bool ok = writeAll(fd, bytes);
     if (::close(fd) != 0 || !ok || ::rename(temp.c_str(), target.c_str()) != 0) {
         ::unlink(temp.c_str());
         return false;
