@@ -66,7 +66,6 @@ TEST(FrmAd, Results)
     EXPECT_TRUE(close->isVisible());
     EXPECT_EQ(close->geometry(), QRect(200, 6, 12, 11));
     EXPECT_EQ(cancel.childAt(205, 10), close);
-    close->grab().save("/tmp/shell_shots/closebtn.png");
     emit cancel.findChild<ImageButton*>("imgbtnSendClose")->clicked();
     EXPECT_EQ(cancel.result(), int(QDialog::Rejected));
     EXPECT_FALSE(cancel.isVisible());
