@@ -11,6 +11,7 @@
 #include "editor/modal.h"
 #include "editor/pictures.h"
 #include "editor/plugin_host.h"
+#include "editor/project_commands.h"
 #include "editor/thumbnailer.h"
 #include "editor/video_file_list.h"
 #include "platform/folders.h"
@@ -76,9 +77,6 @@ const char* const kPrjOpenHint =
 const char* const kPrjSaveHint =
     "PRJ저장|나중에 재편집하기 위해 편집 중인 내용을 프로젝트 파일(PRJ;Project File)로 저장(.vprj)합니다. "
     "프로젝트에 사용된 동영상, 사진을  PC에서 삭제하면 프로젝트 파일을 열 수 없습니다.";
-const char* const kBasketHint =
-    "|동영상클립을 합성하려면 체크박스에 표시하십시오. 표지는 맨 앞으로, 엔딩크레딧은 맨 뒤에 배치합니다. 화면이 "
-    "크고 품질이 높으면 압축시간이 오래 소요됩니다.";
 
 QString qs(const char* text) { return QString::fromUtf8(text); }
 
@@ -179,7 +177,7 @@ FrmVEditor::FrmVEditor(QWidget* parent, EditorOptions options) : QWidget(parent)
     setObjectName("FrmVEditor");
     setWindowTitle(QStringLiteral("QM Video Editor"));
     buildControls();
-    thumbnailer_ = new Thumbnailer(options_.library ? *options_.library : av::ffmpegLibrary(), this);
+    thumbnailer_ = new Thumbnailer(library(), this);
     connect(thumbnailer_, &Thumbnailer::thumbnailReady, this, &FrmVEditor::thumbnailArrived);
     connect(thumbnailer_, &Thumbnailer::idle, this, &FrmVEditor::thumbnailsIdle);
     FormCreate();
@@ -187,10 +185,15 @@ FrmVEditor::FrmVEditor(QWidget* parent, EditorOptions options) : QWidget(parent)
 
 FrmVEditor::~FrmVEditor()
 {
+    // The strip calls back into this window; it goes before the player.
+    delete basketStrip_;
+    basketStrip_ = nullptr;
     FreePlayer();
     delete thumbnailer_;
     thumbnailer_ = nullptr;
 }
+
+av::Library& FrmVEditor::library() const { return options_.library ? *options_.library : av::ffmpegLibrary(); }
 
 void FrmVEditor::FormCreate()
 {
@@ -218,6 +221,12 @@ void FrmVEditor::FormCreate()
 void FrmVEditor::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // The player's cut request makes a cut of the marked range.
+    if (player_)
+        player_->SetCutHandler([this] {
+            if (basketStrip_)
+                basketStrip_->AddCutFromPlayer();
+        });
 }
 
 // --- layout -----------------------------------------------------------------
@@ -424,6 +433,10 @@ QWidget* FrmVEditor::buildToolStrip()
     connect(btnAudioRec, &QPushButton::clicked, this, &FrmVEditor::btnAudioRecClick);
     connect(spSkinPanel1_->findChild<QPushButton*>("btnBoder"), &QPushButton::clicked, this,
             &FrmVEditor::actBorderExecute);
+    connect(spSkinPanel1_->findChild<QPushButton*>("btnCover"), &QPushButton::clicked, this, [this] {
+        if (basketStrip_)
+            basketStrip_->actMakeCoverExecute();
+    });
     return spSkinPanel1_;
 }
 
@@ -436,15 +449,8 @@ QWidget* FrmVEditor::buildBottom()
 
     auto* left = new QVBoxLayout;
     left->setSpacing(4);
-    // The basket strip's place.
-    pnlClipBack_ = new QWidget(bottom);
-    pnlClipBack_->setObjectName("pnlClipBack");
-    pnlClipBack_->setFixedHeight(160);
-    pnlClipBack_->setAttribute(Qt::WA_StyledBackground);
-    pnlClipBack_->setStyleSheet(
-        QStringLiteral("#pnlClipBack { background: #2b2e37; border: 1px solid #1f2229; border-radius: 4px; }"));
-    setHint(pnlClipBack_, qs(kBasketHint));
-    left->addWidget(pnlClipBack_);
+    basketStrip_ = new BasketStrip(model_, *this, library(), bottom);
+    left->addWidget(basketStrip_);
     auto* checks = new QHBoxLayout;
     checks->setSpacing(6);
     QPushButton* selAll = makeSkinButton(bottom, "btnSelAllBasket", QStringLiteral("전체선택"));
@@ -454,6 +460,8 @@ QWidget* FrmVEditor::buildBottom()
     checks->addStretch(1);
     left->addLayout(checks);
     h->addLayout(left, 1);
+    connect(selAll, &QPushButton::clicked, this, [this] { basketStrip_->CheckAll(true); });
+    connect(deselAll, &QPushButton::clicked, this, [this] { basketStrip_->CheckAll(false); });
 
     spSkinPanel2_ = new QWidget(bottom);
     spSkinPanel2_->setObjectName("spSkinPanel2");
@@ -481,10 +489,8 @@ QWidget* FrmVEditor::buildBottom()
     h->addWidget(spSkinPanel2_);
 
     connect(prjSave, &QPushButton::clicked, this, [this] { actPrjSaveExecute(); });
-    connect(upload, &QPushButton::clicked, this, [this] {
-        FrmAd dlg(this);
-        execModal(dlg);
-    });
+    connect(prjOpen, &QPushButton::clicked, this, &FrmVEditor::actPrjOpenExecute);
+    connect(upload, &QPushButton::clicked, this, &FrmVEditor::btnUploadClick);
     return bottom;
 }
 
@@ -542,6 +548,23 @@ void FrmVEditor::ClearVideoFiles()
     lvVideoFile_->clearItems();
     model_.videoPaths.clear();
     ImageList_.clear();
+}
+
+void FrmVEditor::RebuildFileList()
+{
+    thumbnailer_->cancelQueued();
+    lvVideoFile_->clearItems();
+    ImageList_.clear();
+    const QImage black = MakeThumbnail(Bitmap32());
+    for (const std::string& p : model_.videoPaths) {
+        const QString path = QString::fromStdString(p);
+        const QFileInfo info(path);
+        ImageList_.push_back(black);
+        lvVideoFile_->appendItem(info.fileName(), info.suffix(), black);
+        thumbnailer_->request(path);
+    }
+    pnlTipOpen_->setVisible(lvVideoFile_->count() == 0);
+    RefreshFileIcons();
 }
 
 int FrmVEditor::pendingThumbnails() const { return thumbnailer_ ? thumbnailer_->pending() : 0; }
@@ -684,6 +707,14 @@ void FrmVEditor::actSetupExecute()
     ReadSettingCombos();
     if (player_)
         player_->Pause();
+    // Cuts are laid out for one frame size: the basket is emptied here, also
+    // when the dialog is then cancelled.
+    if (basketStrip_) {
+        basketStrip_->ClearCuts();
+        model_.basket.selected = -1;
+        model_.basket.firstShown = 0;
+        basketStrip_->DrawCutPanels();
+    }
     OutputSettings& s = model_.settings;
     dlg.SetValues(s.width, s.bitRate, s.codec);
     if (execModal(dlg) == QDialog::Accepted) {
@@ -717,9 +748,54 @@ void FrmVEditor::AppHint(const QString& hint)
 
 bool FrmVEditor::actPrjSaveExecute()
 {
-    // The project file is written by the project code of the basket.
-    return false;
+    return ::zib::actPrjSaveExecute(this, model_) == ProjectCommandResult::Done;
 }
+
+void FrmVEditor::actPrjOpenExecute()
+{
+    const ProjectCommandResult r = ::zib::actPrjOpenExecute(this, model_, [this] {
+        if (player_)
+            player_->Close();
+    });
+    if (r != ProjectCommandResult::Done)
+        return;
+    RebuildFileList();
+    WriteSettingCombos();
+    if (basketStrip_)
+        basketStrip_->DrawCutPanels();
+}
+
+void FrmVEditor::btnUploadClick()
+{
+    FrmAd dlg(this);
+    execModal(dlg);
+}
+
+void FrmVEditor::playerOpen(const QString& path, int64_t start, int64_t end)
+{
+    if (player_)
+        player_->OpenAndPlay(path, start, end);
+}
+
+void FrmVEditor::playerClose()
+{
+    if (player_)
+        player_->Close();
+}
+
+void FrmVEditor::playerPause()
+{
+    if (player_)
+        player_->Pause();
+}
+
+bool FrmVEditor::playerGrabFrame(Bitmap32& picture) { return player_ && player_->GrabFrame(picture); }
+
+QString FrmVEditor::playerFileName() const { return player_ ? player_->FileName() : QString(); }
+
+int64_t FrmVEditor::playerRangeStart() const { return player_ ? player_->RangeStart() : 0; }
+
+int64_t FrmVEditor::playerRangeEnd() const { return player_ ? player_->RangeEnd() : 0; }
 
 void FrmVEditor::FormCloseQuery(bool& canClose)
 {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "av/zibav.h"
+#include "editor/basket_strip.h"
 #include "editor/model/edit_model.h"
 #include "editor/preview_player.h"
 
@@ -38,7 +39,7 @@ struct EditorOptions {
     QString tempFolder;                   // <private temporary folder>/Kinemark when empty
 };
 
-class FrmVEditor : public QWidget {
+class FrmVEditor : public QWidget, public BasketHost {
     Q_OBJECT
 public:
     explicit FrmVEditor(QWidget* parent = nullptr, EditorOptions options = {});
@@ -69,6 +70,9 @@ public:
     PreviewPlayer* player() const { return player_.get(); }
     void CreatePlayer();
     void FreePlayer();
+
+    // --- basket ---
+    BasketStrip* basketStrip() const { return basketStrip_; }
 
     // --- output settings ---
     void ReadSettingCombos();
@@ -109,7 +113,22 @@ public slots:
     void btnAudioRecClick();
     // Writes the edit to a project file chosen by the user; true only when
     // the file was written.
-    virtual bool actPrjSaveExecute();
+    bool actPrjSaveExecute();
+    // Opens a project file in place of the edit.
+    void actPrjOpenExecute();
+    void btnUploadClick();
+
+    // --- what the basket strip asks of the window ---
+    void playerOpen(const QString& path, int64_t start, int64_t end) override;
+    void playerClose() override;
+    void playerPause() override;
+    bool playerGrabFrame(Bitmap32& picture) override;
+    QString playerFileName() const override;
+    int64_t playerRangeStart() const override;
+    int64_t playerRangeEnd() const override;
+    void runSettingsCommand() override { actSetupExecute(); }
+    bool checkSettingsChosen() override { return CheckSettingsChosen(); }
+    void readSettingCombos() override { ReadSettingCombos(); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -122,6 +141,9 @@ private:
     QWidget* buildBottom();
     void thumbnailArrived(const QString& path, const QImage& thumbnail);
     int indexOfPath(const QString& path) const;
+    // Shows the files of model_.videoPaths anew (after a project was opened).
+    void RebuildFileList();
+    av::Library& library() const;
 
     EditorOptions options_;
     EditModel model_;
@@ -145,7 +167,7 @@ private:
     QComboBox* cbMovieSize_;
     QComboBox* cbBitRate_;
     QComboBox* cbCodecType_;
-    QWidget* pnlClipBack_;
+    BasketStrip* basketStrip_ = nullptr;
     QWidget* spSkinPanel2_;
     QLabel* lblHint_;
 };

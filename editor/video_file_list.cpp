@@ -22,12 +22,11 @@ VideoFileList::VideoFileList(QWidget* parent) : QStackedWidget(parent), model_(n
     iconView_->setModel(model_);
     iconView_->setViewMode(QListView::IconMode);
     iconView_->setIconSize(QSize(55, 55));
-    iconView_->setGridSize(QSize(84, 86));
+    iconView_->setGridSize(QSize(86, 100));
     iconView_->setMovement(QListView::Static);
     iconView_->setResizeMode(QListView::Adjust);
     iconView_->setWordWrap(true);
     iconView_->setTextElideMode(Qt::ElideMiddle);
-    iconView_->setUniformItemSizes(true);
     iconView_->setSelectionMode(QAbstractItemView::SingleSelection);
     iconView_->setFrameShape(QFrame::NoFrame);
     iconView_->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -8,7 +8,8 @@
 namespace zib {
 
 namespace {
-constexpr const char* kHintProperty = "zibHint";
+// The same property as setControlHint (basket_strip.h) uses.
+constexpr const char* kHintProperty = "hint";
 }
 
 void setHint(QWidget* widget, const QString& hint)

@@ -335,3 +335,74 @@ TEST(EditorWindow, BorderCommand)
     EXPECT_EQ(e.player->calls.back(), "pause");
     EXPECT_EQ(e.window->model().border.width(), 4);
 }
+
+TEST(EditorWindow, CloseQueryKeepsAnUnsavedEdit)
+{
+    Editor e;
+    const QString question =
+        QStringLiteral("작업내용을 프로젝트파일로 저장하겠습니까?\r\n\r\n프로젝트로 저장하면 재편집할 수 있습니다.");
+    // With an empty basket the window closes without a question.
+    {
+        ScopedMessageCatcher messages(QMessageBox::Cancel);
+        bool canClose = true;
+        e.window->FormCloseQuery(canClose);
+        EXPECT_TRUE(canClose);
+        EXPECT_TRUE(messages.requests().empty());
+    }
+    e.window->model().settings = {0, 1000, 400, 300, true};
+    e.window->model().basket.InsertCut("/v/a.avi", nullptr, 0, av::kTicksPerSecond);
+    const QString saved = e.folders.path() + "/edit.vprj";
+    struct Case {
+        const char* what;
+        QMessageBox::StandardButton answer;
+        std::vector<QStringList> saveDialog;
+        bool canClose;
+    };
+    const Case cases[] = {
+        {"cancel", QMessageBox::Cancel, {}, false},
+        {"no", QMessageBox::No, {}, true},
+        {"yes, then the save dialog is cancelled", QMessageBox::Yes, {QStringList()}, false},
+        {"yes, then the file cannot be written", QMessageBox::Yes,
+         {QStringList{e.folders.path() + "/no/such/folder/edit.vprj"}}, false},
+        {"yes, and saved", QMessageBox::Yes, {QStringList{saved}}, true},
+    };
+    for (const Case& c : cases) {
+        ScopedMessageCatcher messages(c.answer);
+        ScopedFileDialogAnswer files(c.saveDialog);
+        bool canClose = true;
+        e.window->FormCloseQuery(canClose);
+        EXPECT_EQ(canClose, c.canClose) << c.what;
+        ASSERT_FALSE(messages.requests().empty()) << c.what;
+        EXPECT_EQ(messages.requests()[0].text, question);
+        EXPECT_EQ(messages.requests()[0].kind, MessageKind::Question);
+        EXPECT_EQ(messages.requests()[0].buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        EXPECT_EQ(files.requests().size(), c.saveDialog.size()) << c.what;
+        EXPECT_EQ(e.window->model().basket.count(), 1) << c.what;
+    }
+    EXPECT_GT(QFileInfo(saved).size(), 0);
+}
+
+TEST(EditorWindow, SettingsCommandEmptiesTheBasket)
+{
+    Editor e;
+    e.window->model().basket.InsertCut("/v/a.avi", nullptr, 0, av::kTicksPerSecond);
+    {
+        // No keeps everything and shows no dialog.
+        ScopedMessageCatcher messages(QMessageBox::No);
+        ScopedModalAnswer answer([](QDialog&) { return int(QDialog::Accepted); });
+        e.window->actSetupExecute();
+        EXPECT_EQ(answer.shown(), 0);
+        ASSERT_EQ(messages.requests().size(), 1);
+        EXPECT_EQ(messages.requests()[0].buttons, QMessageBox::Yes | QMessageBox::No);
+        EXPECT_EQ(e.window->model().basket.count(), 1);
+    }
+    {
+        // Yes, then Cancel: the basket is empty and the settings unchanged.
+        ScopedMessageCatcher messages(QMessageBox::Yes);
+        ScopedModalAnswer answer([](QDialog&) { return int(QDialog::Rejected); });
+        e.window->actSetupExecute();
+        EXPECT_EQ(answer.shown(), 1);
+        EXPECT_EQ(e.window->model().basket.count(), 0);
+        EXPECT_FALSE(e.window->model().settings.chosen);
+    }
+}

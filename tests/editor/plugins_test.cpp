@@ -140,7 +140,9 @@ TEST(ContentArchive, TakesOnlyPlainNames)
                                      {"sub/", ""},
                                      {"ICON_01.zimg", "g"}});
     EXPECT_EQ(namesIn(zip), (std::vector<std::string>{"BORDER1_D.zimg", "ICON_01.zimg"}));
-    for (const char* bad : {"", ".", "..", "a/b", "a\\b", "tab\there", std::string(256, 'a').c_str()})
+    const std::string tooLong(256, 'a');
+    for (const std::string& bad : {std::string(), std::string("."), std::string(".."), std::string("a/b"),
+                                   std::string("a\\b"), std::string("tab\there"), tooLong})
         EXPECT_FALSE(IsPlainContentName(bad)) << bad;
     EXPECT_TRUE(IsPlainContentName("BALLOON_10.ztxt"));
 }
