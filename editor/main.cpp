@@ -1,9 +1,11 @@
 // Kinemark, the editor program.
 #include "editor/application.h"
+#include "editor/content/web/web_shop_browser.h"
 #include "editor/frm_main.h"
 
 int main(int argc, char** argv)
 {
+    zib::useWebShopBrowser();
     zib::EditorApplication app(argc, argv);
     zib::FrmMain main;
     // A refused or missing log-in ends the program here, before the editor
