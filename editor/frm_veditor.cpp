@@ -1,7 +1,7 @@
 #include "editor/frm_veditor.h"
 
+#include "editor/content/dlg_web_contents.h"
 #include "editor/content_export.h"
-#include "editor/controls/frm_base.h"
 #include "editor/controls/hint.h"
 #include "editor/controls/image_button.h"
 #include "editor/controls/skin_button.h"
@@ -128,45 +128,6 @@ QFrame* separator(QWidget* parent)
     f->setStyleSheet(QStringLiteral("background: #b9bdc6;"));
     return f;
 }
-
-// Stands in for the border picture dialog: shows the border picture and
-// hands it back unchanged on OK.
-class BorderDialog : public FrmBase {
-public:
-    explicit BorderDialog(QWidget* parent) : FrmBase(parent)
-    {
-        setObjectName("DlgWebContents");
-        setWindowTitle(QStringLiteral("스킨"));
-        setModal(true);
-        btnMinimize()->hide();
-        btnMaximize()->hide();
-        setBodySize(420, 340);
-        view_ = new QLabel(body());
-        view_->setGeometry(10, 10, 400, 280);
-        view_->setAlignment(Qt::AlignCenter);
-        view_->setStyleSheet(QStringLiteral("background: #1e2026; color: #c9cdd6;"));
-        auto* ok = makeSkinButton(body(), "btnOk", QStringLiteral("확인"));
-        ok->setGeometry(420 - 10 - 176 - 8, 300, 88, 30);
-        auto* cancel = makeSkinButton(body(), "btnCancel", QStringLiteral("취소"));
-        cancel->setGeometry(420 - 10 - 88, 300, 88, 30);
-        connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    }
-    void setPicture(const Bitmap32& picture)
-    {
-        Picture = picture;
-        if (Picture.empty()) {
-            view_->setText(QStringLiteral("테두리 그림 없음"));
-        } else {
-            view_->setPixmap(QPixmap::fromImage(Picture.toImage()).scaled(view_->size(), Qt::KeepAspectRatio,
-                                                                          Qt::SmoothTransformation));
-        }
-    }
-    Bitmap32 Picture;
-
-private:
-    QLabel* view_;
-};
 
 }  // namespace
 
@@ -732,10 +693,10 @@ void FrmVEditor::actBorderExecute()
         return;
     if (player_)
         player_->Pause();
-    BorderDialog dlg(this);
+    DlgWebContents dlg(this);
     dlg.setPicture(model_.border);
-    if (execModal(dlg) == QDialog::Accepted)
-        model_.border = dlg.Picture;
+    if (execModal(dlg) == DlgContents::ResultOk)
+        model_.border = dlg.picture();
 }
 
 void FrmVEditor::btnAudioRecClick() { RunVoiceRecorder(); }

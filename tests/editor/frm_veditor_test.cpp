@@ -4,6 +4,7 @@
 #include "editor/frm_veditor.h"
 
 #include "av/zibav_fake.h"
+#include "editor/content/dlg_web_contents.h"
 #include "editor/controls/hint.h"
 #include "editor/message_box.h"
 #include "editor/modal.h"
@@ -325,15 +326,27 @@ TEST(EditorWindow, BorderCommand)
     e.window->model().settings.chosen = true;
     e.window->model().border = Bitmap32(4, 3, kRed);
     {
+        // The dialog gets a copy of the border; Cancel keeps the border.
         ScopedModalAnswer answer([](QDialog& d) {
-            EXPECT_EQ(d.objectName(), "DlgWebContents");
-            return int(QDialog::Rejected);
+            auto& dlg = dynamic_cast<DlgWebContents&>(d);
+            EXPECT_EQ(dlg.picture().width(), 4);
+            dlg.setPicture(Bitmap32(8, 6, 0xFF00FF00));
+            return int(DlgContents::ResultCancel);
         });
         e.window->actBorderExecute();
         EXPECT_EQ(answer.shown(), 1);
     }
     EXPECT_EQ(e.player->calls.back(), "pause");
     EXPECT_EQ(e.window->model().border.width(), 4);
+    {
+        ScopedModalAnswer answer([](QDialog& d) {
+            dynamic_cast<DlgWebContents&>(d).setPicture(Bitmap32(8, 6, 0xFF00FF00));
+            return int(DlgContents::ResultOk);
+        });
+        e.window->actBorderExecute();
+    }
+    EXPECT_EQ(e.window->model().border.width(), 8);
+    EXPECT_EQ(e.window->model().border.pixel(1, 1), 0xFF00FF00u);
 }
 
 TEST(EditorWindow, CloseQueryKeepsAnUnsavedEdit)
