@@ -210,7 +210,7 @@ TEST(FileList, ViewButtons)
 
 TEST(FileList, FiftyClipsKeepTheWindowResponsive)
 {
-    const QString clip = QString::fromLocal8Bit(qgetenv("ZIB_TEST_DATA")) + "/avi_mpeg4_mp3.avi";
+    const QString clip = testDataFolder() + "/avi_mpeg4_mp3.avi";
     ASSERT_TRUE(QFileInfo::exists(clip)) << clip.toStdString();
     ScopedUserFolders folders;
     ScopedPluginFolder plugins(pluginCase("no_such_plugin"));

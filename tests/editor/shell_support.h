@@ -8,6 +8,7 @@
 #include "editor/url_opener.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QList>
 #include <QString>
@@ -22,6 +23,17 @@
 #include <vector>
 
 namespace zib::test {
+
+// The clips made at build time: $ZIB_TEST_DATA, or <build>/testdata next to
+// the test program's folder.
+inline QString testDataFolder()
+{
+    const QByteArray env = qgetenv("ZIB_TEST_DATA");
+    if (!env.isEmpty())
+        return QString::fromLocal8Bit(env);
+    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).dir().absoluteFilePath(
+        QStringLiteral("../testdata"));
+}
 
 // Points the XDG folders (config, cache, data, runtime) into a fresh
 // temporary folder while it lives.
