@@ -1,5 +1,6 @@
 #include "editor/dlg_bgm.h"
 
+#include "av/playback.h"
 #include "editor/basket_strip.h"
 #include "editor/controls/image_button.h"
 #include "editor/form_helpers.h"
@@ -8,6 +9,7 @@
 #include "editor/model/edit_model.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -39,6 +41,33 @@ QScrollBar* volumeBar(QWidget* parent, const char* name, const QRect& geometry)
     return bar;
 }
 
+// Listening through the editor's playback core (sound only matters here).
+class PlaybackPlayer : public DlgBGM::Player {
+public:
+    bool open(const QString& path, QString* error) override
+    {
+        if (!core_) core_ = av::makePlayback();
+        std::string why;
+        if (!core_ || !core_->open(QFile::encodeName(path).toStdString(), &why)) {
+            if (error) *error = QString::fromStdString(why);
+            return false;
+        }
+        return true;
+    }
+    void play() override
+    {
+        if (core_) core_->play();
+    }
+    void stop() override
+    {
+        if (core_) core_->close();
+    }
+    bool playing() const override { return core_ && core_->playing(); }
+
+private:
+    std::unique_ptr<av::Playback> core_;
+};
+
 }  // namespace
 
 int DlgBGM::positionOfVolume(float v)
@@ -54,6 +83,10 @@ float DlgBGM::volumeOfPosition(int position)
 
 DlgBGM::DlgBGM(QWidget* parent, Player* player) : FrmBase(parent), player_(player)
 {
+    if (!player_) {
+        ownPlayer_ = std::make_unique<PlaybackPlayer>();
+        player_ = ownPlayer_.get();
+    }
     setObjectName("DlgBGM");
     setWindowTitle(QStringLiteral("배경음악"));
     btnMinimize()->hide();

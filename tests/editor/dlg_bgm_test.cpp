@@ -17,6 +17,7 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -272,4 +273,38 @@ TEST(MusicCommand, CopiesBackOnOkOnly)
         EXPECT_TRUE(runMusicDialog(nullptr, m));
     }
     EXPECT_TRUE(m.musicFiles.empty());
+}
+
+TEST(BgmListening, ThroughThePlaybackCore)
+{
+    std::string data;
+    if (const char* d = std::getenv("ZIB_TEST_DATA"); d && *d)
+        data = d;
+    else
+        data = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget().section('/', 0, -3).toStdString() +
+               "/testdata";
+    const std::string tone = data + "/tone.mp3";
+    ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(tone))) << "missing test clip " << tone;
+
+    QTemporaryDir dir;
+    const QString junk = dir.filePath("junk.mp3");
+    QFile f(junk);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("no sound in here");
+    f.close();
+
+    DlgBGM dlg;  // the editor's own playback
+    dlg.SetMusicList({tone, junk.toStdString()});
+    dlg.selectRow(0);
+    {
+        ScopedMessageCatcher messages;
+        dlg.btnPlayClick();
+        EXPECT_TRUE(messages.requests().isEmpty());
+    }
+    dlg.selectRow(1);
+    ScopedMessageCatcher messages;
+    dlg.btnPlayClick();
+    ASSERT_EQ(messages.requests().size(), 1);
+    EXPECT_TRUE(messages.requests().front().text.startsWith(QStringLiteral("음악 파일을 재생할 수 없습니다.")));
+    dlg.btnStopClick();
 }
