@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include <unistd.h>
+#include <utility>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -84,6 +85,8 @@ AvCaptureSession::~AvCaptureSession()
     }
     closeVideo();
     sws_freeContext(previewSws_);
+    sws_freeContext(previewUnpack_);
+    av_frame_free(&previewPlanar_);
 }
 
 // ---------------------------------------------------------------------------
@@ -360,20 +363,67 @@ void AvCaptureSession::onVideoFrame(const AVFrame* f, int64_t t, AVRational tb)
     // The preview: the newest picture replaces the one before.
     if (f->width <= 0 || f->height <= 0)
         return;
-    previewSws_ = sws_getCachedContext(previewSws_, f->width, f->height, AVPixelFormat(f->format), f->width,
-                                       f->height, AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!previewSws_)
+    QImage img = previewBuffer(QSize(f->width, f->height));
+    if (!convertForPreview(f, img))
         return;
-    QImage img(f->width, f->height, QImage::Format_RGB32);
-    uint8_t* dst[4] = {img.bits(), nullptr, nullptr, nullptr};
-    int dstStride[4] = {int(img.bytesPerLine()), 0, 0, 0};
-    sws_scale(previewSws_, f->data, f->linesize, 0, f->height, dst, dstStride);
     {
         std::lock_guard<std::mutex> lock(frameMutex_);
-        latest_ = std::move(img);
+        std::swap(latest_, img);
     }
+    // The picture before goes back to the pool; it is written again only
+    // once nobody else holds it.
+    previewPool_[previewPoolNext_] = std::move(img);
+    previewPoolNext_ = (previewPoolNext_ + 1) % kPreviewPool;
     if (!framePending_.exchange(true))
         QMetaObject::invokeMethod(this, [this] { emit frameReady(); }, Qt::QueuedConnection);
+}
+
+QImage AvCaptureSession::previewBuffer(QSize size)
+{
+    for (QImage& p : previewPool_)
+        if (p.size() == size && p.isDetached())
+            return std::exchange(p, QImage());
+    return QImage(size, QImage::Format_RGB32);
+}
+
+bool AvCaptureSession::convertForPreview(const AVFrame* f, QImage& img)
+{
+    uint8_t* dst[4] = {img.bits(), nullptr, nullptr, nullptr};
+    int dstStride[4] = {int(img.bytesPerLine()), 0, 0, 0};
+    const AVPixelFormat fmt = AVPixelFormat(f->format);
+    // Packed 4:2:2 pictures convert much faster in two steps, through planar
+    // 4:2:2, than in one.
+    if (fmt == AV_PIX_FMT_YUYV422 || fmt == AV_PIX_FMT_UYVY422 || fmt == AV_PIX_FMT_YVYU422) {
+        if (!previewPlanar_ || previewPlanar_->width != f->width || previewPlanar_->height != f->height) {
+            av_frame_free(&previewPlanar_);
+            previewPlanar_ = av_frame_alloc();
+            if (!previewPlanar_)
+                return false;
+            previewPlanar_->format = AV_PIX_FMT_YUV422P;
+            previewPlanar_->width = f->width;
+            previewPlanar_->height = f->height;
+            if (av_frame_get_buffer(previewPlanar_, 0) < 0) {
+                av_frame_free(&previewPlanar_);
+                return false;
+            }
+        }
+        previewUnpack_ = sws_getCachedContext(previewUnpack_, f->width, f->height, fmt, f->width, f->height,
+                                              AV_PIX_FMT_YUV422P, SWS_POINT, nullptr, nullptr, nullptr);
+        previewSws_ = sws_getCachedContext(previewSws_, f->width, f->height, AV_PIX_FMT_YUV422P, f->width,
+                                           f->height, AV_PIX_FMT_RGB32, SWS_POINT, nullptr, nullptr, nullptr);
+        if (!previewUnpack_ || !previewSws_)
+            return false;
+        sws_scale(previewUnpack_, f->data, f->linesize, 0, f->height, previewPlanar_->data,
+                  previewPlanar_->linesize);
+        sws_scale(previewSws_, previewPlanar_->data, previewPlanar_->linesize, 0, f->height, dst, dstStride);
+        return true;
+    }
+    previewSws_ = sws_getCachedContext(previewSws_, f->width, f->height, fmt, f->width, f->height,
+                                       AV_PIX_FMT_RGB32, SWS_POINT, nullptr, nullptr, nullptr);
+    if (!previewSws_)
+        return false;
+    sws_scale(previewSws_, f->data, f->linesize, 0, f->height, dst, dstStride);
+    return true;
 }
 
 QImage AvCaptureSession::latestFrame() const

@@ -114,7 +114,16 @@ private:
     mutable std::mutex frameMutex_;
     QImage latest_;
     std::atomic<bool> framePending_{false};
-    ::SwsContext* previewSws_ = nullptr;  // used by the video thread only
+    // Used by the video thread only: the preview's conversion and a few
+    // pictures to convert into.
+    QImage previewBuffer(QSize size);
+    bool convertForPreview(const ::AVFrame* f, QImage& img);
+    static constexpr int kPreviewPool = 3;
+    ::SwsContext* previewSws_ = nullptr;
+    ::SwsContext* previewUnpack_ = nullptr;
+    ::AVFrame* previewPlanar_ = nullptr;
+    QImage previewPool_[kPreviewPool];
+    int previewPoolNext_ = 0;
     QString error_;
     int64_t lastDropped_ = 0, lastWritten_ = 0;
 };
