@@ -168,6 +168,10 @@ ControlForm::ControlForm(std::unique_ptr<CaptureSession> session, std::unique_pt
         PlaceWindowsCentred();
 
     connect(session_.get(), &CaptureSession::frameReady, this, &ControlForm::onFrameReady);
+    connect(session_.get(), &CaptureSession::previewFailed, this, [this] {
+        if (view_)
+            view_->videoWindow()->clearFrame();
+    });
     connect(session_.get(), &CaptureSession::recordingAborted, this,
             [this](const QString& error) { stopRecording(error.isEmpty() ? QStringLiteral("?") : error); });
 

@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -526,4 +527,29 @@ TEST(ControlForm, CaptionsAndHints)
     ASSERT_NE(config, nullptr);
     EXPECT_EQ(config->actions().size(), 11);  // eight entries, three separators
     EXPECT_EQ(form.view()->imgClose->toolTip(), QStringLiteral("종료"));
+}
+
+TEST(ControlForm, FolderChoiceThroughItsHiddenCommand)
+{
+    CaptureFixture fx;
+    ControlForm& form = fx.make();
+    const QString videos = fx.dir.filePath("clips"), photos = fx.dir.filePath("photos");
+    bool shown = false;
+    form.execDialog = [&](QDialog& d) {
+        shown = true;
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("저장폴더 설정"));
+        auto* video = d.findChild<QLineEdit*>("edtVideoFolder");
+        EXPECT_EQ(video->text().toStdString(), form.settings().videoFolder);
+        EXPECT_TRUE(video->isReadOnly());
+        video->setText(videos);
+        d.findChild<QLineEdit*>("edtSnapshotFolder")->setText(photos);
+        return int(QDialog::Accepted);
+    };
+    form.actFolderConfig->trigger();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(form.settings().videoFolder, videos.toStdString());
+    // Not checked here: the folder is made when the next file needs it.
+    form.actSnapShotExecute();
+    form.waitForSnapshots();
+    EXPECT_EQ(form.strip().item(0).path, photos.toStdString() + "/img000001.jpg");
 }

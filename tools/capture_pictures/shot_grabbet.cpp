@@ -1,19 +1,25 @@
 // Shows the capture program's windows and saves a picture of the part of the
 // screen they cover.
 //
-//   zib_shot_grabbet bar|strip|view|all OUT.png [fake]
+//   zib_shot_grabbet bar|strip|view|all|compress|device|folder|format OUT.png [fake]
 //
 // bar: the folded tool bar; strip: the unfolded strip after three snapshots
-// and a recording; view: the preview window; all: both windows.  The
+// and a recording; view: the preview window; all: both windows; compress,
+// device, folder, format: the dialog of that settings command.  The
 // session reads the test devices (a colour pattern and a tone) unless "fake"
 // asks for the drawn picture of the fake session.
 #include "capture/control_form.h"
+#include "capture/dlg_choose_format.h"
+#include "capture/dlg_compress.h"
+#include "capture/dlg_save_folder.h"
+#include "capture/dlg_select_device.h"
 #include "capture/launcher.h"
 #include "capture/session_av.h"
 #include "capture/session_fake.h"
 #include "capture/view_form.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QPixmap>
 #include <QScreen>
@@ -70,6 +76,28 @@ int main(int argc, char** argv)
         form.strip().setSelected(1);
         form.RepaintStrip();
         settle(300);
+    }
+
+    // A settings dialog: shown over the windows, pictured alone.
+    QPixmap dialogShot;
+    form.execDialog = [&](QDialog& d) {
+        d.show();
+        settle(400);
+        dialogShot = d.grab();
+        return int(QDialog::Rejected);
+    };
+    if (mode == "compress")
+        form.actCompressExecute();
+    else if (mode == "device")
+        form.actSelectDeviceExecute();
+    else if (mode == "folder")
+        form.actFolderConfigExecute();
+    else if (mode == "format")
+        form.actVideoPinExecute();
+    if (!dialogShot.isNull()) {
+        const bool saved = dialogShot.save(out);
+        form.strip().deleteAll();
+        return saved ? 0 : 1;
     }
 
     QRect area;
