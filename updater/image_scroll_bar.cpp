@@ -92,7 +92,8 @@ void ImageScrollBar::setMinValue(int v)
     SetPosition(position_);
     // A new range moves the thumb and may change which arrows work, also
     // when the position itself stays.
-    if (UpdateThumb() | updateEnables())
+    const bool moved = UpdateThumb();
+    if (updateEnables() || moved)
         update();
 }
 
@@ -102,7 +103,8 @@ void ImageScrollBar::setMaxValue(int v)
         return;
     maxValue_ = v;
     SetPosition(position_);
-    if (UpdateThumb() | updateEnables())
+    const bool moved = UpdateThumb();
+    if (updateEnables() || moved)
         update();
 }
 
