@@ -3,10 +3,11 @@
 //
 //   zib_shot_model_windows WINDOW OUT.png
 //
-// WINDOW: basket_strip, dlg_set_effect, dlg_make_cover
+// WINDOW: basket_strip, dlg_set_effect, dlg_make_cover, dlg_rotate
 #include "av/zibav.h"
 #include "editor/basket_strip.h"
 #include "editor/dlg_make_cover.h"
+#include "editor/dlg_rotate.h"
 #include "editor/dlg_set_effect.h"
 #include "editor/model/edit_model.h"
 #include "engine/layers/text_layer.h"
@@ -18,6 +19,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 using namespace zib;
 
@@ -129,6 +131,20 @@ int main(int argc, char** argv)
         sub->setLocation(QRectF(170, 270, 300, 50));
         dlg.SelectLayer(title);
         dlg.SelectLayer(sub);
+        ok = save(dlg, out);
+    } else if (window == "dlg_rotate") {
+        std::vector<std::unique_ptr<CutInfo>> cuts;
+        std::vector<CutInfo*> list;
+        for (int i = 0; i < 3; ++i) {
+            cuts.push_back(std::make_unique<CutInfo>());
+            cuts.back()->picture = samplePicture(i + 2, 320, 240);
+            list.push_back(cuts.back().get());
+        }
+        cuts[0]->rotation = 3;
+        cuts[0]->flipHorizontal = true;
+        DlgRotate dlg;
+        dlg.setCuts(list);
+        dlg.show();
         ok = save(dlg, out);
     } else {
         std::fprintf(stderr, "unknown window %s\n", argv[1]);
