@@ -13,6 +13,7 @@
 #include "editor/frm_main.h"
 #include "editor/frm_service.h"
 #include "editor/frm_veditor.h"
+#include "editor/video_file_list.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -74,7 +75,10 @@ int main(int argc, char** argv)
             main.editor()->AddVideoFiles(files);
         bool ok = false;
         auto finish = [&] {
-            QTimer::singleShot(300, [&] {
+            // The first file plays in the player.
+            if (!files.isEmpty())
+                main.editor()->lvVideoFile()->selectRow(0);
+            QTimer::singleShot(files.isEmpty() ? 300 : 1200, [&] {
                 ok = save(main, out);
                 QApplication::quit();
             });
