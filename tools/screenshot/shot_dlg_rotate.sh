@@ -1,5 +1,5 @@
 #!/bin/bash
-# Takes a picture of the dlg rotate under Xvfb.
+# Takes a picture of the rotation dialog under Xvfb.
 #   tools/screenshot/shot_dlg_rotate.sh BUILD_DIR OUT.png
 set -euo pipefail
 build=${1:?build folder}

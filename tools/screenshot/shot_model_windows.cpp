@@ -3,9 +3,10 @@
 //
 //   zib_shot_model_windows WINDOW OUT.png
 //
-// WINDOW: basket_strip, dlg_set_effect, dlg_make_cover, dlg_rotate
+// WINDOW: basket_strip, dlg_set_effect, dlg_make_cover, dlg_rotate, dlg_bgm
 #include "av/zibav.h"
 #include "editor/basket_strip.h"
+#include "editor/dlg_bgm.h"
 #include "editor/dlg_make_cover.h"
 #include "editor/dlg_rotate.h"
 #include "editor/dlg_set_effect.h"
@@ -144,6 +145,17 @@ int main(int argc, char** argv)
         cuts[0]->flipHorizontal = true;
         DlgRotate dlg;
         dlg.setCuts(list);
+        dlg.show();
+        ok = save(dlg, out);
+    } else if (window == "dlg_bgm" || window == "dlg_bgm_empty") {
+        DlgBGM dlg;
+        if (window == "dlg_bgm") {
+            dlg.SetMusicList({"/home/user/음악/봄날의 산책.mp3", "/home/user/음악/여름 바다.wav",
+                              "/home/user/음악/ending theme.mp3"});
+            dlg.selectRow(1);
+        }
+        dlg.SetMusicVolume(0.8f);
+        dlg.SetClipVolume(1.2f);
         dlg.show();
         ok = save(dlg, out);
     } else {
