@@ -1,82 +1,24 @@
 #include "editor/layer_dialog.h"
 
-#include "editor/dialog_parts.h"
 #include "engine/layers/text_layer.h"
 
 #include <QMetaObject>
-#include <QToolButton>
 
 #include <cmath>
 #include <cstdlib>
 
 namespace zib {
 
-LayerDialog::LayerDialog(QWidget* parent) : FrmBase(parent) { setModal(true); }
+LayerDialog::LayerDialog(QWidget* parent) : FrameViewDialog(parent) {}
 
-void LayerDialog::createView(QWidget* panel, QPoint zoomAt)
+void LayerDialog::createView(QWidget* panel, QPoint zoomAt, bool zoomButtons)
 {
-    ImgView_ = new ImageView(panel);
-    ImgView_->setObjectName("ImgView");
-    ImgView_->setGeometry(0, 0, panel->width(), panel->height());
-    QPalette pal = ImgView_->palette();
-    pal.setColor(QPalette::Window, QColor(0xDA, 0xDA, 0xDA));
-    ImgView_->setPalette(pal);
-    ImgView_->setAutoSelect(false);
-    setScrollBars(false);
+    FrameViewDialog::createView(panel, zoomAt, zoomButtons);
     connect(ImgView_, &ImageView::layerPressed, this, &LayerDialog::ImgViewMouseDown);
     connect(ImgView_, &ImageView::layerDoubleClicked, this, &LayerDialog::ImgViewDblClick);
     connect(ImgView_, &ImageView::dragFinished, this, &LayerDialog::ImgViewMouseUp);
     connect(ImgView_, &ImageView::scaleChanged, this, [this] { UpdateEditorPlace(); });
-
-    makeZoomButtons(body(), zoomAt, &btnActual_, &btnFit_, &btnZoomIn_, &btnZoomOut_);
-    connect(btnActual_, &QToolButton::clicked, this, &LayerDialog::btnActualClick);
-    connect(btnFit_, &QToolButton::clicked, this, &LayerDialog::btnFitClick);
-    connect(btnZoomIn_, &QToolButton::clicked, this, &LayerDialog::btnZoomInClick);
-    connect(btnZoomOut_, &QToolButton::clicked, this, &LayerDialog::btnZoomOutClick);
 }
-
-void LayerDialog::setScrollBars(bool shown)
-{
-    const Qt::ScrollBarPolicy p = shown ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
-    ImgView_->setHorizontalScrollBarPolicy(p);
-    ImgView_->setVerticalScrollBarPolicy(p);
-}
-
-void LayerDialog::setFrameSize(int w, int h)
-{
-    const double vw = ImgView_->width(), vh = ImgView_->height();
-    fitScale_ = (w > 0 && h > 0) ? std::min(vw / w, vh / h) : 1.0;
-    ImgView_->setScale(w > vw || h > vh ? fitScale_ : 1.0);
-    ImgView_->bitmap().setSize(std::max(0, w), std::max(0, h));
-    ImgView_->bitmapChanged();
-}
-
-void LayerDialog::btnActualClick()
-{
-    setScrollBars(true);
-    ImgView_->setScale(1.0);
-}
-
-void LayerDialog::btnFitClick()
-{
-    setScrollBars(false);
-    ImgView_->setScale(fitScale_);
-}
-
-void LayerDialog::btnZoomInClick()
-{
-    ImgView_->setScale(ImageView::zoomedIn(ImgView_->scale()));
-    setScrollBars(true);
-}
-
-void LayerDialog::btnZoomOutClick()
-{
-    ImgView_->setScale(ImageView::zoomedOut(ImgView_->scale()));
-    setScrollBars(true);
-}
-
-void LayerDialog::btnCloseClick() { done(ResultCancel); }
-void LayerDialog::reject() { done(ResultCancel); }
 
 void LayerDialog::placeAndSelect(Layer* layer, int w, int h)
 {

@@ -10,29 +10,20 @@
 // a selected text box finishes all editing and starts editing that box.
 #pragma once
 
-#include "editor/controls/frm_base.h"
-#include "platform/widgets/image_view.h"
+#include "editor/frame_view_dialog.h"
 
 #include <QPointF>
 #include <QRectF>
-
-class QLabel;
-class QToolButton;
 
 namespace zib {
 
 class TextLayer;
 
-class LayerDialog : public FrmBase {
+class LayerDialog : public FrameViewDialog {
     Q_OBJECT
 public:
-    enum Result { ResultOk = 1, ResultCancel = 2 };
-
-    ImageView* view() const { return ImgView_; }
     // The selected layer (the rubber band's child), or null.
     Layer* selected() const { return ImgView_ ? ImgView_->selected() : nullptr; }
-    double fitScale() const { return fitScale_; }
-
     // Selects the layer (or none): the rubber band marks it.  Nothing
     // happens when it already is the selection.
     void SelectLayer(Layer* layer);
@@ -49,24 +40,12 @@ public:
     void ImgViewMouseUp(Layer* layer);
     void WMEndEdit();
 
-public slots:
-    void btnActualClick();
-    void btnFitClick();
-    void btnZoomInClick();
-    void btnZoomOutClick();
-    void btnCloseClick() override;
-    void reject() override;
-
 protected:
     explicit LayerDialog(QWidget* parent);
 
-    // Makes the view inside panel (filling it) and the zoom buttons at
-    // zoomAt; call once from the constructor.
-    void createView(QWidget* panel, QPoint zoomAt);
-    // The frame size: fit scale := the smaller of view width / w and view
-    // height / h; the scale is the fit scale when the frame does not fit
-    // the view, else 1.0; the view's picture becomes w x h, cleared to 0.
-    void setFrameSize(int w, int h);
+    // Makes the view and the zoom buttons (see FrameViewDialog) and hooks
+    // up the presses.
+    void createView(QWidget* panel, QPoint zoomAt, bool zoomButtons = true);
     // Places a new item of w x h at ((view width - w) / 2 + r1, (view
     // height - h) / 2 + r2), the view control's size, r1 and r2 from 0 to
     // 29; marks it scaled and selects it.
@@ -79,17 +58,6 @@ protected:
     // Called when a layer (not none) became the selection.
     virtual void layerSelected(Layer*) {}
     TextLayer* selectedText() const;
-
-    ImageView* ImgView_ = nullptr;
-    QToolButton* btnActual_ = nullptr;
-    QToolButton* btnFit_ = nullptr;
-    QToolButton* btnZoomIn_ = nullptr;
-    QToolButton* btnZoomOut_ = nullptr;
-
-private:
-    void setScrollBars(bool shown);
-
-    double fitScale_ = 1.0;
 };
 
 }  // namespace zib

@@ -8,13 +8,16 @@
 // The pictures come from the calling script (made with FFmpeg's test
 // sources).
 #include "editor/common_dialogs.h"
+#include "editor/dlg_ins_image.h"
 #include "editor/dlg_logo_obj.h"
+#include "editor/dlg_make_ending.h"
 #include "engine/cut_info.h"
 #include "engine/layers/text_layer.h"
 #include "engine/logo.h"
 #include "platform/picture_file.h"
 
 #include <QApplication>
+#include <QSpinBox>
 #include <QTimer>
 
 #include <cstdio>
@@ -35,10 +38,10 @@ Bitmap32 load(const char* path)
 }
 
 // Shows the dialog, lets it paint, saves the picture and closes it.
-int shoot(QDialog& dlg, const QString& out, const std::function<void()>& beforeShot = {})
+int shoot(QDialog& dlg, const QString& out, const std::function<void()>& beforeShot = {}, int delayMs = 300)
 {
     bool saved = false;
-    QTimer::singleShot(300, &dlg, [&] {
+    QTimer::singleShot(delayMs, &dlg, [&] {
         if (beforeShot)
             beforeShot();
         QApplication::processEvents();
@@ -83,6 +86,55 @@ int shotLogo(const char* background, const char* logoPicture, const QString& out
     return shoot(dlg, out, [&] { dlg.SelectLayer(dlg.view()->layers().at(2)); });
 }
 
+int shotEnding(const char* background, const QString& out, bool scrolling)
+{
+    std::vector<EndingObjPtr> credits;
+    auto entry = [&](const char* title, const char* content) {
+        auto e = std::make_unique<EndingObj>();
+        e->title = title;
+        e->content = content;
+        e->titleFont.name = e->contentFont.name = "굴림";
+        e->titleFont.height = -27;
+        e->titleFont.style = fsBold;
+        e->titleFont.color = 0x00FFFF;
+        e->contentFont.height = -21;
+        e->contentFont.color = 0xFFFFFF;
+        credits.push_back(std::move(e));
+    };
+    entry("연출", "김하늘");
+    entry("출연", "아빠\r\n엄마\r\n우리 강아지 콩이");
+    entry("촬영", "Kinemark 가족 여행단");
+    entry("음악", "바다의 노래");
+
+    DlgMakeEnding dlg;
+    dlg.SetFrameSize(640, 480);
+    dlg.setBackground(load(background));
+    dlg.LoadEntries(credits);
+    dlg.edtDur()->setValue(8);
+    if (scrolling)
+        QTimer::singleShot(0, &dlg, [&] { dlg.btnPreviewClick(); });
+    return shoot(dlg, out, {}, scrolling ? 2600 : 300);
+}
+
+int shotPicture(const char* photo, const QString& out)
+{
+    ScopedDialogAnswers answers;
+    answers.answerOpenFile(QString::fromLocal8Bit(photo));
+    answers.answerFont(FontChoice{"굴림", 9, 0x00FFFF, true, false});
+    DlgInsImage dlg;
+    dlg.SetPictureSize(640, 480);
+    dlg.btnBrowseClick();
+    dlg.btnAutoContrastClick();
+    dlg.btnFontClick();
+    dlg.btnAddTextClick();
+    if (auto* t = dynamic_cast<TextLayer*>(dlg.selected())) {
+        t->lines = {"즐거운 여름 휴가", "2024. 8. 강릉"};
+        t->setLocation(QRectF(150, 360, 340, 80));
+        t->update();
+    }
+    return shoot(dlg, out);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -91,6 +143,10 @@ int main(int argc, char** argv)
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     if (mode == "logo" && argc == 5)
         return shotLogo(argv[2], argv[3], QString::fromLocal8Bit(argv[4]));
+    if (mode == "ending" && (argc == 4 || argc == 5))
+        return shotEnding(argv[2], QString::fromLocal8Bit(argv[3]), argc == 5 && QByteArray(argv[4]) == "scrolling");
+    if (mode == "picture" && argc == 4)
+        return shotPicture(argv[2], QString::fromLocal8Bit(argv[3]));
     std::fprintf(stderr,
                  "usage: %s logo BACKGROUND LOGO OUT.png | ending BACKGROUND OUT.png [scrolling] | "
                  "picture PHOTO OUT.png\n",
