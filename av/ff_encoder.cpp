@@ -400,6 +400,9 @@ Status FfEncoder::endWrite()
         return status_ != Status::Ok ? status_ : Status::WrongState;
     }
     state_ = State::Ended;
+    // A file without a single picture is no movie: it is not finished as one.
+    if (status_ == Status::Ok && lastFrame_ < 0)
+        fail(Status::NoStream, "no picture was written");
     if (status_ == Status::Ok) {
         const size_t left = (fifo_.size() - fifoStart_) / kBytesPerSampleFrame;
         if (left > 0) {

@@ -10,6 +10,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "av/media_open.h"
 #include "av/zibav.h"
 
 #include <memory>
@@ -17,9 +18,6 @@ extern "C" {
 
 namespace zib::av::ff {
 
-struct InputDeleter {
-    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
-};
 struct CodecDeleter {
     void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
 };
@@ -39,7 +37,6 @@ struct DictDeleter {
     void operator()(AVDictionary* d) const { av_dict_free(&d); }
 };
 
-using InputPtr = std::unique_ptr<AVFormatContext, InputDeleter>;
 using CodecPtr = std::unique_ptr<AVCodecContext, CodecDeleter>;
 using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
@@ -52,10 +49,9 @@ std::string errorText(int err);
 // Quietens FFmpeg's own log once: failures reach the caller as results.
 void initOnce();
 
-// Plain local files only: the path must name an existing regular file (not a
-// device, pipe or folder).  The URL handed to FFmpeg is "file:" + path with
-// the protocol whitelist "file", so a path can never be taken for a URL.
-bool checkLocalFile(const std::string& path, std::string* error);
+// The output file: the URL handed to FFmpeg is "file:" + path with the
+// protocol whitelist "file", so a path can never be taken for a URL.
+// (Files to read go through openMediaFile, media_open.h.)
 std::string fileUrl(const std::string& path);
 // Options that allow the file protocol only.
 AVDictionary* localOnlyOptions();

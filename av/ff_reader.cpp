@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace zib::av::ff {
 
@@ -26,27 +27,6 @@ void initOnce()
         return true;
     }();
     (void)done;
-}
-
-bool checkLocalFile(const std::string& path, std::string* error)
-{
-    struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0) {
-        if (error)
-            *error = "file not found: " + path;
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        if (error)
-            *error = "not a plain file: " + path;
-        return false;
-    }
-    if (st.st_size == 0) {
-        if (error)
-            *error = "empty file: " + path;
-        return false;
-    }
-    return true;
 }
 
 std::string fileUrl(const std::string& path) { return "file:" + path; }
@@ -97,21 +77,16 @@ int64_t ticksOfSample(int64_t s) { return static_cast<int64_t>(static_cast<__int
 
 // AVI and WAVE files state their length in their first chunk header; FFmpeg
 // plays a cut-off one without a word, so we look ourselves.
-bool riffCutOff(const std::string& path)
+bool riffCutOff(int fd)
 {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
+    struct stat st {};
     unsigned char head[12] = {};
-    const size_t n = std::fread(head, 1, sizeof head, f);
-    std::fseek(f, 0, SEEK_END);
-    const long size = std::ftell(f);
-    std::fclose(f);
-    if (n < sizeof head || std::memcmp(head, "RIFF", 4) != 0 || size < 0)
+    if (fd < 0 || ::fstat(fd, &st) != 0 || ::pread(fd, head, sizeof head, 0) != ssize_t(sizeof head) ||
+        std::memcmp(head, "RIFF", 4) != 0)
         return false;
     const uint64_t stated = uint64_t(head[4]) | uint64_t(head[5]) << 8 | uint64_t(head[6]) << 16 |
                             uint64_t(head[7]) << 24;
-    return stated + 8 > uint64_t(size);
+    return stated + 8 > uint64_t(st.st_size);
 }
 
 CodecPtr openDecoder(AVStream* st)
@@ -124,6 +99,7 @@ CodecPtr openDecoder(AVStream* st)
         return nullptr;
     ctx->pkt_timebase = st->time_base;
     if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+        ctx->max_pixels = kMaxSourcePixels;  // no picture larger than the encoder takes
         ctx->thread_count = 0;  // as many as the machine has
         ctx->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     }
@@ -191,7 +167,7 @@ private:
     bool toBitmap(const AVFrame* f);
     bool setupResampler(const AVFrame* f);
 
-    InputPtr fmt_;
+    MediaInput fmt_;
     int vIdx_ = -1, aIdx_ = -1;
     CodecPtr vDec_, aDec_;
     AVRational vTb_{0, 1}, aTb_{0, 1};
@@ -219,26 +195,10 @@ private:
 
 bool FfReader::open(const std::string& path, std::string* error)
 {
-    if (!checkLocalFile(path, error))
+    fmt_ = openMediaFile(path, error);
+    if (!fmt_)
         return false;
-    AVFormatContext* raw = avformat_alloc_context();
-    if (!raw)
-        return false;
-    AVDictionary* opts = localOnlyOptions();
-    int err = avformat_open_input(&raw, fileUrl(path).c_str(), nullptr, &opts);
-    av_dict_free(&opts);
-    if (err < 0) {
-        if (error)
-            *error = "cannot open " + path + ": " + errorText(err);
-        return false;  // raw was freed by avformat_open_input
-    }
-    fmt_.reset(raw);
-    err = avformat_find_stream_info(raw, nullptr);
-    if (err < 0) {
-        if (error)
-            *error = "no stream information in " + path + ": " + errorText(err);
-        return false;
-    }
+    AVFormatContext* raw = fmt_.get();
 
     // The video stream: the best one that is a real picture stream (cover
     // art of a music file does not count).
@@ -254,8 +214,16 @@ bool FfReader::open(const std::string& path, std::string* error)
         }
     }
     if (best >= 0) {
+        const AVCodecParameters* par = raw->streams[best]->codecpar;
+        if (par->width > kMaxSourceSide || par->height > kMaxSourceSide) {
+            if (error)
+                *error = "the picture of " + path + " is larger than " + std::to_string(kMaxSourceSide) + " x " +
+                         std::to_string(kMaxSourceSide) + " (" + std::to_string(par->width) + " x " +
+                         std::to_string(par->height) + ")";
+            return false;
+        }
         vDec_ = openDecoder(raw->streams[best]);
-        if (vDec_ && Bitmap32::sizeAllowed(vDec_->width, vDec_->height) && vDec_->width > 0 && vDec_->height > 0)
+        if (vDec_ && sourcePictureAllowed(vDec_->width, vDec_->height) && Bitmap32::sizeAllowed(vDec_->width, vDec_->height))
             vIdx_ = best;
         else
             vDec_.reset();
@@ -329,7 +297,7 @@ bool FfReader::open(const std::string& path, std::string* error)
         const __int128 endTicks = (static_cast<__int128>(startUs) + raw->duration - originUs_) * 10;
         duration_ = static_cast<int64_t>(std::clamp<__int128>(endTicks, 0, kMaxTicks));
     }
-    cutOff_ = riffCutOff(path);
+    cutOff_ = riffCutOff(mediaInputDescriptor(raw));
     avFrame_.reset(av_frame_alloc());
     packet_.reset(av_packet_alloc());
     return avFrame_ && packet_;
@@ -541,7 +509,7 @@ Status FfReader::onVideoFrame(Run& r, AVFrame* f, const VideoSink& video, const 
 bool FfReader::toBitmap(const AVFrame* f)
 {
     const int w = f->width, h = f->height;
-    if (w <= 0 || h <= 0 || !Bitmap32::sizeAllowed(w, h) || f->format < 0)
+    if (!sourcePictureAllowed(w, h) || !Bitmap32::sizeAllowed(w, h) || f->format < 0)
         return false;
     if (frame_.width() != w || frame_.height() != h)
         frame_.setSize(w, h);

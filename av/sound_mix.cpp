@@ -67,6 +67,19 @@ bool MusicMix::appendBgm(const uint8_t* data, int64_t length)
     return done == length;
 }
 
+void MusicMix::truncateBgm(int64_t size)
+{
+    size &= ~int64_t(1);
+    if (size < 0 || size >= size_)
+        return;
+    size_ = size;
+    if (fd_ >= 0 && ::ftruncate(fd_, off_t(size_)) != 0) {
+        // The bytes past size_ are never read; the file is removed at the end.
+    }
+    if (pos_ > size_)
+        pos_ = 0;
+}
+
 void MusicMix::readBgm(uint8_t* buffer, int64_t n)
 {
     if (!buffer || n <= 0)

@@ -36,6 +36,10 @@ public:
     // what was written before).  A length <= 0 does nothing.
     bool appendBgm(const uint8_t* data, int64_t length);
 
+    // Takes back the music from byte `size` on (whole samples), e.g. the
+    // part of a file whose decoding broke off.
+    void truncateBgm(int64_t size);
+
     // The next n bytes of music, looping the file; zeros when there is no
     // music.  One position serves every call; it starts at the beginning.
     void readBgm(uint8_t* buffer, int64_t n);

@@ -170,7 +170,9 @@ public:
     // frame size.
     virtual Status writeAudio(int64_t time, const uint8_t* pcm, int64_t bytes) = 0;
     // Flushes buffered sound (padded with silence to a whole codec frame) and
-    // the encoders, writes the trailer and closes the file.
+    // the encoders, writes the trailer and closes the file.  A file into
+    // which no picture was written is not finished: NoStream, and the file
+    // is left incomplete for the caller to remove.
     virtual Status endWrite() = 0;
 
     // The first failure of the file so far (Ok when none).  Once writing has
@@ -185,7 +187,9 @@ public:
     virtual ~Library() = default;
 
     // A reader, or null when the file cannot be opened (missing, empty, not a
-    // media file, or without audio and video); *error gets the reason.
+    // regular file, not an accepted media format, a picture larger than
+    // 4096 x 4096, or without audio and video); *error gets the reason.  The
+    // file is opened as media_open.h describes.
     virtual std::unique_ptr<Reader> openReader(const std::string& path, std::string* error = nullptr) = 0;
     // An encoder, or null on a bad format index, size (even, kMinSide to
     // kMaxWidth x kMaxHeight), bit rate (kMinKbps..kMaxKbps, in kbit/s) or

@@ -231,6 +231,8 @@ public:
         FakeEvent e;
         e.kind = FakeEvent::Kind::EndWrite;
         Status st = precheck();
+        if (st == Status::Ok && lastFrame_ < 0)
+            st = Status::NoStream;  // no picture: no movie
         st = inject(e.kind, st);
         state_ = State::Ended;
         return record(std::move(e), st);

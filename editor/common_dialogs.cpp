@@ -1,9 +1,10 @@
 #include "editor/common_dialogs.h"
 
+#include "editor/modal.h"
+
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QFontComboBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -16,12 +17,6 @@
 namespace zib {
 
 namespace {
-
-ScopedDialogAnswers*& currentAnswers()
-{
-    static ScopedDialogAnswers* answers = nullptr;
-    return answers;
-}
 
 QColor qcolorOf(uint32_t winColour)
 {
@@ -63,41 +58,12 @@ void applyFontChoice(const FontChoice& c, Font& f)
     f.style = (f.style & ~uint32_t(fsBold | fsItalic)) | (c.bold ? fsBold : 0u) | (c.italic ? fsItalic : 0u);
 }
 
-QString qtFileFilter(const QString& windowsFilter)
-{
-    const QStringList parts = windowsFilter.split(QLatin1Char('|'));
-    QStringList entries;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
-        for (QString& p : patterns)
-            if (p == QLatin1String("*.*"))
-                p = QStringLiteral("*");
-        entries << QStringLiteral("%1 (%2)").arg(parts[i], patterns.join(QLatin1Char(' ')));
-    }
-    return entries.join(QStringLiteral(";;"));
-}
-
-ScopedDialogAnswers::ScopedDialogAnswers() { currentAnswers() = this; }
-ScopedDialogAnswers::~ScopedDialogAnswers() { currentAnswers() = nullptr; }
-
 bool chooseFont(QWidget* parent, const QString& title, FontChoice& font)
 {
-    if (ScopedDialogAnswers* a = currentAnswers()) {
-        a->titles.push_back(title);
-        a->fontsShown.push_back(font);
-        if (a->fonts.empty())
-            return false;
-        const std::optional<FontChoice> answer = a->fonts.front();
-        a->fonts.pop_front();
-        if (!answer)
-            return false;
-        font = *answer;
-        return true;
-    }
     FontDialog dlg(parent);
     dlg.setWindowTitle(title);
     dlg.setChoice(font);
-    if (dlg.exec() != QDialog::Accepted)
+    if (execModal(dlg) != QDialog::Accepted)
         return false;
     font = dlg.choice();
     return true;
@@ -105,39 +71,12 @@ bool chooseFont(QWidget* parent, const QString& title, FontChoice& font)
 
 bool chooseColour(QWidget* parent, const QString& title, uint32_t& colour)
 {
-    if (ScopedDialogAnswers* a = currentAnswers()) {
-        a->titles.push_back(title);
-        a->coloursShown.push_back(colour);
-        if (a->colours.empty())
-            return false;
-        const std::optional<uint32_t> answer = a->colours.front();
-        a->colours.pop_front();
-        if (!answer)
-            return false;
-        colour = *answer;
-        return true;
-    }
-    const QColor c = QColorDialog::getColor(qcolorOf(colour), parent, title);
-    if (!c.isValid())
+    QColorDialog dlg(qcolorOf(colour), parent);
+    dlg.setWindowTitle(title);
+    if (execModal(dlg) != QDialog::Accepted)
         return false;
-    colour = winColourOf(c);
+    colour = winColourOf(dlg.currentColor());
     return true;
-}
-
-QString chooseOpenFile(QWidget* parent, const QString& title, const QString& filter, int selected)
-{
-    if (ScopedDialogAnswers* a = currentAnswers()) {
-        a->titles.push_back(title);
-        a->filtersShown.push_back(filter);
-        if (a->files.empty())
-            return {};
-        const QString answer = a->files.front();
-        a->files.pop_front();
-        return answer;
-    }
-    const QString qtFilter = qtFileFilter(filter);
-    QString selectedFilter = qtFilter.split(QStringLiteral(";;")).value(selected);
-    return QFileDialog::getOpenFileName(parent, title, QString(), qtFilter, &selectedFilter);
 }
 
 // ---------------------------------------------------------------- FontDialog

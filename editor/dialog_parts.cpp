@@ -1,9 +1,8 @@
 #include "editor/dialog_parts.h"
 
 #include "editor/controls/image_button.h"
-#include "editor/controls/skin.h"
+#include "editor/form_helpers.h"
 
-#include <QLabel>
 #include <QPainter>
 #include <QToolButton>
 
@@ -44,26 +43,9 @@ QToolButton* speedButton(QWidget* parent, const char* name, const QString& text,
 
 }  // namespace
 
-QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, const QRect& geometry)
+ImageButton* makePushButtonAt(QWidget* parent, const char* name, const QString& caption, QPoint pos)
 {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setGeometry(geometry);
-    return l;
-}
-
-ImageButton* makePushButton(QWidget* parent, const char* name, const QString& caption, QPoint pos)
-{
-    auto* b = new ImageButton(parent);
-    b->setObjectName(name);
-    b->setImageUp(skinImage("push_up"));
-    b->setImageDown(skinImage("push_down"));
-    b->setImageActive(skinImage("push_hover"));
-    b->setImageDisable(skinImage("push_disable"));
-    b->setCaption(caption);
-    b->setOffsetX(1);
-    b->setOffsetY(1);
-    b->setCursor(Qt::PointingHandCursor);
+    ImageButton* b = makePushButton(parent, name, caption);
     b->move(pos);
     return b;
 }
@@ -74,15 +56,6 @@ void fillBackground(QWidget* w, const QColor& colour)
     QPalette pal = w->palette();
     pal.setColor(QPalette::Window, colour);
     w->setPalette(pal);
-}
-
-QWidget* makePanel(QWidget* parent, const char* name, const QRect& geometry, const QColor& colour)
-{
-    auto* w = new QWidget(parent);
-    w->setObjectName(name);
-    w->setGeometry(geometry);
-    fillBackground(w, colour);
-    return w;
 }
 
 int makeZoomButtons(QWidget* parent, QPoint pos, QToolButton** actual, QToolButton** fit,

@@ -2,12 +2,15 @@
 
 #include "editor/controls/image_button.h"
 #include "editor/dialog_parts.h"
+#include "editor/form_helpers.h"
+#include "editor/modal.h"
 #include "editor/picture_adjust.h"
 #include "editor/picture_open.h"
-#include "editor/service_pages.h"
+#include "editor/content/content_link.h"
 #include "engine/layers/text_layer.h"
 #include "engine/util_common.h"
 
+#include <QDesktopServices>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLinearGradient>
@@ -144,7 +147,7 @@ DlgInsImage::DlgInsImage(QWidget* parent) : LayerDialog(parent)
         {"btnCancel", "취소", x2, kBodyHeight - 38, &DlgInsImage::btnCancelClick},
     };
     for (const Button& d : buttons) {
-        ImageButton* btn = makePushButton(b, d.name, QString::fromUtf8(d.caption), QPoint(d.x, d.y));
+        ImageButton* btn = makePushButtonAt(b, d.name, QString::fromUtf8(d.caption), QPoint(d.x, d.y));
         connect(btn, &ImageButton::clicked, this, d.slot);
     }
 
@@ -170,7 +173,13 @@ DlgInsImage::DlgInsImage(QWidget* parent) : LayerDialog(parent)
     imgDownload_->setGeometry(kPanel.left(), kBodyHeight - 10 - 70, 476, 70);
     imgDownload_->setCursor(Qt::PointingHandCursor);
     imgDownload_->installEventFilter(this);
-    openPage_ = [](const QString& page) { openServicePage(page); };
+    openPage_ = [](const QString&) {
+        // The service's download page, under the address in the settings.
+        const QUrl url = ContentLinkSettings::load().downloadPage();
+        const QString scheme = url.scheme().toLower();
+        if (url.isValid() && (scheme == QLatin1String("https") || scheme == QLatin1String("http")))
+            QDesktopServices::openUrl(url);
+    };
 
     // FormCreate: the picture's layer, hidden until a picture is opened, and
     // a white font for the text boxes.
@@ -206,7 +215,7 @@ void DlgInsImage::showWorkingPicture()
 
 void DlgInsImage::btnBrowseClick()
 {
-    const QString path = chooseOpenFile(this, QStringLiteral("사진찾기"), pictureFileFilter(), 0);
+    const QString path = askOpenFileName(this, QStringLiteral("사진찾기"), pictureFileFilter());
     if (path.isEmpty())
         return;
     // A file that cannot be read is reported and changes nothing.

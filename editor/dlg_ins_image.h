@@ -45,7 +45,8 @@ public:
     // The font of the selected text box, and of the next one.
     const FontChoice& font() const { return font_; }
 
-    // Opens the download page; tests replace it.
+    // Opens the service's download page (the shop's address in the settings,
+    // see content_link.h); tests replace it.
     void setPageOpener(std::function<void(const QString& page)> opener) { openPage_ = std::move(opener); }
 
     // New text box: its size.

@@ -4,6 +4,8 @@
 #include "editor/common_dialogs.h"
 #include "editor/controls/image_button.h"
 #include "editor/dialog_parts.h"
+#include "editor/form_helpers.h"
+#include "editor/modal.h"
 #include "editor/picture_open.h"
 #include "engine/cut_info.h"
 #include "engine/layers/logo_layers.h"
@@ -69,10 +71,10 @@ DlgLogoObj::DlgLogoObj(QWidget* parent) : LayerDialog(parent)
         {"btnOk", "확인", kBodyHeight - 42, &DlgLogoObj::btnOkClick},
     };
     for (const Button& d : buttons) {
-        ImageButton* btn = makePushButton(b, d.name, QString::fromUtf8(d.caption), QPoint(x, d.y));
+        ImageButton* btn = makePushButtonAt(b, d.name, QString::fromUtf8(d.caption), QPoint(x, d.y));
         connect(btn, &ImageButton::clicked, this, d.slot);
     }
-    ImageButton* cancel = makePushButton(b, "btnCancel", QStringLiteral("취소"), QPoint(x, kBodyHeight - 42));
+    ImageButton* cancel = makePushButtonAt(b, "btnCancel", QStringLiteral("취소"), QPoint(x, kBodyHeight - 42));
     // OK stands to the left of Cancel.
     b->findChild<ImageButton*>("btnOk")->move(x - 104, kBodyHeight - 42);
     connect(cancel, &ImageButton::clicked, this, &DlgLogoObj::btnCancelClick);
@@ -156,7 +158,7 @@ void DlgLogoObj::btnLogoFontClick()
 void DlgLogoObj::btnAddImgLogoClick()
 {
     const QString path =
-        chooseOpenFile(this, QStringLiteral("로고이미지"), QStringLiteral("All Image Files|*.bmp;*.jpg;*.png"));
+        askOpenFileName(this, QStringLiteral("로고이미지"), QStringLiteral("All Image Files|*.bmp;*.jpg;*.png"));
     if (path.isEmpty())
         return;
     // A picture that cannot be read is reported and leaves no empty item

@@ -2,6 +2,8 @@
 
 #include "editor/controls/image_button.h"
 #include "editor/dialog_parts.h"
+#include "editor/form_helpers.h"
+#include "editor/modal.h"
 #include "editor/message_box.h"
 #include "editor/picture_open.h"
 #include "engine/ending_roll.h"
@@ -112,7 +114,7 @@ void DlgMakeEnding::buildControls()
     };
     int x = (kView.width() - 4 * 96 - 3 * 8) / 2;
     for (const StripButton& s : stripButtons) {
-        ImageButton* btn = makePushButton(strip, s.name, QString::fromUtf8(s.caption), QPoint(x, 4));
+        ImageButton* btn = makePushButtonAt(strip, s.name, QString::fromUtf8(s.caption), QPoint(x, 4));
         connect(btn, &ImageButton::clicked, this, s.slot);
         x += 104;
     }
@@ -133,7 +135,7 @@ void DlgMakeEnding::buildControls()
     edtSubject_ = new QLineEdit(b);
     edtSubject_->setObjectName("edtSubject");
     edtSubject_->setGeometry(editLeft, y, editWidth, 24);
-    ImageButton* subjectFont = makePushButton(b, "btnSubjectFont", QStringLiteral("글꼴"), QPoint(right, y - 2));
+    ImageButton* subjectFont = makePushButtonAt(b, "btnSubjectFont", QStringLiteral("글꼴"), QPoint(right, y - 2));
     connect(subjectFont, &ImageButton::clicked, this, &DlgMakeEnding::btnSubjectFontClick);
 
     y += 32;
@@ -144,7 +146,7 @@ void DlgMakeEnding::buildControls()
     memoContent_->setLineWrapMode(QPlainTextEdit::NoWrap);
     memoContent_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memoContent_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    ImageButton* contentFont = makePushButton(b, "btnContentFont", QStringLiteral("글꼴"), QPoint(right, y - 2));
+    ImageButton* contentFont = makePushButtonAt(b, "btnContentFont", QStringLiteral("글꼴"), QPoint(right, y - 2));
     connect(contentFont, &ImageButton::clicked, this, &DlgMakeEnding::btnContentFontClick);
 
     y += 74;
@@ -161,7 +163,7 @@ void DlgMakeEnding::buildControls()
     };
     x = right - 2 * 98;
     for (const Button& d : listButtons) {
-        ImageButton* btn = makePushButton(b, d.name, QString::fromUtf8(d.caption), QPoint(x, y));
+        ImageButton* btn = makePushButtonAt(b, d.name, QString::fromUtf8(d.caption), QPoint(x, y));
         connect(btn, &ImageButton::clicked, this, d.slot);
         x += 98;
     }
@@ -205,8 +207,8 @@ void DlgMakeEnding::buildControls()
     edtDur_->setSingleStep(1);
     edtDur_->setValue(10);
     makeLabel(b, "lblSeconds", QStringLiteral("초"), QRect(156, bottom + 4, 20, 20));
-    ImageButton* ok = makePushButton(b, "btnOk", QStringLiteral("확인"), QPoint(right - 98, bottom));
-    ImageButton* cancel = makePushButton(b, "btnCancel", QStringLiteral("취소"), QPoint(right, bottom));
+    ImageButton* ok = makePushButtonAt(b, "btnOk", QStringLiteral("확인"), QPoint(right - 98, bottom));
+    ImageButton* cancel = makePushButtonAt(b, "btnCancel", QStringLiteral("취소"), QPoint(right, bottom));
     connect(ok, &ImageButton::clicked, this, &DlgMakeEnding::btnOkClick);
     connect(cancel, &ImageButton::clicked, this, &DlgMakeEnding::btnCancelClick);
 
@@ -390,7 +392,7 @@ void DlgMakeEnding::btnBkColorClick()
 
 void DlgMakeEnding::btnBkImageClick()
 {
-    const QString path = chooseOpenFile(this, QStringLiteral("배경사진"), pictureFileFilter());
+    const QString path = askOpenFileName(this, QStringLiteral("배경사진"), pictureFileFilter());
     if (path.isEmpty())
         return;
     Bitmap32 picture;

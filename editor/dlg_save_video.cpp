@@ -33,6 +33,11 @@ const QColor kViewPanelColour(218, 218, 218);
 
 const char* const kFailedText = "동영상 제작에 실패하였습니다.";
 const char* const kFailedAdvice = "저장할 폴더에 쓸 수 있는지, 디스크에 빈 공간이 충분한지 확인해 주십시오.";
+const char* const kNoPictureAdvice = "동영상에 넣을 화면을 하나도 읽을 수 없었습니다.";
+const char* const kCompletedText = "동영상 제작이 완료 되었습니다.";
+const char* const kLeftOutText = "다음 파일은 열 수 없거나 화면이 없어 동영상에서 빠졌습니다:";
+const char* const kCutShortText = "다음 파일은 읽는 도중 오류가 나서 앞부분만 들어갔습니다:";
+const char* const kMusicLeftOutText = "다음 배경음악 파일은 열거나 읽을 수 없어 빠졌습니다:";
 const char* const kUploadFailedText = "서버전송에 실패하였습니다.";
 const char* const kUploadingText = "동영상을 서버로 전송중 입니다...";
 
@@ -93,6 +98,26 @@ ImageButton* pushButton(QWidget* parent, const char* name, const QString& captio
 }
 
 QImage imageOf(const Bitmap32& b) { return b.empty() ? QImage() : b.toImage(); }
+
+// A heading and the files' names below it, each once; nothing without files.
+QString fileList(const char* heading, const std::vector<ProductionResult::Omission>& files)
+{
+    QStringList names;
+    for (const auto& f : files) {
+        const QString path = QString::fromStdString(f.file);
+        QString name = QFileInfo(path).fileName();
+        if (name.isEmpty())
+            name = path;
+        if (!names.contains(name))
+            names << name;
+    }
+    if (names.isEmpty())
+        return {};
+    QString text = QString::fromUtf8(heading);
+    for (const QString& n : names)
+        text += QStringLiteral("\n    ") + n;
+    return text;
+}
 
 }  // namespace
 
@@ -434,6 +459,7 @@ void DlgSaveVideo::productionEnded(const ProductionResult& result, const std::ve
 {
     joinWorker();
     applyLive();
+    result_ = result;
     const int code = result.outcome == ProductionResult::Outcome::Ok
                          ? ResultOk
                          : result.outcome == ProductionResult::Outcome::Cancelled ? ResultCancel : ResultFailed;
@@ -449,7 +475,16 @@ void DlgSaveVideo::productionEnded(const ProductionResult& result, const std::ve
         failure_ = QString::fromStdString(result.message);
         std::fprintf(stderr, "production failed: %s\n", result.message.c_str());
         SetStatus(QString::fromUtf8(kFailedText));
-        showInfo(this, QString::fromUtf8(kFailedText) + "\n" + QString::fromUtf8(kFailedAdvice), failure_);
+        if (result.noPicture) {
+            // Nothing could be read: the list says which files to look at.
+            QString text = QString::fromUtf8(kFailedText) + "\n" + QString::fromUtf8(kNoPictureAdvice);
+            const QString files = fileList(kLeftOutText, result.leftOut);
+            if (!files.isEmpty())
+                text += "\n\n" + files;
+            showInfo(this, text, failure_);
+        } else {
+            showInfo(this, QString::fromUtf8(kFailedText) + "\n" + QString::fromUtf8(kFailedAdvice), failure_);
+        }
         done(ResultFailed);
         return;
     default:
@@ -461,6 +496,16 @@ void DlgSaveVideo::productionEnded(const ProductionResult& result, const std::ve
         return;
     }
     done(ResultOk);
+}
+
+QString DlgSaveVideo::CompletionMessage(const ProductionResult& result)
+{
+    QString text = QString::fromUtf8(kCompletedText);
+    for (const QString& part : {fileList(kLeftOutText, result.leftOut), fileList(kCutShortText, result.cutShort),
+                                fileList(kMusicLeftOutText, result.musicLeftOut)})
+        if (!part.isEmpty())
+            text += QStringLiteral("\n\n") + part;
+    return text;
 }
 
 void DlgSaveVideo::SetStatus(const QString& text)

@@ -74,6 +74,13 @@ public:
     bool running() const { return worker_.joinable(); }
     // Why the production failed (for logs; empty otherwise).
     const QString& failure() const { return failure_; }
+    // The production's result, once it has ended.
+    const ProductionResult& result() const { return result_; }
+    // The message to show when the movie is finished: "동영상 제작이 완료
+    // 되었습니다.", followed by the names of the files that were left out or
+    // cut short, when there are any.
+    static QString CompletionMessage(const ProductionResult& result);
+    QString completionMessage() const { return CompletionMessage(result_); }
     const QString& reply1() const { return reply_[0]; }
     const QString& reply2() const { return reply_[1]; }
     const QString& reply3() const { return reply_[2]; }
@@ -145,6 +152,7 @@ private:
     QElapsedTimer started_;
     int64_t movieLength_ = 0;
     QString failure_;
+    ProductionResult result_;
     std::array<QString, 3> reply_;
     TempFileGuard uploadFile_;  // the movie made for the upload
 

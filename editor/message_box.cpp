@@ -21,6 +21,8 @@ QMessageBox::StandardButton showReal(const MessageRequest& r)
         icon = QMessageBox::Question;
     else if (r.kind == MessageKind::Warning)
         icon = QMessageBox::Warning;
+    else if (r.kind == MessageKind::Error)
+        icon = QMessageBox::Critical;
     QMessageBox box(icon, QString::fromUtf8(kAppTitle), r.text, r.buttons, r.parent);
     if (r.defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(r.defaultButton);

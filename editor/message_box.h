@@ -13,7 +13,7 @@ class QWidget;
 
 namespace zib {
 
-enum class MessageKind { Information, Question, Warning };
+enum class MessageKind { Information, Question, Warning, Error };
 
 struct MessageRequest {
     QWidget* parent = nullptr;

@@ -3,16 +3,13 @@
 #include "engine/util_common.h"
 #include "platform/codepage.h"
 #include "platform/folders.h"
+#include "platform/http.h"
 #include "platform/ini.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkProxyFactory>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPainter>
-#include <QUrl>
 
 #include <algorithm>
 #include <cstring>
@@ -30,10 +27,11 @@ QByteArray iniBytes(const IniFile& ini, const char* key, const QByteArray& def)
     return QByteArray::fromStdString(ini.readString(kSection, key, def.toStdString()));
 }
 
-// Reads the body's segments one after the other as one device.
+// Reads the body's segments one after the other as one device.  It keeps
+// its own list of the segments (their texts and files are shared).
 class BodyDevice : public QIODevice {
 public:
-    explicit BodyDevice(const std::vector<MultiPartFormData::Segment>& segments) : segments_(segments)
+    explicit BodyDevice(std::vector<MultiPartFormData::Segment> segments) : segments_(std::move(segments))
     {
         for (const auto& s : segments_)
             total_ += s.size;
@@ -82,19 +80,9 @@ protected:
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
-    const std::vector<MultiPartFormData::Segment>& segments_;
+    std::vector<MultiPartFormData::Segment> segments_;
     qint64 total_ = 0;
     qint64 cur_ = 0;
-};
-
-// The proxy from the usual environment variables (http_proxy, https_proxy,
-// no_proxy).
-class SystemProxyFactory : public QNetworkProxyFactory {
-public:
-    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override
-    {
-        return systemProxyForQuery(query);
-    }
 };
 
 }  // namespace
@@ -274,88 +262,115 @@ QByteArray MultiPartFormData::readAll() const
 
 // --- transfer -----------------------------------------------------------
 
-Uploader::Uploader(UploadSettings settings, QObject* parent)
-    : QObject(parent), settings_(std::move(settings)), manager_(new QNetworkAccessManager(this))
-{
-    if (settings_.useSystemProxy)
-        manager_->setProxyFactory(new SystemProxyFactory);
-    else
-        manager_->setProxy(QNetworkProxy::NoProxy);
-}
+Uploader::Uploader(UploadSettings settings, QObject* parent) : QObject(parent), settings_(std::move(settings)) {}
 
-Uploader::~Uploader() { abort(); }
+Uploader::~Uploader()
+{
+    abort();
+    if (worker_.joinable())
+        worker_.join();
+}
 
 bool Uploader::start(const MultiPartFormData& body)
 {
-    if (reply_)
+    if (running_)
         return false;
-    const QUrl url(settings_.address, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != "http" && scheme != "https"))
+    const std::string address = settings_.address.toStdString();
+    const std::string scheme = address.substr(0, address.find(':'));
+    if ((scheme != "http" && scheme != "https") || http::hostOf(address).empty())
         return false;
+    if (worker_.joinable())
+        worker_.join();
 
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, body.BodyContentType());
-    request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
-    request.setRawHeader("User-Agent", settings_.userAgent);
-    request.setRawHeader("Accept", settings_.accept);
-    // A redirect would have to send the movie again somewhere else.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    if (settings_.transferTimeoutMs > 0)
-        request.setTransferTimeout(settings_.transferTimeoutMs);
+    http::Request request;
+    request.url = address;
+    request.userAgent = settings_.userAgent.toStdString();
+    request.headers.push_back("Accept: " + settings_.accept.toStdString());
+    request.maxBytes = kMaxReply;
+    http::Policy policy;
+    // The receiver's address is the user's setting, http or https.
+    policy.plainHttp = http::PlainHttp::Allowed;
+    policy.maxRedirects = 0;
+    policy.useProxy = settings_.useSystemProxy;
+    if (settings_.transferTimeoutMs > 0) {
+        policy.connectTimeoutMs = settings_.transferTimeoutMs;
+        policy.lowSpeedBytes = 1;
+        policy.lowSpeedSeconds = std::max(1, (settings_.transferTimeoutMs + 999) / 1000);
+    } else {
+        policy.lowSpeedSeconds = 0;
+    }
 
-    std::unique_ptr<QIODevice> device = body.device();
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    cancel_ = cancel;
+    std::shared_ptr<QIODevice> device(body.device());
+    const QByteArray contentType = body.BodyContentType();
+    const qint64 size = body.size();
+    running_ = true;
     begun_ = false;
-    QNetworkReply* reply = manager_->post(request, device.get());
-    // The device must live as long as the reply reads from it.
-    device.release()->setParent(reply);
-    reply_ = reply;
-    connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
-        // The reply reports (0, 0) once the body is out; that is no progress.
-        if (total <= 0)
-            return;
-        if (!begun_) {
-            begun_ = true;
-            emit workBegin(total);
-        }
-        emit work(sent);
+    lastWork_ = -1;
+    worker_ = std::thread([this, request, policy, cancel, device, contentType, size]() mutable {
+        QElapsedTimer sinceReport;
+        sinceReport.start();
+        request.cancel = cancel.get();
+        request.progress = [this, &sinceReport, size](int64_t sent, int64_t total) {
+            // Progress goes to the owner's thread at most every 30 ms, and
+            // always when everything is out.
+            if (total > 0 && (sent >= size || sinceReport.elapsed() >= 30)) {
+                sinceReport.restart();
+                QMetaObject::invokeMethod(
+                    this, [this, sent, total] { onProgress(sent, total); }, Qt::QueuedConnection);
+            }
+            return true;
+        };
+        http::Body source;
+        source.contentType = contentType.toStdString();
+        source.size = size;
+        source.read = [device](char* buffer, size_t maxBytes) -> int64_t {
+            return device->read(buffer, qint64(maxBytes));
+        };
+        source.rewind = [device] { return device->seek(0); };
+        const http::Result r = http::post(request, source, policy);
+        const QByteArray reply = QByteArray::fromStdString(r.body);
+        const QString error = r.ok() ? QString() : QString::fromStdString(r.message);
+        const bool ok = r.ok();
+        QMetaObject::invokeMethod(
+            this, [this, ok, reply, error, size] { onFinished(ok, reply, error, size); }, Qt::QueuedConnection);
     });
-    connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64) {
-        if (received > kMaxReply)
-            reply->abort();
-    });
-    connect(reply, &QNetworkReply::finished, this, &Uploader::onFinished);
     return true;
 }
 
 void Uploader::abort()
 {
-    if (reply_)
-        reply_->abort();
+    if (cancel_)
+        cancel_->store(true);
 }
 
-void Uploader::onFinished()
+void Uploader::onProgress(qint64 sent, qint64 total)
 {
-    QNetworkReply* reply = reply_;
-    if (!reply)
+    if (!running_)
         return;
-    reply_ = nullptr;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QNetworkReply::NetworkError error = reply->error();
-    const QByteArray data = reply->isOpen() ? reply->read(kMaxReply) : QByteArray();
-    QString message;
-    bool ok = true;
-    if (error != QNetworkReply::NoError) {
-        ok = false;
-        message = reply->errorString();
-    } else if (status < 200 || status > 299) {
-        ok = false;
-        message = QStringLiteral("HTTP status %1").arg(status);
+    if (!begun_) {
+        begun_ = true;
+        emit workBegin(total);
     }
-    reply->deleteLater();
+    if (sent != lastWork_) {
+        lastWork_ = sent;
+        emit work(sent);
+    }
+}
+
+void Uploader::onFinished(bool ok, const QByteArray& reply, const QString& error, qint64 size)
+{
+    if (!running_)
+        return;
+    if (ok && begun_ && lastWork_ < size)
+        onProgress(size, size);
+    running_ = false;
+    if (worker_.joinable())
+        worker_.join();
     if (ok && begun_)
         emit workEnd();
-    emit finished(ok, ok ? data : QByteArray(), message);
+    emit finished(ok, ok ? reply : QByteArray(), error);
 }
 
 }  // namespace zib

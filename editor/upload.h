@@ -6,18 +6,17 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QIODevice>
-#include <QNetworkReply>
 #include <QImage>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
 class QFile;
-class QNetworkAccessManager;
 
 
 namespace zib {
@@ -27,7 +26,8 @@ class IniFile;
 // Where and as whom the upload goes.  Read from the [Upload] section of the
 // editor's settings file; each key defaults to the value shown.
 struct UploadSettings {
-    // Address=  (only http and https addresses are used)
+    // Address=  (only http and https addresses are used; no redirect is
+    // followed, since it would send the movie somewhere else)
     QString address = QStringLiteral("https://upload.lbvideo.invalid/_zibstudio/qmreciveurl.asp");
     QByteArray userAgent = "Mozilla/3.0 (compatible; Indy Library)";  // UserAgent=
     QByteArray accept = "text/html, */*";                              // Accept=
@@ -98,8 +98,8 @@ public:
     void PrepareStreamForDispatch();
 
     qint64 size() const;
-    // A device reading the whole body from its start; valid while this object
-    // lives.
+    // A device reading the whole body from its start.  It shares the body's
+    // texts and open files, so it may outlive this object.
     std::unique_ptr<QIODevice> device() const;
     // The whole body in memory (for tests and small bodies).
     QByteArray readAll() const;
@@ -118,20 +118,23 @@ private:
     std::vector<Segment> segments_;
 };
 
-// One HTTP POST of a body to the receiver, with progress; on the thread that
-// owns it, driven by its event loop.
+// One HTTP POST of a body to the receiver, with progress.  The transfer
+// runs on a thread of its own (the suite's HTTP client); the signals arrive
+// on the thread that owns this object.
 class Uploader : public QObject {
     Q_OBJECT
 public:
     explicit Uploader(UploadSettings settings, QObject* parent = nullptr);
+    // Ends a running transfer and waits for its thread.
     ~Uploader() override;
 
     // Starts the POST; false (and no signal) when the address is not an http
-    // or https address.  The body must outlive the transfer.
+    // or https address or a transfer is running.  The body is read through
+    // its own device, so it need not outlive the transfer.
     bool start(const MultiPartFormData& body);
     // Ends a running transfer; it finishes as failed.
     void abort();
-    bool running() const { return reply_ != nullptr; }
+    bool running() const { return running_; }
 
     // Largest reply that is read.
     static constexpr qint64 kMaxReply = 1 << 20;
@@ -140,17 +143,20 @@ signals:
     void workBegin(qint64 maximum);
     void work(qint64 count);
     void workEnd();
-    // ok: transport and HTTP status fine (2xx); reply: the body of the answer.
+    // ok: transport and HTTP status fine (2xx); reply: the body of the
+    // answer; error: what failed, naming the receiver's host only.
     void finished(bool ok, const QByteArray& reply, const QString& error);
 
 private:
-    void onFinished();
+    void onProgress(qint64 sent, qint64 total);
+    void onFinished(bool ok, const QByteArray& reply, const QString& error, qint64 size);
 
     UploadSettings settings_;
-    QNetworkAccessManager* manager_;
-    QPointer<QNetworkReply> reply_;
-    std::unique_ptr<QIODevice> device_;
+    std::thread worker_;
+    std::shared_ptr<std::atomic<bool>> cancel_;
+    bool running_ = false;
     bool begun_ = false;
+    qint64 lastWork_ = -1;
 };
 
 }  // namespace zib

@@ -30,6 +30,13 @@ struct EditModel {
     LogoObj logo;
     // Laid over every produced frame when not empty.
     Bitmap32 border;
+
+    // Puts the edit that `loaded` holds in place of this one: source files,
+    // cuts, output settings (chosen from now on), music with its volumes,
+    // logo and border picture.  The cover picture and its seconds and the
+    // basket's panel count stay; `loaded` gets the replaced edit.  Nothing in
+    // it can fail, so a project read into a fresh model is swapped in whole.
+    void TakeProject(EditModel& loaded);
 };
 
 }  // namespace zib

@@ -3,6 +3,7 @@
 #include "engine/cut_info.h"
 #include "engine/ending_roll.h"
 #include "engine/logo.h"
+#include "engine/writer/movie_file.h"
 
 #include <cctype>
 #include <cstdio>
@@ -17,37 +18,6 @@
 namespace zib {
 
 namespace {
-
-// Makes an empty, uniquely named hidden file beside `target`, with the same
-// extension; "" when the folder cannot take it.
-std::string makeTempBeside(const std::string& target, const std::string& extension)
-{
-    namespace fs = std::filesystem;
-    const fs::path p(target);
-    fs::path dir = p.parent_path();
-    if (dir.empty())
-        dir = ".";
-    std::string leaf = ".";
-    leaf += p.filename().string();
-    leaf += ".XXXXXX";
-    leaf += extension;
-    const std::string name = (dir / leaf).string();
-    std::vector<char> buf(name.begin(), name.end());
-    buf.push_back('\0');
-    const int fd = mkstemps(buf.data(), int(extension.size()));
-    if (fd < 0)
-        return {};
-    // A finished movie gets the usual permissions, not those of a private file.
-    (void)fchmod(fd, 0644);
-    ::close(fd);
-    return std::string(buf.data());
-}
-
-void removeFile(const std::string& path)
-{
-    if (!path.empty())
-        std::remove(path.c_str());
-}
 
 bool isExistingFile(const std::string& path)
 {
@@ -169,6 +139,18 @@ bool Production::MakeEndingCut(WriteManager& writer, int32_t fps, const CutInfo&
     });
 }
 
+namespace {
+
+void replaceAll(std::string& text, const std::string& from, const std::string& to)
+{
+    if (from.empty())
+        return;
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+}  // namespace
+
 ProductionResult Production::run(const std::vector<CutInfo*>& cuts, const ProductionSettings& settings)
 {
     ProductionResult result;
@@ -180,21 +162,24 @@ ProductionResult Production::run(const std::vector<CutInfo*>& cuts, const Produc
     const std::string extension = av::formatExtension(settings.format);
     const int64_t movieLength = MovieLength(cuts);
 
-    const std::string tempPath = makeTempBeside(settings.outputPath, extension);
-    if (tempPath.empty()) {
-        result.message = "cannot create a file beside " + settings.outputPath;
+    MovieFile movie;
+    if (!movie.create(settings.outputPath, extension, &result.message))
         return result;
-    }
+    // Messages name the user's file, not the name we write it under.
+    auto named = [&](std::string text) {
+        replaceAll(text, movie.writePath(), settings.outputPath);
+        return text;
+    };
 
     // The writer goes before the temporary file is removed: freeing it
     // closes the encoder's file and deletes the music file.
     auto writer = std::make_unique<WriteManager>(library_, settings.tempDir);
     auto giveUp = [&](ProductionResult::Outcome outcome, std::string message) {
+        result.message = named(std::move(message));
         setReader(nullptr);
         writer.reset();
-        removeFile(tempPath);
+        movie.discard();
         result.outcome = outcome;
-        result.message = std::move(message);
         return result;
     };
 
@@ -222,21 +207,28 @@ ProductionResult Production::run(const std::vector<CutInfo*>& cuts, const Produc
     };
 
     writer->SetOutput(settings.format, settings.width, settings.height, WriteManager::kDefaultFps, settings.bitRate);
-    if (!writer->Open(tempPath))
+    if (!writer->Open(movie.writePath()))
         return giveUp(ProductionResult::Outcome::Failed, writer->error());
 
-    // Background music, decoded once into the writer's music file.
+    // Background music, decoded once into the writer's music file.  A file
+    // that cannot be opened or decoded is passed over (and named).
     bool musicFailed = false;
     for (size_t i = 0; i < settings.musicFiles.size() && !cancel_.load(); ++i) {
         const std::string& path = settings.musicFiles[i];
-        if (!isExistingFile(path))
+        if (!isExistingFile(path)) {
+            result.musicLeftOut.push_back({path, "the file does not exist"});
             continue;
+        }
         status("배경음악 ( " + std::to_string(i + 1) + " ) 을 준비 중 입니다...");
-        std::unique_ptr<av::Reader> reader = library_.openReader(path);
-        if (!reader)
+        std::string openError;
+        std::unique_ptr<av::Reader> reader = library_.openReader(path, &openError);
+        if (!reader || !reader->hasAudio()) {
+            result.musicLeftOut.push_back({path, reader ? "the file has no sound" : openError});
             continue;
+        }
         setReader(reader.get());
         WriteManager& w = *writer;
+        const int64_t before = w.music().musicBytes();
         av::SoundSink music = [&](int64_t t, const uint8_t* pcm, int32_t bytes) -> int {
             if (cancel_.load()) {
                 abortReader();
@@ -254,11 +246,18 @@ ProductionResult Production::run(const std::vector<CutInfo*>& cuts, const Produc
             }
             return 0;
         };
-        reader->copy(0, movieLength, nullptr, music);
+        const av::Status r = reader->copy(0, movieLength, nullptr, music);
         setReader(nullptr);
-        reader.reset();
         if (musicFailed)
             return giveUp(ProductionResult::Outcome::Failed, "cannot write the temporary music file");
+        if (cancel_.load())
+            break;
+        if (r != av::Status::Ok) {
+            // Half a song is not what was asked for: all of it goes.
+            w.music().truncateBgm(before);
+            const std::string why = reader->lastError();
+            result.musicLeftOut.push_back({path, std::string(av::statusText(r)) + (why.empty() ? "" : ": " + why)});
+        }
     }
     if (cancel_.load())
         return giveUp(ProductionResult::Outcome::Cancelled, {});
@@ -278,14 +277,14 @@ ProductionResult Production::run(const std::vector<CutInfo*>& cuts, const Produc
         writer->currentCut = cut;
         switch (cut->kind) {
         case CutKind::Video: {
+            // A cut whose file cannot be opened, or that has no picture, is
+            // left out and takes no time in the movie.
             std::string openError;
             std::unique_ptr<av::Reader> reader = library_.openReader(cut->sourceFile, &openError);
-            // A cut whose file is gone or unreadable would silently drop out
-            // of the movie; the user is told instead.
-            if (!reader)
-                return giveUp(ProductionResult::Outcome::Failed,
-                              "cannot open " + cut->sourceFile +
-                                  (openError.empty() ? std::string() : ": " + openError));
+            if (!reader || !reader->hasVideo()) {
+                result.leftOut.push_back({cut->sourceFile, reader ? "the file has no picture" : openError});
+                break;
+            }
             setReader(reader.get());
             writer->NextSource();
             if (VideoManager* s = writer->CurrentSource()) {
@@ -320,12 +319,18 @@ ProductionResult Production::run(const std::vector<CutInfo*>& cuts, const Produc
             };
             const av::Status r = reader->copy(cut->start, cut->end, video, sound);
             setReader(nullptr);
-            reader.reset();
-            // A source that breaks off in the middle is a failed production,
-            // not a shorter movie.
-            if (r != av::Status::Ok && r != av::Status::Aborted && !cancel_.load() && !writer->failed())
-                return giveUp(ProductionResult::Outcome::Failed,
-                              "cannot decode " + cut->sourceFile + ": " + av::statusText(r));
+            if (stopping(*writer))
+                break;
+            const std::string why = reader->lastError();
+            const std::string failure = std::string(av::statusText(r)) + (why.empty() ? "" : ": " + why);
+            if (!writer->CurrentSource() || !writer->CurrentSource()->gotFrame()) {
+                // Not one picture came: the cut is not in the movie.
+                writer->DropCurrentSource();
+                result.leftOut.push_back({cut->sourceFile, r == av::Status::Ok ? "no picture in the range" : failure});
+            } else if (r != av::Status::Ok) {
+                // It broke off: what was decoded stays, the run goes on.
+                result.cutShort.push_back({cut->sourceFile, failure});
+            }
             break;
         }
         case CutKind::Picture:
@@ -341,20 +346,28 @@ ProductionResult Production::run(const std::vector<CutInfo*>& cuts, const Produc
 
     if (cancel_.load())
         return giveUp(ProductionResult::Outcome::Cancelled, {});
+    // The last source's queued frames go out before the count is taken.
+    if (VideoManager* s = writer->CurrentSource(); s && !writer->failed())
+        s->Finish();
+    if (cancel_.load())
+        return giveUp(ProductionResult::Outcome::Cancelled, {});
     if (writer->failed())
         return giveUp(ProductionResult::Outcome::Failed, writer->error());
+    if (writer->framesWritten() == 0) {
+        result.noPicture = true;
+        return giveUp(ProductionResult::Outcome::Failed, "the movie has no picture: no cut could be read");
+    }
 
     status("동영상 제작을 완료 중 입니다...");
     if (!writer->EndWrite())
         return giveUp(ProductionResult::Outcome::Failed, writer->error());
     writer.reset();
 
-    std::error_code ec;
-    std::filesystem::rename(tempPath, settings.outputPath, ec);
-    if (ec) {
-        removeFile(tempPath);
+    std::string commitError;
+    if (!movie.commit(&commitError)) {
+        movie.discard();
         result.outcome = ProductionResult::Outcome::Failed;
-        result.message = "cannot move the movie to " + settings.outputPath + ": " + ec.message();
+        result.message = commitError;
         return result;
     }
     status("동영상 제작을 완료하였습니다...");

@@ -15,10 +15,18 @@
 // overlay objects are prepared, and texts and balloons that start exactly at
 // a video cut's start are moved to the time of its first frame.
 //
-// The movie is written to a hidden temporary file in the output folder and
-// renamed to the output path only when it is complete.  A cancelled or
-// failed run removes the temporary file and the temporary music file and
-// leaves any file already at the output path alone.
+// The movie is written to a temporary file in the output folder (without a
+// name where the file system allows, see movie_file.h) and put at the output
+// path only when it is complete, with the permissions that the user's umask
+// gives.  A cancelled or failed run removes the temporary file and the
+// temporary music file and leaves any file already at the output path alone.
+//
+// Cuts that cannot be used do not stop the run: a video cut whose file
+// cannot be opened or yields no picture is left out and takes no time in the
+// movie; a cut whose decoding breaks off keeps what was decoded; a music file
+// that cannot be opened or decoded is passed over.  The result names them
+// all, so that the user can be told.  A movie in which not one picture could
+// be written is a failure.
 #pragma once
 
 #include "av/zibav.h"
@@ -61,6 +69,19 @@ struct ProductionResult {
     std::string path;     // the finished movie (Ok only)
     std::string message;  // what went wrong (Failed only; English, for logs and details)
     bool ok() const { return outcome == Outcome::Ok; }
+
+    // A file that did not (wholly) make it into the movie, and why (English,
+    // for details).
+    struct Omission {
+        std::string file;
+        std::string reason;
+    };
+    std::vector<Omission> leftOut;       // video cuts not in the movie at all
+    std::vector<Omission> cutShort;      // video cuts whose decoding broke off
+    std::vector<Omission> musicLeftOut;  // background music passed over
+    // Failed because no cut gave a single picture.
+    bool noPicture = false;
+    bool complete() const { return leftOut.empty() && cutShort.empty() && musicLeftOut.empty(); }
 };
 
 class Production {

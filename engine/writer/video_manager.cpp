@@ -26,6 +26,11 @@ int64_t clampWide(Wide v)
     return int64_t(v);
 }
 
+int64_t pictureBytes(const Bitmap32& b)
+{
+    return int64_t(b.width()) * int64_t(b.height()) * int64_t(sizeof(Color32));
+}
+
 }  // namespace
 
 // ---- VideoFrame ----------------------------------------------------------
@@ -101,9 +106,10 @@ void VideoManager::SetStreams(bool hasVideo, bool hasAudio)
     hasAudio_ = hasAudio;
 }
 
-void VideoManager::SetRange(int64_t in, int64_t /*out*/)
+void VideoManager::SetRange(int64_t in, int64_t out)
 {
     inPoint_ = in;
+    outPoint_ = out;
 }
 
 void VideoManager::SetEffect(int32_t effect, int32_t seconds)
@@ -195,6 +201,7 @@ void VideoManager::AddFrame(int64_t t, const Bitmap32& picture, bool bottomUp, b
             FlipVertical(previousFrame_);
     }
     const bool first = firstFrameTime_ == -1 && queue_.empty();
+    queuedBytes_ += pictureBytes(frame->picture);
     queue_.push_back(std::move(frame));
 
     if (hasAudio_) {
@@ -216,7 +223,7 @@ void VideoManager::AddFrame(int64_t t, const Bitmap32& picture, bool bottomUp, b
         if (t > prev)
             appendSilence(WholeFrames(BytesOf(t - prev)));
     }
-    if (queue_.size() > kMaxQueuedFrames && firstFrameTime_ != -1) {
+    if ((queuedSpan() >= kMaxQueuedTicks || queuedBytes_ > kMaxQueuedBytes) && firstFrameTime_ != -1) {
         // The sound does not come: silence up to the newest frame lets the
         // ones before it go out.
         if (audioStart_ == -1) {
@@ -271,6 +278,7 @@ void VideoManager::Flush()
             break;
         WriteFrame(frame);
         WriteAudio(frame.time);
+        queuedBytes_ -= pictureBytes(frame.picture);
         queue_.pop_front();
     }
 }
@@ -313,6 +321,14 @@ void VideoManager::Finish()
         // frame): the pictures go out with silence.
         audioStart_ = firstFrameTime_;
         audioWritten_ = firstFrameTime_;
+    }
+    // Frames at or past the out point belong after the source: a frame at
+    // exactly the end would make the cut one frame longer than its range.
+    if (outPoint_ > firstFrameTime_) {
+        while (!queue_.empty() && queue_.back()->time >= outPoint_) {
+            queuedBytes_ -= pictureBytes(queue_.back()->picture);
+            queue_.pop_back();
+        }
     }
     const int64_t lastTime = queue_.empty() ? firstFrameTime_ + lastWrittenTime_ : queue_.back()->time;
     // The sound runs to the end of the last frame, where the next source

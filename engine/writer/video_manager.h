@@ -21,10 +21,12 @@
 // duration(5,880) = 333,333; bytes(1,000,000) = 17,640.
 //
 // When the source ends (the writer moves on to the next source, or ends the
-// movie) Finish writes every frame still queued, with silence where the
-// cut's own sound ran out, and the sound of the last frame; so the last
-// frame of a cut, every frame of a clip without sound and the frames after a
-// clip's sound ends all reach the movie.
+// movie) Finish writes every frame still queued whose time lies before the
+// source's end (its out point), with silence where the cut's own sound ran
+// out, and the sound of the last frame; so the last frame of a clip, every
+// frame of a clip without sound and the frames after a clip's sound ends all
+// reach the movie, while a frame at exactly the out point is let go: a
+// D-second picture cut lasts exactly D.
 #pragma once
 
 #include "platform/bitmap32.h"
@@ -78,7 +80,9 @@ public:
     static int64_t DurationOf(int64_t bytes);
 
     void SetStreams(bool hasVideo, bool hasAudio);
-    // Stores the in point; the out point ends the decode, not the source.
+    // Stores the in and out points.  The out point ends the decode; of the
+    // frames still queued when the source ends, those at or past it are let
+    // go (an out point below 0 keeps them all).
     void SetRange(int64_t in, int64_t out);
     // Transition at the start of the source; effect 0 (or below) is none.
     void SetEffect(int32_t effect, int32_t seconds);
@@ -91,12 +95,15 @@ public:
     // than one 4-byte sample frame is dropped.
     void AddAudio(int64_t t, const uint8_t* data, int64_t length);
 
-    // Most frames that wait for sound.  Beyond this the sound is taken to
-    // have stopped (a damaged file, or a sound track shorter than the
-    // pictures): silence is added so that the waiting frames go out, and
-    // sound that comes after all is placed by its own time.  This keeps the
-    // queue bounded (3 s of pictures).
-    static constexpr size_t kMaxQueuedFrames = 90;
+    // How long pictures wait for sound, in the source's own time.  When the
+    // queued frames span this much the sound is taken to have stopped (a
+    // damaged file, or a sound track shorter than the pictures): silence is
+    // added so that the waiting frames go out, and sound that comes after
+    // all is placed by its own time.  A clip of any frame rate gets the same
+    // 3 s for its sound to arrive.
+    static constexpr int64_t kMaxQueuedTicks = 30'000'000;
+    // The same, by memory: queued pictures never hold more than this.
+    static constexpr int64_t kMaxQueuedBytes = int64_t(1) << 30;
 
     // Ends the source: writes every queued frame, with silence appended
     // where the sound does not reach, then the sound of the last frame.  A
@@ -122,6 +129,14 @@ public:
     int32_t effect() const { return effect_; }
     int32_t effectSeconds() const { return effectSeconds_; }
     int64_t inPoint() const { return inPoint_; }
+    int64_t outPoint() const { return outPoint_; }
+    // Movie time at which the source begins (set by the writer).
+    int64_t startPosition() const { return startPosition_; }
+    void setStartPosition(int64_t t) { startPosition_ = t; }
+    // Span of the queued frames in source time (0 with fewer than two).
+    int64_t queuedSpan() const { return queue_.size() < 2 ? 0 : queue_.back()->time - queue_.front()->time; }
+    // Whether a frame was ever queued or written.
+    bool gotFrame() const { return firstFrameTime_ != -1; }
     int64_t firstFrameTime() const { return firstFrameTime_; }
     int64_t audioStart() const { return audioStart_; }
     int64_t audioWritten() const { return audioWritten_; }
@@ -157,6 +172,9 @@ private:
     int32_t effect_ = 0;
     int32_t effectSeconds_ = 0;
     int64_t inPoint_ = -1;
+    int64_t outPoint_ = -1;
+    int64_t startPosition_ = 0;
+    int64_t queuedBytes_ = 0;
     int64_t firstFrameTime_ = -1;
     int64_t audioStart_ = -1;
     int64_t audioWritten_ = -1;

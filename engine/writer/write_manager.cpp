@@ -65,12 +65,10 @@ bool WriteManager::checkEncoder(av::Status status, const char* what)
         return true;
     if (!failed_) {
         failed_ = true;
-        error_ = std::string(what) + " failed: " + av::statusText(status);
-        if (encoder_) {
-            const std::string detail = encoder_->lastError();
-            if (!detail.empty())
-                error_ += " (" + detail + ")";
-        }
+        // The encoder's own text says what happened, with the system's
+        // reason; the status word stands in only when it has none.
+        const std::string detail = encoder_ ? encoder_->lastError() : std::string();
+        error_ = std::string(what) + " failed: " + (detail.empty() ? std::string(av::statusText(status)) : detail);
     }
     return false;
 }
@@ -96,7 +94,28 @@ void WriteManager::NextSource()
         outputPosition_ = ((position + 1) / 2) * 2;
     }
     sources_.push_back(std::make_unique<VideoManager>(*this));
+    sources_.back()->setStartPosition(outputPosition_);
     currentIndex_ = int32_t(sources_.size()) - 1;
+}
+
+bool WriteManager::DropCurrentSource()
+{
+    if (sources_.empty() || currentIndex_ != int32_t(sources_.size()) - 1 || sources_.back()->gotFrame())
+        return false;
+    sources_.pop_back();
+    // Back to where the source before it began: the next source follows
+    // that one as if the dropped one had never been.
+    outputPosition_ = sources_.empty() ? 0 : sources_.back()->startPosition();
+    currentIndex_ = int32_t(sources_.size()) - 1;
+    return true;
+}
+
+int64_t WriteManager::framesWritten() const
+{
+    int64_t n = 0;
+    for (const auto& s : sources_)
+        n += s->framesWritten();
+    return n;
 }
 
 VideoManager* WriteManager::CurrentSource()

@@ -83,6 +83,11 @@ public:
     // VideoManager::Finish), moves the output position on and starts a new
     // source.
     void NextSource();
+    // Takes back the current source when it never received a picture (a
+    // cut that yielded nothing): it is removed and takes no time in the
+    // movie; the next source follows the one before it.  False, changing
+    // nothing, when the current source has a picture or is not the last.
+    bool DropCurrentSource();
     VideoManager* CurrentSource();
     void SetSourceStreams(bool hasVideo, bool hasAudio);
     void SetSourceRange(int64_t in, int64_t out);
@@ -99,6 +104,9 @@ public:
     // Ends the current source, then the file.  False when the encoder failed
     // at any point (or there is none); the reason is in error().
     bool EndWrite();
+
+    // Frames written so far, over all sources.
+    int64_t framesWritten() const;
 
     // ---- the encoder's state ----
     bool hasEncoder() const { return encoder_ != nullptr; }

@@ -345,5 +345,24 @@ TEST(Encoder, WriteFailureIsReported)
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// A movie into which no picture was written is not finished as a movie:
+// endWrite refuses it, for every format, also when sound was written.
+TEST(Encoder, FileWithoutAFrameIsRefused)
+{
+    QTemporaryDir dir;
+    for (const FormatCase& f : kFormats) {
+        SCOPED_TRACE(f.container);
+        const std::string path = (dir.path() + "/empty" + av::formatExtension(f.format)).toStdString();
+        auto enc = av::ffmpegLibrary().createEncoder(f.format, path, 64, 48, 500);
+        ASSERT_TRUE(enc);
+        ASSERT_EQ(enc->beginWrite(), Status::Ok);
+        const std::vector<uint8_t> pcm = toneChunk(0, 1470);
+        EXPECT_EQ(enc->writeAudio(0, pcm.data(), int64_t(pcm.size())), Status::Ok);
+        EXPECT_EQ(enc->endWrite(), Status::NoStream);
+        EXPECT_EQ(enc->status(), Status::NoStream);
+        EXPECT_FALSE(enc->lastError().empty());
+    }
+}
+
 }  // namespace
 }  // namespace zib::avtest

@@ -1,4 +1,4 @@
-// Single-frame grabs, the thumbnail grab and the proxy helpers.
+// Single-frame grabs and the thumbnail grab.
 #include "tests/av/av_test_support.h"
 
 #include "av/media_helpers.h"
@@ -6,13 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include <curl/curl.h>
-
 #include <QTemporaryDir>
 
-#include <cstdlib>
 #include <fstream>
-#include <optional>
 
 namespace zib::avtest {
 namespace {
@@ -92,97 +88,6 @@ TEST(Grab, FailuresLeaveThePictureEmpty)
         GrabFrameWithMediaDet(p, -1, b, 128, 128);
         EXPECT_TRUE(b.empty());
     }
-}
-
-TEST(Proxy, ParsesTheServerText)
-{
-    const struct {
-        const char* text;
-        bool found;
-        const char* host;
-        int port;
-    } cases[] = {
-        {"proxy.example:8080", true, "proxy.example", 8080},
-        {"ftp=a:21;http=b:3128", true, "b", 3128},
-        {"http=b", true, "b", 80},
-        {"HTTP=b:x", true, "b", 80},
-        {"Http=b:99999", true, "b", 80},
-        {"ftp=a:21", false, "", 0},
-        {";;ftp=a:21;;https=c:443;", false, "", 0},
-        {"", false, "", 0},
-        {"hostonly", true, "hostonly", 80},
-        {";b:81;http=c:82", true, "b", 81},
-        {"ftp=a:21;plain:3129", true, "plain", 3129},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        std::string host = "untouched";
-        int32_t port = -7;
-        EXPECT_EQ(ParseProxyServer(c.text, host, port), c.found);
-        if (c.found) {
-            EXPECT_EQ(host, c.host);
-            EXPECT_EQ(port, c.port);
-        } else {
-            EXPECT_EQ(host, "untouched");
-            EXPECT_EQ(port, -7);
-        }
-    }
-}
-
-class ProxyEnv : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        for (const char* n : {"http_proxy", "HTTP_PROXY"}) {
-            const char* v = std::getenv(n);
-            saved_.push_back(v ? std::optional<std::string>(v) : std::nullopt);
-            unsetenv(n);
-        }
-    }
-    void TearDown() override
-    {
-        const char* names[] = {"http_proxy", "HTTP_PROXY"};
-        for (size_t i = 0; i < 2; ++i) {
-            if (saved_[i])
-                setenv(names[i], saved_[i]->c_str(), 1);
-            else
-                unsetenv(names[i]);
-        }
-    }
-    std::vector<std::optional<std::string>> saved_;
-};
-
-TEST_F(ProxyEnv, SettingsOrEnvironment)
-{
-    std::string host;
-    int32_t port = 0;
-    ProxySettings off{"a:1", false};
-    EXPECT_FALSE(ReadProxy(host, port, &off));
-    ProxySettings on{"a:1", true};
-    ASSERT_TRUE(ReadProxy(host, port, &on));
-    EXPECT_EQ(host, "a");
-    EXPECT_EQ(port, 1);
-
-    EXPECT_FALSE(ReadProxy(host, port));
-    setenv("HTTP_PROXY", "http://user:secret@cache.example:3128/", 1);
-    ASSERT_TRUE(ReadProxy(host, port));
-    EXPECT_EQ(host, "cache.example");
-    EXPECT_EQ(port, 3128);
-    setenv("http_proxy", "lower.example", 1);
-    ASSERT_TRUE(ReadProxy(host, port));
-    EXPECT_EQ(host, "lower.example");
-    EXPECT_EQ(port, 80);
-    setenv("http_proxy", "socks5://s.example:1080", 1);
-    EXPECT_FALSE(ReadProxy(host, port));
-    // Settings switched off win over the environment.
-    EXPECT_FALSE(ReadProxy(host, port, &off));
-
-    CURL* curl = curl_easy_init();
-    ASSERT_TRUE(curl);
-    EXPECT_TRUE(ApplyProxy(curl, &on));
-    EXPECT_FALSE(ApplyProxy(curl, &off));
-    EXPECT_FALSE(ApplyProxy(nullptr, &on));
-    curl_easy_cleanup(curl);
 }
 
 }  // namespace

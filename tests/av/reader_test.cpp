@@ -1,19 +1,27 @@
 // The FFmpeg reader on the clips made at build time.
 #include "tests/av/av_test_support.h"
 
+#include "av/media_open.h"
 #include "av/zibav.h"
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zib::avtest {
 namespace {
@@ -379,6 +387,115 @@ TEST_F(BadFiles, LocalNameWithColonIsAFile)
     auto r = av::ffmpegLibrary().openReader(p);
     ASSERT_TRUE(r);
     EXPECT_TRUE(r->hasVideo());
+}
+
+// A pipe or device put where a media file was expected is refused at once,
+// without waiting for a writer.
+TEST_F(BadFiles, PipeIsRefusedWithoutBlocking)
+{
+    const std::string fifo = path("clip.avi");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto result = std::async(std::launch::async, [&] {
+        std::string error;
+        const bool opened = av::ffmpegLibrary().openReader(fifo, &error) != nullptr;
+        return std::make_pair(opened, error);
+    });
+    if (result.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        // Unblock the reader so that the test can end, then fail.
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+        FAIL() << "opening a pipe blocked";
+    }
+    const auto [opened, error] = result.get();
+    EXPECT_FALSE(opened);
+    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+}
+
+// Playlists and lists that name other files are refused, whatever their
+// name says: a ".mp4" must not pull another file into a movie.
+TEST_F(BadFiles, PlaylistsAndListsAreRefused)
+{
+    ZIB_REQUIRE_CLIP(clip("no_audio.avi"));
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(clip("no_audio.avi")), QString::fromStdString(path("inner.avi"))));
+    write(path("hls.mp4"), "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\ninner.avi\n"
+                           "#EXT-X-ENDLIST\n");
+    write(path("list.mp4"), "ffconcat version 1.0\nfile inner.avi\nfile inner.avi\n");
+    for (const char* name : {"hls.mp4", "list.mp4"}) {
+        SCOPED_TRACE(name);
+        std::string error;
+        auto r = av::ffmpegLibrary().openReader(path(name), &error);
+        EXPECT_FALSE(r);
+        EXPECT_FALSE(error.empty());
+        Bitmap32 grab;
+        EXPECT_FALSE(av::ffmpegLibrary().grabFrame(path(name), grab));
+    }
+    // The opener names the format it refused.
+    std::string error;
+    EXPECT_FALSE(av::openMediaFile(path("hls.mp4"), &error));
+    EXPECT_NE(error.find("hls"), std::string::npos) << error;
+}
+
+// The smallest PNG file with the given header: signature, IHDR, one IDAT
+// with `idat` (a zlib stream or not), IEND.
+std::string pngFile(uint32_t w, uint32_t h, int depth, int colourType, const std::string& idat)
+{
+    auto crc = [](const std::string& bytes) {
+        uint32_t c = 0xFFFFFFFFu;
+        for (unsigned char b : bytes) {
+            c ^= b;
+            for (int k = 0; k < 8; ++k)
+                c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+        }
+        return c ^ 0xFFFFFFFFu;
+    };
+    auto be32 = [](uint32_t v) {
+        return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    };
+    auto chunk = [&](const char* type, const std::string& data) {
+        const std::string body = std::string(type, 4) + data;
+        return be32(uint32_t(data.size())) + body + be32(crc(body));
+    };
+    std::string ihdr = be32(w) + be32(h);
+    ihdr += char(depth);
+    ihdr += char(colourType);
+    ihdr += std::string(3, '\0');
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", idat) + chunk("IEND", "");
+}
+
+// Sources with pictures larger than the encoder's largest frame are refused,
+// and fast: a header that claims a huge picture costs no memory or time.
+TEST_F(BadFiles, HugePicturesAreRefusedFast)
+{
+    // A tiny zlib stream of a few zero bytes.
+    const QByteArray z = qCompress(QByteArray(16, '\0')).mid(4);
+    const std::string idat(z.constData(), size_t(z.size()));
+    write(path("huge.png"), pngFile(16000, 16000, 8, 2, idat));
+    EXPECT_LT(std::filesystem::file_size(path("huge.png")), 100u);
+    // A real picture, one pixel wider than the largest frame.
+    QImage wide(av::kMaxSourceSide + 2, 2, QImage::Format_RGB32);
+    wide.fill(Qt::red);
+    ASSERT_TRUE(wide.save(QString::fromStdString(path("wide.png"))));
+    // And one that fits, which opens.
+    QImage fits(av::kMaxSourceSide, 2, QImage::Format_RGB32);
+    fits.fill(Qt::red);
+    ASSERT_TRUE(fits.save(QString::fromStdString(path("fits.png"))));
+
+    for (const char* name : {"huge.png", "wide.png"}) {
+        SCOPED_TRACE(name);
+        QElapsedTimer timer;
+        timer.start();
+        std::string error;
+        auto r = av::ffmpegLibrary().openReader(path(name), &error);
+        EXPECT_FALSE(r);
+        EXPECT_FALSE(error.empty());
+        EXPECT_LT(timer.elapsed(), 3000);
+    }
+    auto r = av::ffmpegLibrary().openReader(path("fits.png"));
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->hasVideo());
+    const Decoded d = decode(*r, 0, av::kMaxTicks);
+    EXPECT_EQ(d.frameTimes.size(), 1u);
 }
 
 }  // namespace

@@ -6,8 +6,9 @@
 
 #include "editor/controls/image_button.h"
 #include "editor/message_box.h"
+#include "tests/editor/dialog_answers.h"
 #include "editor/picture_adjust.h"
-#include "editor/service_pages.h"
+#include "editor/content/content_link.h"
 #include "engine/layers/text_layer.h"
 #include "platform/ini.h"
 #include "tools/content/content_writer.h"
@@ -71,7 +72,7 @@ protected:
     QTemporaryDir dir;
     std::unique_ptr<DlgInsImage> dlg;
     ScopedMessageCatcher messages;
-    ScopedDialogAnswers answers;
+    dialogtest::DialogAnswers answers;
     QStringList pages;
 };
 
@@ -84,8 +85,8 @@ TEST_F(PictureDialogTest, APictureIsFittedAndCentredOnTheFrame)
     EXPECT_EQ(dlg->edtDelay()->maximum(), 100);
     const Bitmap32 wide = photo(1000, 500);
     open(writePng("wide.png", wide));
-    EXPECT_EQ(answers.titles.back(), QStringLiteral("사진찾기"));
-    EXPECT_TRUE(answers.filtersShown.back().startsWith(QStringLiteral("All (*.png;*.gif;*.jpg;*.jpeg;*.bmp")));
+    EXPECT_EQ(answers.fileTitles().back(), QStringLiteral("사진찾기"));
+    EXPECT_TRUE(answers.filtersShown().back().startsWith(QStringLiteral("All (*.png;*.gif;*.jpg;*.jpeg;*.bmp")));
     EXPECT_TRUE(dlg->pictureLayer()->visible());
     EXPECT_EQ(dlg->pictureLayer()->location(), QRectF(0, 80, 640, 320));
     EXPECT_EQ(dlg->selected(), dlg->pictureLayer());
@@ -283,13 +284,11 @@ TEST_F(PictureDialogTest, TheBannerOpensTheDownloadPage)
     dlg->imgDownloadClick();
     EXPECT_EQ(pages, QStringList{QStringLiteral("download.jsp")});
 
+    // By default the page lies under the shop's address of the settings.
     IniFile ini;
-    EXPECT_EQ(servicePageUrl(ini, "download.jsp").host(), QStringLiteral("www.lbvideo.invalid"));
-    ini.writeString("Service", "Address", "https://media.example.org/studio");
-    EXPECT_EQ(servicePageUrl(ini, "download.jsp").toString(),
+    ini.writeString("Shop", "ShopAddress", "https://media.example.org/studio");
+    EXPECT_EQ(ContentLinkSettings::fromIni(ini).downloadPage().toString(),
               QStringLiteral("https://media.example.org/studio/download.jsp"));
-    ini.writeString("Service", "Address", "file:///etc/");
-    EXPECT_FALSE(servicePageUrl(ini, "download.jsp").isValid());
 }
 
 TEST(PictureAdjust, TheDialogsOwnCommandsFollowTheirRules)

@@ -4,9 +4,9 @@
 // presses that select items and finish editing.
 #include "editor/dlg_logo_obj.h"
 
-#include "editor/common_dialogs.h"
 #include "editor/controls/image_button.h"
 #include "editor/message_box.h"
+#include "tests/editor/dialog_answers.h"
 #include "engine/cut_info.h"
 #include "engine/layers/text_layer.h"
 #include "engine/logo.h"
@@ -114,7 +114,7 @@ protected:
     std::vector<CutInfo*> cuts;
     std::unique_ptr<DlgLogoObj> dlg;
     ScopedMessageCatcher messages;
-    ScopedDialogAnswers answers;
+    dialogtest::DialogAnswers answers;
 };
 
 }  // namespace
@@ -291,7 +291,7 @@ TEST_F(LogoDialogTest, PictureLogosAndPicturesThatCannotBeRead)
     for (const QString& f : {png, bmp, broken, wrong})
         answers.answerOpenFile(f);
     click("btnAddImgLogo");
-    EXPECT_EQ(answers.filtersShown.back(), QStringLiteral("All Image Files|*.bmp;*.jpg;*.png"));
+    EXPECT_EQ(answers.filtersShown().back(), QStringLiteral("All Image Files|*.bmp;*.jpg;*.png"));
     click("btnAddImgLogo");
     ASSERT_EQ(layers().count(), 3);  // two pictures and the rubber band
     auto* a = dynamic_cast<BitmapLayer*>(layers().at(0));

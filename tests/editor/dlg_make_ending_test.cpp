@@ -6,6 +6,7 @@
 
 #include "editor/controls/image_button.h"
 #include "editor/message_box.h"
+#include "tests/editor/dialog_answers.h"
 #include "engine/ending_roll.h"
 #include "platform/textrenderer.h"
 #include "tools/content/content_writer.h"
@@ -60,7 +61,7 @@ protected:
     uint32_t ticks = 1000;
     std::unique_ptr<DlgMakeEnding> dlg;
     ScopedMessageCatcher messages;
-    ScopedDialogAnswers answers;
+    dialogtest::DialogAnswers answers;
 };
 
 Bitmap32 expectedFrame(const Bitmap32& background, const Bitmap32& roll, int64_t t, int64_t T)
@@ -253,7 +254,7 @@ TEST_F(EndingDialogTest, BackgroundColourAndPicture)
     contentwriter::writeFile(broken.toStdString(), {0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10});
     answers.answerOpenFile(png);
     click("btnBkImage");
-    EXPECT_EQ(answers.titles.back(), QStringLiteral("배경사진"));
+    EXPECT_EQ(answers.fileTitles().back(), QStringLiteral("배경사진"));
     const Bitmap32& bg = dlg->background();
     EXPECT_EQ(bg.pixel(0, 0), color32(255, 0, 0));
     EXPECT_EQ(bg.pixel(639, 236), color32(255, 0, 0));

@@ -654,3 +654,54 @@ TEST(DlgSaveVideo, ClosedBeforeTheStartMakesNothing)
     EXPECT_EQ(fake.count(av::FakeEvent::Kind::CreateEncoder), 0);
     EXPECT_EQ(filesIn(out.path()), QStringList{});
 }
+
+TEST(DlgSaveVideo, CompletionMessageNamesWhatWasLeftOut)
+{
+    ProductionResult r;
+    r.outcome = ProductionResult::Outcome::Ok;
+    EXPECT_EQ(DlgSaveVideo::CompletionMessage(r), QStringLiteral("동영상 제작이 완료 되었습니다."));
+    r.leftOut = {{"/clips/gone.avi", "cannot open"}, {"/clips/sound.mp3", "no picture"}, {"/x/gone.avi", "again"}};
+    r.cutShort = {{"/clips/broken.wmv", "decode failed"}};
+    r.musicLeftOut = {{"/music/bad.mp3", "decode failed"}};
+    EXPECT_EQ(DlgSaveVideo::CompletionMessage(r),
+              QStringLiteral("동영상 제작이 완료 되었습니다.\n\n"
+                             "다음 파일은 열 수 없거나 화면이 없어 동영상에서 빠졌습니다:\n    gone.avi\n    sound.mp3\n\n"
+                             "다음 파일은 읽는 도중 오류가 나서 앞부분만 들어갔습니다:\n    broken.wmv\n\n"
+                             "다음 배경음악 파일은 열거나 읽을 수 없어 빠졌습니다:\n    bad.mp3"));
+}
+
+// A cut that cannot be read does not stop the movie: the dialog ends with
+// OK and its completion message names the file.  When no cut can be read,
+// the failure says so and names them.
+TEST(DlgSaveVideo, UnreadableCutsAreNamed)
+{
+    for (bool anyGood : {true, false}) {
+        SCOPED_TRACE(anyGood);
+        av::FakeLibrary fake;
+        fake.clips["/clips/good.avi"] = av::FakeClip::regular(kSecond);
+        QTemporaryDir out;
+        auto gone = videoCut("/clips/gone.avi", 0, kSecond);
+        auto good = videoCut("/clips/good.avi", 0, kSecond);
+        ScopedMessageCatcher boxes;
+        DlgSaveVideo dlg(nullptr, fake);
+        dlg.setUploadMode(false);
+        dlg.AddCut(gone.get());
+        if (anyGood)
+            dlg.AddCut(good.get());
+        dlg.SetOutput(0, 800, 64, 48);
+        dlg.setOutputPath(out.filePath("movie.wmv"));
+        const Outcome run = showAndWait(dlg);
+        if (anyGood) {
+            EXPECT_EQ(run.result, DlgSaveVideo::ResultOk);
+            EXPECT_TRUE(boxes.requests().isEmpty());
+            EXPECT_TRUE(dlg.completionMessage().contains("gone.avi"));
+            EXPECT_EQ(filesIn(out.path()), QStringList{"movie.wmv"});
+        } else {
+            EXPECT_EQ(run.result, DlgSaveVideo::ResultFailed);
+            ASSERT_EQ(boxes.requests().size(), 1);
+            EXPECT_TRUE(boxes.requests()[0].text.contains(QStringLiteral("화면을 하나도 읽을 수 없었습니다")));
+            EXPECT_TRUE(boxes.requests()[0].text.contains("gone.avi"));
+            EXPECT_TRUE(filesIn(out.path()).isEmpty());
+        }
+    }
+}

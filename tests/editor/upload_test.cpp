@@ -266,6 +266,8 @@ TEST(Upload, TransferAgainstALocalServer)
         {"failure reply", HttpStub::Mode::Reply, 200, "RESULT=FAIL", true, false},
         {"HTTP error", HttpStub::Mode::Reply, 500, "A/nnB/nnC", false, false},
         {"dropped connection", HttpStub::Mode::DropMidway, 200, "", false, false},
+        {"redirect (never followed)", HttpStub::Mode::Reply, 302, "A/nnB/nnC", false, false},
+        {"reply above the cap", HttpStub::Mode::Reply, 200, QByteArray(Uploader::kMaxReply + 1, 'x'), false, false},
     };
     QTemporaryDir dir;
     QByteArray movieBytes(300'000, '\0');
@@ -306,6 +308,28 @@ TEST(Upload, TransferAgainstALocalServer)
             EXPECT_EQ(work.last()[0].toLongLong(), body.size());
         }
     }
+}
+
+TEST(Upload, TheErrorNamesTheHostOnly)
+{
+    HttpStub stub;
+    stub.status = 500;
+    stub.replyBody = "A/nnB/nnC";
+    QString url = stub.url();
+    url.replace("http://", "http://member:pa55word@");
+    url += "?key=s3cret";
+    MultiPartFormData body;
+    body.AddFormField("work_kind", "movie");
+    body.PrepareStreamForDispatch();
+    Uploader up(localSettings(url));
+    QSignalSpy finished(&up, &Uploader::finished);
+    ASSERT_TRUE(up.start(body));
+    ASSERT_TRUE(finished.wait(20000));
+    EXPECT_FALSE(finished.first()[0].toBool());
+    const QString error = finished.first()[2].toString();
+    EXPECT_TRUE(error.contains("127.0.0.1")) << error.toStdString();
+    for (const char* hidden : {"member", "pa55word", "s3cret", "key", "_zibstudio", "qmreciveurl"})
+        EXPECT_FALSE(error.contains(QString::fromLatin1(hidden))) << error.toStdString();
 }
 
 TEST(Upload, RefusesAddressesThatAreNotHttp)

@@ -11,6 +11,7 @@
 #include "editor/dlg_ins_image.h"
 #include "editor/dlg_logo_obj.h"
 #include "editor/dlg_make_ending.h"
+#include "editor/modal.h"
 #include "engine/cut_info.h"
 #include "engine/layers/text_layer.h"
 #include "engine/logo.h"
@@ -118,9 +119,12 @@ int shotEnding(const char* background, const QString& out, bool scrolling)
 
 int shotPicture(const char* photo, const QString& out)
 {
-    ScopedDialogAnswers answers;
-    answers.answerOpenFile(QString::fromLocal8Bit(photo));
-    answers.answerFont(FontChoice{"굴림", 9, 0x00FFFF, true, false});
+    ScopedFileDialogAnswer files({{QString::fromLocal8Bit(photo)}});
+    ScopedModalAnswer fonts([](QDialog& d) {
+        if (auto* f = qobject_cast<FontDialog*>(&d))
+            f->setChoice(FontChoice{"굴림", 9, 0x00FFFF, true, false});
+        return int(QDialog::Accepted);
+    });
     DlgInsImage dlg;
     dlg.SetPictureSize(640, 480);
     dlg.btnBrowseClick();

@@ -4,6 +4,7 @@
 #include "engine/writer/production.h"
 
 #include "av/zibav_fake.h"
+#include "av/sound_mix.h"
 #include "engine/cut_info.h"
 #include "engine/objects/obj_bmp.h"
 #include "engine/objects/obj_text.h"
@@ -231,6 +232,8 @@ TEST(ProductionFake, EncoderFailuresEndTheRunAndKeepTheOldFile)
         const ProductionResult r = p.run(raw(cuts), run.settings);
         EXPECT_EQ(r.outcome, Outcome::Failed);
         EXPECT_FALSE(r.message.empty());
+        // The message names the user's file, not the name it was written under.
+        EXPECT_EQ(r.message.find("/proc/"), std::string::npos) << r.message;
         EXPECT_EQ(run.leftovers(), QStringList{"movie.wmv"});
         ASSERT_TRUE(old.open(QIODevice::ReadOnly));
         EXPECT_EQ(old.readAll(), QByteArray("old movie"));
@@ -253,71 +256,183 @@ TEST(ProductionFake, OutputFolderMissing)
     EXPECT_FALSE(r.message.empty());
 }
 
-// A cut whose file is gone, or that breaks off in the middle, fails the
-// production with a message naming the file, instead of leaving the cut out of
-// the movie; the output file is not created.
-TEST(ProductionFake, UnreadableSourceFailsTheProduction)
+// Cuts that cannot be used do not stop the movie: a cut whose file is gone,
+// that has no picture or that yields none is left out and takes no time; a
+// cut that breaks off in the middle keeps what was decoded.  The run
+// completes, and the result names each of them by file.
+TEST(ProductionFake, UnusableCutsAreLeftOutOrCutShortAndNamed)
 {
     struct Case {
         const char* name;
-        bool deleted;
-        int failAfter;
+        const char* file;
+        bool leftOut;    // otherwise cut short
+        int keptFrames;  // of the broken cut
     } cases[] = {
-        {"missing file", true, -1},
-        {"breaks off at once", false, 0},
-        {"breaks off in the middle", false, 20},
+        {"missing file", "deleted", true, 0},
+        {"sound only", "sound-only", true, 0},
+        {"breaks off at once", "broken-at-once", true, 0},
+        {"nothing in the range", "short", true, 0},
+        {"breaks off in the middle", "broken-midway", false, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeRun run;
-        if (!c.deleted) {
-            run.lib.clips["broken"] = av::FakeClip::regular(10'000'000);
-            run.lib.clips["broken"].failAfterSamples = c.failAfter;
-        }
+        run.lib.clips["sound-only"] = av::FakeClip::regular(10'000'000, 0, 0, false, true);
+        run.lib.clips["broken-at-once"] = av::FakeClip::regular(10'000'000);
+        run.lib.clips["broken-at-once"].failAfterSamples = 0;
+        run.lib.clips["short"] = av::FakeClip::regular(1'000'000);
+        run.lib.clips["broken-midway"] = av::FakeClip::regular(10'000'000);
+        run.lib.clips["broken-midway"].failAfterSamples = 20;  // sound and pictures alternate
         std::vector<std::unique_ptr<CutInfo>> cuts;
         cuts.push_back(videoCut("a", 0, 10'000'000));
-        cuts.push_back(videoCut(c.deleted ? "deleted" : "broken", 0, 10'000'000));
+        cuts.push_back(videoCut(c.file, c.file == std::string("short") ? 5'000'000 : 0, 10'000'000));
         cuts.push_back(videoCut("b", 0, 10'000'000));
         Production p(run.lib);
+        std::vector<int64_t> times;
+        p.onWritePosition = [&](WriteManager&, Bitmap32&, int64_t t) { times.push_back(t); };
         const ProductionResult r = p.run(raw(cuts), run.settings);
-        EXPECT_EQ(r.outcome, Outcome::Failed);
-        EXPECT_NE(r.message.find(c.deleted ? "deleted" : "broken"), std::string::npos) << r.message;
-        EXPECT_FALSE(QFile::exists(QString::fromStdString(run.settings.outputPath)));
-        EXPECT_TRUE(run.leftovers().isEmpty()) << run.leftovers().join(", ").toStdString();
+        ASSERT_EQ(r.outcome, Outcome::Ok) << r.message;
+        EXPECT_TRUE(QFile::exists(QString::fromStdString(run.settings.outputPath)));
+        EXPECT_FALSE(r.complete());
+        const auto& named = c.leftOut ? r.leftOut : r.cutShort;
+        ASSERT_EQ(named.size(), 1u);
+        EXPECT_EQ(named[0].file, c.file);
+        EXPECT_FALSE(named[0].reason.empty());
+        EXPECT_TRUE((c.leftOut ? r.cutShort : r.leftOut).empty());
+        // a's 30 frames, what the broken cut kept, then b's 30 frames right
+        // after: nothing of a left-out cut takes time in the movie.
+        ASSERT_EQ(int(times.size()), 60 + c.keptFrames);
+        for (int k = 0; k < 30 + c.keptFrames; ++k)
+            EXPECT_EQ(times[size_t(k)], av::ticksOfFrameNumber(k)) << k;
+        const int64_t bStart = (av::ticksOfFrameNumber(30 + c.keptFrames - 1) + 333'333 + 1) / 2 * 2;
+        EXPECT_EQ(times[size_t(30 + c.keptFrames)], bStart);
     }
 }
 
-TEST(ProductionFake, ThreeSecondPictureCut)
+// A movie in which not one picture could be written is a failure, not an
+// empty file in place of the user's movie.
+TEST(ProductionFake, MovieWithoutAnyPictureFails)
 {
     FakeRun run;
+    run.lib.clips["sound-only"] = av::FakeClip::regular(10'000'000, 0, 0, false, true);
+    QFile old(QString::fromStdString(run.settings.outputPath));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old movie");
+    old.close();
     std::vector<std::unique_ptr<CutInfo>> cuts;
-    cuts.push_back(pictureCut(Bitmap32(64, 48, 0xFF0000FF), 30'000'000));
-    cuts.push_back(pictureCut(Bitmap32(64, 48, 0xFF00FF00), 10'000'000));
+    cuts.push_back(videoCut("deleted", 0, 10'000'000));
+    cuts.push_back(videoCut("sound-only", 0, 10'000'000));
+    Production p(run.lib);
+    const ProductionResult r = p.run(raw(cuts), run.settings);
+    EXPECT_EQ(r.outcome, Outcome::Failed);
+    EXPECT_TRUE(r.noPicture);
+    EXPECT_EQ(r.leftOut.size(), 2u);
+    EXPECT_EQ(run.lib.count(av::FakeEvent::Kind::EndWrite), 0);
+    EXPECT_EQ(run.leftovers(), QStringList{"movie.wmv"});
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("old movie"));
+}
+
+// Music files that cannot be opened or decoded are passed over whole and
+// named; the music that remains is the good file's from its start.
+TEST(ProductionFake, UnusableMusicIsPassedOverAndNamed)
+{
+    FakeRun run;
+    auto touch = [&](const char* name) {
+        const std::string path = run.dir.filePath(name).toStdString();
+        QFile f(QString::fromStdString(path));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        return path;
+    };
+    const std::string notMedia = touch("notes.mp3"), broken = touch("broken.mp3"), pictures = touch("video.avi"),
+                      good = touch("good.mp3");
+    // The broken file's sound is a constant, so that any of it left in the
+    // music would show.
+    av::FakeClip brokenClip = av::FakeClip::regular(5'000'000, 0, 0, false, true);
+    for (av::FakeSample& smp : brokenClip.samples)
+        std::fill(smp.pcm.begin(), smp.pcm.end(), uint8_t(0x11));
+    brokenClip.failAfterSamples = 5;
+    run.lib.clips[broken] = brokenClip;
+    run.lib.clips[pictures] = av::FakeClip::regular(5'000'000, 64, 48, true, false);
+    run.lib.clips[good] = av::FakeClip::regular(5'000'000, 0, 0, false, true);
+    const std::string gone = run.dir.filePath("gone.mp3").toStdString();
+    run.settings.musicFiles = {gone, notMedia, broken, pictures, good};
+    std::vector<std::unique_ptr<CutInfo>> cuts;
+    cuts.push_back(pictureCut(Bitmap32(64, 48, 0xFF0000FF), 10'000'000));
+    Production p(run.lib);
+    const ProductionResult r = p.run(raw(cuts), run.settings);
+    ASSERT_EQ(r.outcome, Outcome::Ok) << r.message;
+    std::vector<std::string> files;
+    for (const auto& m : r.musicLeftOut)
+        files.push_back(m.file);
+    EXPECT_EQ(files, (std::vector<std::string>{gone, notMedia, broken, pictures}));
+    // The picture cut's sound is silence: what is heard is the good music at
+    // 0.75, from its first sample.
+    const std::vector<uint8_t> sound = run.lib.writtenSound();
+    ASSERT_GE(sound.size(), 40u);
+    for (size_t i = 0; i < 10; ++i) {
+        const int16_t v = int16_t(uint16_t(sound[i * 4]) | uint16_t(sound[i * 4 + 1]) << 8);
+        EXPECT_EQ(v, MusicMix::mixSample(0, av::FakeClip::soundSample(int64_t(i), 0), 1.0f, 1.0f)) << i;
+    }
+}
+
+// A D-second picture, cover or ending cut lasts exactly D: frames at 0 to
+// D - 1/30 s are in the movie, and the next cut starts at D.
+TEST(ProductionFake, StillCutsLastExactlyTheirLength)
+{
+    for (CutKind kind : {CutKind::Picture, CutKind::Cover, CutKind::Ending}) {
+        SCOPED_TRACE(int(kind));
+        FakeRun run;
+        std::vector<std::unique_ptr<CutInfo>> cuts;
+        cuts.push_back(pictureCut(Bitmap32(64, 48, 0xFF0000FF), 30'000'000));
+        cuts[0]->kind = kind;
+        cuts.push_back(pictureCut(Bitmap32(64, 48, 0xFF00FF00), 10'000'000));
+        Production p(run.lib);
+        std::vector<int64_t> times;
+        std::vector<int64_t> progress;
+        p.onProgress = [&](int64_t t, int64_t total) {
+            EXPECT_EQ(total, 40'000'000);
+            progress.push_back(t);
+        };
+        p.onWritePosition = [&](WriteManager&, Bitmap32&, int64_t t) { times.push_back(t); };
+        ASSERT_TRUE(p.run(raw(cuts), run.settings).ok());
+        ASSERT_EQ(times.size(), 90u + 30u);
+        for (int k = 0; k < 120; ++k)
+            EXPECT_EQ(times[size_t(k)], av::ticksOfFrameNumber(k)) << k;
+        EXPECT_EQ(times[90], 30'000'000);
+        EXPECT_EQ(progress, times);
+        // Silence only (no music), exactly as long as the pictures: 4 s.
+        const std::vector<uint8_t> sound = run.lib.writtenSound();
+        EXPECT_NEAR(double(sound.size()), 4 * 176'400.0, 8.0);
+        for (uint8_t b : sound)
+            ASSERT_EQ(b, 0);
+    }
+}
+
+// A clip without sound keeps its last frame; a frame at exactly the cut's
+// end is let go.
+TEST(ProductionFake, LastFrameOfAClipWithoutSound)
+{
+    FakeRun run;
+    run.lib.clips["silent"] = av::FakeClip::regular(20'000'000, 64, 48, true, false);
+    std::vector<std::unique_ptr<CutInfo>> cuts;
+    cuts.push_back(videoCut("silent", 0, 5'000'000));   // frames 0 .. 5,000,000 decoded
+    cuts.push_back(videoCut("silent", 0, 20'000'000));  // frames 0 .. 19,666,666
     Production p(run.lib);
     std::vector<int64_t> times;
-    std::vector<int64_t> progress;
-    p.onProgress = [&](int64_t t, int64_t total) {
-        EXPECT_EQ(total, 40'000'000);
-        progress.push_back(t);
-    };
     p.onWritePosition = [&](WriteManager&, Bitmap32&, int64_t t) { times.push_back(t); };
     ASSERT_TRUE(p.run(raw(cuts), run.settings).ok());
-    // 0 to 30,000,000 in steps of a thirtieth: 91 frames, the last included.
-    ASSERT_EQ(times.size(), 91u + 31u);
-    for (int k = 0; k <= 90; ++k)
-        EXPECT_EQ(times[size_t(k)], k * int64_t(10'000'000) / 30);
-    EXPECT_EQ(times[91], 30'333'334);
-    EXPECT_EQ(progress, times);
-    // Silence only: every written sound byte is 0 (no music).
-    for (uint8_t b : run.lib.writtenSound())
-        ASSERT_EQ(b, 0);
+    ASSERT_EQ(times.size(), 15u + 60u);
+    EXPECT_EQ(times[14], 4'666'666);
+    EXPECT_EQ(times[15], 5'000'000);
+    EXPECT_EQ(times.back(), 5'000'000 + 19'666'666);
 }
 
 TEST(ProductionFake, BorderAndLogoBeforeTheTransition)
 {
     FakeRun run;
     std::vector<std::unique_ptr<CutInfo>> cuts;
-    cuts.push_back(pictureCut(Bitmap32(64, 48, 0xFF0000FF), 10'000'000));
+    cuts.push_back(pictureCut(Bitmap32(64, 48, 0xFF0000FF), 20'000'000));
     cuts[0]->transitionEffect = 1;
     cuts[0]->transitionSeconds = 1;
     Bitmap32 border(8, 8, 0);  // transparent but for a green top row
@@ -331,7 +446,7 @@ TEST(ProductionFake, BorderAndLogoBeforeTheTransition)
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen[0], 0xFF00FF00u);  // border drawn before the handler, over the picture
     const auto v = run.lib.eventsOf(av::FakeEvent::Kind::WriteVideo);
-    ASSERT_EQ(v.size(), 31u);
+    ASSERT_EQ(v.size(), 60u);
     EXPECT_EQ(v[0]->frame.pixel(0, 0), 0u);              // progress 0: the cleared frame
     EXPECT_EQ(v[30]->frame.pixel(0, 0), 0xFF00FF00u);    // after the transition
     EXPECT_EQ(v[30]->frame.pixel(0, 47), 0xFF0000FFu);   // the picture through the border
@@ -360,7 +475,7 @@ TEST(ProductionFake, EndingCutRollsOverItsPicture)
     Production p(run.lib);
     ASSERT_TRUE(p.run(raw(cuts), run.settings).ok());
     const auto v = run.lib.eventsOf(av::FakeEvent::Kind::WriteVideo);
-    ASSERT_EQ(v.size(), 61u);
+    ASSERT_EQ(v.size(), 60u);
     auto lit = [](const Bitmap32& f) {
         int n = 0;
         for (int y = 0; y < f.height(); ++y)
@@ -535,8 +650,8 @@ TEST_F(ProductionFfmpeg, EveryFormat)
         };
         const ProductionResult r = p.run(raw(cuts), s);
         ASSERT_EQ(r.outcome, Outcome::Ok) << r.message;
-        // Clip a: 60 frames; clip b from 0.5 s: 45; picture cut: 31.
-        EXPECT_EQ(frames, 60 + 45 + 31);
+        // Clip a: 60 frames; clip b from 0.5 s: 45; picture cut: 30.
+        EXPECT_EQ(frames, 60 + 45 + 30);
 
         Probe pr;
         ASSERT_TRUE(probe(ffprobe_, QString::fromStdString(r.path), pr));

@@ -316,12 +316,13 @@ TEST(WriterOutput, EncoderFailures)
         const char* name;
         av::FakeEvent::Kind failOn;
         int failAfter;
+        const char* error;  // the reason, said once
     };
     const Row rows[] = {
-        {"frame write fails (disk full)", av::FakeEvent::Kind::WriteVideo, 3},
-        {"sound write fails", av::FakeEvent::Kind::WriteAudio, 2},
-        {"end fails", av::FakeEvent::Kind::EndWrite, 0},
-        {"begin fails", av::FakeEvent::Kind::BeginWrite, 0},
+        {"frame write fails (disk full)", av::FakeEvent::Kind::WriteVideo, 3, "writing a frame failed: write failed"},
+        {"sound write fails", av::FakeEvent::Kind::WriteAudio, 2, "writing sound failed: write failed"},
+        {"end fails", av::FakeEvent::Kind::EndWrite, 0, "finishing the movie file failed: write failed"},
+        {"begin fails", av::FakeEvent::Kind::BeginWrite, 0, "starting the movie file failed: write failed"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -336,7 +337,7 @@ TEST(WriterOutput, EncoderFailures)
         feedFrames(w, 10);
         EXPECT_FALSE(w.EndWrite());
         EXPECT_TRUE(w.failed());
-        EXPECT_FALSE(w.error().empty());
+        EXPECT_EQ(w.error(), r.error);
     }
     av::FakeLibrary lib;
     lib.failCreate = true;

@@ -48,7 +48,8 @@ TEST(WriterCounting, BytesWholeFramesAndDurations)
 }
 
 // A picture cut of D = 0.2 s: frames at trunc(k / 30 x 10^7) up to D, each
-// with the silence since the one before; all of them reach the movie.
+// with the silence since the one before; the frame at exactly D is let go,
+// so the cut lasts 0.2 s.
 TEST(WriterQueue, PictureCutFrameTimesAndSilence)
 {
     WriterRig rig;
@@ -61,26 +62,19 @@ TEST(WriterQueue, PictureCutFrameTimesAndSilence)
     ASSERT_TRUE(p.MakePictureCut(*rig.writer, 30, cut));
 
     // Before the end, each frame waits for the next one's silence.
-    EXPECT_EQ(rig.videoTimes(), (std::vector<int64_t>{0, 333'333, 666'666, 1'000'000, 1'333'333, 1'666'666}));
+    const std::vector<int64_t> frames = {0, 333'333, 666'666, 1'000'000, 1'333'333, 1'666'666};
+    EXPECT_EQ(rig.videoTimes(), frames);
     ASSERT_TRUE(rig.writer->EndWrite());
-    EXPECT_EQ(rig.videoTimes(),
-              (std::vector<int64_t>{0, 333'333, 666'666, 1'000'000, 1'333'333, 1'666'666, 2'000'000}));
+    EXPECT_EQ(rig.videoTimes(), frames);
 
-    // Silence: 5,880 bytes per frame gap, then the last frame's own 1/30 s.
-    struct Row {
-        int64_t time;
-        size_t bytes;
-    };
-    const Row rows[] = {
-        {0, 5'880},         {333'333, 5'880},   {666'666, 5'880},   {1'000'000, 5'880},
-        {1'333'333, 5'880}, {1'666'666, 5'880}, {2'000'000, 5'880},
-    };
+    // Silence: 5,880 bytes per frame gap; the last one is the last frame's
+    // own 1/30 s, written when the source ends.
     const auto sounds = rig.sounds();
-    ASSERT_EQ(sounds.size(), std::size(rows));
+    ASSERT_EQ(sounds.size(), frames.size());
     for (size_t i = 0; i < sounds.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_NEAR(double(sounds[i]->time), double(rows[i].time), 10.0);  // durations are truncated per chunk
-        EXPECT_EQ(sounds[i]->pcm.size(), rows[i].bytes);
+        EXPECT_NEAR(double(sounds[i]->time), double(frames[i]), 10.0);  // durations are truncated per chunk
+        EXPECT_EQ(sounds[i]->pcm.size(), 5'880u);
         for (uint8_t b : sounds[i]->pcm)
             ASSERT_EQ(b, 0);
     }
@@ -278,14 +272,14 @@ TEST(WriterQueue, WaitingForSoundIsBounded)
         rig.writer->NextSource();
         rig.writer->SetSourceStreams(true, true);
         const std::vector<uint8_t> chunk = ramp(5'880, 1000);
-        size_t most = 0;
+        int64_t most = 0;
         for (int k = 0; k < 300; ++k) {
             if (k < r.soundFrames || (r.resumeAt >= 0 && k >= r.resumeAt))
                 rig.writer->OnAudioSample(av::ticksOfFrameNumber(k), chunk.data(), int32_t(chunk.size()));
             rig.writer->OnPicture(av::ticksOfFrameNumber(k), plain(64, 48, 0xFF000000), false);
-            most = std::max(most, rig.writer->CurrentSource()->queuedFrames());
+            most = std::max(most, rig.writer->CurrentSource()->queuedSpan());
         }
-        EXPECT_LE(most, VideoManager::kMaxQueuedFrames + 1);
+        EXPECT_LT(most, VideoManager::kMaxQueuedTicks);
         ASSERT_TRUE(rig.writer->EndWrite());
         ASSERT_EQ(rig.videos().size(), 300u);
         // The sound runs the whole 10 s.
@@ -300,6 +294,44 @@ TEST(WriterQueue, WaitingForSoundIsBounded)
     }
 }
 
+// The wait for sound is 3 s of the clip's own time at any frame rate: a
+// 120 fps clip whose sound arrives 2 s behind its pictures keeps every bit
+// of its real sound, none of it replaced by silence.
+TEST(WriterQueue, LateSoundOfAFastClipIsKept)
+{
+    for (int fps : {60, 120}) {
+        SCOPED_TRACE(fps);
+        WriterRig rig;
+        rig.writer->NextSource();
+        rig.writer->SetSourceStreams(true, true);
+        constexpr int64_t kLag = 20'000'000;  // the sound runs 2 s behind
+        constexpr int64_t kChunk = 5'880;     // 1/30 s
+        const std::vector<uint8_t> all = ramp(kChunk * 30 * 5, 1);
+        int64_t soundSent = 0;  // chunks handed over
+        const int frames = fps * 5;
+        for (int k = 0; k < frames; ++k) {
+            const int64_t t = int64_t(k) * av::kTicksPerSecond / fps;
+            rig.writer->OnPicture(t, plain(64, 48, 0xFF000000), false);
+            // Sound up to t - 2 s has arrived by now.
+            while (soundSent * kFrame <= t - kLag && soundSent < 150) {
+                rig.writer->OnAudioSample(soundSent * kFrame, all.data() + soundSent * kChunk, int32_t(kChunk));
+                ++soundSent;
+            }
+        }
+        while (soundSent < 150) {
+            rig.writer->OnAudioSample(soundSent * kFrame, all.data() + soundSent * kChunk, int32_t(kChunk));
+            ++soundSent;
+        }
+        ASSERT_TRUE(rig.writer->EndWrite());
+        EXPECT_EQ(int(rig.videos().size()), frames);
+        const std::vector<uint8_t> written = rig.lib.writtenSound();
+        ASSERT_GE(written.size(), size_t(kChunk) * 149);
+        // The clip's sound from its first sample on, mixed at 0.75.
+        for (size_t i : {size_t(0), size_t(100), size_t(30'000), size_t(60'000), size_t(200'000)})
+            EXPECT_EQ(leftSample(written, i), MusicMix::mixSample(int16_t((1 + i) % 30000), 0, 1.0f, 1.0f)) << i;
+    }
+}
+
 TEST(WriterQueue, SourceWithoutPicturesWritesNothing)
 {
     WriterRig rig;
@@ -308,7 +340,9 @@ TEST(WriterQueue, SourceWithoutPicturesWritesNothing)
     const std::vector<uint8_t> chunk = ramp(5'880);
     for (int k = 0; k < 5; ++k)
         rig.writer->OnAudioSample(k * kFrame, chunk.data(), int32_t(chunk.size()));
-    ASSERT_TRUE(rig.writer->EndWrite());
+    // A movie without a single picture is not finished.
+    EXPECT_FALSE(rig.writer->EndWrite());
+    EXPECT_TRUE(rig.writer->failed());
     EXPECT_TRUE(rig.videos().empty());
     EXPECT_TRUE(rig.sounds().empty());
 }

@@ -1,0 +1,95 @@
+// Opening and saving a large project: 200 cuts (197 video cuts with 320 x
+// 240 thumbnails, a cover, a picture cut and an ending) with 1,000 overlay
+// objects of all four kinds, a logo and a border.
+//
+//   bench_project_file FOLDER [RUNS]   writes FOLDER/bench.vprj, then times
+//                                      RUNS saves and RUNS opens (median)
+//   bench_project_file FOLDER save|open  one save or one open (for outside
+//                                      timing tools)
+#include "editor/model/edit_model.h"
+#include "editor/model/project_file.h"
+#include "tools/project/sample_project.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using namespace zib;
+
+namespace {
+
+void makeEdit(EditModel& m)
+{
+    sample::fillEdit(m, 197, 1, 320, 240);  // 788 objects
+    int objects = 0;
+    for (const CutInfo* c : m.basket.list()) objects += int(c->objects.count());
+    for (int i = 0; objects < 1000; ++i, ++objects) {
+        CutInfo* cut = m.basket.at(1 + i % 197);
+        auto t = std::make_unique<TextFrameObj>();
+        t->start = cut->start;
+        t->duration = 10'000'000;
+        t->text = "추가 자막 " + std::to_string(i);
+        t->rect = {20, 20, 300, 60};
+        cut->objects.AddText(std::move(t));
+    }
+}
+
+double seconds(std::chrono::steady_clock::time_point from)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s FOLDER [RUNS|save|open]\n", argv[0]);
+        return 2;
+    }
+    QDir().mkpath(QString::fromLocal8Bit(argv[1]));
+    const QString path = QDir(QString::fromLocal8Bit(argv[1])).filePath("bench.vprj");
+    const std::string mode = argc > 2 ? argv[2] : "5";
+
+    EditModel edit;
+    QString error;
+    if (mode != "open") makeEdit(edit);
+    if (mode == "save") return WriteProjectFile(path, edit, &error) ? 0 : 1;
+    if (mode == "open") {
+        EditModel loaded;
+        return ReadProjectFile(path, loaded, &error) ? 0 : 1;
+    }
+
+    const int runs = std::max(1, std::atoi(mode.c_str()));
+    std::vector<double> save, open;
+    for (int i = 0; i < runs; ++i) {
+        auto t = std::chrono::steady_clock::now();
+        if (!WriteProjectFile(path, edit, &error)) {
+            std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
+            return 1;
+        }
+        save.push_back(seconds(t));
+        t = std::chrono::steady_clock::now();
+        EditModel loaded;
+        if (!ReadProjectFile(path, loaded, &error)) {
+            std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
+            return 1;
+        }
+        open.push_back(seconds(t));
+    }
+    std::sort(save.begin(), save.end());
+    std::sort(open.begin(), open.end());
+    int objects = 0;
+    for (const CutInfo* c : edit.basket.list()) objects += int(c->objects.count());
+    std::printf("project of %d cuts, %d objects, %lld bytes: save %.3f s, open %.3f s (median of %d)\n",
+                edit.basket.count(), objects, (long long)QFileInfo(path).size(), save[save.size() / 2],
+                open[open.size() / 2], runs);
+    return 0;
+}

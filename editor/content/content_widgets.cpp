@@ -1,0 +1,179 @@
+#include "editor/content/content_widgets.h"
+
+#include "editor/controls/skin.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+
+namespace zib {
+
+ImageButton* contentPushButton(QWidget* parent, const char* name, const QString& caption)
+{
+    auto* b = new ImageButton(parent);
+    b->setObjectName(name);
+    b->setImageUp(skinImage("push_up"));
+    b->setImageDown(skinImage("push_down"));
+    b->setImageActive(skinImage("push_hover"));
+    b->setImageDisable(skinImage("push_disable"));
+    b->setCaption(caption);
+    b->setOffsetX(1);
+    b->setOffsetY(1);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+QLabel* contentLabel(QWidget* parent, const char* name, const QString& text, const QRect& geometry)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->setGeometry(geometry);
+    return l;
+}
+
+QWidget* contentPanel(QWidget* parent, const char* name, const QRect& geometry, const QColor& colour)
+{
+    auto* w = new QWidget(parent);
+    w->setObjectName(name);
+    w->setGeometry(geometry);
+    w->setAutoFillBackground(true);
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, colour);
+    w->setPalette(pal);
+    return w;
+}
+
+BitmapBox::BitmapBox(QWidget* parent, const Bitmap32& bitmap) : QWidget(parent), bitmap_(bitmap) {}
+
+void BitmapBox::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), palette().color(QPalette::Window));
+    if (!bitmap_.empty())
+        p.drawImage(QPoint(0, 0), bitmap_.constView());
+}
+
+PictureBox::PictureBox(QWidget* parent, std::function<void()> clicked)
+    : QWidget(parent), clicked_(std::move(clicked))
+{
+    setCursor(Qt::PointingHandCursor);
+}
+
+void PictureBox::setPicture(const Bitmap32& picture)
+{
+    picture_ = picture;
+    update();
+}
+
+void PictureBox::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    if (picture_.empty()) {
+        p.fillRect(rect(), QColor(0x80, 0x80, 0x80));
+        return;
+    }
+    // Stretched over the client rectangle, nearest pixel.
+    p.drawImage(rect(), picture_.constView());
+}
+
+void PictureBox::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && clicked_)
+        clicked_();
+}
+
+Bitmap32 sampleVideoFrame()
+{
+    constexpr int w = 400, h = 300;
+    QImage img(w, h, QImage::Format_ARGB32);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, 0, h * 0.62);
+    sky.setColorAt(0, QColor(58, 112, 190));
+    sky.setColorAt(1, QColor(250, 196, 140));
+    p.fillRect(QRectF(0, 0, w, h), sky);
+    QRadialGradient sun(QPointF(292, 150), 70);
+    sun.setColorAt(0, QColor(255, 246, 210));
+    sun.setColorAt(0.35, QColor(255, 214, 120));
+    sun.setColorAt(1, QColor(255, 214, 120, 0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(sun);
+    p.drawEllipse(QPointF(292, 150), 70, 70);
+    QPainterPath far;
+    far.moveTo(0, 182);
+    far.cubicTo(60, 130, 120, 150, 170, 168);
+    far.cubicTo(220, 120, 300, 140, 400, 172);
+    far.lineTo(400, 300);
+    far.lineTo(0, 300);
+    p.setBrush(QColor(92, 108, 150));
+    p.drawPath(far);
+    QLinearGradient sea(0, 186, 0, h);
+    sea.setColorAt(0, QColor(86, 138, 176));
+    sea.setColorAt(1, QColor(28, 60, 96));
+    p.setBrush(sea);
+    p.drawRect(QRectF(0, 186, w, h - 186));
+    p.setBrush(QColor(255, 226, 170, 150));
+    for (int i = 0; i < 7; ++i)
+        p.drawRoundedRect(QRectF(262 - i * 4, 192 + i * 12, 60 + i * 8, 3), 1.5, 1.5);
+    QPainterPath shore;
+    shore.moveTo(0, 250);
+    shore.cubicTo(90, 232, 150, 262, 230, 300);
+    shore.lineTo(0, 300);
+    p.setBrush(QColor(38, 44, 40));
+    p.drawPath(shore);
+    p.end();
+    return Bitmap32::fromImage(img);
+}
+
+Bitmap32 downloadBanner(int width, int height)
+{
+    QImage img(width, height, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(0.5, 0.5, width - 1.0, height - 1.0);
+    QLinearGradient g(0, 0, 0, height);
+    g.setColorAt(0, QColor(255, 168, 76));
+    g.setColorAt(1, QColor(226, 110, 30));
+    p.setPen(QPen(QColor(190, 90, 20), 1));
+    p.setBrush(g);
+    p.drawRoundedRect(r, 6, 6);
+    // A down arrow into a tray.
+    const double cx = height * 0.55, cy = height / 2.0, s = height * 0.28;
+    p.setPen(QPen(Qt::white, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawLine(QPointF(cx, cy - s), QPointF(cx, cy + s * 0.45));
+    p.drawPolyline(QPolygonF({QPointF(cx - s * 0.5, cy), QPointF(cx, cy + s * 0.5), QPointF(cx + s * 0.5, cy)}));
+    p.drawPolyline(QPolygonF({QPointF(cx - s * 0.9, cy + s * 0.55), QPointF(cx - s * 0.9, cy + s),
+                              QPointF(cx + s * 0.9, cy + s), QPointF(cx + s * 0.9, cy + s * 0.55)}));
+    QFont f("Tahoma");
+    f.setBold(true);
+    f.setPixelSize(std::max(10, height * 2 / 5));
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(height * 1.1, 0, width - height * 1.2, height), Qt::AlignVCenter | Qt::AlignLeft,
+               QStringLiteral("DOWNLOAD"));
+    p.end();
+    return Bitmap32::fromImage(img);
+}
+
+namespace {
+QByteArray builtinResource(int n, const char* suffix)
+{
+    if (n < 1 || n > kBuiltinBorderCount)
+        return {};
+    QFile f(QStringLiteral(":/borders/BORDER%1_%2").arg(n).arg(QLatin1String(suffix)));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+}  // namespace
+
+QByteArray builtinBorderPreview(int n) { return builtinResource(n, "P.bmp"); }
+QByteArray builtinBorderContent(int n) { return builtinResource(n, "D.zimg"); }
+
+}  // namespace zib

@@ -1,0 +1,56 @@
+// The browser that shows the shop pages inside the content dialogs.
+//
+// The dialogs talk to it through this small interface, so that the program
+// uses Qt WebEngine (editor/content/web) while tests can put a fake in its
+// place.  A browser asks its navigation filter before every navigation of
+// the page and of each of its frames, and before opening a page in a new
+// window; when the filter takes the address (returns true) the navigation is
+// cancelled and no window opens.
+#pragma once
+
+#include <QObject>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace zib {
+
+class ShopBrowser : public QObject {
+    Q_OBJECT
+public:
+    using NavigationFilter = std::function<bool(const QUrl&)>;
+
+    explicit ShopBrowser(QObject* parent = nullptr) : QObject(parent) {}
+    ~ShopBrowser() override;
+
+    // The widget that shows the pages (owned by the widget parent given to
+    // the factory).
+    virtual QWidget* widget() const = 0;
+    virtual void load(const QUrl& url) = 0;
+
+    void setNavigationFilter(NavigationFilter f) { filter_ = std::move(f); }
+    // True when the filter takes the address (the navigation is cancelled).
+    bool filterNavigation(const QUrl& url) const { return filter_ && filter_(url); }
+
+signals:
+    // A page has finished loading (ok false when it could not be loaded).
+    void loadFinished(bool ok);
+
+private:
+    NavigationFilter filter_;
+};
+
+// Makes the browser of a dialog; parent is the widget the browser's widget
+// goes into.
+using ShopBrowserFactory = std::function<std::unique_ptr<ShopBrowser>(QWidget* parent)>;
+
+// Replaces the factory and returns the previous one (tests put it back).
+ShopBrowserFactory setShopBrowserFactory(ShopBrowserFactory factory);
+// A browser from the current factory.  Without one (a program that shows no
+// web pages) the browser is an empty panel that never loads anything.
+std::unique_ptr<ShopBrowser> createShopBrowser(QWidget* parent);
+
+}  // namespace zib

@@ -1,0 +1,136 @@
+// DlgMakeCover: the cover maker.  The user composes one still picture of the
+// movie's frame size -- a background colour and/or picture and any number
+// of text boxes -- which the editor turns into the cover cut.
+//
+// The canvas is the picture view ImgView: its bitmap holds the background,
+// the text boxes are text layers on it (locations in picture pixels) and
+// the rubber band marks the selected box.  A swatch click colours the
+// selected box, or with no box selected the whole background.  After OK the
+// caller reads delaySeconds() and has RenderCover() draw the finished cover.
+#pragma once
+
+#include "editor/controls/frm_base.h"
+#include "platform/bitmap32.h"
+
+#include <QColor>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QSpinBox;
+class QToolButton;
+
+namespace zib {
+
+class ImageButton;
+class ImageView;
+class Layer;
+class TextLayer;
+
+class DlgMakeCover : public FrmBase {
+    Q_OBJECT
+public:
+    static constexpr int kSwatchCount = 44;
+    static constexpr int kBoxWidth = 250;
+    static constexpr int kBoxHeight = 70;
+    // The palette in RGB, swatch 1 first (rows of four per column).
+    static const std::array<uint32_t, kSwatchCount> kPalette;
+
+    explicit DlgMakeCover(QWidget* parent = nullptr);
+    ~DlgMakeCover() override;
+
+    // The output frame size: the canvas becomes w x h, cleared to black
+    // (transparent), shown at 1:1, or at the fit scale when it is larger
+    // than the view.
+    void SetCoverSize(int32_t width, int32_t height);
+    // The seconds the cover stays on screen (edtDelay).
+    double delaySeconds() const;
+    // Draws the finished cover into picture (resized to the canvas): the
+    // background and every text box, without the selection mark.  Text still
+    // being typed in place is taken into its box first.
+    void RenderCover(Bitmap32& picture);
+
+    // --- commands and handlers ---
+    TextLayer* AddTextBox();  // 글추가
+    void actTxtDelExecute();  // 글삭제
+    void btnBackImageClick();
+    // Loads a picture file over the canvas (covering it, cut equally at two
+    // edges); false when the file is no picture we can read.
+    bool LoadBackground(const QString& path);
+    void pnCommonColorClick(QRgb rgb);
+    void actSelectColorExecute();
+    void cbFontChange();
+    void cbStyleChange();
+    void SelectLayer(TextLayer* box);
+    void EndTextEditing();
+    // The handler of the deferred message that finishes in-place editing.
+    void WMEndEdit();
+
+    // Replaces the colour dialog (tests); it gets the current colour and
+    // returns the chosen one, or nothing when cancelled.
+    void setColorChooser(std::function<std::optional<QColor>(const QColor&)> chooser)
+    {
+        colorChooser_ = std::move(chooser);
+    }
+    // Replaces the pseudo-random offsets (0 to 29) of new boxes (tests).
+    void setRandom(std::function<int(int n)> random) { random_ = std::move(random); }
+
+    // State for tests and the screenshot.
+    ImageView* view() const { return ImgView_; }
+    TextLayer* selectedBox() const { return selected_; }
+    QColor selectColor() const;
+    double fitScale() const { return fitScale_; }
+    std::vector<TextLayer*> textBoxes() const;
+    QComboBox* fontBox() const { return cbFont_; }
+    QComboBox* styleBox() const { return cbStyle_; }
+    QSpinBox* delayEdit() const { return edtDelay_; }
+    QWidget* swatch(int n) const { return swatches_[size_t(n - 1)]; }
+
+signals:
+    // The deferred end of in-place editing was posted (for tests).
+    void endEditPosted();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void setSelectColor(const QColor& c);
+    void applyColour(const QColor& c);
+    void ImgViewMouseDown(Layer* layer, QPointF picturePt, Qt::MouseButton button);
+    void ImgViewDblClick();
+    void UpdateEditorPlace();
+    void postEndEdit();
+
+    TextLayer* selected_ = nullptr;
+    double fitScale_ = 1.0;
+    bool endEditPending_ = false;
+    std::function<std::optional<QColor>(const QColor&)> colorChooser_;
+    std::function<int(int)> random_;
+
+    QWidget* Panel1_ = nullptr;
+    ImageView* ImgView_ = nullptr;
+    QLabel* lblRes_ = nullptr;
+    QComboBox* cbFont_ = nullptr;
+    QComboBox* cbStyle_ = nullptr;
+    std::array<QWidget*, kSwatchCount> swatches_{};
+    QWidget* pnCommonColor4Over_ = nullptr;
+    QWidget* pnSelectColor_ = nullptr;
+    QSpinBox* edtDelay_ = nullptr;
+    ImageButton* btnAddText_ = nullptr;
+    ImageButton* btnDelText_ = nullptr;
+    ImageButton* btnBackImage_ = nullptr;
+    ImageButton* btnOtherColour_ = nullptr;
+    QToolButton* btnActual_ = nullptr;
+    QToolButton* btnFit_ = nullptr;
+    QToolButton* btnZoomIn_ = nullptr;
+    QToolButton* btnZoomOut_ = nullptr;
+    ImageButton* btnOk_ = nullptr;
+    ImageButton* btnCancel_ = nullptr;
+};
+
+}  // namespace zib

@@ -1,0 +1,138 @@
+#include "editor/modal.h"
+
+#include <QDialog>
+#include <QFileDialog>
+
+#include <utility>
+
+namespace zib {
+
+namespace {
+
+ModalHandler& modalRef()
+{
+    static ModalHandler handler;
+    return handler;
+}
+
+FileDialogHandler& fileRef()
+{
+    static FileDialogHandler handler;
+    return handler;
+}
+
+QStringList runReal(const FileDialogRequest& r)
+{
+    QFileDialog dlg(r.parent, r.title);
+    const QStringList filters = qtFileFilter(r.filter).split(QStringLiteral(";;"), Qt::SkipEmptyParts);
+    dlg.setNameFilters(filters);
+    if (r.filterIndex >= 1 && r.filterIndex <= filters.size())
+        dlg.selectNameFilter(filters.at(r.filterIndex - 1));
+    switch (r.mode) {
+    case FileDialogRequest::Mode::OpenFile:
+        dlg.setFileMode(QFileDialog::ExistingFile);
+        dlg.setAcceptMode(QFileDialog::AcceptOpen);
+        break;
+    case FileDialogRequest::Mode::OpenFiles:
+        dlg.setFileMode(QFileDialog::ExistingFiles);
+        dlg.setAcceptMode(QFileDialog::AcceptOpen);
+        break;
+    case FileDialogRequest::Mode::SaveFile:
+        dlg.setFileMode(QFileDialog::AnyFile);
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setOption(QFileDialog::DontConfirmOverwrite);
+        dlg.setDefaultSuffix(r.defaultSuffix);
+        break;
+    }
+    if (dlg.exec() != QDialog::Accepted)
+        return {};
+    return dlg.selectedFiles();
+}
+
+}  // namespace
+
+ModalHandler setModalHandler(ModalHandler handler)
+{
+    return std::exchange(modalRef(), std::move(handler));
+}
+
+int execModal(QDialog& dialog)
+{
+    if (const ModalHandler& h = modalRef())
+        return h(dialog);
+    return dialog.exec();
+}
+
+ScopedModalAnswer::ScopedModalAnswer(ModalHandler answer)
+{
+    previous_ = setModalHandler([this, answer = std::move(answer)](QDialog& d) {
+        ++shown_;
+        return answer ? answer(d) : int(QDialog::Rejected);
+    });
+}
+
+ScopedModalAnswer::~ScopedModalAnswer() { setModalHandler(std::move(previous_)); }
+
+FileDialogHandler setFileDialogHandler(FileDialogHandler handler)
+{
+    return std::exchange(fileRef(), std::move(handler));
+}
+
+QStringList runFileDialog(const FileDialogRequest& request)
+{
+    if (const FileDialogHandler& h = fileRef())
+        return h(request);
+    return runReal(request);
+}
+
+QString askOpenFileName(QWidget* parent, const QString& title, const QString& filter)
+{
+    FileDialogRequest r;
+    r.parent = parent;
+    r.mode = FileDialogRequest::Mode::OpenFile;
+    r.title = title;
+    r.filter = filter;
+    const QStringList files = runFileDialog(r);
+    return files.isEmpty() ? QString() : files.first();
+}
+
+QString askSaveFileName(QWidget* parent, const QString& title, const QString& filter, const QString& defaultSuffix)
+{
+    FileDialogRequest r;
+    r.parent = parent;
+    r.mode = FileDialogRequest::Mode::SaveFile;
+    r.title = title;
+    r.filter = filter;
+    r.defaultSuffix = defaultSuffix;
+    const QStringList files = runFileDialog(r);
+    return files.isEmpty() ? QString() : files.first();
+}
+
+QString qtFileFilter(const QString& filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns = parts.at(i + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString& p : patterns) p = p.trimmed();
+        out << parts.at(i) + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    }
+    return out.join(QStringLiteral(";;"));
+}
+
+ScopedFileDialogAnswer::ScopedFileDialogAnswer(std::vector<QStringList> answers)
+    : answers_(answers.begin(), answers.end())
+{
+    previous_ = setFileDialogHandler([this](const FileDialogRequest& r) {
+        requests_.push_back(r);
+        if (answers_.empty())
+            return QStringList();
+        QStringList a = std::move(answers_.front());
+        answers_.pop_front();
+        return a;
+    });
+}
+
+ScopedFileDialogAnswer::~ScopedFileDialogAnswer() { setFileDialogHandler(std::move(previous_)); }
+
+}  // namespace zib

@@ -1,0 +1,251 @@
+#include "editor/model/project_file.h"
+
+#include "editor/model/edit_model.h"
+#include "engine/util_common.h"
+#include "platform/bmp.h"
+#include "platform/stream.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+
+#include <unistd.h>
+
+namespace zib {
+
+namespace {
+
+// Fewest bytes any cut record takes: kind, effect, seconds, the smallest BMP
+// image (file header and a 12-byte core header), start, end, an empty
+// source file, the check byte, the ending count and the object counts; from
+// 0x1010 on also rotation and the two flips and two more object counts.
+int64_t minCutRecordSize(int32_t version)
+{
+    const int64_t common = 3 * 4 + (14 + 12) + 2 * 8 + 4 + 1 + 4 + 2 * 4;
+    return version >= kFormatVersion1010 ? common + 4 + 1 + 1 + 2 * 4 : common;
+}
+
+constexpr int64_t kMinStreamString = 4;
+
+QString cutPart(int32_t index, int32_t count)
+{
+    return QStringLiteral("%1번째 컷 (모두 %2개)").arg(index + 1).arg(count);
+}
+
+// Runs one step of reading; any failure inside becomes a ProjectError that
+// names the part.
+template <class F>
+void step(Stream& s, const QString& part, F&& f)
+{
+    const int64_t at = s.position();
+    try {
+        f();
+    } catch (const ProjectError&) {
+        throw;
+    } catch (const StreamError& e) {
+        throw ProjectError(part, e.what(), at);
+    } catch (const std::length_error& e) {
+        throw ProjectError(part, e.what(), at);
+    } catch (const std::bad_alloc&) {
+        throw ProjectError(part, "not enough memory", at);
+    }
+}
+
+// A count read from the file, checked against the bytes left: each entry
+// takes at least minEntry bytes.  Negative counts read nothing.
+int32_t readCount(Stream& s, int64_t minEntry, const char* what)
+{
+    const int32_t n = s.readI32();
+    if (n <= 0) return 0;
+    if (int64_t(n) * minEntry > s.remaining())
+        throw StreamError(std::string(what) + " count " + std::to_string(n) + " exceeds the data left");
+    return n;
+}
+
+std::vector<std::string> readStrings(Stream& s, int32_t n)
+{
+    std::vector<std::string> out;
+    out.reserve(size_t(n));
+    for (int32_t i = 0; i < n; ++i) out.push_back(ReadStreamString(s));
+    return out;
+}
+
+float saneVolume(float v)
+{
+    if (std::isnan(v)) return 1.0f;
+    return std::clamp(v, 0.0f, 2.0f);
+}
+
+void readFrame(Stream& s, EditModel& m, int32_t version)
+{
+    step(s, QStringLiteral("파일 머리 (출력 설정)"), [&] {
+        s.readI32();  // the version; the caller chose the layout
+        m.settings.width = s.readI32();
+        m.settings.height = s.readI32();
+        m.settings.bitRate = s.readI32();
+        m.settings.codec = s.readI32();
+    });
+
+    step(s, QStringLiteral("동영상 파일 목록"), [&] {
+        const int32_t n = readCount(s, kMinStreamString, "path");
+        for (std::string& p : readStrings(s, n))
+            if (std::find(m.videoPaths.begin(), m.videoPaths.end(), p) == m.videoPaths.end())
+                m.videoPaths.push_back(std::move(p));
+    });
+
+    int32_t cuts = 0;
+    step(s, QStringLiteral("컷의 수"), [&] { cuts = readCount(s, minCutRecordSize(version), "cut"); });
+    for (int32_t i = 0; i < cuts; ++i) {
+        step(s, cutPart(i, cuts), [&] {
+            auto cut = std::make_unique<CutInfo>();
+            cut->LoadFromStream(s, version);
+            m.basket.Append(std::move(cut));
+        });
+    }
+
+    step(s, QStringLiteral("로고"), [&] { m.logo.LoadFromStream(s); });
+
+    step(s, QStringLiteral("테두리 그림"), [&] {
+        if (s.readI32() != 0) {
+            m.border = readBitmapStream(s);
+            m.border.setDrawMode(DrawMode::Blend);
+        }
+    });
+
+    step(s, QStringLiteral("배경음악 목록"), [&] {
+        if (version >= kFormatVersion1010) {
+            const int32_t k = readCount(s, kMinStreamString, "music");
+            m.musicFiles = readStrings(s, k);
+        } else {
+            m.musicFiles.push_back(ReadStreamString(s));
+        }
+    });
+
+    step(s, QStringLiteral("음량"), [&] {
+        const float music = s.readF32();
+        const float clip = s.readF32();
+        m.musicVolume = saneVolume(music);
+        m.clipVolume = saneVolume(clip);
+    });
+    m.settings.chosen = true;
+}
+
+}  // namespace
+
+void SaveProject(Stream& s, EditModel& model)
+{
+    auto count = [](size_t n, const char* what) {
+        if (n > size_t(std::numeric_limits<int32_t>::max())) throw StreamError(std::string("too many ") + what);
+        return int32_t(n);
+    };
+    s.writeI32(kProjectVersion);
+    s.writeI32(model.settings.width);
+    s.writeI32(model.settings.height);
+    s.writeI32(model.settings.bitRate);
+    s.writeI32(model.settings.codec);
+
+    s.writeI32(count(model.videoPaths.size(), "paths"));
+    for (const std::string& p : model.videoPaths) WriteStreamString(s, p);
+
+    s.writeI32(count(size_t(model.basket.count()), "cuts"));
+    for (const CutInfo* cut : model.basket.list()) cut->SaveToStream(s);
+
+    model.logo.SaveToStream(s);
+
+    const bool border = !model.border.empty();
+    s.writeI32(border ? 1 : 0);
+    model.border.setDrawMode(DrawMode::Blend);
+    if (border) writeBitmapStream(s, model.border);
+
+    s.writeI32(count(model.musicFiles.size(), "music paths"));
+    for (const std::string& p : model.musicFiles) WriteStreamString(s, p);
+
+    s.writeF32(model.musicVolume);
+    s.writeF32(model.clipVolume);
+}
+
+void LoadProject(Stream& s, EditModel& into) { readFrame(s, into, kFormatVersion1010); }
+
+void LoadProjectOld(Stream& s, EditModel& into) { readFrame(s, into, kFormatVersion1000); }
+
+void ReadProject(Stream& s, EditModel& into)
+{
+    const int64_t start = s.position();
+    int32_t version = 0;
+    step(s, QStringLiteral("파일 머리 (출력 설정)"), [&] { version = s.readI32(); });
+    s.seek(start);
+    if (version == kProjectVersionOld)
+        LoadProjectOld(s, into);
+    else
+        LoadProject(s, into);
+}
+
+bool ReadProjectFile(const QString& path, EditModel& into, QString* error, QString* details)
+{
+    auto fail = [&](const QString& text, const QString& more) {
+        if (error) *error = text;
+        if (details) *details = more;
+        return false;
+    };
+    std::unique_ptr<FileStream> file;
+    try {
+        file = std::make_unique<FileStream>(QFile::encodeName(path).toStdString(), FileStream::Mode::Read);
+    } catch (const StreamError& e) {
+        return fail(QStringLiteral("프로젝트 파일을 열 수 없습니다.\r\n\r\n%1").arg(path), QString::fromUtf8(e.what()));
+    }
+    try {
+        ReadProject(*file, into);
+    } catch (const ProjectError& e) {
+        return fail(QStringLiteral("프로젝트 파일이 손상되었거나 중간에 잘려 열 수 없습니다.\r\n\r\n%1\r\n\r\n손상된 "
+                                   "부분: %2")
+                        .arg(path, e.part()),
+                    QStringLiteral("%1 (byte %2)").arg(QString::fromUtf8(e.what())).arg(e.offset()));
+    }
+    return true;
+}
+
+bool WriteProjectFile(const QString& path, EditModel& model, QString* error, QString* details)
+{
+    auto fail = [&](const QString& more) {
+        if (error) *error = QStringLiteral("프로젝트 파일을 저장하지 못했습니다.\r\n\r\n%1\r\n\r\n"
+                                           "저장할 폴더에 쓸 수 있는지, 디스크에 빈 공간이 충분한지 확인해 주십시오.")
+                                .arg(path);
+        if (details) *details = more;
+        return false;
+    };
+    MemoryStream data;
+    try {
+        SaveProject(data, model);
+    } catch (const std::exception& e) {
+        return fail(QString::fromUtf8(e.what()));
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
+    const std::vector<uint8_t>& bytes = data.data();
+    const char* p = reinterpret_cast<const char*>(bytes.data());
+    qint64 left = qint64(bytes.size());
+    while (left > 0) {
+        const qint64 n = file.write(p, left);
+        if (n <= 0) {
+            const QString why = file.errorString();
+            file.cancelWriting();
+            return fail(why);
+        }
+        p += n;
+        left -= n;
+    }
+    // On the disk before the rename, so a crash cannot leave an empty file.
+    if (!file.flush() || (file.handle() >= 0 && ::fsync(file.handle()) != 0)) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        return fail(why);
+    }
+    if (!file.commit()) return fail(file.errorString());
+    return true;
+}
+
+}  // namespace zib

@@ -1,0 +1,76 @@
+// The project file (".vprj"): a whole edit kept so that it can be opened and
+// edited again.  Little-endian fields, one after the other:
+//
+//   version      int32   0x1010 when written; 0x1000 marks the older layout
+//   width, height, bit rate, codec                 int32 each
+//   path count n, then n stream strings            the file list
+//   cut count m, then m cut records                the basket, in the cut
+//                                                  record layout of the version
+//   logo record
+//   border flag  int32, then (flag != 0) a 32-bit BMP file image
+//   music        0x1010: int32 count k and k stream strings;
+//                0x1000: exactly one stream string
+//   music volume, clip volume                      float32 each
+//
+// Any first int32 other than 0x1000 is read with the 0x1010 layout.  The
+// format has no length or checksum, so the readers check every count and
+// length against the bytes left before they allocate anything, and read
+// into a model of their own: a damaged or truncated file fails whole with a
+// ProjectError that says which part is damaged, and the edit on screen is
+// not touched.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace zib {
+
+class Stream;
+struct EditModel;
+
+constexpr int32_t kProjectVersion = 0x1010;
+constexpr int32_t kProjectVersionOld = 0x1000;
+
+class ProjectError : public std::runtime_error {
+public:
+    ProjectError(const QString& part, const std::string& reason, int64_t offset)
+        : std::runtime_error(reason), part_(part), offset_(offset)
+    {
+    }
+    // The part of the file that is damaged, in words for the user (Korean).
+    const QString& part() const { return part_; }
+    // Where in the file reading stopped.
+    int64_t offset() const { return offset_; }
+
+private:
+    QString part_;
+    int64_t offset_;
+};
+
+// Writes the edit as a version 0x1010 frame.  Sets the border picture's draw
+// mode to blend (the only change to the model).
+void SaveProject(Stream& s, EditModel& model);
+
+// Read a frame into a FRESH model (every list empty): settings, file list
+// (a path already in it is skipped), cuts, logo, border picture (draw mode
+// blend), music and volumes.  Volumes outside 0.0 to 2.0 are taken to the
+// nearest end of that range, a volume that is no number as 1.0.  Throws
+// ProjectError.
+void LoadProject(Stream& s, EditModel& into);     // the 0x1010 layout
+void LoadProjectOld(Stream& s, EditModel& into);  // the 0x1000 layout
+// Reads the version at the stream's position and then the frame in its layout.
+void ReadProject(Stream& s, EditModel& into);
+
+// Whole files.  The reader reads into `into` (a fresh model); on failure it
+// returns false with a message for the user in *error.  The writer writes a
+// temporary file beside the target, flushes it and renames it over the
+// target, so a failed save leaves an earlier file whole.
+bool ReadProjectFile(const QString& path, EditModel& into, QString* error = nullptr,
+                     QString* details = nullptr);
+bool WriteProjectFile(const QString& path, EditModel& model, QString* error = nullptr,
+                      QString* details = nullptr);
+
+}  // namespace zib

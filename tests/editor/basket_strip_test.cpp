@@ -1,0 +1,453 @@
+// The strip of cut panels: what the panels show, the commands of the strip
+// with the player calls they make, the refusal and question texts, the
+// transition and cover commands through their dialogs, and the total time
+// label after every change of the check marks.
+#include "editor/basket_strip.h"
+
+#include "av/zibav_fake.h"
+#include "editor/dlg_make_cover.h"
+#include "editor/dlg_set_effect.h"
+#include "editor/message_box.h"
+#include "editor/modal.h"
+#include "editor/model/edit_model.h"
+#include "platform/widgets/image_view.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace zib;
+
+namespace {
+
+constexpr int64_t kSecond = 10'000'000;
+
+struct FakeHost : BasketHost {
+    std::vector<std::string> calls;
+    QString file = QStringLiteral("/clips/a.avi");
+    int64_t rangeStart = 2 * kSecond;
+    int64_t rangeEnd = 7 * kSecond;
+    bool haveFrame = true;
+    Bitmap32 frame{8, 6, color32(200, 10, 10)};
+    EditModel* model = nullptr;
+    bool chooseOnSettings = true;
+    bool chosen = true;
+
+    void playerOpen(const QString& path, int64_t start, int64_t end) override
+    {
+        calls.push_back("open " + path.toStdString() + " " + std::to_string(start / kSecond) + "-" +
+                        std::to_string(end / kSecond));
+    }
+    void playerClose() override { calls.push_back("close"); }
+    void playerPause() override { calls.push_back("pause"); }
+    bool playerGrabFrame(Bitmap32& picture) override
+    {
+        calls.push_back("grab");
+        if (!haveFrame) return false;
+        picture = frame;
+        return true;
+    }
+    QString playerFileName() const override { return file; }
+    int64_t playerRangeStart() const override { return rangeStart; }
+    int64_t playerRangeEnd() const override { return rangeEnd; }
+    void runSettingsCommand() override
+    {
+        calls.push_back("settings");
+        if (chooseOnSettings) {
+            model->settings.chosen = true;
+            model->settings.width = 320;
+            model->settings.height = 240;
+        }
+    }
+    bool checkSettingsChosen() override
+    {
+        calls.push_back("check");
+        return chosen;
+    }
+    void readSettingCombos() override { calls.push_back("combos"); }
+};
+
+class StripTest : public ::testing::Test {
+protected:
+    StripTest()
+    {
+        model.settings.chosen = true;
+        model.settings.width = 320;
+        model.settings.height = 240;
+        host.model = &model;
+        strip = std::make_unique<BasketStrip>(model, host, library);
+        strip->resize(1000, strip->height());  // seven panels fit
+        strip->show();
+    }
+
+    // Cuts of kinds given by letters (V video, P picture, C cover, E ending),
+    // each one second longer than the one before.
+    void fill(const std::string& pattern)
+    {
+        for (size_t i = 0; i < pattern.size(); ++i) {
+            auto cut = std::make_unique<CutInfo>();
+            cut->kind = pattern[i] == 'C'   ? CutKind::Cover
+                        : pattern[i] == 'E' ? CutKind::Ending
+                        : pattern[i] == 'P' ? CutKind::Picture
+                                            : CutKind::Video;
+            cut->sourceFile = cut->kind == CutKind::Video ? "/clips/" + std::to_string(i) + ".avi" : "";
+            cut->start = cut->kind == CutKind::Video ? kSecond : 0;
+            cut->end = cut->start + kSecond * int64_t(i + 1);
+            cut->checked = true;
+            cut->picture = Bitmap32(4, 3, color32(0, 0, 200));
+            model.basket.Append(std::move(cut));
+        }
+        strip->DrawCutPanels();
+    }
+
+    template <class T = QWidget>
+    T* child(const QString& name) const
+    {
+        T* w = strip->findChild<T*>(name);
+        EXPECT_NE(w, nullptr) << name.toStdString();
+        return w;
+    }
+    QString text(const QString& name) const { return child<QLabel>(name)->text(); }
+    QString totalTime() const { return text(QStringLiteral("lblClipTotalTime")); }
+    bool shown(const QString& name) const { return !child(name)->isHidden(); }
+
+    EditModel model;
+    FakeHost host;
+    av::FakeLibrary library;
+    std::unique_ptr<BasketStrip> strip;
+};
+
+}  // namespace
+
+TEST_F(StripTest, PanelsShowNumberDurationCheckAndSelection)
+{
+    EXPECT_EQ(strip->visiblePanels(), 7);
+    EXPECT_TRUE(shown("pnlBasketTip"));
+    EXPECT_EQ(totalTime(), QStringLiteral("편집시간 00:00:00"));
+
+    fill("VVP");
+    model.basket.at(1)->checked = false;
+    model.basket.selected = 2;
+    strip->DrawCutPanels();
+    EXPECT_FALSE(shown("pnlBasketTip"));
+    EXPECT_EQ(text("lblCut1"), "#1");
+    EXPECT_EQ(text("lblCut3"), "#3");
+    EXPECT_EQ(text("lblCutTime2"), "00:00:02");
+    EXPECT_TRUE(child<QCheckBox>("chkCut1")->isChecked());
+    EXPECT_FALSE(child<QCheckBox>("chkCut2")->isChecked());
+    EXPECT_FALSE(shown("shpCut1"));
+    EXPECT_TRUE(shown("shpCut3"));
+    EXPECT_TRUE(shown("pnlCut3"));
+    EXPECT_FALSE(shown("pnlCut4"));
+    // Panels 6 and 7 name their delete marks differently.
+    EXPECT_NE(strip->findChild<QLabel*>("pnlDelCut6"), nullptr);
+    EXPECT_NE(strip->findChild<QLabel*>("lblDelCut8"), nullptr);
+    EXPECT_EQ(child("pnlEffect1")->toolTip(), QStringLiteral("전환효과"));
+    // Checked cuts 1 and 3: 1 s + 3 s.
+    EXPECT_EQ(totalTime(), QStringLiteral("편집시간 00:00:04"));
+}
+
+TEST_F(StripTest, PanelsFollowTheWidthOfTheStrip)
+{
+    strip->resize(600, strip->height());
+    EXPECT_EQ(strip->visiblePanels(), 4);
+    strip->resize(2200, strip->height());
+    EXPECT_EQ(strip->visiblePanels(), 14);
+}
+
+TEST_F(StripTest, CheckMarksRecountTheTotalTimeWhoeverSetsThem)
+{
+    fill("VVV");  // 1 + 2 + 3 s
+    EXPECT_EQ(totalTime(), QStringLiteral("편집시간 00:00:06"));
+    QTest::mouseClick(child<QCheckBox>("chkCut2"), Qt::LeftButton);
+    EXPECT_FALSE(model.basket.at(1)->checked);
+    EXPECT_EQ(totalTime(), QStringLiteral("편집시간 00:00:04"));
+    strip->CheckAll(false);
+    EXPECT_EQ(totalTime(), QStringLiteral("편집시간 00:00:00"));
+    EXPECT_FALSE(child<QCheckBox>("chkCut1")->isChecked());
+    strip->CheckAll(true);
+    EXPECT_EQ(totalTime(), QStringLiteral("편집시간 00:00:06"));
+    // A dialog that changed a cut and has the panels redrawn.
+    model.basket.at(2)->checked = false;
+    strip->DrawCutPanels();
+    EXPECT_EQ(totalTime(), QStringLiteral("편집시간 00:00:03"));
+}
+
+TEST_F(StripTest, CutFromThePlayer)
+{
+    fill("VE");
+    strip->AddCutFromPlayer();
+    ASSERT_EQ(model.basket.count(), 3);
+    const CutInfo* cut = model.basket.at(1);  // in front of the ending
+    EXPECT_EQ(cut->sourceFile, "/clips/a.avi");
+    EXPECT_EQ(cut->start, 2 * kSecond);
+    EXPECT_EQ(cut->end, 7 * kSecond);
+    EXPECT_EQ(cut->picture, host.frame);
+    EXPECT_EQ(model.basket.selected, 1);
+    EXPECT_TRUE(shown("shpCut2"));
+    EXPECT_EQ(text("lblCutTime2"), "00:00:05");
+    EXPECT_EQ(totalTime(), QStringLiteral("편집시간 00:00:08"));
+}
+
+TEST_F(StripTest, CutFromThePlayerIsShownInTheLastUsedPanel)
+{
+    fill("VVVVVVVVVV");
+    strip->AddCutFromPlayer();
+    EXPECT_EQ(model.basket.firstShown, 4);
+    EXPECT_EQ(text("lblCut1"), "#5");
+    EXPECT_EQ(text("lblCut7"), "#11");
+}
+
+TEST_F(StripTest, ThumbnailOfANewCutFallsBackToGrabsThenBlack)
+{
+    host.haveFrame = false;
+    // A file the library can grab from: its frame at the range start.
+    library.clips["/clips/a.avi"] = av::FakeClip::regular(10 * kSecond, 32, 24);
+    strip->AddCutFromPlayer();
+    ASSERT_EQ(model.basket.count(), 1);
+    EXPECT_EQ(model.basket.at(0)->picture.width(), 32);
+    ASSERT_FALSE(library.eventsOf(av::FakeEvent::Kind::Grab).empty());
+    EXPECT_EQ(library.eventsOf(av::FakeEvent::Kind::Grab).front()->time, 2 * kSecond);
+
+    // Nothing can be grabbed: black, 128 x 128.
+    host.file = QStringLiteral("/clips/missing.avi");
+    strip->AddCutFromPlayer();
+    const Bitmap32& black = model.basket.at(1)->picture;
+    EXPECT_EQ(black.width(), 128);
+    EXPECT_EQ(black.height(), 128);
+    EXPECT_EQ(black.pixel(64, 64), color32(0, 0, 0));
+}
+
+TEST_F(StripTest, CutFromThePlayerWaitsForTheSettings)
+{
+    model.settings.chosen = false;
+    host.chooseOnSettings = false;
+    strip->AddCutFromPlayer();
+    EXPECT_TRUE(model.basket.empty());
+    EXPECT_EQ(host.calls, std::vector<std::string>{"settings"});
+
+    host.chooseOnSettings = true;
+    strip->AddCutFromPlayer();
+    EXPECT_EQ(model.basket.count(), 1);
+}
+
+TEST_F(StripTest, SelectingACutShowsItInThePlayer)
+{
+    fill("VPV");
+    QTest::mouseClick(child("imgCut3"), Qt::LeftButton);
+    EXPECT_EQ(model.basket.selected, 2);
+    EXPECT_TRUE(shown("shpCut3"));
+    QTest::mouseClick(child("imgCut2"), Qt::LeftButton);
+    EXPECT_EQ(model.basket.selected, 1);
+    // Pressing the selected cut again does nothing more.
+    QTest::mouseClick(child("shpCut2"), Qt::LeftButton);
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"open /clips/2.avi 1-4", "close"}));
+}
+
+TEST_F(StripTest, DeleteMarkDeletesAndShowsTheCutBefore)
+{
+    fill("CVV");
+    model.basket.selected = 2;
+    strip->DrawCutPanels();
+    QTest::mouseClick(child("lblDelCut3"), Qt::LeftButton);
+    EXPECT_EQ(model.basket.count(), 2);
+    EXPECT_EQ(model.basket.selected, 1);
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"close", "open /clips/1.avi 1-3"}));
+    EXPECT_TRUE(shown("shpCut2"));
+    EXPECT_EQ(totalTime(), QStringLiteral("편집시간 00:00:03"));
+
+    // The cut before is the cover: the player stays closed.
+    host.calls.clear();
+    QTest::mouseClick(child("lblDelCut2"), Qt::LeftButton);
+    EXPECT_EQ(model.basket.selected, 0);
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"close", "close"}));
+
+    QTest::mouseClick(child("lblDelCut1"), Qt::LeftButton);
+    EXPECT_TRUE(model.basket.empty());
+    EXPECT_TRUE(shown("pnlBasketTip"));
+    EXPECT_FALSE(shown("pnlCut1"));
+}
+
+TEST_F(StripTest, MovesAndTheirRefusals)
+{
+    fill("CVVE");
+    struct Case {
+        int selected;
+        void (BasketStrip::*command)();
+        const char* message;  // nullptr: none
+    } cases[] = {
+        {0, &BasketStrip::actClipNextExecute, "\"표지\"는 이동할 수 없습니다."},
+        {3, &BasketStrip::actClipPrevExecute, "\"엔딩크레딧\"은 이동할 수 없습니다."},
+        {0, &BasketStrip::actClipFirstExecute, nullptr},  // already first: nothing at all
+        {1, &BasketStrip::actClipPrevExecute, nullptr},   // right after the cover
+    };
+    for (const Case& c : cases) {
+        ScopedMessageCatcher catcher;
+        model.basket.selected = c.selected;
+        (strip.get()->*c.command)();
+        EXPECT_EQ(model.basket.selected, c.selected);
+        if (c.message) {
+            ASSERT_EQ(catcher.requests().size(), 1);
+            EXPECT_EQ(catcher.requests().front().text, QString::fromUtf8(c.message));
+            EXPECT_EQ(catcher.requests().front().kind, MessageKind::Information);
+        } else {
+            EXPECT_TRUE(catcher.requests().isEmpty());
+        }
+    }
+    // "Last" on the first video cut puts it just before the ending.
+    model.basket.selected = 1;
+    host.calls.clear();
+    strip->actClipLastExecute();
+    EXPECT_EQ(model.basket.selected, 2);
+    EXPECT_EQ(model.basket.at(2)->sourceFile, "/clips/1.avi");
+    EXPECT_EQ(host.calls, std::vector<std::string>{"pause"});
+    EXPECT_TRUE(shown("shpCut3"));
+}
+
+TEST_F(StripTest, ClearingAsksFirst)
+{
+    fill("VV");
+    {
+        ScopedMessageCatcher no(QMessageBox::No);
+        strip->btnClearBasketClick();
+        ASSERT_EQ(no.requests().size(), 1);
+        EXPECT_EQ(no.requests().front().text, QStringLiteral("바구니를 모두 비우겠습니까?"));
+        EXPECT_EQ(no.requests().front().kind, MessageKind::Question);
+    }
+    EXPECT_EQ(model.basket.count(), 2);
+    {
+        ScopedMessageCatcher yes(QMessageBox::Yes);
+        strip->btnClearBasketClick();
+    }
+    EXPECT_TRUE(model.basket.empty());
+    EXPECT_EQ(totalTime(), QStringLiteral("편집시간 00:00:00"));
+    EXPECT_TRUE(shown("pnlBasketTip"));
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"pause", "pause", "close"}));
+}
+
+TEST_F(StripTest, ScrollButtonsStopAtBothEnds)
+{
+    fill("VVVVVVVVVV");
+    for (int i = 0; i < 5; ++i) QTest::mouseClick(child("imgClipRight"), Qt::LeftButton);
+    EXPECT_EQ(model.basket.firstShown, 3);
+    EXPECT_EQ(text("lblCut7"), "#10");
+    for (int i = 0; i < 5; ++i) QTest::mouseClick(child("imgClipLeft"), Qt::LeftButton);
+    EXPECT_EQ(model.basket.firstShown, 0);
+    EXPECT_EQ(text("lblCut1"), "#1");
+}
+
+TEST_F(StripTest, TransitionCommandCopiesBothValuesBackOnOkOnly)
+{
+    fill("VV");
+    model.basket.at(1)->transitionEffect = 9;
+    model.basket.at(1)->transitionSeconds = 4;
+    {
+        ScopedModalAnswer answer([](QDialog& d) {
+            auto* dlg = dynamic_cast<DlgSetEffect*>(&d);
+            EXPECT_NE(dlg, nullptr);
+            if (!dlg) return 2;
+            EXPECT_EQ(dlg->effect(), 9);
+            EXPECT_EQ(dlg->seconds(), 4);
+            dlg->imgSelectEffectOver_0Click(4);  // effect 5
+            dlg->secondsEdit()->setText("7");
+            dlg->btnOkClick();
+            return dlg->result();
+        });
+        QTest::mouseClick(child("pnlEffect2"), Qt::LeftButton);
+        EXPECT_EQ(answer.shown(), 1);
+    }
+    EXPECT_EQ(model.basket.at(1)->transitionEffect, 5);
+    EXPECT_EQ(model.basket.at(1)->transitionSeconds, 7);
+    {
+        ScopedModalAnswer cancel([](QDialog& d) {
+            auto* dlg = dynamic_cast<DlgSetEffect*>(&d);
+            dlg->imgSelectEffectOver_0Click(2);
+            dlg->btnCancelClick();
+            return dlg->result();
+        });
+        strip->pnlEffectClick(1);
+    }
+    EXPECT_EQ(model.basket.at(1)->transitionEffect, 5);
+}
+
+TEST_F(StripTest, CoverCommand)
+{
+    fill("VV");
+    model.settings.width = 64;
+    model.settings.height = 48;
+    {
+        ScopedModalAnswer answer([](QDialog& d) {
+            auto* dlg = dynamic_cast<DlgMakeCover*>(&d);
+            EXPECT_NE(dlg, nullptr);
+            if (!dlg) return 2;
+            EXPECT_EQ(dlg->view()->bitmap().width(), 64);
+            dlg->pnCommonColorClick(qRgb(0xEE, 0x1D, 0x23));
+            dlg->delayEdit()->setValue(7);
+            return 1;
+        });
+        strip->actMakeCoverExecute();
+    }
+    ASSERT_EQ(model.basket.count(), 3);
+    const CutInfo* cover = model.basket.at(0);
+    EXPECT_EQ(cover->kind, CutKind::Cover);
+    EXPECT_EQ(cover->end, 7 * kSecond);
+    EXPECT_TRUE(cover->checked);
+    EXPECT_EQ(cover->picture.width(), 64);
+    EXPECT_EQ(cover->picture.pixel(10, 10), color32(0xEE, 0x1D, 0x23));
+    EXPECT_EQ(model.coverSeconds, 7);
+    EXPECT_EQ(model.coverPicture, cover->picture);
+    EXPECT_EQ(model.basket.selected, 0);
+    EXPECT_TRUE(shown("shpCut1"));
+    EXPECT_EQ(totalTime(), QStringLiteral("편집시간 00:00:10"));
+
+    // A second cover is refused before any dialog.
+    ScopedModalAnswer never([](QDialog&) { return 1; });
+    ScopedMessageCatcher catcher;
+    strip->actMakeCoverExecute();
+    EXPECT_EQ(never.shown(), 0);
+    ASSERT_EQ(catcher.requests().size(), 1);
+    EXPECT_EQ(catcher.requests().front().text,
+              QStringLiteral("이미 제작한 표지가 있습니다.\r\n\r\n새로 작업하려면 기존표지를 삭제 하십시오."));
+    EXPECT_EQ(model.basket.count(), 3);
+
+    // Without settings nothing happens (the check shows its own message).
+    model.basket.Clear();
+    host.chosen = false;
+    strip->actMakeCoverExecute();
+    EXPECT_EQ(never.shown(), 0);
+    EXPECT_TRUE(model.basket.empty());
+}
+
+TEST_F(StripTest, CancelledCoverMakesNoCut)
+{
+    ScopedModalAnswer cancel([](QDialog&) { return 2; });
+    strip->actMakeCoverExecute();
+    EXPECT_TRUE(model.basket.empty());
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"check", "pause", "combos"}));
+}
+
+TEST(StripHelpers, TimeTextAndHints)
+{
+    EXPECT_EQ(hmsOfTicks(0), "00:00:00");
+    EXPECT_EQ(hmsOfTicks(36'000'000'000), "01:00:00");
+    EXPECT_EQ(hmsOfTicks(-5), "00:00:00");
+    EXPECT_EQ(hmsOfTicks(INT64_MAX), "596:31:23");
+
+    QWidget w;
+    setControlHint(&w, QStringLiteral("short|long"));
+    EXPECT_EQ(w.toolTip(), "short");
+    EXPECT_EQ(w.statusTip(), "long");
+    setControlHint(&w, QStringLiteral("whole"));
+    EXPECT_EQ(w.toolTip(), "whole");
+    EXPECT_EQ(w.statusTip(), "whole");
+    setControlHint(&w, QStringLiteral("|long only"));
+    EXPECT_EQ(w.toolTip(), "");
+    EXPECT_EQ(w.statusTip(), "long only");
+}

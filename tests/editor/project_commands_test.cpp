@@ -1,0 +1,188 @@
+// The project save and open commands with their dialogs and questions:
+// refusals, replacing a file only after a question, a damaged file refused
+// with the edit left as it was, and an opened edit taking the old one's place.
+#include "editor/project_commands.h"
+
+#include "editor/message_box.h"
+#include "editor/modal.h"
+#include "editor/model/edit_model.h"
+#include "editor/model/project_file.h"
+#include "tools/project/sample_project.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace zib;
+
+namespace {
+
+QByteArray contents(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+TEST(ProjectCommands, SavingAnEmptyBasketIsRefused)
+{
+    EditModel m;
+    ScopedMessageCatcher messages;
+    ScopedFileDialogAnswer dialogs;
+    EXPECT_EQ(actPrjSaveExecute(nullptr, m), ProjectCommandResult::Refused);
+    ASSERT_EQ(messages.requests().size(), 1);
+    EXPECT_EQ(messages.requests().front().text,
+              QStringLiteral("먼저, 편집할 동영상을 선택하고 잘라\r\n\r\n편집 바구니에 넣은 후 편집하십시오."));
+    EXPECT_EQ(messages.requests().front().kind, MessageKind::Error);
+    EXPECT_TRUE(dialogs.requests().empty());
+}
+
+TEST(ProjectCommands, SaveWritesTheNameAsChosenAndAsksBeforeReplacing)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("movie");  // no extension is added
+    EditModel m;
+    sample::fillEdit(m, 2, 1, 8, 6);
+    {
+        ScopedFileDialogAnswer dialogs({{path}});
+        ScopedMessageCatcher messages;
+        EXPECT_EQ(actPrjSaveExecute(nullptr, m), ProjectCommandResult::Done);
+        ASSERT_EQ(dialogs.requests().size(), 1u);
+        const FileDialogRequest& r = dialogs.requests().front();
+        EXPECT_EQ(r.title, QStringLiteral("프로젝트 파일저장"));
+        EXPECT_EQ(r.filter, QStringLiteral("LB Video Editor Projet Files|*.vprj"));
+        EXPECT_EQ(r.mode, FileDialogRequest::Mode::SaveFile);
+        EXPECT_TRUE(messages.requests().isEmpty());
+    }
+    const QByteArray first = contents(path);
+    EXPECT_FALSE(first.isEmpty());
+
+    m.musicFiles.clear();
+    {
+        ScopedFileDialogAnswer dialogs({{path}});
+        ScopedMessageCatcher no(QMessageBox::No);
+        EXPECT_EQ(actPrjSaveExecute(nullptr, m), ProjectCommandResult::Cancelled);
+        ASSERT_EQ(no.requests().size(), 1);
+        EXPECT_EQ(no.requests().front().kind, MessageKind::Question);
+        EXPECT_TRUE(no.requests().front().text.contains(path));
+    }
+    EXPECT_EQ(contents(path), first);
+    {
+        ScopedFileDialogAnswer dialogs({{path}});
+        ScopedMessageCatcher yes(QMessageBox::Yes);
+        EXPECT_EQ(actPrjSaveExecute(nullptr, m), ProjectCommandResult::Done);
+    }
+    EXPECT_NE(contents(path), first);
+
+    // Cancelling the dialog writes nothing.
+    ScopedFileDialogAnswer cancel;
+    EXPECT_EQ(actPrjSaveExecute(nullptr, m), ProjectCommandResult::Cancelled);
+}
+
+TEST(ProjectCommands, AFailedSaveSaysSo)
+{
+    QTemporaryDir dir;
+    EditModel m;
+    sample::fillEdit(m, 1, 0, 4, 4);
+    ScopedFileDialogAnswer dialogs({{dir.filePath("no/such/folder/edit.vprj")}});
+    ScopedMessageCatcher messages;
+    EXPECT_EQ(actPrjSaveExecute(nullptr, m), ProjectCommandResult::Failed);
+    ASSERT_EQ(messages.requests().size(), 1);
+    EXPECT_EQ(messages.requests().front().kind, MessageKind::Error);
+    EXPECT_TRUE(messages.requests().front().text.startsWith(QStringLiteral("프로젝트 파일을 저장하지 못했습니다.")));
+}
+
+TEST(ProjectCommands, OpenReplacesTheEditOnlyWhenTheWholeFileReads)
+{
+    QTemporaryDir dir;
+    EditModel stored;
+    sample::fillEdit(stored, 3, 1, 8, 6);
+    const QString good = dir.filePath("good.vprj");
+    ASSERT_TRUE(WriteProjectFile(good, stored));
+    const QString damaged = dir.filePath("damaged.vprj");
+    {
+        QByteArray bytes = contents(good);
+        bytes.truncate(bytes.size() - 5);
+        QFile f(damaged);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    EditModel m;
+    m.basket.InsertCut("/shown.avi", nullptr, 0, 10'000'000);
+    m.videoPaths = {"/shown.avi"};
+    m.basket.visiblePanels = 7;
+    const CutInfo* shownCut = m.basket.at(0);
+    int replaced = 0;
+
+    // A damaged file: refused with the part named; nothing changes.
+    {
+        ScopedFileDialogAnswer dialogs({{damaged}});
+        ScopedMessageCatcher messages(QMessageBox::No);  // do not save first
+        EXPECT_EQ(actPrjOpenExecute(nullptr, m, [&] { ++replaced; }), ProjectCommandResult::Failed);
+        ASSERT_EQ(messages.requests().size(), 2);
+        EXPECT_EQ(messages.requests()[0].text,
+                  QStringLiteral("프로젝트(PRJ) 파일을 열면 작업 중인 내용이 삭제됩니다.\r\n\r\n"
+                                 "현재 작업 중인 내용을 저장하시겠습니까?"));
+        EXPECT_EQ(messages.requests()[1].kind, MessageKind::Error);
+        EXPECT_TRUE(messages.requests()[1].text.contains(QStringLiteral("음량")))
+            << messages.requests()[1].text.toStdString();
+        ASSERT_EQ(dialogs.requests().size(), 1u);
+        EXPECT_EQ(dialogs.requests().front().title, QStringLiteral("프로젝트 파일열기"));
+    }
+    EXPECT_EQ(replaced, 0);
+    ASSERT_EQ(m.basket.count(), 1);
+    EXPECT_EQ(m.basket.at(0), shownCut);
+    EXPECT_EQ(m.videoPaths, std::vector<std::string>{"/shown.avi"});
+
+    // A good file takes the edit's place.
+    {
+        ScopedFileDialogAnswer dialogs({{good}});
+        ScopedMessageCatcher messages(QMessageBox::No);
+        EXPECT_EQ(actPrjOpenExecute(nullptr, m, [&] { ++replaced; }), ProjectCommandResult::Done);
+    }
+    EXPECT_EQ(replaced, 1);
+    EXPECT_EQ(m.basket.count(), stored.basket.count());
+    EXPECT_EQ(m.basket.selected, -1);
+    EXPECT_EQ(m.basket.firstShown, 0);
+    EXPECT_EQ(m.basket.visiblePanels, 7);
+    EXPECT_EQ(m.videoPaths, stored.videoPaths);
+    EXPECT_TRUE(m.settings.chosen);
+    EXPECT_EQ(m.logo.items.size(), 3u);
+
+    // Opening it a second time does not double the logo.
+    {
+        ScopedFileDialogAnswer dialogs({{good}});
+        ScopedMessageCatcher messages(QMessageBox::No);
+        EXPECT_EQ(actPrjOpenExecute(nullptr, m), ProjectCommandResult::Done);
+    }
+    EXPECT_EQ(m.logo.items.size(), 3u);
+}
+
+TEST(ProjectCommands, YesBeforeOpeningSavesFirstAndGoesOnAfterACancelledSave)
+{
+    QTemporaryDir dir;
+    EditModel m;
+    sample::fillEdit(m, 1, 0, 4, 4);
+    const int before = m.basket.count();
+    // Yes to saving, then the save dialog cancelled, then the open dialog
+    // cancelled too.
+    ScopedFileDialogAnswer dialogs({{}, {}});
+    ScopedMessageCatcher yes(QMessageBox::Yes);
+    EXPECT_EQ(actPrjOpenExecute(nullptr, m), ProjectCommandResult::Cancelled);
+    ASSERT_EQ(dialogs.requests().size(), 2u);
+    EXPECT_EQ(dialogs.requests()[0].mode, FileDialogRequest::Mode::SaveFile);
+    EXPECT_EQ(dialogs.requests()[1].mode, FileDialogRequest::Mode::OpenFile);
+    EXPECT_EQ(m.basket.count(), before);
+}
+
+TEST(ProjectCommands, AnEmptyBasketOpensWithoutAQuestion)
+{
+    EditModel m;
+    ScopedFileDialogAnswer dialogs;
+    ScopedMessageCatcher messages;
+    EXPECT_EQ(actPrjOpenExecute(nullptr, m), ProjectCommandResult::Cancelled);
+    EXPECT_TRUE(messages.requests().isEmpty());
+    EXPECT_EQ(dialogs.requests().size(), 1u);
+}
