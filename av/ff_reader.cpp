@@ -1,6 +1,7 @@
 // The FFmpeg reader: demux, decode, convert to Bitmap32 and to 44.1 kHz
 // stereo s16, and hand the range [start, end] to the callbacks.
 #include "av/ff_internal.h"
+#include "av/seek_lead_in.h"
 
 #include <algorithm>
 #include <atomic>
@@ -359,7 +360,7 @@ Status FfReader::copy(int64_t start, int64_t end, const VideoSink& video, const 
         r.wantV = wantV;
         r.wantA = wantA;
         r.holding = wantV && wantA;
-        r.seekTarget = std::max<int64_t>(0, start - backoff);
+        r.seekTarget = std::max<int64_t>(0, start - backoff - (start > 0 ? seekLeadIn(fmt_.get()) : 0));
         if (!(fresh_ && r.seekTarget == 0) && !seek(r.seekTarget)) {
             if (r.seekTarget > 0) {
                 backoff = start;  // try the file's start instead

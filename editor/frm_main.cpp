@@ -1,12 +1,242 @@
 #include "editor/frm_main.h"
 
+#include "editor/controls/hint.h"
+#include "editor/controls/image_button.h"
+#include "editor/dlg_tip.h"
+#include "editor/frm_service.h"
+#include "editor/frm_veditor.h"
+#include "editor/hand_over.h"
+#include "editor/modal.h"
+#include "editor/pictures.h"
+#include "editor/plugin_host.h"
+#include "editor/url_opener.h"
+#include "engine/util_common.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
 namespace zib {
 
-FrmMain::FrmMain(QWidget* parent) : QMainWindow(parent)
+namespace {
+
+constexpr int kDesignWidth = 722, kDesignHeight = 534;
+constexpr int kEditorWidth = 1100, kEditorHeight = 800;
+
+const char* const kLabelHint = "|이 프로그램의 사용설명서를 제공하는 인터넷 사이트 페이지입니다.";
+const char* const kServiceHint =
+    "|All-in-One, 멀티미디어 콘텐츠 편집프로그램 서비스(ASP), \"룸브룩(Lumbrook)\"입니다.  룸브룩은 약 10여 종의 "
+    "다양한 멀티미디어 콘텐츠 관리 & 편집프로그램을 제공합니다. ";
+
+QLabel* stripLabel(QWidget* parent, const char* name, const QString& text, bool link, bool bold)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    QFont f = l->font();
+    f.setPointSize(9);
+    f.setBold(bold);
+    l->setFont(f);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, link ? QColor(0xFF, 0xC8, 0x6E) : QColor(0xC9, 0xCD, 0xD6));
+    l->setPalette(p);
+    l->adjustSize();
+    if (link)
+        l->setCursor(Qt::PointingHandCursor);
+    return l;
+}
+
+}  // namespace
+
+FrmMain::FrmMain(QWidget* parent) : FrmBase(parent)
 {
     setObjectName("FrmMain");
     setWindowTitle(QString::fromUtf8(kAppTitle));
-    resize(1024, 720);
+    setMainForm(this);
+
+    pnlEditor_ = new QWidget(body());
+    pnlEditor_->setObjectName("pnlEditor");
+    pnlEditor_->setAutoFillBackground(true);
+    QPalette pal = pnlEditor_->palette();
+    pal.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));  // silver
+    pnlEditor_->setPalette(pal);
+    auto* bodyLayout = new QVBoxLayout(body());
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    bodyLayout->addWidget(pnlEditor_);
+    auto* editorLayout = new QVBoxLayout(pnlEditor_);
+    editorLayout->setContentsMargins(0, 0, 0, 0);
+
+    lblHelp_ = stripLabel(this, "lblHelp", QStringLiteral("사용법"), true, false);
+    lblFAQ_ = stripLabel(this, "lblFAQ", QStringLiteral("FAQ"), true, false);
+    lblNotice_ = stripLabel(this, "lblNotice", QStringLiteral("?"), true, true);
+    lblVer_ = stripLabel(this, "lblVer", QStringLiteral("Ver1.0"), false, false);
+    for (QLabel* l : {lblHelp_, lblFAQ_, lblNotice_}) {
+        setHint(l, QString::fromUtf8(kLabelHint));
+        l->installEventFilter(this);
+    }
+    ImageButton1_ = new ImageButton(this);
+    ImageButton1_->setObjectName("ImageButton1");
+    ImageButton1_->setImageUp(servicePicture(false));
+    ImageButton1_->setImageDown(servicePicture(true));
+    ImageButton1_->setImageActive(servicePicture(true));
+    ImageButton1_->setOffsetX(0);
+    ImageButton1_->setOffsetY(0);
+    ImageButton1_->setCursor(Qt::PointingHandCursor);
+    setHint(ImageButton1_, QString::fromUtf8(kServiceHint));
+    connect(ImageButton1_, &ImageButton::clicked, this, &FrmMain::ImageButton1Click);
+
+    setBodySize(kDesignWidth, kDesignHeight);
+    layoutCaptionStrip();
+}
+
+FrmMain::~FrmMain()
+{
+    // The editor window goes first, while the window that hosts it exists.
+    delete editor_;
+    editor_ = nullptr;
+    if (mainForm() == this)
+        setMainForm(nullptr);
+}
+
+bool FrmMain::FormCreate(const QStringList& arguments)
+{
+    userId_.clear();
+    const QString login = arguments.size() > 2 ? arguments[2] : QString();
+    if (!ParseLoginArgument(login)) {
+        std::string id;
+        if (RunLoginPlugin(id) != LoginOutcome::Accepted)
+            return false;
+        userId_ = QString::fromStdString(id);
+    }
+    CreateEditor();
+
+    handOver_ = new HandOverServer(this);
+    handOver_->setMessageHandler([this](uint32_t tag, const QByteArray& data) { WMCopyData(tag, data); });
+    handOver_->listen();
+
+    const std::string name = arguments.size() > 3 ? QFile::encodeName(arguments[3]).toStdString() : std::string();
+    NotifyMediaManager(name);
+    return true;
+}
+
+bool FrmMain::ParseLoginArgument(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    std::string rest = text.toStdString();
+    const std::string id = NextToken(rest, kListSeparator);
+    if (id.empty())
+        return false;
+    userId_ = QString::fromStdString(id);
+    return true;
+}
+
+void FrmMain::CreateEditor()
+{
+    if (editor_)
+        return;
+    editor_ = new FrmVEditor(pnlEditor_);
+    setBodySize(kEditorWidth, kEditorHeight);
+    pnlEditor_->layout()->addWidget(editor_);
+    editor_->show();
+    setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void FrmMain::NotifyMediaManager(const std::string& name)
+{
+    if (!handOver_)
+        return;
+    NotifyMediaManagerPeer(name, handOver_->serverPath());
+}
+
+void FrmMain::WMCopyData(uint32_t tag, const QByteArray& data)
+{
+    if (tag != kFileListTag || data.isEmpty())
+        return;
+    const QStringList paths = ParseFileList(data);
+    if (!paths.isEmpty() && editor_)
+        editor_->AddVideoFiles(paths);
+}
+
+void FrmMain::btnCloseClick() { close(); }
+
+void FrmMain::lblHelpClick() { openUrl(serviceUrl(QString::fromUtf8(kHelpPath))); }
+
+void FrmMain::lblFAQClick() { openUrl(serviceUrl(QString::fromUtf8(kFaqPath))); }
+
+void FrmMain::ImageButton1Click()
+{
+    FrmService dlg(this);
+    execModal(dlg);
+}
+
+void FrmMain::lblNoticeClick()
+{
+    DlgTip dlg(this);
+    execModal(dlg);
+}
+
+void FrmMain::closeEvent(QCloseEvent* event)
+{
+    bool canClose = true;
+    if (editor_)
+        editor_->FormCloseQuery(canClose);
+    if (!canClose) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void FrmMain::reject()
+{
+    // Escape and the window system's close come here: the main window closes
+    // only through the close query.
+    close();
+}
+
+void FrmMain::resizeEvent(QResizeEvent* event)
+{
+    FrmBase::resizeEvent(event);
+    layoutCaptionStrip();
+}
+
+bool FrmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        auto* label = qobject_cast<QLabel*>(watched);
+        if (label && label->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
+            if (label == lblHelp_)
+                lblHelpClick();
+            else if (label == lblFAQ_)
+                lblFAQClick();
+            else if (label == lblNotice_)
+                lblNoticeClick();
+            return true;
+        }
+    }
+    return FrmBase::eventFilter(watched, event);
+}
+
+void FrmMain::layoutCaptionStrip()
+{
+    // Right to left, ahead of the frame buttons: version, service button,
+    // "?", FAQ, help.
+    constexpr int kStrip = 31;
+    int x = width() - 57 - 14;
+    auto place = [&](QWidget* w, int gap) {
+        x -= w->width();
+        w->move(x, (kStrip - w->height()) / 2);
+        w->raise();
+        x -= gap;
+    };
+    place(lblVer_, 14);
+    place(ImageButton1_, 14);
+    place(lblNotice_, 12);
+    place(lblFAQ_, 12);
+    place(lblHelp_, 0);
 }
 
 }  // namespace zib

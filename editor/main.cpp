@@ -1,16 +1,17 @@
 // Kinemark, the editor program.
+#include "editor/application.h"
 #include "editor/content/web/web_shop_browser.h"
 #include "editor/frm_main.h"
-
-#include <QApplication>
 
 int main(int argc, char** argv)
 {
     zib::useWebShopBrowser();
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QString::fromUtf8(zib::kAppTitle));
-    QApplication::setApplicationDisplayName(QString::fromUtf8(zib::kAppTitle));
+    zib::EditorApplication app(argc, argv);
     zib::FrmMain main;
+    // A refused or missing log-in ends the program here, before the editor
+    // window exists.
+    if (!main.FormCreate(app.arguments()))
+        return 0;
     main.show();
     return app.exec();
 }

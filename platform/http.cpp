@@ -517,6 +517,13 @@ bool isLoopbackHost(const std::string& hostIn)
     return parts == 3 && value >= 0;
 }
 
+bool sameOrigin(const std::string& a, const std::string& b)
+{
+    globalInit();
+    const UrlParts pa = parseUrl(a), pb = parseUrl(b);
+    return pa.ok && pb.ok && sameOrigin(pa, pb);
+}
+
 std::string hostOf(const std::string& url)
 {
     globalInit();

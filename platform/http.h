@@ -123,6 +123,9 @@ Result post(const Request& request, const Body& body, const Policy& policy);
 // The host of an address, for messages ("" when it has none).
 std::string hostOf(const std::string& url);
 
+// Whether two addresses have the same scheme, host and port.
+bool sameOrigin(const std::string& a, const std::string& b);
+
 // Whether the host is a loopback address or localhost.
 bool isLoopbackHost(const std::string& host);
 

@@ -91,6 +91,28 @@ int runProgram(const std::string& absolutePath, const std::vector<std::string>& 
     return waitFor(pid);
 }
 
+long spawnProgram(const std::string& absolutePath, const std::vector<std::string>& args)
+{
+    const pid_t pid = spawn(absolutePath, args);
+    return pid > 0 ? long(pid) : -1;
+}
+
+int pollProgram(long pid)
+{
+    if (pid <= 0)
+        return -1;
+    int status = 0;
+    pid_t r;
+    do {
+        r = ::waitpid(pid_t(pid), &status, WNOHANG);
+    } while (r < 0 && errno == EINTR);
+    if (r == 0)
+        return -2;
+    if (r < 0)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 std::vector<long> findProcesses(const std::string& exeBaseName)
 {
     std::vector<long> out;

@@ -14,6 +14,13 @@ long startProgram(const std::string& absolutePath, const std::vector<std::string
 // Runs the program and waits for it; returns its exit code, or -1.
 int runProgram(const std::string& absolutePath, const std::vector<std::string>& args);
 
+// Starts the program like startProgram but leaves its end to the caller,
+// who collects it with pollProgram.  Returns the process id or -1.
+long spawnProgram(const std::string& absolutePath, const std::vector<std::string>& args);
+// Without waiting: the exit code of a program started with spawnProgram once
+// it has ended (-1 when it did not exit normally), or -2 while it still runs.
+int pollProgram(long pid);
+
 // Process ids of this user's running processes whose executable file has the
 // given base name (from /proc).
 std::vector<long> findProcesses(const std::string& exeBaseName);

@@ -185,8 +185,11 @@ Bitmap32 ImageView::renderBuffer()
     const LayerMapping m = mapping();
     if (!bitmap_.empty()) {
         const QRect dst = roundRect(m.toBuffer(QRectF(0, 0, bitmap_.width(), bitmap_.height())));
+        // The picture is shown as the frame it stands for: its alpha channel
+        // plays no part on screen (transparent black shows black).
         Bitmap32 opaque = bitmap_;
         opaque.setDrawMode(DrawMode::Opaque);
+        opaque.setAlpha(255);
         buffer.drawStretched(dst, opaque);
     }
     layers_.paint(buffer, m);

@@ -52,3 +52,28 @@ TEST(Process, StartAndFind)
     EXPECT_TRUE(findProcesses("no-such-program-name").empty());
     ::kill(pid_t(pid), SIGTERM);
 }
+
+TEST(Process, SpawnAndPollForTheExitCode)
+{
+    const long pid = spawnProgram("/bin/sh", {"-c", "exit 4"});
+    ASSERT_GT(pid, 0);
+    int code = -2;
+    for (int i = 0; i < 500 && code == -2; ++i) {
+        code = pollProgram(pid);
+        if (code == -2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(code, 4);
+    EXPECT_EQ(spawnProgram("sh", {}), -1);
+    const long sleeper = spawnProgram("/bin/sleep", {"30"});
+    ASSERT_GT(sleeper, 0);
+    EXPECT_EQ(pollProgram(sleeper), -2);
+    ::kill(pid_t(sleeper), SIGTERM);
+    code = -2;
+    for (int i = 0; i < 500 && code == -2; ++i) {
+        code = pollProgram(sleeper);
+        if (code == -2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(code, -1);
+}

@@ -1,5 +1,5 @@
 #!/bin/bash
-# Takes a picture of the dlg make cover under Xvfb.
+# Takes a picture of the cover dialog under Xvfb.
 #   tools/screenshot/shot_dlg_make_cover.sh BUILD_DIR OUT.png
 set -euo pipefail
 build=${1:?build folder}

@@ -1,5 +1,5 @@
 #!/bin/bash
-# Takes a picture of the dlg set effect under Xvfb.
+# Takes a picture of the transition dialog under Xvfb.
 #   tools/screenshot/shot_dlg_set_effect.sh BUILD_DIR OUT.png
 set -euo pipefail
 build=${1:?build folder}

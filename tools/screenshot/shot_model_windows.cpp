@@ -3,10 +3,12 @@
 //
 //   zib_shot_model_windows WINDOW OUT.png
 //
-// WINDOW: basket_strip, dlg_set_effect, dlg_make_cover
+// WINDOW: basket_strip, dlg_set_effect, dlg_make_cover, dlg_rotate, dlg_bgm
 #include "av/zibav.h"
 #include "editor/basket_strip.h"
+#include "editor/dlg_bgm.h"
 #include "editor/dlg_make_cover.h"
+#include "editor/dlg_rotate.h"
 #include "editor/dlg_set_effect.h"
 #include "editor/model/edit_model.h"
 #include "engine/layers/text_layer.h"
@@ -18,6 +20,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 using namespace zib;
 
@@ -129,6 +132,31 @@ int main(int argc, char** argv)
         sub->setLocation(QRectF(170, 270, 300, 50));
         dlg.SelectLayer(title);
         dlg.SelectLayer(sub);
+        ok = save(dlg, out);
+    } else if (window == "dlg_rotate") {
+        std::vector<std::unique_ptr<CutInfo>> cuts;
+        std::vector<CutInfo*> list;
+        for (int i = 0; i < 3; ++i) {
+            cuts.push_back(std::make_unique<CutInfo>());
+            cuts.back()->picture = samplePicture(i + 2, 320, 240);
+            list.push_back(cuts.back().get());
+        }
+        cuts[0]->rotation = 3;
+        cuts[0]->flipHorizontal = true;
+        DlgRotate dlg;
+        dlg.setCuts(list);
+        dlg.show();
+        ok = save(dlg, out);
+    } else if (window == "dlg_bgm" || window == "dlg_bgm_empty") {
+        DlgBGM dlg;
+        if (window == "dlg_bgm") {
+            dlg.SetMusicList({"/home/user/음악/봄날의 산책.mp3", "/home/user/음악/여름 바다.wav",
+                              "/home/user/음악/ending theme.mp3"});
+            dlg.selectRow(1);
+        }
+        dlg.SetMusicVolume(0.8f);
+        dlg.SetClipVolume(1.2f);
+        dlg.show();
         ok = save(dlg, out);
     } else {
         std::fprintf(stderr, "unknown window %s\n", argv[1]);

@@ -1,0 +1,1094 @@
+// The playback on FFmpeg: a decode thread fills a short queue of pictures and
+// sound; the owning thread shows the pictures in step with the clock.
+#include "av/ff_internal.h"
+#include "av/media_open.h"
+#include "av/seek_lead_in.h"
+#include "av/playback.h"
+#include "av/playback_sound.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace zib::av {
+
+// ---- clocks -----------------------------------------------------------------
+
+int64_t SystemClock::now() const
+{
+    if (!running_)
+        return base_;
+    const auto dt = std::chrono::duration_cast<std::chrono::nanoseconds>(Steady::now() - since_).count();
+    return base_ + dt / 100;
+}
+
+void SystemClock::start()
+{
+    if (running_)
+        return;
+    since_ = Steady::now();
+    running_ = true;
+}
+
+void SystemClock::stop()
+{
+    base_ = now();
+    running_ = false;
+}
+
+void SystemClock::set(int64_t time)
+{
+    base_ = time;
+    since_ = Steady::now();
+}
+
+// ---- the factory the windows use ----------------------------------------------
+
+namespace {
+std::unique_ptr<Playback> makeDefault() { return createPlayback(); }
+std::atomic<PlaybackFactory> gFactory{&makeDefault};
+}  // namespace
+
+PlaybackFactory setPlaybackFactory(PlaybackFactory factory)
+{
+    return gFactory.exchange(factory ? factory : &makeDefault);
+}
+
+std::unique_ptr<Playback> makePlayback() { return gFactory.load()(); }
+
+namespace {
+
+using namespace ff;
+
+constexpr int kOpenPacketBudget = 3000;  // packets read at open for a first picture
+constexpr int kMaxBadPackets = 30;        // undecodable packets in a row before the stream counts as ended
+constexpr int64_t kSoundQueueBytes = kBytesPerSecond;  // one second decoded ahead
+constexpr int64_t kSoundResync = 80 * kTicksPerMs;     // sound further off the clock than this jumps
+constexpr size_t kRowSlack = 256;  // room for swscale's writes past a row's end
+
+// Sample frame index of a media time (rounded to nearest) and back.
+int64_t sampleOf(int64_t t)
+{
+    return int64_t((static_cast<__int128>(t) * kSampleRate + kTicksPerSecond / 2) / kTicksPerSecond);
+}
+int64_t timeOfSample(int64_t s) { return int64_t(static_cast<__int128>(s) * kTicksPerSecond / kSampleRate); }
+
+CodecPtr openDecoder(AVStream* st)
+{
+    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+    if (!codec)
+        return nullptr;
+    CodecPtr ctx(avcodec_alloc_context3(codec));
+    if (!ctx || avcodec_parameters_to_context(ctx.get(), st->codecpar) < 0)
+        return nullptr;
+    ctx->pkt_timebase = st->time_base;
+    if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+        ctx->thread_count = 0;
+        ctx->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    }
+    if (avcodec_open2(ctx.get(), codec, nullptr) < 0)
+        return nullptr;
+    return ctx;
+}
+
+struct QueuedFrame {
+    uint64_t serial = 0;
+    int64_t time = 0;
+    Bitmap32 picture;
+};
+
+struct QueuedSound {
+    uint64_t serial = 0;
+    int64_t first = 0;  // sample frame index of pcm's first sample frame
+    std::vector<uint8_t> pcm;
+    int64_t samples() const { return int64_t(pcm.size()) / kBytesPerSampleFrame; }
+};
+
+// What the decoder knows about one seek.
+struct Run {
+    uint64_t serial = 0;
+    int64_t target = 0;
+    SeekMode mode = SeekMode::Exact;
+    int64_t seekTarget = 0;  // where the demuxer was placed
+    int64_t backoff = 0;
+    bool sawVideo = false;
+    bool deliveredVideo = false;
+    bool overshot = false;
+    int64_t lastVideoSeen = kNoTime;
+    int64_t lastVideoDelivered = kNoTime;
+    FramePtr lastDropped;  // the newest frame before an exact target, for a target past the last frame
+    int64_t lastDroppedTime = kNoTime;
+    bool sawAudio = false;
+    int64_t audioNext = kNoTime;  // sample frame where the next sound goes
+    int64_t audioEnd = kNoTime;   // media time where the sound decoded so far ends
+    int badPackets = 0;
+    bool eof = false;
+    // A key frame seek that decodes up to the time and shows the last key
+    // frame before it (files whose timestamps settle only after a seek).
+    bool keyByDecode = false;
+    FramePtr lastKey;
+    int64_t lastKeyTime = kNoTime;
+};
+
+class FfPlayback final : public Playback {
+public:
+    FfPlayback(const PlaybackOptions& options, QObject* parent);
+    ~FfPlayback() override;
+
+    bool open(const std::string& path, std::string* error) override;
+    void close() override;
+    const std::string& path() const override { return path_; }
+    State state() const override { return state_; }
+    void play() override;
+    void pause() override;
+    void seek(int64_t time, SeekMode mode) override;
+    int64_t position() const override;
+    int64_t duration() const override { return duration_; }
+    bool hasVideo() const override { return vIdx_ >= 0; }
+    bool hasAudio() const override { return aIdx_ >= 0; }
+    int width() const override { return vDec_ ? vDec_->width : 0; }
+    int height() const override { return vDec_ ? vDec_->height : 0; }
+    const Bitmap32& frame() const override { return current_; }
+    int64_t frameTime() const override { return currentTime_; }
+    void pump() override;
+    bool waitForFrame(int timeoutMs) override;
+    int64_t pullSound(uint8_t* out, int64_t bytes) override;
+
+private:
+    // ---- decode thread side (and open, before the thread runs) ----
+    bool openStreams(std::string* error);
+    void threadMain();
+    bool demuxSeek(int64_t ticks);
+    void beginRun(uint64_t serial, int64_t target, SeekMode mode);
+    // Reads and decodes one packet (or drains at the end).
+    void step();
+    void decodePacket(AVCodecContext* dec, const AVPacket* pkt, bool video);
+    void onVideoFrame(AVFrame* f);
+    void onAudioFrame(AVFrame* f);
+    void deliverVideo(const AVFrame* f, int64_t t);
+    bool convert(const AVFrame* f, Bitmap32& out);
+    void finishRun();
+    bool wantSound() const { return aIdx_ >= 0 && (soundOn_ || probing_); }
+    bool wantVideo() const { return vIdx_ >= 0; }
+    bool roomLocked() const;
+
+    // ---- owner side ----
+    void stopThread();
+    void showLocked(QueuedFrame& f);
+    void schedule();
+    bool settledLocked() const;
+    int64_t endTimeLocked() const;
+    void postWake();
+
+    PlaybackOptions::Sound soundMode_;
+    bool soundOn_ = false;  // the sound stream is decoded (pulled by the device or by the caller)
+    bool probing_ = false;  // open is decoding the first picture or sound
+    std::shared_ptr<PlaybackClock> clock_;
+    int queueLimit_;
+    std::string path_;
+    State state_ = State::Closed;
+
+    // FFmpeg state: the decode thread's alone while it runs.
+    MediaInput fmt_;
+    int vIdx_ = -1, aIdx_ = -1;
+    CodecPtr vDec_, aDec_;
+    AVRational vTb_{0, 1}, aTb_{0, 1};
+    int64_t vOrigin_ = 0, aOrigin_ = 0;  // the media time origin in each stream's time base
+    int64_t originUs_ = 0;
+    int64_t frameTicks_ = kTicksPerSecond / kFramesPerSecond;
+    int64_t duration_ = 0;
+    // How far before a target seeks start (seek_lead_in.h).
+    int64_t leadIn_ = 0;
+    SwsPtr sws_;
+    std::vector<uint8_t> scratch_;
+    SwrPtr swr_;
+    int swrFormat_ = -1, swrRate_ = 0;
+    AVChannelLayout swrLayout_{};
+    std::vector<uint8_t> pcm_;
+    FramePtr avFrame_;
+    PacketPtr packet_;
+    Run run_;
+
+    // Shared between the threads, under mu_.
+    mutable std::mutex mu_;
+    std::condition_variable decoderCv_;  // the decoder waits for room or a command
+    std::condition_variable ownerCv_;    // waitForFrame waits for the decoder
+    std::thread thread_;
+    bool quit_ = false;
+    uint64_t serial_ = 0;                // the newest seek
+    bool commandPending_ = false;
+    int64_t commandTarget_ = 0;
+    SeekMode commandMode_ = SeekMode::Exact;
+    std::deque<QueuedFrame> frames_;
+    std::vector<Bitmap32> pool_;
+    std::deque<QueuedSound> sounds_;
+    int64_t soundBytes_ = 0;
+    uint64_t eofSerial_ = 0;             // serial whose run reached the end
+    bool eof_ = false;
+    int64_t eofEnd_ = 0;                 // media time where that run's pictures and sound end
+    int64_t lastQueuedTime_ = kNoTime;   // newest picture queued for serial_
+    int64_t soundPos_ = 0;               // sample frame the sound output is at
+    std::atomic<bool> wakePosted_{false};
+
+    // Owner side only.
+    bool awaitingFirst_ = false;
+    int64_t seekTarget_ = 0;
+    Bitmap32 current_;
+    int64_t currentTime_ = kNoTime;
+    QTimer timer_;
+    std::unique_ptr<SoundOutput> sound_;
+};
+
+FfPlayback::FfPlayback(const PlaybackOptions& options, QObject* parent)
+    : Playback(parent),
+      soundMode_(options.sound),
+      clock_(options.clock ? options.clock : std::make_shared<SystemClock>()),
+      queueLimit_(std::clamp(options.queuedFrames, 2, 64))
+{
+    timer_.setSingleShot(true);
+    timer_.setTimerType(Qt::PreciseTimer);
+    connect(&timer_, &QTimer::timeout, this, [this] { pump(); });
+}
+
+FfPlayback::~FfPlayback()
+{
+    close();
+    av_channel_layout_uninit(&swrLayout_);
+}
+
+// ---- open and close ---------------------------------------------------------------
+
+bool FfPlayback::open(const std::string& path, std::string* error)
+{
+    close();
+    initOnce();
+    std::string why;
+    fmt_ = openMediaFile(path, &why);
+    bool ok = fmt_ && openStreams(&why);
+    if (ok && aIdx_ >= 0) {
+        if (soundMode_ == PlaybackOptions::Sound::Auto)
+            sound_ = SoundOutput::openDefault([this](uint8_t* out, int64_t n) { return pullSound(out, n); });
+        soundOn_ = soundMode_ == PlaybackOptions::Sound::Pulled || sound_ != nullptr;
+    }
+    if (ok) {
+        // The first picture (the first sound of a file without pictures)
+        // must decode, or the file counts as one that cannot be played.
+        probing_ = true;
+        {
+            std::lock_guard lk(mu_);
+            serial_ = 1;
+        }
+        beginRun(1, 0, SeekMode::Exact);
+        int packets = 0;
+        for (;;) {
+            {
+                std::lock_guard lk(mu_);
+                if (!frames_.empty() || (!wantVideo() && !sounds_.empty()))
+                    break;
+            }
+            if (run_.eof || ++packets > kOpenPacketBudget) {
+                ok = false;
+                why = "nothing in " + path + " can be decoded";
+                break;
+            }
+            step();
+        }
+        probing_ = false;
+    }
+    if (!ok) {
+        if (error)
+            *error = why.empty() ? "cannot open " + path : why;
+        close();
+        return false;
+    }
+    if (aIdx_ >= 0 && !soundOn_) {
+        // Nobody listens: the sound stream is no longer read.
+        fmt_->streams[aIdx_]->discard = AVDISCARD_ALL;
+        std::lock_guard lk(mu_);
+        sounds_.clear();
+        soundBytes_ = 0;
+    }
+    if (!wantVideo() && !wantSound()) {
+        // Nothing to decode ahead: the clock alone plays the file.
+        run_.eof = true;
+    }
+
+    path_ = path;
+    state_ = State::Paused;
+    awaitingFirst_ = wantVideo() || wantSound();
+    seekTarget_ = 0;
+    soundPos_ = 0;
+    clock_->stop();
+    clock_->set(0);
+    quit_ = false;
+    thread_ = std::thread([this] { threadMain(); });
+    pump();  // shows the first picture
+    return true;
+}
+
+bool FfPlayback::openStreams(std::string* error)
+{
+    AVFormatContext* raw = fmt_.get();
+    int best = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (best >= 0 && (raw->streams[best]->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+        best = -1;
+        for (unsigned i = 0; i < raw->nb_streams; ++i) {
+            const AVStream* s = raw->streams[i];
+            if (s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(s->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+                best = int(i);
+                break;
+            }
+        }
+    }
+    if (best >= 0) {
+        vDec_ = openDecoder(raw->streams[best]);
+        if (vDec_ && sourcePictureAllowed(vDec_->width, vDec_->height) &&
+            Bitmap32::sizeAllowed(vDec_->width, vDec_->height))
+            vIdx_ = best;
+        else
+            vDec_.reset();
+    }
+    best = av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, vIdx_, nullptr, 0);
+    if (best >= 0) {
+        aDec_ = openDecoder(raw->streams[best]);
+        if (aDec_ && aDec_->ch_layout.nb_channels > 0 && aDec_->sample_rate > 0)
+            aIdx_ = best;
+        else
+            aDec_.reset();
+    }
+    if (vIdx_ < 0 && aIdx_ < 0) {
+        if (error)
+            *error = "no audio or video that can be decoded";
+        return false;
+    }
+    for (unsigned i = 0; i < raw->nb_streams; ++i) {
+        const bool keep = int(i) == vIdx_ || int(i) == aIdx_;
+        raw->streams[i]->discard = keep ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    }
+
+    // Media time 0 is the start of the picture stream (of the sound stream in
+    // a file without pictures), exactly as zibav's Reader counts it.
+    int64_t origin = AV_NOPTS_VALUE;
+    for (int idx : {vIdx_, aIdx_}) {
+        if (idx < 0)
+            continue;
+        const AVStream* s = raw->streams[idx];
+        if (s->start_time != AV_NOPTS_VALUE) {
+            origin = av_rescale_q(s->start_time, s->time_base, AV_TIME_BASE_Q);
+            break;
+        }
+    }
+    if (origin == AV_NOPTS_VALUE)
+        origin = raw->start_time != AV_NOPTS_VALUE ? raw->start_time : 0;
+    originUs_ = std::clamp<int64_t>(origin, -kMaxTicks / 10, kMaxTicks / 10);
+    if (vIdx_ >= 0) {
+        AVStream* s = raw->streams[vIdx_];
+        vTb_ = s->time_base;
+        vOrigin_ = av_rescale_q(originUs_, AV_TIME_BASE_Q, vTb_);
+        AVRational fr = s->avg_frame_rate.num > 0 && s->avg_frame_rate.den > 0 ? s->avg_frame_rate : s->r_frame_rate;
+        if (fr.num > 0 && fr.den > 0 && av_q2d(fr) >= 1.0 && av_q2d(fr) <= 1000.0)
+            frameTicks_ = av_rescale(kTicksPerSecond, fr.den, fr.num);
+    }
+    if (aIdx_ >= 0) {
+        aTb_ = raw->streams[aIdx_]->time_base;
+        aOrigin_ = av_rescale_q(originUs_, AV_TIME_BASE_Q, aTb_);
+    }
+    duration_ = 0;
+    if (raw->duration != AV_NOPTS_VALUE && raw->duration > 0) {
+        const int64_t startUs = raw->start_time != AV_NOPTS_VALUE ? raw->start_time : originUs_;
+        const __int128 endTicks = (static_cast<__int128>(startUs) + raw->duration - originUs_) * 10;
+        duration_ = static_cast<int64_t>(std::clamp<__int128>(endTicks, 0, kMaxTicks));
+    }
+    leadIn_ = seekLeadIn(raw);
+    avFrame_.reset(av_frame_alloc());
+    packet_.reset(av_packet_alloc());
+    if (!avFrame_ || !packet_) {
+        if (error)
+            *error = "out of memory";
+        return false;
+    }
+    return true;
+}
+
+void FfPlayback::stopThread()
+{
+    if (!thread_.joinable())
+        return;
+    {
+        std::lock_guard lk(mu_);
+        quit_ = true;
+    }
+    decoderCv_.notify_all();
+    thread_.join();
+}
+
+void FfPlayback::close()
+{
+    timer_.stop();
+    sound_.reset();
+    stopThread();
+    std::lock_guard lk(mu_);
+    frames_.clear();
+    pool_.clear();
+    sounds_.clear();
+    soundBytes_ = 0;
+    run_ = Run();
+    eof_ = false;
+    eofSerial_ = 0;
+    lastQueuedTime_ = kNoTime;
+    commandPending_ = false;
+    sws_.reset();
+    swr_.reset();
+    swrFormat_ = -1;
+    vDec_.reset();
+    aDec_.reset();
+    fmt_.reset();
+    vIdx_ = aIdx_ = -1;
+    leadIn_ = 0;
+    soundOn_ = false;
+    probing_ = false;
+    serial_ = 0;
+    duration_ = 0;
+    frameTicks_ = kTicksPerSecond / kFramesPerSecond;
+    path_.clear();
+    state_ = State::Closed;
+    awaitingFirst_ = false;
+    current_ = Bitmap32();
+    currentTime_ = kNoTime;
+    clock_->stop();
+    clock_->set(0);
+}
+
+// ---- decode thread -------------------------------------------------------------------
+
+bool FfPlayback::roomLocked() const
+{
+    const bool videoRoom = int(frames_.size()) < queueLimit_;
+    if (!wantVideo())
+        return soundBytes_ < kSoundQueueBytes;
+    // Sound never blocks the way to the next picture when no picture waits.
+    return videoRoom && (soundBytes_ < kSoundQueueBytes || frames_.empty());
+}
+
+void FfPlayback::threadMain()
+{
+    std::unique_lock lk(mu_);
+    for (;;) {
+        decoderCv_.wait(lk, [&] { return quit_ || commandPending_ || (!run_.eof && roomLocked()); });
+        if (quit_)
+            return;
+        if (commandPending_) {
+            commandPending_ = false;
+            const uint64_t serial = serial_;
+            const int64_t target = commandTarget_;
+            const SeekMode mode = commandMode_;
+            lk.unlock();
+            beginRun(serial, target, mode);
+            lk.lock();
+            continue;
+        }
+        lk.unlock();
+        step();
+        lk.lock();
+    }
+}
+
+bool FfPlayback::demuxSeek(int64_t ticks)
+{
+    const int64_t us = originUs_ + ticks / 10;
+    int err = -1;
+    AVFormatContext* fmt = fmt_.get();
+    if (ticks == 0 && (fmt->iformat->flags & AVFMT_TS_DISCONT) && !(fmt->iformat->flags & AVFMT_NO_BYTE_SEEK))
+        err = avformat_seek_file(fmt, -1, INT64_MIN, 0, 0, AVSEEK_FLAG_BYTE);
+    if (err < 0)
+        err = avformat_seek_file(fmt, -1, INT64_MIN, us, us, 0);
+    if (err < 0)
+        err = av_seek_frame(fmt, -1, us, AVSEEK_FLAG_BACKWARD);
+    if (err < 0 && ticks == 0 && fmt->pb)
+        err = avformat_seek_file(fmt, -1, INT64_MIN, 0, 0, AVSEEK_FLAG_BYTE);
+    if (vDec_)
+        avcodec_flush_buffers(vDec_.get());
+    if (aDec_)
+        avcodec_flush_buffers(aDec_.get());
+    swr_.reset();
+    swrFormat_ = -1;
+    return err >= 0;
+}
+
+void FfPlayback::beginRun(uint64_t serial, int64_t target, SeekMode mode)
+{
+    const int64_t backoff = run_.serial == serial ? run_.backoff : 0;
+    run_ = Run();
+    run_.serial = serial;
+    run_.target = target;
+    run_.mode = mode;
+    run_.backoff = backoff;
+    run_.seekTarget = std::max<int64_t>(0, target - backoff);
+    if (leadIn_ > 0 && target > 0 && wantVideo()) {
+        run_.seekTarget = std::max<int64_t>(0, target - leadIn_ - backoff);
+        run_.keyByDecode = mode == SeekMode::KeyFrame;
+    }
+    if (!demuxSeek(run_.seekTarget) && run_.seekTarget > 0) {
+        run_.seekTarget = 0;
+        demuxSeek(0);
+    }
+    if (!wantVideo() && !wantSound())
+        run_.eof = true;  // nothing to decode: the clock alone plays the file
+    std::lock_guard lk(mu_);
+    if (serial == serial_) {
+        lastQueuedTime_ = kNoTime;
+        eof_ = false;
+    }
+}
+
+void FfPlayback::step()
+{
+    if (run_.eof)
+        return;
+    AVFormatContext* fmt = fmt_.get();
+    AVPacket* pkt = packet_.get();
+    const int err = av_read_frame(fmt, pkt);
+    if (err == AVERROR(EAGAIN))
+        return;
+    if (err < 0) {
+        // The end (or a read error, which ends the file here): drain.
+        if (wantVideo())
+            decodePacket(vDec_.get(), nullptr, true);
+        if (wantSound() && !run_.overshot)
+            decodePacket(aDec_.get(), nullptr, false);
+        if (!run_.overshot)
+            finishRun();
+    } else {
+        if (pkt->stream_index == vIdx_)
+            decodePacket(vDec_.get(), pkt, true);
+        else if (pkt->stream_index == aIdx_ && wantSound())
+            decodePacket(aDec_.get(), pkt, false);
+        av_packet_unref(pkt);
+    }
+    if (run_.overshot) {
+        // The demuxer landed after the target: go back further.
+        run_.backoff = run_.backoff == 0 ? 2 * kTicksPerSecond : run_.backoff * 4;
+        if (run_.target - run_.backoff <= 0)
+            run_.backoff = run_.target;
+        beginRun(run_.serial, run_.target, run_.mode);
+    }
+}
+
+void FfPlayback::decodePacket(AVCodecContext* dec, const AVPacket* pkt, bool video)
+{
+    int err = avcodec_send_packet(dec, pkt);
+    if (err < 0 && err != AVERROR_EOF && err != AVERROR(EAGAIN)) {
+        if (++run_.badPackets > kMaxBadPackets)
+            finishRun();
+        return;
+    }
+    if (pkt)
+        run_.badPackets = 0;
+    AVFrame* f = avFrame_.get();
+    for (;;) {
+        err = avcodec_receive_frame(dec, f);
+        if (err == AVERROR(EAGAIN) || err == AVERROR_EOF)
+            return;
+        if (err < 0) {
+            if (++run_.badPackets > kMaxBadPackets) {
+                finishRun();
+                return;
+            }
+            continue;
+        }
+        if (video)
+            onVideoFrame(f);
+        else
+            onAudioFrame(f);
+        av_frame_unref(f);
+        if (run_.overshot || run_.eof)
+            return;
+    }
+}
+
+void FfPlayback::onVideoFrame(AVFrame* f)
+{
+    int64_t t = streamTicks(f->best_effort_timestamp, vOrigin_, vTb_.num, vTb_.den);
+    if (t == kNoTime)
+        t = run_.lastVideoSeen == kNoTime ? run_.seekTarget : run_.lastVideoSeen + frameTicks_;
+    t = std::clamp<int64_t>(t, 0, kMaxTicks);
+    const bool first = !run_.sawVideo;
+    run_.sawVideo = true;
+    run_.lastVideoSeen = t;
+    if (first && run_.seekTarget > 0 && t > run_.target + kTicksPerMs && !run_.deliveredVideo) {
+        run_.overshot = true;
+        return;
+    }
+    if (run_.keyByDecode) {
+        if (t < run_.target || (t == run_.target && !f->key_frame)) {
+            if (f->key_frame) {
+                if (!run_.lastKey)
+                    run_.lastKey.reset(av_frame_alloc());
+                if (run_.lastKey) {
+                    av_frame_unref(run_.lastKey.get());
+                    if (av_frame_ref(run_.lastKey.get(), f) == 0)
+                        run_.lastKeyTime = t;
+                }
+            }
+            if (t < run_.target)
+                return;
+        }
+        // The target is reached: its key frame first, then on from here.
+        run_.keyByDecode = false;
+        if (run_.lastKey && run_.lastKeyTime != kNoTime && !(t == run_.target && f->key_frame)) {
+            FramePtr key = std::move(run_.lastKey);
+            deliverVideo(key.get(), run_.lastKeyTime);
+        }
+    }
+    if (run_.mode == SeekMode::Exact && t < run_.target) {
+        // Kept in case the target lies beyond the last frame.
+        if (!run_.lastDropped)
+            run_.lastDropped.reset(av_frame_alloc());
+        if (run_.lastDropped) {
+            av_frame_unref(run_.lastDropped.get());
+            if (av_frame_ref(run_.lastDropped.get(), f) == 0)
+                run_.lastDroppedTime = t;
+        }
+        return;
+    }
+    deliverVideo(f, t);
+}
+
+void FfPlayback::deliverVideo(const AVFrame* f, int64_t t)
+{
+    Bitmap32 picture;
+    {
+        std::lock_guard lk(mu_);
+        if (!pool_.empty()) {
+            picture = std::move(pool_.back());
+            pool_.pop_back();
+        }
+    }
+    if (!convert(f, picture))
+        return;
+    run_.deliveredVideo = true;
+    run_.lastVideoDelivered = t;
+    run_.lastDropped.reset();
+    bool wake = false;
+    {
+        std::lock_guard lk(mu_);
+        if (run_.serial != serial_)
+            return;  // a newer seek came meanwhile
+        wake = frames_.empty();
+        frames_.push_back(QueuedFrame{run_.serial, t, std::move(picture)});
+        lastQueuedTime_ = t;
+    }
+    ownerCv_.notify_all();
+    if (wake)
+        postWake();
+}
+
+bool FfPlayback::convert(const AVFrame* f, Bitmap32& out)
+{
+    const int w = f->width, h = f->height;
+    if (!sourcePictureAllowed(w, h) || !Bitmap32::sizeAllowed(w, h) || f->format < 0)
+        return false;
+    if (out.width() != w || out.height() != h)
+        out.setSize(w, h);
+    SwsContext* s = sws_getCachedContext(sws_.release(), w, h, AVPixelFormat(f->format), w, h, AV_PIX_FMT_BGRA,
+                                         SWS_BICUBIC, nullptr, nullptr, nullptr);
+    sws_.reset(s);
+    if (!s)
+        return false;
+    // As in the Reader: swscale may write a little past a row's end, so the
+    // picture goes through a buffer with room after it.
+    const size_t bytes = size_t(w) * size_t(h) * 4;
+    if (scratch_.size() < bytes + kRowSlack)
+        scratch_.assign(bytes + kRowSlack, 0);
+    uint8_t* dst[4] = {scratch_.data(), nullptr, nullptr, nullptr};
+    const int dstStride[4] = {w * 4, 0, 0, 0};
+    if (sws_scale(s, f->data, f->linesize, 0, h, dst, dstStride) != h)
+        return false;
+    std::memcpy(out.bits(), scratch_.data(), bytes);
+    return true;
+}
+
+void FfPlayback::onAudioFrame(AVFrame* f)
+{
+    if (f->nb_samples <= 0 || f->sample_rate <= 0)
+        return;
+    int64_t t = streamTicks(f->best_effort_timestamp, aOrigin_, aTb_.num, aTb_.den);
+    if (t == kNoTime)
+        t = run_.audioEnd != kNoTime ? run_.audioEnd : run_.seekTarget;
+    if (!run_.sawAudio && !wantVideo() && run_.seekTarget > 0 && t > run_.target + kTicksPerMs) {
+        run_.overshot = true;
+        return;
+    }
+    run_.sawAudio = true;
+    const int64_t length = av_rescale(f->nb_samples, kTicksPerSecond, f->sample_rate);
+    // Sound that lies wholly before an exact target is of no use.
+    if (run_.mode == SeekMode::Exact && t + length <= run_.target) {
+        run_.audioEnd = t + length;
+        return;
+    }
+    if (swr_ == nullptr || swrFormat_ != f->format || swrRate_ != f->sample_rate ||
+        av_channel_layout_compare(&swrLayout_, &f->ch_layout) != 0) {
+        swr_.reset();
+        AVChannelLayout outLayout{};
+        av_channel_layout_default(&outLayout, kChannels);
+        AVChannelLayout inLayout{};
+        if (f->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_copy(&inLayout, &f->ch_layout) < 0)
+            av_channel_layout_default(&inLayout, f->ch_layout.nb_channels);
+        SwrContext* raw = nullptr;
+        const int err = swr_alloc_set_opts2(&raw, &outLayout, AV_SAMPLE_FMT_S16, kSampleRate, &inLayout,
+                                            AVSampleFormat(f->format), f->sample_rate, 0, nullptr);
+        av_channel_layout_uninit(&inLayout);
+        av_channel_layout_uninit(&outLayout);
+        SwrPtr swr(raw);
+        if (err < 0 || !raw || swr_init(raw) < 0)
+            return;
+        swr_ = std::move(swr);
+        swrFormat_ = f->format;
+        swrRate_ = f->sample_rate;
+        av_channel_layout_uninit(&swrLayout_);
+        av_channel_layout_copy(&swrLayout_, &f->ch_layout);
+        run_.audioNext = kNoTime;
+    }
+    const int outMax = swr_get_out_samples(swr_.get(), f->nb_samples);
+    if (outMax <= 0)
+        return;
+    QueuedSound chunk;
+    chunk.serial = run_.serial;
+    chunk.pcm.resize(size_t(outMax) * kBytesPerSampleFrame);
+    uint8_t* out[1] = {chunk.pcm.data()};
+    const int n = swr_convert(swr_.get(), out, outMax, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
+    if (n <= 0)
+        return;
+    chunk.pcm.resize(size_t(n) * kBytesPerSampleFrame);
+    // Back to back with the sound before, unless the stream jumps.
+    const int64_t at = sampleOf(t);
+    if (run_.audioNext == kNoTime || std::abs(at - run_.audioNext) > kSampleRate / 50)
+        run_.audioNext = at;
+    chunk.first = run_.audioNext;
+    run_.audioNext += n;
+    run_.audioEnd = timeOfSample(run_.audioNext);
+    {
+        std::lock_guard lk(mu_);
+        if (run_.serial != serial_)
+            return;
+        soundBytes_ += int64_t(chunk.pcm.size());
+        sounds_.push_back(std::move(chunk));
+        // A file whose sound runs far ahead of its pictures: the oldest sound
+        // goes rather than holding up the pictures.
+        while (soundBytes_ > 2 * kSoundQueueBytes && sounds_.size() > 1) {
+            soundBytes_ -= int64_t(sounds_.front().pcm.size());
+            sounds_.pop_front();
+        }
+    }
+    ownerCv_.notify_all();
+    if (!wantVideo())
+        postWake();
+}
+
+void FfPlayback::finishRun()
+{
+    if (run_.eof)
+        return;
+    if (run_.keyByDecode && run_.lastKey && run_.lastKeyTime != kNoTime) {
+        FramePtr key = std::move(run_.lastKey);
+        deliverVideo(key.get(), run_.lastKeyTime);
+    }
+    // An exact target beyond the last frame shows the last frame.
+    if (run_.mode == SeekMode::Exact && !run_.deliveredVideo && run_.lastDropped && run_.lastDroppedTime != kNoTime) {
+        FramePtr last = std::move(run_.lastDropped);
+        deliverVideo(last.get(), run_.lastDroppedTime);
+    }
+    run_.eof = true;
+    int64_t end = run_.target;
+    if (run_.lastVideoDelivered != kNoTime)
+        end = std::max(end, run_.lastVideoDelivered + frameTicks_);
+    if (run_.audioEnd != kNoTime)
+        end = std::max(end, run_.audioEnd);
+    if (run_.lastVideoDelivered == kNoTime && run_.audioEnd == kNoTime)
+        end = std::max(end, duration_);  // nothing decoded: the stated length
+    {
+        std::lock_guard lk(mu_);
+        if (run_.serial == serial_) {
+            eof_ = true;
+            eofSerial_ = run_.serial;
+            eofEnd_ = end;
+        }
+    }
+    ownerCv_.notify_all();
+    postWake();
+}
+
+// ---- owner side ----------------------------------------------------------------------
+
+void FfPlayback::postWake()
+{
+    if (wakePosted_.exchange(true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            wakePosted_.store(false);
+            pump();
+        },
+        Qt::QueuedConnection);
+}
+
+void FfPlayback::play()
+{
+    if (state_ != State::Paused)
+        return;
+    {
+        std::lock_guard lk(mu_);
+        state_ = State::Playing;
+        if (!awaitingFirst_)
+            clock_->start();
+        soundPos_ = sampleOf(clock_->now());
+    }
+    if (sound_)
+        sound_->resume();
+    pump();
+}
+
+void FfPlayback::pause()
+{
+    if (state_ != State::Playing)
+        return;
+    {
+        std::lock_guard lk(mu_);
+        state_ = State::Paused;
+        clock_->stop();
+    }
+    timer_.stop();
+    if (sound_)
+        sound_->suspend();
+}
+
+void FfPlayback::seek(int64_t time, SeekMode mode)
+{
+    if (state_ == State::Closed)
+        return;
+    const int64_t limit = duration_ > 0 ? duration_ : kMaxTicks;
+    time = std::clamp<int64_t>(time, 0, limit);
+    {
+        std::lock_guard lk(mu_);
+        ++serial_;
+        commandPending_ = true;
+        commandTarget_ = time;
+        commandMode_ = mode;
+        for (auto& f : frames_)
+            pool_.push_back(std::move(f.picture));
+        frames_.clear();
+        sounds_.clear();
+        soundBytes_ = 0;
+        eof_ = false;
+        lastQueuedTime_ = kNoTime;
+        if (state_ == State::Ended)
+            state_ = State::Paused;
+        awaitingFirst_ = wantVideo() || wantSound();
+        seekTarget_ = time;
+        clock_->stop();
+        clock_->set(time);
+        soundPos_ = sampleOf(time);
+    }
+    decoderCv_.notify_all();
+    timer_.stop();
+}
+
+int64_t FfPlayback::endTimeLocked() const
+{
+    if (!wantVideo() && !wantSound())
+        return duration_;  // only the clock plays
+    return eofEnd_;
+}
+
+void FfPlayback::showLocked(QueuedFrame& f)
+{
+    std::swap(current_, f.picture);
+    currentTime_ = f.time;
+    if (!f.picture.empty())
+        pool_.push_back(std::move(f.picture));
+}
+
+void FfPlayback::pump()
+{
+    if (state_ == State::Closed)
+        return;
+    bool shown = false;
+    bool finished = false;
+    {
+        std::lock_guard lk(mu_);
+        while (!frames_.empty() && frames_.front().serial != serial_) {
+            pool_.push_back(std::move(frames_.front().picture));
+            frames_.pop_front();
+        }
+        const bool atEof = eof_ && eofSerial_ == serial_;
+        if (awaitingFirst_) {
+            if (!frames_.empty()) {
+                showLocked(frames_.front());
+                frames_.pop_front();
+                shown = true;
+                awaitingFirst_ = false;
+                clock_->set(currentTime_);
+            } else if (atEof || (!wantVideo() && !sounds_.empty())) {
+                awaitingFirst_ = false;  // nothing to show there
+            }
+            if (!awaitingFirst_ && state_ == State::Playing) {
+                soundPos_ = sampleOf(clock_->now());
+                clock_->start();
+            }
+        }
+        if (!awaitingFirst_ && state_ == State::Playing) {
+            const int64_t now = clock_->now();
+            while (!frames_.empty() && frames_.front().time <= now) {
+                if (frames_.size() > 1 && frames_[1].time <= now) {
+                    pool_.push_back(std::move(frames_.front().picture));  // late: dropped
+                } else {
+                    showLocked(frames_.front());
+                    shown = true;
+                }
+                frames_.pop_front();
+            }
+            const bool clockOnly = !wantVideo() && !wantSound();
+            if (((frames_.empty() && atEof) || clockOnly) && now >= endTimeLocked()) {
+                state_ = State::Ended;
+                clock_->stop();
+                finished = true;
+            }
+        }
+    }
+    decoderCv_.notify_all();
+    if (shown)
+        emit frameShown(currentTime_);
+    if (finished) {
+        if (sound_)
+            sound_->suspend();
+        timer_.stop();
+        emit ended();
+        return;
+    }
+    schedule();
+}
+
+void FfPlayback::schedule()
+{
+    if (state_ != State::Playing) {
+        timer_.stop();
+        return;
+    }
+    int ms = 5;
+    {
+        std::lock_guard lk(mu_);
+        if (!awaitingFirst_ && !frames_.empty()) {
+            const int64_t wait = frames_.front().time - clock_->now();
+            ms = int(std::clamp<int64_t>(wait / kTicksPerMs, 1, 40));
+        } else if (awaitingFirst_) {
+            ms = 20;  // the decoder wakes us when the frame is there
+        }
+    }
+    timer_.start(ms);
+}
+
+bool FfPlayback::settledLocked() const
+{
+    if (awaitingFirst_)
+        return false;
+    if (state_ != State::Playing)
+        return true;
+    const bool atEof = eof_ && eofSerial_ == serial_;
+    if (atEof)
+        return true;
+    const int64_t now = clock_->now();
+    if (!wantVideo())
+        return true;
+    // Every picture up to the clock is decoded, and none that is due waits.
+    const bool decodedPast = lastQueuedTime_ != kNoTime && lastQueuedTime_ > now;
+    const bool noneDue = frames_.empty() || frames_.front().time > now;
+    return decodedPast && noneDue;
+}
+
+bool FfPlayback::waitForFrame(int timeoutMs)
+{
+    if (state_ == State::Closed)
+        return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
+    for (;;) {
+        pump();
+        std::unique_lock lk(mu_);
+        if (settledLocked())
+            return true;
+        if (state_ == State::Closed || std::chrono::steady_clock::now() >= deadline)
+            return false;
+        ownerCv_.wait_until(lk, std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(5)));
+    }
+}
+
+int64_t FfPlayback::position() const
+{
+    std::lock_guard lk(mu_);
+    if (state_ == State::Closed)
+        return 0;
+    if (state_ == State::Ended)
+        return duration_ > 0 ? duration_ : endTimeLocked();
+    if (awaitingFirst_)
+        return seekTarget_;
+    if (wantVideo() && currentTime_ != kNoTime)
+        return currentTime_;
+    const int64_t t = clock_->now();
+    return duration_ > 0 ? std::clamp<int64_t>(t, 0, duration_) : std::max<int64_t>(t, 0);
+}
+
+int64_t FfPlayback::pullSound(uint8_t* out, int64_t bytes)
+{
+    bytes = bytes / kBytesPerSampleFrame * kBytesPerSampleFrame;
+    if (bytes <= 0)
+        return 0;
+    std::memset(out, 0, size_t(bytes));
+    const int64_t latency = sound_ ? sound_->latency() : 0;
+    std::lock_guard lk(mu_);
+    if (state_ != State::Playing || awaitingFirst_)
+        return bytes;
+    // Keep the sound with the clock: what is pulled now is heard after the
+    // device's latency.
+    const int64_t want = sampleOf(clock_->now() + latency);
+    if (std::abs(want - soundPos_) > sampleOf(kSoundResync))
+        soundPos_ = want;
+    const int64_t n = bytes / kBytesPerSampleFrame;
+    const int64_t from = soundPos_, to = soundPos_ + n;
+    while (!sounds_.empty()) {
+        QueuedSound& c = sounds_.front();
+        if (c.serial != serial_ || c.first + c.samples() <= from) {
+            soundBytes_ -= int64_t(c.pcm.size());
+            sounds_.pop_front();
+            continue;
+        }
+        if (c.first >= to)
+            break;
+        const int64_t a = std::max(from, c.first);
+        const int64_t b = std::min(to, c.first + c.samples());
+        std::memcpy(out + (a - from) * kBytesPerSampleFrame, c.pcm.data() + (a - c.first) * kBytesPerSampleFrame,
+                    size_t(b - a) * kBytesPerSampleFrame);
+        if (b < c.first + c.samples())
+            break;
+        soundBytes_ -= int64_t(c.pcm.size());
+        sounds_.pop_front();
+    }
+    soundPos_ = to;
+    decoderCv_.notify_all();
+    return bytes;
+}
+
+}  // namespace
+
+std::unique_ptr<Playback> createPlayback(const PlaybackOptions& options, QObject* parent)
+{
+    return std::make_unique<FfPlayback>(options, parent);
+}
+
+}  // namespace zib::av

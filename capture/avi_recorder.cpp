@@ -1,0 +1,510 @@
+#include "capture/avi_recorder.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+namespace zib::capture {
+
+namespace {
+
+constexpr int kMaxWaitingPictures = 45;  // about 1.5 s at 30 frames per second
+constexpr int kIoBufferSize = 1 << 16;
+
+struct FileSink {
+    int fd = -1;
+    int error = 0;
+};
+
+int writeSink(void* opaque, uint8_t* buf, int size)
+{
+    auto* s = static_cast<FileSink*>(opaque);
+    int done = 0;
+    while (done < size) {
+        const ssize_t w = ::write(s->fd, buf + done, size_t(size - done));
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            s->error = errno;
+            return AVERROR(errno);
+        }
+        done += int(w);
+    }
+    return size;
+}
+
+int64_t seekSink(void* opaque, int64_t offset, int whence)
+{
+    auto* s = static_cast<FileSink*>(opaque);
+    if (whence & AVSEEK_SIZE) {
+        struct stat st;
+        return ::fstat(s->fd, &st) == 0 ? int64_t(st.st_size) : AVERROR(errno);
+    }
+    const off_t r = ::lseek(s->fd, off_t(offset), whence & ~AVSEEK_FORCE);
+    return r < 0 ? AVERROR(errno) : int64_t(r);
+}
+
+}  // namespace
+
+std::string avErrorText(int err)
+{
+    if (err == AVERROR(ENOSPC) || err == AVERROR(EDQUOT))
+        return "디스크 공간이 부족합니다.";
+    char buf[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(err, buf, sizeof buf);
+    return buf;
+}
+
+struct AviRecorder::Job {
+    AVFrame* frame = nullptr;
+    bool video = false;
+    int64_t pts = 0;
+    ~Job() { av_frame_free(&frame); }
+};
+
+struct AviRecorder::Impl {
+    FileSink sink;
+    AVFormatContext* out = nullptr;
+    AVCodecContext* venc = nullptr;
+    AVCodecContext* aenc = nullptr;
+    AVStream* vst = nullptr;
+    AVStream* ast = nullptr;
+    SwsContext* sws = nullptr;
+    SwrContext* swr = nullptr;
+    AVAudioFifo* fifo = nullptr;
+    AVPacket* pkt = nullptr;
+    int audioFrameSize = 1024;
+    int64_t audioSamples = 0;
+    RecorderAudioInput audioIn;
+    AVRational frameRate{30, 1};
+    bool headerWritten = false;
+    // Picture times, counted from the first picture.
+    bool haveFirst = false;
+    int64_t first = 0;
+    int64_t lastPts = -1;
+
+    ~Impl()
+    {
+        sws_freeContext(sws);
+        swr_free(&swr);
+        if (fifo)
+            av_audio_fifo_free(fifo);
+        av_packet_free(&pkt);
+        avcodec_free_context(&venc);
+        avcodec_free_context(&aenc);
+        if (out) {
+            if (out->pb) {
+                av_freep(&out->pb->buffer);
+                avio_context_free(&out->pb);
+            }
+            avformat_free_context(out);
+        }
+        if (sink.fd >= 0)
+            ::close(sink.fd);
+    }
+
+    // Sends one frame (null: the end) through the encoder into the file.
+    int encode(AVCodecContext* enc, AVStream* st, AVFrame* frame)
+    {
+        int r = avcodec_send_frame(enc, frame);
+        if (r < 0)
+            return r;
+        for (;;) {
+            r = avcodec_receive_packet(enc, pkt);
+            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
+                return 0;
+            if (r < 0)
+                return r;
+            av_packet_rescale_ts(pkt, enc->time_base, st->time_base);
+            pkt->stream_index = st->index;
+            r = av_interleaved_write_frame(out, pkt);
+            if (r < 0)
+                return r;
+        }
+    }
+
+    int writeVideo(const AVFrame* src, int64_t pts)
+    {
+        AVFrame* f = av_frame_alloc();
+        if (!f)
+            return AVERROR(ENOMEM);
+        f->format = venc->pix_fmt;
+        f->width = venc->width;
+        f->height = venc->height;
+        int r = av_frame_get_buffer(f, 0);
+        if (r >= 0) {
+            sws = sws_getCachedContext(sws, src->width, src->height, AVPixelFormat(src->format), venc->width,
+                                       venc->height, venc->pix_fmt, SWS_BICUBIC, nullptr, nullptr, nullptr);
+            if (!sws)
+                r = AVERROR(EINVAL);
+        }
+        if (r >= 0) {
+            sws_scale(sws, src->data, src->linesize, 0, src->height, f->data, f->linesize);
+            f->pts = pts;
+            r = encode(venc, vst, f);
+        }
+        av_frame_free(&f);
+        return r;
+    }
+
+    int encodeAudioFrames(bool flush)
+    {
+        while (av_audio_fifo_size(fifo) >= audioFrameSize || (flush && av_audio_fifo_size(fifo) > 0)) {
+            const int avail = av_audio_fifo_size(fifo);
+            const bool variable = aenc->codec->capabilities &
+                                  (AV_CODEC_CAP_VARIABLE_FRAME_SIZE | AV_CODEC_CAP_SMALL_LAST_FRAME);
+            const int n = std::min(avail, audioFrameSize);
+            AVFrame* f = av_frame_alloc();
+            if (!f)
+                return AVERROR(ENOMEM);
+            f->nb_samples = (n < audioFrameSize && !variable) ? audioFrameSize : n;
+            f->format = aenc->sample_fmt;
+            f->sample_rate = aenc->sample_rate;
+            av_channel_layout_copy(&f->ch_layout, &aenc->ch_layout);
+            int r = av_frame_get_buffer(f, 0);
+            if (r >= 0) {
+                av_samples_set_silence(f->data, 0, f->nb_samples, aenc->ch_layout.nb_channels, aenc->sample_fmt);
+                av_audio_fifo_read(fifo, reinterpret_cast<void**>(f->data), n);
+                f->pts = audioSamples;
+                audioSamples += f->nb_samples;
+                r = encode(aenc, ast, f);
+            }
+            av_frame_free(&f);
+            if (r < 0)
+                return r;
+        }
+        return 0;
+    }
+
+    int writeAudio(const AVFrame* src)
+    {
+        const int outMax = int(av_rescale_rnd(swr_get_delay(swr, audioIn.sampleRate) + src->nb_samples,
+                                              aenc->sample_rate, audioIn.sampleRate, AV_ROUND_UP));
+        uint8_t** buf = nullptr;
+        int r = av_samples_alloc_array_and_samples(&buf, nullptr, aenc->ch_layout.nb_channels, outMax,
+                                                   aenc->sample_fmt, 0);
+        if (r < 0)
+            return r;
+        const int n = swr_convert(swr, buf, outMax, const_cast<const uint8_t**>(src->extended_data), src->nb_samples);
+        if (n > 0)
+            r = av_audio_fifo_write(fifo, reinterpret_cast<void**>(buf), n);
+        else
+            r = n;
+        av_freep(&buf[0]);
+        av_freep(&buf);
+        if (r < 0)
+            return r;
+        return encodeAudioFrames(false);
+    }
+};
+
+AviRecorder::AviRecorder() : d_(std::make_unique<Impl>()) {}
+
+AviRecorder::~AviRecorder()
+{
+    if (writer_.joinable()) {
+        std::string ignored;
+        finish(&ignored);
+    }
+    for (Job* j : jobs_)
+        delete j;
+}
+
+namespace {
+
+bool setError(std::string* error, const std::string& what, int err)
+{
+    if (error)
+        *error = what + (err ? ": " + avErrorText(err) : std::string());
+    return false;
+}
+
+AVPixelFormat pickPixelFormat(const AVCodec* codec, AVPixelFormat src)
+{
+    if (!codec->pix_fmts)
+        return src == AV_PIX_FMT_NONE ? AV_PIX_FMT_YUV420P : src;
+    return avcodec_find_best_pix_fmt_of_list(codec->pix_fmts, src == AV_PIX_FMT_NONE ? AV_PIX_FMT_YUV420P : src, 0,
+                                             nullptr);
+}
+
+int pickSampleRate(const AVCodec* codec, int wanted)
+{
+    if (!codec->supported_samplerates)
+        return wanted;
+    int best = codec->supported_samplerates[0];
+    for (const int* r = codec->supported_samplerates; *r; ++r)
+        if (std::abs(*r - wanted) < std::abs(best - wanted))
+            best = *r;
+    return best;
+}
+
+AVSampleFormat pickSampleFormat(const AVCodec* codec)
+{
+    if (!codec->sample_fmts)
+        return AV_SAMPLE_FMT_S16;
+    for (const AVSampleFormat* f = codec->sample_fmts; *f != AV_SAMPLE_FMT_NONE; ++f)
+        if (*f == AV_SAMPLE_FMT_S16 || *f == AV_SAMPLE_FMT_S16P)
+            return *f;
+    return codec->sample_fmts[0];
+}
+
+}  // namespace
+
+bool AviRecorder::open(int fd, const std::string& videoEncoder, const RecorderVideoInput& video,
+                       const std::string& audioEncoder, const RecorderAudioInput* audio, std::string* error)
+{
+    Impl& d = *d_;
+    d.sink.fd = fd;
+    if (fd < 0)
+        return setError(error, "no file", 0);
+    d.pkt = av_packet_alloc();
+    const AVOutputFormat* fmt = av_guess_format("avi", nullptr, nullptr);
+    int r = avformat_alloc_output_context2(&d.out, fmt, nullptr, nullptr);
+    if (r < 0 || !d.pkt)
+        return setError(error, "AVI", r);
+    uint8_t* iobuf = static_cast<uint8_t*>(av_malloc(kIoBufferSize));
+    d.out->pb = iobuf ? avio_alloc_context(iobuf, kIoBufferSize, 1, &d.sink, nullptr, writeSink, seekSink) : nullptr;
+    if (!d.out->pb) {
+        av_free(iobuf);
+        return setError(error, "AVI", AVERROR(ENOMEM));
+    }
+
+    // Pictures.
+    const AVCodec* vc = avcodec_find_encoder_by_name(videoEncoder.c_str());
+    if (!vc || video.width <= 0 || video.height <= 0)
+        return setError(error, "video encoder " + videoEncoder, 0);
+    d.venc = avcodec_alloc_context3(vc);
+    d.frameRate = video.frameRate.num > 0 && video.frameRate.den > 0 ? video.frameRate : AVRational{30, 1};
+    d.venc->width = video.width & ~1;
+    d.venc->height = video.height & ~1;
+    d.venc->time_base = av_inv_q(d.frameRate);
+    d.venc->framerate = d.frameRate;
+    d.venc->sample_aspect_ratio = AVRational{1, 1};
+    d.venc->thread_count = 0;
+    if (videoEncoder == "rawvideo") {
+        d.venc->pix_fmt = AV_PIX_FMT_YUYV422;
+        d.venc->codec_tag = MKTAG('Y', 'U', 'Y', '2');
+    } else {
+        d.venc->pix_fmt = pickPixelFormat(vc, video.format);
+    }
+    AVDictionary* opts = nullptr;
+    if (videoEncoder == "mjpeg" || videoEncoder == "mpeg4" || videoEncoder == "msmpeg4v2" ||
+        videoEncoder == "libxvid") {
+        d.venc->flags |= AV_CODEC_FLAG_QSCALE;
+        d.venc->global_quality = FF_QP2LAMBDA * (videoEncoder == "mjpeg" ? 3 : 4);
+        d.venc->gop_size = 30;
+    } else if (videoEncoder == "libx264") {
+        av_dict_set(&opts, "preset", "veryfast", 0);
+        av_dict_set(&opts, "crf", "23", 0);
+        d.venc->max_b_frames = 0;  // AVI has no room for reordered pictures
+    }
+    if (d.venc->pix_fmt == AV_PIX_FMT_YUVJ420P || d.venc->pix_fmt == AV_PIX_FMT_YUVJ422P ||
+        d.venc->pix_fmt == AV_PIX_FMT_YUVJ444P)
+        d.venc->color_range = AVCOL_RANGE_JPEG;
+    if (d.out->oformat->flags & AVFMT_GLOBALHEADER)
+        d.venc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    r = avcodec_open2(d.venc, vc, &opts);
+    av_dict_free(&opts);
+    if (r < 0)
+        return setError(error, "video encoder " + videoEncoder, r);
+    d.vst = avformat_new_stream(d.out, nullptr);
+    if (!d.vst)
+        return setError(error, "AVI", AVERROR(ENOMEM));
+    avcodec_parameters_from_context(d.vst->codecpar, d.venc);
+    d.vst->time_base = d.venc->time_base;
+    d.vst->avg_frame_rate = d.frameRate;
+
+    // Sound.
+    if (audio) {
+        d.audioIn = *audio;
+        const AVCodec* ac = avcodec_find_encoder_by_name(audioEncoder.c_str());
+        if (!ac)
+            return setError(error, "audio encoder " + audioEncoder, 0);
+        d.aenc = avcodec_alloc_context3(ac);
+        d.aenc->sample_fmt = pickSampleFormat(ac);
+        d.aenc->sample_rate = pickSampleRate(ac, audio->sampleRate);
+        av_channel_layout_default(&d.aenc->ch_layout, audio->channels >= 2 ? 2 : 1);
+        d.aenc->time_base = AVRational{1, d.aenc->sample_rate};
+        if (audioEncoder == "libmp3lame" || audioEncoder == "mp2")
+            d.aenc->bit_rate = d.aenc->ch_layout.nb_channels == 2 ? 192000 : 96000;
+        if (d.out->oformat->flags & AVFMT_GLOBALHEADER)
+            d.aenc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        r = avcodec_open2(d.aenc, ac, nullptr);
+        if (r < 0)
+            return setError(error, "audio encoder " + audioEncoder, r);
+        d.audioFrameSize = d.aenc->frame_size > 0 ? d.aenc->frame_size : 1024;
+        d.ast = avformat_new_stream(d.out, nullptr);
+        if (!d.ast)
+            return setError(error, "AVI", AVERROR(ENOMEM));
+        avcodec_parameters_from_context(d.ast->codecpar, d.aenc);
+        d.ast->time_base = d.aenc->time_base;
+
+        AVChannelLayout inLayout;
+        av_channel_layout_default(&inLayout, audio->channels);
+        r = swr_alloc_set_opts2(&d.swr, &d.aenc->ch_layout, d.aenc->sample_fmt, d.aenc->sample_rate, &inLayout,
+                                audio->format, audio->sampleRate, 0, nullptr);
+        av_channel_layout_uninit(&inLayout);
+        if (r < 0 || swr_init(d.swr) < 0)
+            return setError(error, "audio conversion", r);
+        d.fifo = av_audio_fifo_alloc(d.aenc->sample_fmt, d.aenc->ch_layout.nb_channels, d.audioFrameSize * 4);
+        if (!d.fifo)
+            return setError(error, "audio", AVERROR(ENOMEM));
+    }
+
+    r = avformat_write_header(d.out, nullptr);
+    if (r < 0)
+        return setError(error, "AVI", r);
+    d.headerWritten = true;
+    writer_ = std::thread([this] { run(); });
+    return true;
+}
+
+void AviRecorder::pushVideo(const AVFrame* frame, int64_t time, AVRational timeBase)
+{
+    if (failed_.load() || !frame)
+        return;
+    Impl& d = *d_;
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (finishing_)
+        return;
+    if (!d.haveFirst) {
+        d.haveFirst = true;
+        d.first = time;
+    }
+    // The picture's slot in the file: its time since the first picture, in
+    // frames.  A second picture for a slot already taken is not needed.
+    const int64_t pts = av_rescale_q_rnd(time - d.first, timeBase, av_inv_q(d.frameRate),
+                                         AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+    if (pts <= d.lastPts)
+        return;
+    if (videoJobs_ >= kMaxWaitingPictures) {
+        ++dropped_;
+        return;
+    }
+    auto* job = new Job;
+    job->frame = av_frame_clone(frame);
+    if (!job->frame) {
+        delete job;
+        return;
+    }
+    job->video = true;
+    job->pts = pts;
+    d.lastPts = pts;
+    jobs_.push_back(job);
+    ++videoJobs_;
+    cv_.notify_one();
+}
+
+void AviRecorder::pushAudio(const AVFrame* frame)
+{
+    if (failed_.load() || !frame || !d_->aenc)
+        return;
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (finishing_)
+        return;
+    auto* job = new Job;
+    job->frame = av_frame_clone(frame);
+    if (!job->frame) {
+        delete job;
+        return;
+    }
+    jobs_.push_back(job);
+    cv_.notify_one();
+}
+
+void AviRecorder::fail(const std::string& error)
+{
+    bool expected = false;
+    if (!failed_.compare_exchange_strong(expected, true))
+        return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        error_ = error;
+    }
+    if (onFailure)
+        onFailure(error);
+}
+
+void AviRecorder::run()
+{
+    Impl& d = *d_;
+    for (;;) {
+        Job* job = nullptr;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            cv_.wait(lock, [this] { return !jobs_.empty() || finishing_; });
+            if (jobs_.empty())
+                return;
+            job = jobs_.front();
+            jobs_.pop_front();
+            if (job->video)
+                --videoJobs_;
+        }
+        if (!failed_.load()) {
+            const int r = job->video ? d.writeVideo(job->frame, job->pts) : d.writeAudio(job->frame);
+            if (r < 0)
+                fail(avErrorText(d.sink.error ? AVERROR(d.sink.error) : r));
+            else if (job->video)
+                ++videoFrames_;
+        }
+        delete job;
+    }
+}
+
+bool AviRecorder::finish(std::string* error)
+{
+    Impl& d = *d_;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        finishing_ = true;
+    }
+    cv_.notify_all();
+    if (writer_.joinable())
+        writer_.join();
+    if (d.headerWritten && !failed_.load()) {
+        int r = 0;
+        if (d.aenc) {
+            r = d.encodeAudioFrames(true);
+            if (r >= 0)
+                r = d.encode(d.aenc, d.ast, nullptr);
+        }
+        if (r >= 0 && d.venc)
+            r = d.encode(d.venc, d.vst, nullptr);
+        if (r < 0)
+            fail(avErrorText(d.sink.error ? AVERROR(d.sink.error) : r));
+    }
+    // The index goes in even after a failure, so that what was written
+    // stays playable when the disk allows it.
+    if (d.headerWritten) {
+        d.headerWritten = false;
+        const int r = av_write_trailer(d.out);
+        avio_flush(d.out->pb);
+        if ((r < 0 || d.out->pb->error < 0) && !failed_.load())
+            fail(avErrorText(d.sink.error ? AVERROR(d.sink.error) : (r < 0 ? r : d.out->pb->error)));
+    }
+    if (d.sink.fd >= 0) {
+        if (::close(d.sink.fd) != 0 && !failed_.load())
+            fail(avErrorText(AVERROR(errno)));
+        d.sink.fd = -1;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (failed_.load() && error)
+        *error = error_;
+    return !failed_.load();
+}
+
+}  // namespace zib::capture

@@ -1,0 +1,98 @@
+// AviRecorder: writes one AVI file from captured pictures and sound.
+//
+// The capture threads hand over decoded frames; a writer thread of the
+// recorder converts, encodes and writes them, so that neither the capture
+// threads nor the user-interface thread wait for the encoder or the disk.
+// Pictures get their place in the file from their capture time; a picture
+// that comes while too many are still waiting is dropped (the file then
+// shows the previous one longer), sound is never dropped.
+//
+// The file is written through the descriptor it is given (created by the
+// caller), never opened by name.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+extern "C" {
+#include <libavutil/pixfmt.h>
+#include <libavutil/rational.h>
+#include <libavutil/samplefmt.h>
+struct AVFrame;
+}
+
+namespace zib::capture {
+
+struct RecorderVideoInput {
+    int width = 0, height = 0;
+    AVPixelFormat format = AV_PIX_FMT_NONE;
+    AVRational frameRate{30, 1};
+};
+
+struct RecorderAudioInput {
+    int sampleRate = 44100;
+    int channels = 2;
+    AVSampleFormat format = AV_SAMPLE_FMT_S16;
+};
+
+class AviRecorder {
+public:
+    AviRecorder();
+    ~AviRecorder();
+    AviRecorder(const AviRecorder&) = delete;
+    AviRecorder& operator=(const AviRecorder&) = delete;
+
+    // Sets up the encoders (FFmpeg encoder names; "rawvideo" records packed
+    // 4:2:2, "pcm_s16le" plain sound), writes the file header through fd and
+    // starts the writer.  audio == nullptr records no sound.  On failure the
+    // error says why; fd is closed by the recorder in every case.
+    bool open(int fd, const std::string& videoEncoder, const RecorderVideoInput& video,
+              const std::string& audioEncoder, const RecorderAudioInput* audio, std::string* error);
+
+    // Called from the capture threads.  time is the frame's capture time in
+    // timeBase (any origin: the first picture is time 0 of the file).
+    void pushVideo(const AVFrame* frame, int64_t time, AVRational timeBase);
+    void pushAudio(const AVFrame* frame);
+
+    // Writes what is waiting, ends the streams and the file, closes it.
+    // False with the reason when any part of the file could not be written.
+    bool finish(std::string* error);
+
+    bool failed() const { return failed_.load(); }
+    // Called once, on the writer thread, when writing fails (disk full).
+    std::function<void(const std::string& error)> onFailure;
+
+    int64_t videoFramesWritten() const { return videoFrames_.load(); }
+    int64_t videoFramesDropped() const { return dropped_.load(); }
+
+private:
+    struct Impl;
+    struct Job;
+    void run();
+    void fail(const std::string& error);
+
+    std::unique_ptr<Impl> d_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::deque<Job*> jobs_;
+    int videoJobs_ = 0;
+    bool finishing_ = false;
+    std::thread writer_;
+    std::atomic<bool> failed_{false};
+    std::atomic<int64_t> videoFrames_{0};
+    std::atomic<int64_t> dropped_{0};
+    std::string error_;
+};
+
+// A short text for an FFmpeg error code, in the user's language where it is
+// one they must act on (a full disk).
+std::string avErrorText(int err);
+
+}  // namespace zib::capture

@@ -1,0 +1,189 @@
+#include "capture/capture_settings.h"
+
+#include "platform/folders.h"
+#include "platform/ini.h"
+
+#include <QDir>
+#include <QString>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zib::capture {
+
+namespace {
+
+std::string trim(const std::string& s)
+{
+    size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t'))
+        ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t'))
+        --e;
+    return s.substr(b, e - b);
+}
+
+std::string numberedName(const std::string& folder, const std::string& prefix, const std::string& ext,
+                         int n)
+{
+    char num[16];
+    std::snprintf(num, sizeof num, "%06d", n);
+    return joinPath(folder, prefix + num + "." + ext);
+}
+
+bool exists(const std::string& path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string folderValue(const IniFile& ini, const char* key, const std::string& programFolder,
+                        const char* fallback)
+{
+    const std::string v = ini.readString(kSettingsSection, key, {});
+    if (v.empty())
+        return joinPath(programFolder, fallback);
+    if (v[0] == '/')
+        return v;
+    return joinPath(programFolder, v);
+}
+
+}  // namespace
+
+std::string joinPath(const std::string& a, const std::string& b)
+{
+    const std::string joined = a + "/" + b;
+    std::string s = joined;
+    size_t pos;
+    while ((pos = s.find("//")) != std::string::npos)
+        s.erase(pos, 1);
+    if (joined.size() >= 3 && joined.compare(0, 2, "//") == 0)
+        s = std::string("/") + s;
+    return s;
+}
+
+std::string programFolderIn(const std::string& base)
+{
+    std::string b = base;
+    if (b.empty() || b.back() != '/')
+        b += '/';
+    return b + kProgramFolderName + "/";
+}
+
+std::string defaultProgramFolder()
+{
+    std::string base = userDataDir();
+    if (base.empty())
+        base = userTempDir();
+    if (base.empty())
+        return {};
+    return programFolderIn(base);
+}
+
+std::string defaultSettingsPath()
+{
+    const std::string dir = userConfigDir();
+    return dir.empty() ? std::string() : dir + "/QMINI.INI";
+}
+
+void ensureFolder(const std::string& path)
+{
+    if (!path.empty())
+        QDir().mkpath(QString::fromStdString(path));
+}
+
+CaptureSettings readSettings(const std::string& path, const std::string& programFolder)
+{
+    IniFile ini;
+    ini.load(path);
+    CaptureSettings s;
+    s.useAudio = ini.readBool(kSettingsSection, "USE AUDIO", true);
+    s.videoDevice = ini.readInteger(kSettingsSection, "VIDEO DEVICE", 0);
+    s.audioDevice = ini.readInteger(kSettingsSection, "AUDIO DEVICE", 0);
+    s.videoCompressor = ini.readInteger(kSettingsSection, "VIDEO COMPRESS", -1);
+    s.audioCompressor = ini.readInteger(kSettingsSection, "AUDIO COMPRESS", -1);
+    s.videoFolder = folderValue(ini, "VIDEO FOLDER", programFolder, "Video");
+    s.snapFolder = folderValue(ini, "SNAP FOLDER", programFolder, "Image");
+    s.videoFormat = ini.readString(kSettingsSection, "VIDEO FORMAT", {});
+    s.mailProgram = ini.readString(kSettingsSection, "MAIL PROGRAM", {});
+    s.testDevices = ini.readBool(kSettingsSection, "TEST DEVICES", false);
+    return s;
+}
+
+bool writeSettings(const std::string& path, const CaptureSettings& s)
+{
+    if (path.empty())
+        return false;
+    IniFile ini;
+    ini.load(path);
+    ini.writeBool(kSettingsSection, "USE AUDIO", s.useAudio);
+    ini.writeInteger(kSettingsSection, "VIDEO DEVICE", s.videoDevice);
+    ini.writeInteger(kSettingsSection, "AUDIO DEVICE", s.audioDevice);
+    ini.writeInteger(kSettingsSection, "VIDEO COMPRESS", s.videoCompressor);
+    ini.writeInteger(kSettingsSection, "AUDIO COMPRESS", s.audioCompressor);
+    ini.writeString(kSettingsSection, "VIDEO FOLDER", s.videoFolder);
+    ini.writeString(kSettingsSection, "SNAP FOLDER", s.snapFolder);
+    ini.writeString(kSettingsSection, "VIDEO FORMAT", s.videoFormat);
+    return ini.save(path);
+}
+
+bool folderUsable(const std::string& folder)
+{
+    const std::string f = trim(folder);
+    if (f.empty())
+        return false;
+    struct stat st;
+    if (::stat(f.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    return ::access(f.c_str(), X_OK) == 0;
+}
+
+void checkFolders(CaptureSettings& s, const std::string& programFolder)
+{
+    if (!folderUsable(s.videoFolder)) {
+        s.videoFolder = joinPath(programFolder, "/Video");
+        ::mkdir(s.videoFolder.c_str(), 0777);
+    }
+    if (!folderUsable(s.snapFolder)) {
+        s.snapFolder = joinPath(programFolder, "/Image");
+        ::mkdir(s.snapFolder.c_str(), 0777);
+    }
+}
+
+std::string nextFreeFileName(const std::string& folder, const std::string& prefix, const std::string& ext)
+{
+    if (!folderUsable(folder))
+        ensureFolder(folder);
+    for (int n = 1;; ++n) {
+        const std::string name = numberedName(folder, prefix, ext, n);
+        if (!exists(name) || n == 999999999)
+            return name;
+    }
+}
+
+int createNextFreeFile(const std::string& folder, const std::string& prefix, const std::string& ext,
+                       std::string* path)
+{
+    if (!folderUsable(folder))
+        ensureFolder(folder);
+    for (int n = 1; n < 1000000000; ++n) {
+        const std::string name = numberedName(folder, prefix, ext, n);
+        if (exists(name))
+            continue;
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            if (path)
+                *path = name;
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+}  // namespace zib::capture

@@ -1,0 +1,85 @@
+#include "capture/dlg_compress.h"
+
+#include "capture/dialog_common.h"
+#include "capture/str_res.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace zib::capture {
+
+DlgCompress::DlgCompress(QWidget* parent) : QDialog(parent)
+{
+    setUpDialog(this);
+    setWindowTitle(caption(u"압축설정"));
+
+    lblVCFormat = new QLabel(caption(u"비디오 압축형식"), this);
+    lblVCFormat->setObjectName("lblVCFormat");
+    lblVCFormat->setGeometry(12, 10, 150, 16);
+    chkNotVComp = new QCheckBox(caption(u"사용안함"), this);
+    chkNotVComp->setObjectName("chkNotVComp");
+    chkNotVComp->setGeometry(200, 8, 110, 20);
+    lstVideoComp = new QListWidget(this);
+    lstVideoComp->setObjectName("lstVideoComp");
+    lstVideoComp->setGeometry(12, 30, 296, 96);
+
+    lblACFormat = new QLabel(caption(u"오디오 압축형식"), this);
+    lblACFormat->setObjectName("lblACFormat");
+    lblACFormat->setGeometry(12, 138, 150, 16);
+    chkNotAComp = new QCheckBox(caption(u"사용안함"), this);
+    chkNotAComp->setObjectName("chkNotAComp");
+    chkNotAComp->setGeometry(200, 136, 110, 20);
+    lstAudioComp = new QListWidget(this);
+    lstAudioComp->setObjectName("lstAudioComp");
+    lstAudioComp->setGeometry(12, 158, 296, 96);
+
+    btnOK = makeOkButton(this);
+    btnOK->setGeometry(148, 266, 76, 24);
+    btnCancel = makeCancelButton(this);
+    btnCancel->setGeometry(232, 266, 76, 24);
+    connect(btnOK, &QPushButton::clicked, this, &DlgCompress::btnOKClick);
+    connect(chkNotVComp, &QCheckBox::clicked, this, &DlgCompress::chkNotVCompClick);
+    connect(chkNotAComp, &QCheckBox::clicked, this, &DlgCompress::chkNotACompClick);
+    finishDialog(this, 320, 300);
+}
+
+void DlgCompress::setCompressors(const QStringList& video, int videoIndex, const QStringList& audio,
+                                 int audioIndex)
+{
+    auto fill = [](QListWidget* list, QCheckBox* none, const QStringList& names, int index) {
+        list->clear();
+        list->addItems(names);
+        if (list->count() > 0)
+            list->setCurrentRow(0);
+        if (index == -1)
+            none->setChecked(true);
+        else if (index >= 0 && index < list->count())
+            list->setCurrentRow(index);
+    };
+    fill(lstVideoComp, chkNotVComp, video, videoIndex);
+    fill(lstAudioComp, chkNotAComp, audio, audioIndex);
+    chkNotVCompClick();
+    chkNotACompClick();
+}
+
+void DlgCompress::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    chkNotVCompClick();
+    chkNotACompClick();
+}
+
+void DlgCompress::chkNotVCompClick() { lstVideoComp->setEnabled(!chkNotVComp->isChecked()); }
+
+void DlgCompress::chkNotACompClick() { lstAudioComp->setEnabled(!chkNotAComp->isChecked()); }
+
+void DlgCompress::btnOKClick()
+{
+    videoResult_ = chkNotVComp->isChecked() ? -1 : lstVideoComp->currentRow();
+    audioResult_ = chkNotAComp->isChecked() ? -1 : lstAudioComp->currentRow();
+    accept();
+}
+
+}  // namespace zib::capture

@@ -1,0 +1,20 @@
+// Copies of the strip's files: saved copies that never replace a file, and
+// the private copies handed to the mail program.
+#pragma once
+
+#include <string>
+
+namespace zib::capture {
+
+enum class CopyResult { Copied, TargetExists, Failed };
+
+// Copies src to dst unless dst exists (then nothing is written).  A copy that
+// fails half way leaves no partial dst behind.
+CopyResult copyFileNoReplace(const std::string& src, const std::string& dst, std::string* error);
+
+// Copies the file into a new private folder under mailFolder, keeping its
+// name, and returns the copy's path ("" on failure).  Copies older than a
+// week are removed from mailFolder on the way.
+std::string makeMailCopy(const std::string& path, const std::string& mailFolder);
+
+}  // namespace zib::capture

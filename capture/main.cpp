@@ -1,0 +1,21 @@
+// Grabbet, the capture program.
+#include "capture/capture_message.h"
+#include "capture/capture_settings.h"
+#include "capture/control_form.h"
+#include "capture/launcher.h"
+#include "capture/session_av.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromUtf8(zib::capture::kAppTitle));
+    QApplication::setApplicationDisplayName(QString::fromUtf8(zib::capture::kAppTitle));
+    const auto paths = zib::capture::ControlFormPaths::defaults();
+    const auto settings = zib::capture::readSettings(paths.settingsPath, paths.programFolder);
+    zib::capture::ControlForm form(std::make_unique<zib::capture::AvCaptureSession>(settings.testDevices),
+                                   std::make_unique<zib::capture::SystemLauncher>(settings.mailProgram), paths);
+    form.show();
+    return app.exec();
+}

@@ -1,0 +1,175 @@
+// FrmVEditor: the editor window, docked in the main window.  It holds the
+// whole edit (EditModel: the source files, the basket of cuts, the output
+// settings, the music, the logo and the border picture) and shows it: the
+// file list with thumbnails at the left, the preview player at the top
+// right, the tool strip with the settings combo boxes and the command
+// buttons, the basket strip along the bottom with the project and save
+// buttons beside it, and the status label that shows the hint of the control
+// under the pointer.
+#pragma once
+
+#include "av/zibav.h"
+#include "editor/basket_strip.h"
+#include "editor/model/edit_model.h"
+#include "editor/preview_player.h"
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+namespace zib {
+
+class ImageButton;
+class Thumbnailer;
+class VideoFileList;
+
+// How the editor window is made; tests replace the player and the media
+// library.
+struct EditorOptions {
+    PlayerFactory player;                 // MakeDefaultPlayer when empty
+    av::Library* library = nullptr;       // av::ffmpegLibrary() when null
+    QString tempFolder;                   // <private temporary folder>/Kinemark when empty
+};
+
+class FrmVEditor : public QWidget, public BasketHost {
+    Q_OBJECT
+public:
+    explicit FrmVEditor(QWidget* parent = nullptr, EditorOptions options = {});
+    ~FrmVEditor() override;
+
+    // --- the edit ---
+    EditModel& model() { return model_; }
+    const EditModel& model() const { return model_; }
+    // The folder of this run's temporary files and unpacked content.
+    const QString& tempFolder() const { return tempFolder_; }
+
+    // --- file list ---
+    // Adds a file unless its path is already in the list; its thumbnail
+    // follows when grabbed.
+    void AddVideoFile(const QString& path);
+    // Hides the tip and adds the files in order (another program's list).
+    void AddVideoFiles(const QStringList& paths);
+    void DeleteVideoFile();
+    void ClearVideoFiles();
+    // Gives every item its own thumbnail again.
+    void RefreshFileIcons();
+    // Thumbnails still being grabbed.
+    int pendingThumbnails() const;
+    // The thumbnail kept for file i (black while it is grabbed).
+    QImage fileThumbnail(int index) const;
+
+    // --- player ---
+    PreviewPlayer* player() const { return player_.get(); }
+    void CreatePlayer();
+    void FreePlayer();
+
+    // --- basket ---
+    BasketStrip* basketStrip() const { return basketStrip_; }
+
+    // --- output settings ---
+    void ReadSettingCombos();
+    void WriteSettingCombos();
+    // True when the settings were chosen; otherwise shows why not.
+    bool CheckSettingsChosen();
+
+    // --- status label ---
+    // Shows the long part of the hint, or the default text when it is blank.
+    void AppHint(const QString& hint);
+
+    // The close query: may ask to save the edit as a project; canClose
+    // becomes false when the user cancels or the save does not happen.
+    void FormCloseQuery(bool& canClose);
+
+    // The controls, by their names.
+    VideoFileList* lvVideoFile() const { return lvVideoFile_; }
+    QLabel* lblHint() const { return lblHint_; }
+    QWidget* pnlTipOpen() const { return pnlTipOpen_; }
+    QWidget* pnlPlayer() const { return pnlPlayer_; }
+    QComboBox* cbMovieSize() const { return cbMovieSize_; }
+    QComboBox* cbBitRate() const { return cbBitRate_; }
+    QComboBox* cbCodecType() const { return cbCodecType_; }
+
+signals:
+    // Every thumbnail asked for so far has arrived.
+    void thumbnailsIdle();
+
+public slots:
+    void actOpenExecute();
+    void actDeleteExecute();
+    void actClearExecute();
+    void actBorderExecute();
+    void actSetupExecute();
+    void lvVideoFileSelectItem(int row, bool selected);
+    void ImageButton2Click();
+    void ImageButton3Click();
+    void btnAudioRecClick();
+    // Writes the edit to a project file chosen by the user; true only when
+    // the file was written.
+    bool actPrjSaveExecute();
+    // Opens a project file in place of the edit.
+    void actPrjOpenExecute();
+    void btnUploadClick();
+
+    // --- what the basket strip asks of the window ---
+    void playerOpen(const QString& path, int64_t start, int64_t end) override;
+    void playerClose() override;
+    void playerPause() override;
+    bool playerGrabFrame(Bitmap32& picture) override;
+    QString playerFileName() const override;
+    int64_t playerRangeStart() const override;
+    int64_t playerRangeEnd() const override;
+    void runSettingsCommand() override { actSetupExecute(); }
+    bool checkSettingsChosen() override { return CheckSettingsChosen(); }
+    void readSettingCombos() override { ReadSettingCombos(); }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FormCreate();
+    void buildControls();
+    QWidget* buildFilePane();
+    QWidget* buildToolStrip();
+    QWidget* buildBottom();
+    void thumbnailArrived(const QString& path, const QImage& thumbnail);
+    int indexOfPath(const QString& path) const;
+    // Shows the files of model_.videoPaths anew (after a project was opened).
+    void RebuildFileList();
+    av::Library& library() const;
+
+    EditorOptions options_;
+    EditModel model_;
+    QString tempFolder_;
+    // One thumbnail per file, in list order.
+    std::vector<QImage> ImageList_;
+    std::unique_ptr<PreviewPlayer> player_;
+    Thumbnailer* thumbnailer_ = nullptr;
+
+    VideoFileList* lvVideoFile_;
+    QWidget* pnlTipOpen_;
+    QLabel* Image6_;
+    QPushButton* btnOpen_;
+    ImageButton* btnDelete_;
+    ImageButton* btnClear_;
+    ImageButton* ImageButton2_;
+    ImageButton* ImageButton3_;
+    ImageButton* btnBatchUpload_;
+    QWidget* pnlPlayer_;
+    QWidget* spSkinPanel1_;
+    QComboBox* cbMovieSize_;
+    QComboBox* cbBitRate_;
+    QComboBox* cbCodecType_;
+    BasketStrip* basketStrip_ = nullptr;
+    QWidget* spSkinPanel2_;
+    QLabel* lblHint_;
+};
+
+}  // namespace zib

@@ -1,0 +1,31 @@
+// Pages of the service's web site open in the desktop's browser.  Every link
+// of the editor goes through one opener, which tests replace to see the
+// address.
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+namespace zib {
+
+using UrlOpener = std::function<void(const QUrl&)>;
+
+// Replaces the opener (an empty one restores the desktop's browser);
+// returns the previous one.
+UrlOpener setUrlOpener(UrlOpener opener);
+// Opens the address (QDesktopServices unless replaced).  Only http and https
+// addresses are opened.
+void openUrl(const QUrl& url);
+
+// The address of the service's web site without a trailing "/": Address= in
+// the [Service] section of the editor's settings file, when it is an http or
+// https address; otherwise the placeholder kDefaultServiceAddress.
+inline constexpr const char* kDefaultServiceAddress = "https://www.lbvideo.invalid";
+QString serviceAddress();
+// A page of the service's web site: its address followed by the path
+// ("/contents.jsp").
+QUrl serviceUrl(const QString& path);
+
+}  // namespace zib

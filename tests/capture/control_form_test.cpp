@@ -1,0 +1,555 @@
+// The capture program's main window on a fake session: start-up, settings,
+// placement, folding, recording states, snapshots, the strip's commands and
+// the end of a run.
+#include "capture_test_support.h"
+
+#include "capture/dlg_compress.h"
+#include "capture/dlg_select_device.h"
+#include "capture/str_res.h"
+#include "capture/view_form.h"
+#include "editor/controls/image_button.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace zib;
+using namespace zib::capture;
+using namespace zib::capture::test;
+
+namespace {
+
+bool exists(const std::string& p) { return QFile::exists(QString::fromStdString(p)); }
+
+std::string makeFile(const QString& path, const QByteArray& bytes = "data")
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    return path.toStdString();
+}
+
+}  // namespace
+
+TEST(ControlForm, FirstStartMakesTheFoldersAndWritesEveryKeyAtTheEnd)
+{
+    CaptureFixture fx;
+    ControlForm& form = fx.make();
+    const std::string prog = fx.paths.programFolder;
+    EXPECT_TRUE(QDir(QString::fromStdString(prog + "Video")).exists());
+    EXPECT_TRUE(QDir(QString::fromStdString(prog + "Image")).exists());
+    EXPECT_FALSE(form.isExpanded());
+    EXPECT_EQ(form.height(), ControlForm::kBarHeight);
+    EXPECT_EQ(form.width(), 350);
+    EXPECT_TRUE(fx.fake->previewing());
+    EXPECT_EQ(form.settings().videoFormat, "RGB24 320 x 240, 30 fps");
+    fx.form.reset();
+    EXPECT_EQ(fx.settingsText(), "[CAPTURE]\nUSE AUDIO=1\nVIDEO DEVICE=0\nAUDIO DEVICE=0\nVIDEO COMPRESS=-1\n"
+                                 "AUDIO COMPRESS=-1\nVIDEO FOLDER=" +
+                                     prog + "Video\nSNAP FOLDER=" + prog + "Image\nVIDEO FORMAT=RGB24 320 x 240, 30 fps\n");
+}
+
+TEST(ControlForm, StoredDeviceIndexesOutsideTheListStartWithTheFirst)
+{
+    struct Case {
+        const char* video;
+        const char* audio;
+        int wantVideo, wantAudio;
+    } cases[] = {{"5", "5", 0, 0}, {"-3", "0", 0, 0}, {"1", "0", 1, 0}};
+    for (const auto& c : cases) {
+        CaptureFixture fx;
+        fx.writeSettings(std::string("[CAPTURE]\nVIDEO DEVICE=") + c.video + "\nAUDIO DEVICE=" + c.audio + "\n");
+        auto session = std::make_unique<FakeCaptureSession>();
+        session->audioDevices = {"mic one", "mic two"};
+        ControlForm& form = fx.make(std::move(session));
+        EXPECT_EQ(form.settings().videoDevice, c.wantVideo) << c.video;
+        EXPECT_EQ(form.settings().audioDevice, c.wantAudio) << c.audio;
+        EXPECT_EQ(fx.fake->videoDevice(), c.wantVideo);
+    }
+}
+
+TEST(ControlForm, ADeviceNamedAfterTheProgramIsTakenFirst)
+{
+    CaptureFixture fx;
+    fx.writeSettings("[CAPTURE]\nVIDEO DEVICE=0\n");
+    auto session = std::make_unique<FakeCaptureSession>();
+    session->videoDevices = {"Built-in Camera", " USB QMCAPTURE Grabber "};
+    ControlForm& form = fx.make(std::move(session));
+    EXPECT_EQ(form.settings().videoDevice, 1);
+    EXPECT_EQ(form.videoDeviceNames(), QStringList({"built-in camera", "usb qmcapture grabber"}));
+}
+
+TEST(ControlForm, WindowsArePlacedForTheStoredFormat)
+{
+    CaptureFixture fx;
+    fx.writeSettings("[CAPTURE]\nVIDEO FORMAT=RGB24 640 x 480, 30 fps\n");
+    ControlForm& form = fx.make();
+    EXPECT_EQ(form.view()->size(), QSize(670, 523));
+    EXPECT_EQ(form.view()->pos(), QPoint(177, 90));
+    EXPECT_EQ(form.pos(), QPoint(337, 613));
+    // A picture as large as the screen: the preview fills it and the tool bar
+    // goes to the bottom-right corner.
+    fx.fake->formats.push_back({"RGB24 1024 x 768, 15 fps", {1024, 768}});
+    form.view()->move(0, 0);
+    form.settings().videoFormat.clear();
+    fx.fake->setFormatByText("RGB24 1024 x 768, 15 fps");
+    EXPECT_TRUE(form.SizeViewForVideo(1024, 768));
+    form.PlaceBottomRight();
+    EXPECT_EQ(form.pos(), QPoint(1024 - 350, 768 - 64));
+}
+
+TEST(ControlForm, FoldingAndUnfolding)
+{
+    CaptureFixture fx;
+    ControlForm& form = fx.make();
+    form.actExpand->trigger();
+    EXPECT_TRUE(form.isExpanded());
+    EXPECT_EQ(form.height(), 176);
+    EXPECT_EQ(form.btnExpand->toolTip(), QStringLiteral("최소화"));
+    form.actExpand->trigger();
+    EXPECT_EQ(form.height(), 64);
+    EXPECT_EQ(form.btnExpand->toolTip(), QStringLiteral("확장"));
+    EXPECT_FALSE(form.mask().isEmpty());
+    EXPECT_FALSE(form.mask().contains(QPoint(0, 0)));
+    EXPECT_TRUE(form.mask().contains(QPoint(175, 30)));
+    EXPECT_EQ(form.childAt(QPoint(300, 50)), form.imgBack);
+    EXPECT_NE(form.childAt(QPoint(30, 30)), form.imgBack);
+}
+
+TEST(ControlForm, RecordingStatesAndNumbering)
+{
+    CaptureFixture fx;
+    ControlForm& form = fx.make();
+    const std::string videos = form.settings().videoFolder;
+    form.btnCaptureClick();
+    ASSERT_TRUE(form.isRecording());
+    EXPECT_EQ(fx.fake->lastRequest.path, videos + "/video000001.avi");
+    EXPECT_EQ(form.btnCapture->toolTip(), QStringLiteral("정지"));
+    EXPECT_EQ(form.view()->lblStatus->text(), "( Record )");
+    for (QAction* a : {form.actSnapShot, form.actVideoFilter, form.actVideoPin, form.actAudioFilter, form.actCompress,
+                       form.actCapAndMail, form.actSendMail, form.actSelectDevice, form.actAudioFormat,
+                       form.actUseAudio})
+        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    EXPECT_TRUE(form.recordTimer()->isActive());
+    fx.fake->position = 3723004;  // 1 h 2 min 3 s 4 ms
+    form.TimerTimer();
+    EXPECT_EQ(form.view()->lblStatus->text(), "(Record : 1:2:3:4)");
+
+    form.btnCaptureClick();
+    EXPECT_FALSE(form.isRecording());
+    EXPECT_FALSE(form.recordTimer()->isActive());
+    EXPECT_EQ(form.btnCapture->toolTip(), QStringLiteral("녹화"));
+    EXPECT_EQ(form.view()->lblStatus->text(), "( Preview )");
+    EXPECT_TRUE(form.actSnapShot->isEnabled());
+    ASSERT_EQ(form.strip().count(), 1);
+    EXPECT_EQ(form.strip().selected(), 0);
+    EXPECT_TRUE(form.isExpanded());
+
+    form.btnCaptureClick();
+    EXPECT_EQ(fx.fake->lastRequest.path, videos + "/video000002.avi");
+    EXPECT_EQ(fx.fake->lastRequest.videoCompressor, -1);
+    EXPECT_TRUE(fx.fake->lastRequest.useAudio);
+    form.btnCaptureClick();
+    EXPECT_EQ(form.strip().count(), 2);
+}
+
+TEST(ControlForm, ARecordingThatNeverStartedDoesNotJoinTheStrip)
+{
+    CaptureFixture fx;
+    ControlForm& form = fx.make();
+    fx.fake->failStart = true;
+    CaptureMessageCatcher catcher;
+    form.btnCaptureClick();
+    EXPECT_FALSE(form.isRecording());
+    EXPECT_TRUE(form.strip().empty());
+    EXPECT_FALSE(exists(form.settings().videoFolder + "/video000001.avi"));
+    ASSERT_EQ(catcher.messages().size(), 1);
+    EXPECT_EQ(catcher.messages()[0].text, QStringLiteral("녹화를 시작할 수 없습니다."));
+    EXPECT_EQ(catcher.messages()[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(form.actSnapShot->isEnabled());
+}
+
+TEST(ControlForm, ARecordingEndedByTheDeviceIsKeptAndSaysWhy)
+{
+    CaptureFixture fx;
+    ControlForm& form = fx.make();
+    form.actCapAndMailExecute();
+    ASSERT_TRUE(form.isRecording());
+    CaptureMessageCatcher catcher;
+    fx.fake->abortRecording("the camera went away");
+    EXPECT_FALSE(form.isRecording());
+    ASSERT_EQ(catcher.messages().size(), 1);
+    EXPECT_EQ(catcher.messages()[0].text, QStringLiteral("녹화가 중단되었습니다."));
+    EXPECT_EQ(catcher.messages()[0].details, "the camera went away");
+    EXPECT_EQ(form.strip().count(), 1);
+    EXPECT_TRUE(fx.log.mails.empty());  // a broken recording is not mailed
+    EXPECT_FALSE(form.mailAfterRecording());
+}
+
+TEST(ControlForm, CaptureAndMailSendsACopyThatOutlivesTheStrip)
+{
+    CaptureFixture fx;
+    ControlForm& form = fx.make();
+    form.actCapAndMailExecute();
+    ASSERT_TRUE(form.isRecording());
+    form.btnCaptureClick();
+    ASSERT_EQ(fx.log.mails.size(), 1);
+    const auto& mail = fx.log.mails[0];
+    EXPECT_EQ(mail.subject, "Video Mail");
+    EXPECT_TRUE(mail.attachmentExisted);
+    const std::string original = form.strip().item(0).path;
+    EXPECT_NE(mail.attachment, original);
+    EXPECT_EQ(QFileInfo(QString::fromStdString(mail.attachment)).fileName(), "video000001.avi");
+    fx.form.reset();
+    EXPECT_FALSE(exists(original));
+    EXPECT_TRUE(exists(mail.attachment));
+}
+
+TEST(ControlForm, MailOfTheSelectedFileAndItsFailure)
+{
+    CaptureFixture fx;
+    ControlForm& form = fx.make();
+    form.actSendMailExecute();  // nothing selected
+    EXPECT_TRUE(fx.log.mails.empty());
+    form.actSnapShotExecute();
+    form.waitForSnapshots();
+    fx.log.mailOk = false;
+    CaptureMessageCatcher catcher;
+    form.actSendMailExecute();
+    ASSERT_EQ(fx.log.mails.size(), 1);
+    EXPECT_EQ(fx.log.mails[0].subject, "Photo Mail");
+    ASSERT_EQ(catcher.messages().size(), 1);
+    EXPECT_EQ(catcher.messages()[0].text, QStringLiteral("메일보내기가 실패하였습니다."));
+}
+
+TEST(ControlForm, SnapshotsJoinTheStripAsJpegFiles)
+{
+    CaptureFixture fx;
+    ControlForm& form = fx.make();
+    form.actSnapShotExecute();
+    form.actSnapShotExecute();
+    form.waitForSnapshots();
+    ASSERT_EQ(form.strip().count(), 2);
+    EXPECT_EQ(form.strip().item(1).path, form.settings().snapFolder + "/img000002.jpg");
+    QImage img(QString::fromStdString(form.strip().item(0).path), "JPG");
+    EXPECT_EQ(img.size(), QSize(320, 240));
+    EXPECT_TRUE(form.isExpanded());
+    // The boxes show them (the strip paints without errors).
+    form.grab();
+    EXPECT_FALSE(form.lblBmp[0]->isHidden());
+    EXPECT_EQ(form.lblBmp[0]->text(), "img000001.jpg");
+    EXPECT_TRUE(form.lblBmp[2]->isHidden());
+}
+
+TEST(ControlForm, UnreadablePictureGetsAStandIn)
+{
+    CaptureFixture fx;
+    ControlForm& form = fx.make();
+    form.addToStrip(makeFile(fx.dir.filePath("broken.jpg"), "not a picture"));
+    form.grab();
+    form.grab();
+    const StripItem& it = form.strip().item(0);
+    EXPECT_TRUE(it.thumbnailTried);
+    EXPECT_EQ(it.thumbnail.size(), QSize(67, 46));
+}
+
+TEST(ControlForm, OpenAndEditGoToTheUsersPrograms)
+{
+    CaptureFixture fx;
+    ControlForm& form = fx.make();
+    form.BmpViewMouseDown(form.BmpView[0], true);  // an empty box
+    EXPECT_TRUE(fx.log.opened.empty());
+    form.actBmpEditExecute();
+    EXPECT_TRUE(fx.log.edited.empty());
+    const std::string a = makeFile(fx.dir.filePath("a.jpg"));
+    const std::string b = makeFile(fx.dir.filePath("b.jpg"));
+    form.addToStrip(a);
+    form.addToStrip(b);
+    form.BmpViewMouseDown(form.BmpView[0], false);
+    EXPECT_EQ(form.strip().selected(), 0);
+    EXPECT_TRUE(fx.log.opened.empty());
+    form.BmpViewMouseDown(form.BmpView[1], true);
+    EXPECT_EQ(fx.log.opened, std::vector<std::string>{b});
+    form.actBmpEditExecute();
+    EXPECT_EQ(fx.log.edited, std::vector<std::string>{b});
+}
+
+TEST(ControlForm, SavingNeverReplacesAFileAndSaysWhatWasNotSaved)
+{
+    CaptureFixture fx;
+    ControlForm& form = fx.make();
+    form.actSnapShotExecute();
+    form.actSnapShotExecute();
+    form.waitForSnapshots();
+    const QString target = fx.dir.filePath("target");
+    QDir().mkpath(target);
+    const std::string existing = makeFile(target + "/img000001.jpg", "older file");
+
+    // Save all: the existing name is skipped and named; the other is copied.
+    form.askFolder = [&](const QString& title) {
+        EXPECT_EQ(title, QStringLiteral("저장위치 선택"));
+        return target;
+    };
+    {
+        CaptureMessageCatcher catcher;
+        form.actSaveAllExecute();
+        ASSERT_EQ(catcher.messages().size(), 1);
+        EXPECT_EQ(catcher.messages()[0].details, "img000001.jpg");
+    }
+    EXPECT_TRUE(QFile::exists(target + "/img000002.jpg"));
+    QFile older(QString::fromStdString(existing));
+    older.open(QIODevice::ReadOnly);
+    EXPECT_EQ(older.readAll(), "older file");
+    EXPECT_FALSE(form.strip().item(0).saved);
+    EXPECT_TRUE(form.strip().item(1).saved);
+
+    // Save the selected file under a chosen name; the same name again is
+    // refused with a message.
+    QString askedFilter;
+    form.askSaveName = [&](const QString& title, const QString& filter, const QString& suffix) {
+        EXPECT_EQ(title, QStringLiteral("다른이름으로 저장"));
+        EXPECT_EQ(suffix, "jpg");
+        askedFilter = filter;
+        return target + "/chosen.jpg";
+    };
+    form.strip().setSelected(0);
+    {
+        CaptureMessageCatcher catcher;
+        form.actSaveSelectExecute();
+        EXPECT_TRUE(catcher.messages().isEmpty());
+        form.actSaveSelectExecute();
+        ASSERT_EQ(catcher.messages().size(), 1);
+        EXPECT_EQ(catcher.messages()[0].text, QStringLiteral("같은 이름의 파일이 이미 있어 저장하지 않았습니다."));
+    }
+    EXPECT_EQ(askedFilter, "Jpg Files (*.jpg)");
+    EXPECT_TRUE(QFile::exists(target + "/chosen.jpg"));
+    EXPECT_TRUE(form.strip().item(0).saved);
+
+    // A folder that cannot be written says so.
+    form.askFolder = [&](const QString&) { return fx.dir.filePath("no/such/folder"); };
+    CaptureMessageCatcher catcher;
+    form.actSaveAllExecute();
+    ASSERT_EQ(catcher.messages().size(), 1);
+    EXPECT_EQ(catcher.messages()[0].text, QStringLiteral("파일을 저장하지 못했습니다."));
+}
+
+TEST(ControlForm, ClosingWarnsAboutUnsavedFilesAndThenRemovesThem)
+{
+    CaptureFixture fx;
+    ControlForm& form = fx.make();
+    form.show();
+    for (int i = 0; i < 3; ++i)
+        form.actSnapShotExecute();
+    form.waitForSnapshots();
+    const std::string first = form.strip().item(0).path;
+    {
+        CaptureMessageCatcher catcher(QMessageBox::No);
+        form.close();
+        ASSERT_EQ(catcher.messages().size(), 1);
+        EXPECT_EQ(catcher.messages()[0].icon, QMessageBox::Question);
+        EXPECT_TRUE(catcher.messages()[0].text.contains("3"));
+    }
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(exists(first));
+    CaptureMessageCatcher catcher(QMessageBox::Yes);
+    form.close();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(exists(first));
+    EXPECT_TRUE(form.strip().empty());
+    EXPECT_TRUE(QDir(QString::fromStdString(form.settings().snapFolder)).entryList(QDir::Files).isEmpty());
+}
+
+TEST(ControlForm, ClosingWithEverythingSavedAsksNothing)
+{
+    CaptureFixture fx;
+    ControlForm& form = fx.make();
+    form.show();
+    form.actSnapShotExecute();
+    form.waitForSnapshots();
+    form.strip().item(0).saved = true;
+    CaptureMessageCatcher catcher(QMessageBox::No);
+    form.close();
+    EXPECT_TRUE(catcher.messages().isEmpty());
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST(ControlForm, CompressorChoiceGoesToTheNextRecordingAndTheSettings)
+{
+    CaptureFixture fx;
+    ControlForm& form = fx.make();
+    form.execDialog = [](QDialog& d) {
+        auto& dlg = dynamic_cast<DlgCompress&>(d);
+        EXPECT_EQ(dlg.windowTitle(), QStringLiteral("압축설정"));
+        EXPECT_TRUE(dlg.chkNotVComp->isChecked());
+        EXPECT_FALSE(dlg.lstVideoComp->isEnabled());
+        EXPECT_EQ(dlg.lstVideoComp->currentRow(), 0);
+        dlg.chkNotVComp->click();
+        EXPECT_TRUE(dlg.lstVideoComp->isEnabled());
+        dlg.lstVideoComp->setCurrentRow(1);
+        dlg.btnOK->click();
+        return dlg.result();
+    };
+    form.actCompressExecute();
+    EXPECT_EQ(form.settings().videoCompressor, 1);
+    EXPECT_EQ(form.settings().audioCompressor, -1);
+    form.actUseAudio->trigger();
+    form.btnCaptureClick();
+    EXPECT_EQ(fx.fake->lastRequest.videoCompressor, 1);
+    EXPECT_FALSE(fx.fake->lastRequest.useAudio);
+    form.btnCaptureClick();
+    // Cancel changes nothing.
+    form.execDialog = [](QDialog& d) {
+        auto& dlg = dynamic_cast<DlgCompress&>(d);
+        dlg.chkNotVComp->setChecked(true);
+        dlg.btnCancel->click();
+        return dlg.result();
+    };
+    form.actCompressExecute();
+    EXPECT_EQ(form.settings().videoCompressor, 1);
+    fx.form.reset();
+    EXPECT_NE(fx.settingsText().find("VIDEO COMPRESS=1\n"), std::string::npos);
+    EXPECT_NE(fx.settingsText().find("USE AUDIO=0\n"), std::string::npos);
+}
+
+TEST(DlgCompress, Results)
+{
+    struct Case {
+        QStringList video;
+        int index;
+        bool noneChecked;
+        int pick;
+        int want;
+    } cases[] = {
+        {{"a", "b"}, -1, true, 1, -1},   // "사용안함" wins over the list
+        {{"a", "b"}, 1, false, 1, 1},
+        {{}, 0, false, -1, -1},          // an empty list
+    };
+    for (const auto& c : cases) {
+        DlgCompress dlg;
+        dlg.setCompressors(c.video, c.index, {"x"}, 0);
+        EXPECT_EQ(dlg.chkNotVComp->isChecked(), c.noneChecked);
+        if (c.pick >= 0)
+            dlg.lstVideoComp->setCurrentRow(c.pick);
+        dlg.btnOK->click();
+        EXPECT_EQ(dlg.videoResult(), c.want);
+        EXPECT_EQ(dlg.audioResult(), 0);
+    }
+    DlgCompress dlg;
+    EXPECT_EQ(dlg.chkNotAComp->text(), QStringLiteral("사용안함"));
+    EXPECT_EQ(dlg.lblVCFormat->text(), QStringLiteral("비디오 압축형식"));
+    EXPECT_EQ(dlg.btnOK->text(), QStringLiteral("확인"));
+    EXPECT_EQ(dlg.btnCancel->text(), QStringLiteral("취소"));
+}
+
+TEST(ControlForm, DeviceChoiceRebuildsAndResizesOnlyForTheSameCamera)
+{
+    CaptureFixture fx;
+    ControlForm& form = fx.make();
+    auto choose = [&](int video, int audio, bool ok) {
+        form.execDialog = [=](QDialog& d) {
+            auto& dlg = dynamic_cast<DlgSelectDevice&>(d);
+            dlg.cbVideoDevice->setCurrentIndex(video);
+            dlg.cbAudioDevice->setCurrentIndex(audio);
+            return ok ? int(QDialog::Accepted) : int(QDialog::Rejected);
+        };
+        form.actSelectDeviceExecute();
+    };
+    form.view()->sizeForVideo(176, 144);
+    choose(0, 0, false);  // cancel
+    EXPECT_EQ(form.view()->size(), QSize(206, 187));
+    const int selects = int(fx.fake->calls.filter("selectVideoDevice").size());
+    choose(0, 0, true);  // the same devices: rebuilt and resized
+    EXPECT_GT(int(fx.fake->calls.filter("selectVideoDevice").size()), selects);
+    EXPECT_EQ(form.view()->size(), QSize(350, 283));
+    form.view()->sizeForVideo(176, 144);
+    choose(1, 0, true);  // another camera: not resized
+    EXPECT_EQ(form.settings().videoDevice, 1);
+    EXPECT_EQ(form.settings().audioDevice, 0);
+    EXPECT_EQ(form.view()->size(), QSize(206, 187));
+    EXPECT_TRUE(fx.fake->previewing());
+    EXPECT_EQ(form.settings().videoFormat, "RGB24 320 x 240, 30 fps");
+}
+
+TEST(ControlForm, VideoFormatChoiceResizesAndIsKept)
+{
+    CaptureFixture fx;
+    ControlForm& form = fx.make();
+    form.execDialog = [](QDialog& d) {
+        auto* list = d.findChild<QListWidget*>("lstFormats");
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("비디오 해상도"));
+        EXPECT_EQ(list->count(), 3);
+        list->setCurrentRow(1);
+        return int(QDialog::Accepted);
+    };
+    form.actVideoPinExecute();
+    EXPECT_EQ(form.settings().videoFormat, "RGB24 640 x 480, 30 fps");
+    EXPECT_EQ(form.view()->size(), QSize(670, 523));
+    EXPECT_TRUE(fx.fake->previewing());
+    form.execDialog = [](QDialog& d) {
+        d.findChild<QListWidget*>("lstFormats")->setCurrentRow(2);
+        return int(QDialog::Rejected);
+    };
+    form.actVideoPinExecute();
+    EXPECT_EQ(form.settings().videoFormat, "RGB24 640 x 480, 30 fps");
+    EXPECT_EQ(fx.fake->videoSize(), QSize(640, 480));
+}
+
+TEST(ControlForm, SettingsWithoutPagesSaySo)
+{
+    CaptureFixture fx;
+    ControlForm& form = fx.make();
+    CaptureMessageCatcher catcher;
+    form.actVideoFilterExecute();  // the fake camera has no controls
+    form.actAudioFilterExecute();
+    EXPECT_EQ(catcher.messages().size(), 2);
+}
+
+TEST(ControlForm, CaptionsAndHints)
+{
+    CaptureFixture fx;
+    ControlForm& form = fx.make();
+    EXPECT_EQ(form.actUseAudio->text(), QStringLiteral("캡쳐시 음성녹음"));
+    EXPECT_TRUE(form.actUseAudio->isChecked());
+    EXPECT_FALSE(form.actFolderConfig->isVisible());
+    EXPECT_EQ(form.actSendMail->text(), QStringLiteral("선택된 정지영상 메일 보내기"));
+    EXPECT_EQ(form.actSaveAll->toolTip(), QStringLiteral("모든 파일을 일괄저장 합니다."));
+    EXPECT_EQ(form.btnSnapShot->toolTip(), QStringLiteral("정지영상"));
+    EXPECT_EQ(form.imgNext->toolTip(), QStringLiteral("앞으로"));
+    EXPECT_EQ(form.actSnapShot->text(), "Still cut");
+    QMenu* config = form.menu("menuConfig");
+    ASSERT_NE(config, nullptr);
+    EXPECT_EQ(config->actions().size(), 11);  // eight entries, three separators
+    EXPECT_EQ(form.view()->imgClose->toolTip(), QStringLiteral("종료"));
+}
+
+TEST(ControlForm, FolderChoiceThroughItsHiddenCommand)
+{
+    CaptureFixture fx;
+    ControlForm& form = fx.make();
+    const QString videos = fx.dir.filePath("clips"), photos = fx.dir.filePath("photos");
+    bool shown = false;
+    form.execDialog = [&](QDialog& d) {
+        shown = true;
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("저장폴더 설정"));
+        auto* video = d.findChild<QLineEdit*>("edtVideoFolder");
+        EXPECT_EQ(video->text().toStdString(), form.settings().videoFolder);
+        EXPECT_TRUE(video->isReadOnly());
+        video->setText(videos);
+        d.findChild<QLineEdit*>("edtSnapshotFolder")->setText(photos);
+        return int(QDialog::Accepted);
+    };
+    form.actFolderConfig->trigger();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(form.settings().videoFolder, videos.toStdString());
+    // Not checked here: the folder is made when the next file needs it.
+    form.actSnapShotExecute();
+    form.waitForSnapshots();
+    EXPECT_EQ(form.strip().item(0).path, photos.toStdString() + "/img000001.jpg");
+}

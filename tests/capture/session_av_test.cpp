@@ -1,0 +1,282 @@
+// The capture session on libavdevice, end to end through the main window,
+// with FFmpeg's lavfi test devices: recordings checked with ffprobe,
+// snapshots decoded and compared with the pattern, a device that goes away,
+// a full disk, and (when there is one) a real camera.
+#include "capture_test_support.h"
+
+#include "capture/codec_tables.h"
+#include "capture/session_av.h"
+#include "capture/view_form.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace zib::capture;
+using namespace zib::capture::test;
+
+namespace {
+
+struct Stream {
+    QString type, codec;
+    int width = 0, height = 0, frames = 0;
+};
+
+std::vector<Stream> probe(const std::string& file)
+{
+    QProcess p;
+    p.start("ffprobe", {"-v", "error", "-count_frames", "-show_entries",
+                        "stream=codec_type,codec_name,width,height,nb_read_frames", "-of", "json",
+                        QString::fromStdString(file)});
+    p.waitForFinished(30000);
+    std::vector<Stream> out;
+    const QJsonArray streams = QJsonDocument::fromJson(p.readAllStandardOutput()).object()["streams"].toArray();
+    for (const QJsonValue& v : streams) {
+        const QJsonObject o = v.toObject();
+        out.push_back({o["codec_type"].toString(), o["codec_name"].toString(), o["width"].toInt(),
+                       o["height"].toInt(), o["nb_read_frames"].toString().toInt()});
+    }
+    return out;
+}
+
+const Stream* streamOf(const std::vector<Stream>& s, const char* type)
+{
+    for (const Stream& x : s)
+        if (x.type == type)
+            return &x;
+    return nullptr;
+}
+
+int indexOf(const std::vector<CodecChoice>& table, const char* encoder)
+{
+    for (size_t i = 0; i < table.size(); ++i)
+        if (std::string(table[i].encoder) == encoder)
+            return int(i);
+    return -1;
+}
+
+// Waits (running the event loop) until done() or the time is up.
+template <class F>
+bool waitFor(F done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QTest::qWait(20);
+    return done();
+}
+
+// The test devices' picture as FFmpeg makes it, in 24-bit RGB.
+QImage referencePattern(int w, int h)
+{
+    QProcess p;
+    p.start("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", QString("smptebars=size=%1x%2:rate=30").arg(w).arg(h),
+                       "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+    p.waitForFinished(30000);
+    const QByteArray raw = p.readAllStandardOutput();
+    if (raw.size() != w * h * 3)
+        return {};
+    return QImage(reinterpret_cast<const uchar*>(raw.constData()), w, h, w * 3, QImage::Format_RGB888).copy();
+}
+
+class AvFixture : public CaptureFixture {
+public:
+    // A main window on the real session whose test devices are chosen.
+    ControlForm& makeAv(int videoCompressor, int audioCompressor, bool useAudio, double lifetime = 0)
+    {
+        auto session = std::make_unique<AvCaptureSession>(true);
+        session->setTestDeviceLifetime(lifetime);
+        av = session.get();
+        const int video = int(session->videoDeviceNames().size()) - 1;
+        const int audio = int(session->audioDeviceNames().size()) - 1;
+        writeSettings("[CAPTURE]\nVIDEO DEVICE=" + std::to_string(video) + "\nAUDIO DEVICE=" +
+                      std::to_string(audio) + "\nVIDEO COMPRESS=" + std::to_string(videoCompressor) +
+                      "\nAUDIO COMPRESS=" + std::to_string(audioCompressor) + "\nUSE AUDIO=" +
+                      (useAudio ? "1" : "0") + "\n");
+        form = std::make_unique<ControlForm>(std::move(session), std::make_unique<FakeLauncher>(&log), paths);
+        return *form;
+    }
+    AvCaptureSession* av = nullptr;
+};
+
+}  // namespace
+
+TEST(AvCaptureSession, TestDevicesAreListedOnlyWhenAskedFor)
+{
+    AvCaptureSession plain(false);
+    EXPECT_FALSE(plain.videoDeviceNames().contains("Test pattern (lavfi)"));
+    EXPECT_FALSE(plain.audioDeviceNames().contains("Test tone (lavfi)"));
+    AvCaptureSession test(true);
+    EXPECT_EQ(test.videoDeviceNames().last(), "Test pattern (lavfi)");
+    EXPECT_EQ(test.audioDeviceNames().last(), "Test tone (lavfi)");
+    // Compressor tables keep their order; -1 is uncompressed.
+    EXPECT_GE(indexOf(videoCompressors(), "mpeg4"), 0);
+    EXPECT_LT(indexOf(videoCompressors(), "mjpeg"), indexOf(videoCompressors(), "mpeg4"));
+    EXPECT_EQ(videoEncoderFor(-1), "rawvideo");
+    EXPECT_EQ(audioEncoderFor(-1), "pcm_s16le");
+    EXPECT_EQ(audioEncoderFor(99), "pcm_s16le");
+}
+
+TEST(AvCaptureSession, RecordsSnapsAndNumbersThroughTheMainWindow)
+{
+    AvFixture fx;
+    ControlForm& form = fx.makeAv(indexOf(videoCompressors(), "mpeg4"), -1, false);
+    ASSERT_TRUE(fx.av->previewing());
+    EXPECT_EQ(form.settings().videoFormat, "YUYV 320 x 240, 30 fps");
+    EXPECT_EQ(form.view()->size(), QSize(350, 283));
+    // The preview shows the newest picture.
+    ASSERT_TRUE(waitFor([&] { return !form.view()->videoWindow()->frame().isNull(); }, 5000));
+
+    // Pictures only.
+    form.btnCaptureClick();
+    ASSERT_TRUE(form.isRecording()) << fx.av->lastError().toStdString();
+    QTest::qWait(1500);
+    EXPECT_GT(fx.av->recordPosition(), 1000);
+    form.btnCaptureClick();
+    ASSERT_EQ(form.strip().count(), 1);
+    const std::string first = form.strip().item(0).path;
+    EXPECT_EQ(first, form.settings().videoFolder + "/video000001.avi");
+    auto streams = probe(first);
+    const Stream* v = streamOf(streams, "video");
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->codec, "mpeg4");
+    EXPECT_EQ(v->width, 320);
+    EXPECT_EQ(v->height, 240);
+    EXPECT_GE(v->frames, 30);
+    EXPECT_EQ(streamOf(streams, "audio"), nullptr);
+
+    // Now with sound, Motion JPEG pictures and plain PCM sound.
+    form.settings().useAudio = true;
+    form.settings().videoCompressor = indexOf(videoCompressors(), "mjpeg");
+    form.btnCaptureClick();
+    ASSERT_TRUE(form.isRecording()) << fx.av->lastError().toStdString();
+    QTest::qWait(1500);
+    form.btnCaptureClick();
+    ASSERT_EQ(form.strip().count(), 2);
+    EXPECT_EQ(form.strip().item(1).path, form.settings().videoFolder + "/video000002.avi");
+    streams = probe(form.strip().item(1).path);
+    v = streamOf(streams, "video");
+    const Stream* a = streamOf(streams, "audio");
+    ASSERT_NE(v, nullptr);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(v->codec, "mjpeg");
+    EXPECT_GE(v->frames, 30);
+    EXPECT_EQ(a->codec, "pcm_s16le");
+    EXPECT_GT(a->frames, 0);
+
+    // A snapshot: a baseline JPEG whose pixels are the pattern's.
+    form.actSnapShotExecute();
+    form.waitForSnapshots();
+    ASSERT_EQ(form.strip().count(), 3);
+    const std::string jpg = form.strip().item(2).path;
+    EXPECT_EQ(jpg, form.settings().snapFolder + "/img000001.jpg");
+    QFile f(QString::fromStdString(jpg));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_TRUE(bytes.contains(QByteArray("\xFF\xC0", 2)));   // baseline frame
+    EXPECT_FALSE(bytes.contains(QByteArray("\xFF\xC2", 2)));  // not progressive
+    const QImage shot = QImage::fromData(bytes, "JPG").convertToFormat(QImage::Format_RGB888);
+    const QImage ref = referencePattern(320, 240);
+    ASSERT_EQ(shot.size(), QSize(320, 240));
+    ASSERT_EQ(ref.size(), QSize(320, 240));
+    for (int bar = 0; bar < 7; ++bar) {
+        const int x = 320 * bar / 7 + 320 / 14, y = 60;
+        const QColor s = shot.pixelColor(x, y), r = ref.pixelColor(x, y);
+        EXPECT_NEAR(s.red(), r.red(), 16) << "bar " << bar;
+        EXPECT_NEAR(s.green(), r.green(), 16) << "bar " << bar;
+        EXPECT_NEAR(s.blue(), r.blue(), 16) << "bar " << bar;
+    }
+}
+
+TEST(AvCaptureSession, ADeviceThatGoesAwayStopsTheRecordingWithAPlayableFile)
+{
+    AvFixture fx;
+    ControlForm& form = fx.makeAv(indexOf(videoCompressors(), "mjpeg"), -1, true, 1.0);
+    CaptureMessageCatcher catcher;
+    form.btnCaptureClick();
+    ASSERT_TRUE(form.isRecording()) << fx.av->lastError().toStdString();
+    ASSERT_TRUE(waitFor([&] { return !form.isRecording(); }, 8000));
+    ASSERT_EQ(catcher.messages().size(), 1);
+    EXPECT_EQ(catcher.messages()[0].text, QStringLiteral("녹화가 중단되었습니다."));
+    ASSERT_EQ(form.strip().count(), 1);
+    const auto streams = probe(form.strip().item(0).path);
+    const Stream* v = streamOf(streams, "video");
+    ASSERT_NE(v, nullptr);
+    EXPECT_GT(v->frames, 5);
+    EXPECT_FALSE(fx.av->previewing());
+}
+
+TEST(AvCaptureSession, AFullDiskStopsTheRecordingCleanly)
+{
+    AvCaptureSession session(true);
+    session.selectVideoDevice(int(session.videoDeviceNames().size()) - 1);
+    ASSERT_TRUE(session.setPreview(true)) << session.lastError().toStdString();
+    QSignalSpy aborted(&session, &CaptureSession::recordingAborted);
+    RecordRequest r;
+    r.path = "/dev/full";
+    r.fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(r.fd, 0);
+    r.useAudio = false;
+    if (session.startRecording(r)) {
+        ASSERT_TRUE(waitFor([&] { return aborted.count() > 0; }, 8000));
+        EXPECT_EQ(aborted.count(), 1);
+        EXPECT_TRUE(aborted[0][0].toString().startsWith(QStringLiteral("디스크 공간이 부족합니다.")));
+    } else {
+        EXPECT_TRUE(session.lastError().contains(QStringLiteral("디스크 공간이 부족합니다.")));
+    }
+    EXPECT_FALSE(session.recording());
+    EXPECT_TRUE(session.previewing());
+    EXPECT_FALSE(session.stopRecording());
+}
+
+TEST(AvCaptureSession, FormatsOfTheTestCamera)
+{
+    AvCaptureSession session(true);
+    session.selectVideoDevice(int(session.videoDeviceNames().size()) - 1);
+    EXPECT_EQ(session.formatTexts(),
+              QStringList({"YUYV 320 x 240, 30 fps", "YUYV 640 x 480, 30 fps", "YUYV 176 x 144, 15 fps"}));
+    EXPECT_FALSE(session.setFormatByText("YUYV 640 x 480, 29 fps"));
+    EXPECT_EQ(session.videoSize(), QSize(320, 240));
+    EXPECT_TRUE(session.setFormatByText("YUYV 640 x 480, 30 fps"));
+    EXPECT_EQ(session.videoSize(), QSize(640, 480));
+    ASSERT_TRUE(session.setPreview(true));
+    QSignalSpy ready(&session, &CaptureSession::frameReady);
+    ASSERT_TRUE(waitFor([&] { return ready.count() > 0; }, 5000));
+    EXPECT_EQ(session.latestFrame().size(), QSize(640, 480));
+    EXPECT_TRUE(session.videoControls().empty());
+}
+
+TEST(AvCaptureSession, RealCamera)
+{
+    if (access("/dev/video0", R_OK | W_OK) != 0)
+        GTEST_SKIP() << "no camera at /dev/video0";
+    AvCaptureSession session(false);
+    ASSERT_FALSE(session.videoDeviceNames().isEmpty());
+    ASSERT_EQ(session.selectVideoDevice(0), 0);
+    EXPECT_FALSE(session.formatText().isEmpty());
+    ASSERT_TRUE(session.setPreview(true)) << session.lastError().toStdString();
+    QSignalSpy ready(&session, &CaptureSession::frameReady);
+    ASSERT_TRUE(waitFor([&] { return ready.count() > 0; }, 5000));
+    QTemporaryDir dir;
+    RecordRequest r;
+    r.path = dir.filePath("camera.avi").toStdString();
+    r.fd = ::open(r.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    r.videoCompressor = indexOf(videoCompressors(), "mjpeg");
+    r.useAudio = false;
+    ASSERT_TRUE(session.startRecording(r)) << session.lastError().toStdString();
+    QTest::qWait(1000);
+    ASSERT_TRUE(session.stopRecording()) << session.lastError().toStdString();
+    const auto streams = probe(r.path);
+    const Stream* v = streamOf(streams, "video");
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->codec, "mjpeg");
+    EXPECT_GT(v->frames, 0);
+}

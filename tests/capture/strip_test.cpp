@@ -1,0 +1,125 @@
+// The strip's paging, selection and deletion.
+#include "capture/strip_list.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace zib::capture;
+
+namespace {
+
+StripList stripOf(int n, const QTemporaryDir* dir = nullptr)
+{
+    StripList s;
+    for (int i = 0; i < n; ++i) {
+        std::string path = "/nonexistent/img" + std::to_string(i) + ".jpg";
+        if (dir) {
+            path = dir->filePath(QString("f%1.jpg").arg(i)).toStdString();
+            QFile f(QString::fromStdString(path));
+            f.open(QIODevice::WriteOnly);
+        }
+        s.add(path);
+    }
+    return s;
+}
+
+}  // namespace
+
+TEST(Strip, AddingShowsTheLastFourAndSelectsTheNewFile)
+{
+    struct Case {
+        int count, first, selected;
+    } cases[] = {{1, 0, 0}, {4, 0, 3}, {5, 1, 4}, {9, 5, 8}};
+    for (const auto& c : cases) {
+        const StripList s = stripOf(c.count);
+        EXPECT_EQ(s.firstShown(), c.first) << c.count;
+        EXPECT_EQ(s.selected(), c.selected) << c.count;
+    }
+}
+
+TEST(Strip, Paging)
+{
+    struct Case {
+        int count, first;
+        bool next;
+        int wantFirst;
+        bool moved;
+    } cases[] = {
+        {6, 2, true, 2, false},  // already at the end
+        {6, 2, false, 1, true},
+        {6, 0, false, 0, false},
+        {6, 0, true, 1, true},
+        {4, 0, true, 0, false},  // fewer than five files never page forward
+        {0, 0, false, 0, false},
+    };
+    for (const auto& c : cases) {
+        StripList s = stripOf(c.count);
+        s.setFirstShown(c.first);
+        EXPECT_EQ(c.next ? s.next() : s.previous(), c.moved) << c.count << " " << c.first << " " << c.next;
+        EXPECT_EQ(s.firstShown(), c.wantFirst) << c.count << " " << c.first << " " << c.next;
+    }
+}
+
+TEST(Strip, Boxes)
+{
+    StripList s = stripOf(6);
+    s.setFirstShown(2);
+    EXPECT_EQ(s.indexOfBox(0), 2);
+    EXPECT_EQ(s.indexOfBox(3), 5);
+    EXPECT_TRUE(s.selectBox(1));
+    EXPECT_EQ(s.selected(), 3);
+    StripList two = stripOf(2);
+    EXPECT_EQ(two.indexOfBox(2), -1);
+    EXPECT_FALSE(two.selectBox(3));
+    EXPECT_EQ(two.selected(), 1);
+}
+
+TEST(Strip, Deletion)
+{
+    struct Case {
+        int count, first, selected;
+        int wantCount, wantFirst, wantSelected;
+    } cases[] = {
+        {6, 2, 5, 5, 1, 4},    // the last file: the view moves back one
+        {6, 2, 3, 5, 2, 3},    // a middle file: the view stays
+        {1, 0, 0, 0, 0, -1},   // the only file
+        {3, 0, -1, 3, 0, -1},  // nothing selected: nothing happens
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        StripList s = stripOf(c.count, &dir);
+        const std::string victim = c.selected >= 0 ? s.item(c.selected).path : std::string();
+        s.setFirstShown(c.first);
+        s.setSelected(c.selected);
+        s.deleteSelected();
+        EXPECT_EQ(s.count(), c.wantCount) << c.count << "/" << c.selected;
+        EXPECT_EQ(s.firstShown(), c.wantFirst) << c.count << "/" << c.selected;
+        EXPECT_EQ(s.selected(), c.wantSelected) << c.count << "/" << c.selected;
+        if (!victim.empty()) {
+            EXPECT_FALSE(QFile::exists(QString::fromStdString(victim)));
+        }
+    }
+}
+
+TEST(Strip, DeletingFilesThatAreGoneOnlyEmptiesTheList)
+{
+    StripList s = stripOf(3);  // none of these exist
+    s.deleteSelected();
+    EXPECT_EQ(s.count(), 2);
+    s.deleteAll();
+    EXPECT_TRUE(s.empty());
+    EXPECT_EQ(s.selected(), -1);
+    EXPECT_EQ(s.firstShown(), 0);
+}
+
+TEST(Strip, DeleteAllRemovesEveryFile)
+{
+    QTemporaryDir dir;
+    StripList s = stripOf(3, &dir);
+    s.item(1).saved = true;
+    EXPECT_EQ(s.unsavedCount(), 2);
+    s.deleteAll();
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}

@@ -1,0 +1,254 @@
+// Start-up of the editor: the log-in hand-over and the log-in plugin, the
+// docked editor window, the notice to the media manager, file lists from
+// other programs and the caption strip's links.
+#include "editor/frm_main.h"
+
+#include "editor/dlg_tip.h"
+#include "editor/frm_service.h"
+#include "editor/frm_veditor.h"
+#include "editor/hand_over.h"
+#include "editor/modal.h"
+#include "editor/video_file_list.h"
+#include "platform/ini.h"
+#include "shell_support.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTest>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+using namespace zib;
+using namespace zib::test;
+
+namespace {
+
+QStringList args(const QString& login, const QString& manager = QString(), bool withManager = false)
+{
+    QStringList a{QStringLiteral("kinemark"), QString(), login};
+    if (withManager)
+        a << manager;
+    return a;
+}
+
+// The media manager's end: keeps the messages it gets.
+struct FakeMediaManager {
+    explicit FakeMediaManager(const std::string& name)
+    {
+        server.setSocketOptions(QLocalServer::UserAccessOption);
+        const QString path = mediaManagerSocketPath(name);
+        EXPECT_FALSE(path.isEmpty());
+        EXPECT_TRUE(server.listen(path));
+    }
+    // Everything that arrived so far (lets the event loop run a while).
+    const std::vector<std::pair<uint32_t, QByteArray>>& take(int waitMs = 300)
+    {
+        QElapsedTimer t;
+        t.start();
+        do {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            while (QLocalSocket* s = server.nextPendingConnection())
+                sockets.push_back(s);
+        } while (t.elapsed() < waitMs);
+        for (QLocalSocket* s : sockets) {
+            if (s->bytesAvailable() == 0)
+                s->waitForReadyRead(50);
+            const QByteArray bytes = s->readAll();
+            if (bytes.size() >= 8)
+                got.emplace_back(qFromLittleEndian<uint32_t>(bytes.constData()), bytes.mid(8));
+        }
+        return got;
+    }
+    QLocalServer server;
+    std::vector<QLocalSocket*> sockets;
+    std::vector<std::pair<uint32_t, QByteArray>> got;
+};
+
+void sendFrom(const QString& path, uint32_t tag, const QByteArray& data)
+{
+    QLocalSocket s;
+    s.connectToServer(path);
+    ASSERT_TRUE(s.waitForConnected(1000));
+    s.write(EncodeMessage(tag, data));
+    s.flush();
+    QElapsedTimer t;
+    t.start();
+    while (s.state() == QLocalSocket::ConnectedState && t.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+}  // namespace
+
+TEST(FrmMain, LoginArgument)
+{
+    struct Case {
+        QString text;
+        bool handedOver;
+        QString id;
+    };
+    const Case cases[] = {
+        {"id/nnx", true, "id"},    {"tester", true, "tester"}, {"", false, ""},     {"null", false, ""},
+        {"NULL/nnx", false, ""},   {"/nnx", false, ""},        {"Null", false, ""}, {"id/nn", true, "id"},
+        {"사용자/nn1", true, QStringLiteral("사용자")},
+    };
+    for (const Case& c : cases) {
+        FrmMain main;
+        EXPECT_EQ(main.ParseLoginArgument(c.text), c.handedOver) << c.text.toStdString();
+        EXPECT_EQ(main.userId(), c.id) << c.text.toStdString();
+    }
+}
+
+TEST(FrmMain, HandedOverLoginNeedsNoPlugin)
+{
+    ScopedUserFolders folders;
+    ScopedPluginFolder plugins(pluginCase("login_refuse"));
+    FrmMain main;
+    ASSERT_TRUE(main.FormCreate(args("u1/nnx")));
+    EXPECT_EQ(main.userId(), "u1");
+    ASSERT_NE(main.editor(), nullptr);
+    EXPECT_EQ(main.editor()->parentWidget(), main.pnlEditor());
+    EXPECT_TRUE(main.windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(main.body()->size(), QSize(1100, 800));
+}
+
+TEST(FrmMain, LoginPluginOutcomes)
+{
+    struct Case {
+        const char* plugin;
+        bool starts;
+        const char* id;
+    };
+    const Case cases[] = {
+        {"login_accept", true, "tester"},   {"login_refuse", false, ""},
+        {"login_no_export", false, ""},     {"login_unterminated", false, ""},
+        {"login_empty", false, ""},         {"no_such_plugin_folder", false, ""},
+    };
+    for (const Case& c : cases) {
+        ScopedUserFolders folders;
+        ScopedPluginFolder plugins(pluginCase(c.plugin));
+        for (const QString& arg : {QString(), QStringLiteral("null/nnx")}) {
+            FrmMain main;
+            EXPECT_EQ(main.FormCreate(args(arg)), c.starts) << c.plugin;
+            EXPECT_EQ(main.userId(), QString::fromUtf8(c.id)) << c.plugin;
+            EXPECT_EQ(main.editor() != nullptr, c.starts) << c.plugin;
+            EXPECT_EQ(main.handOver() != nullptr, c.starts) << c.plugin;
+        }
+    }
+}
+
+TEST(FrmMain, RefusedLoginTellsNobody)
+{
+    ScopedUserFolders folders;
+    ScopedPluginFolder plugins(pluginCase("login_refuse"));
+    FakeMediaManager manager("7");
+    FrmMain main;
+    EXPECT_FALSE(main.FormCreate(args(QString(), "7", true)));
+    EXPECT_TRUE(manager.take().empty());
+    EXPECT_FALSE(QFileInfo::exists(folders.runtime() + "/lbvideo/kinemark"));
+}
+
+TEST(FrmMain, MediaManagerHearsWhereTheEditorListens)
+{
+    ScopedUserFolders folders;
+    FakeMediaManager manager("7");
+    FakeMediaManager blank(" 7");
+    FrmMain main;
+    ASSERT_TRUE(main.FormCreate(args("u/nn", "7", true)));
+    const auto got = manager.take();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].first, kEditorReadyTag);
+    EXPECT_EQ(QString::fromUtf8(got[0].second), main.handOver()->serverPath());
+    EXPECT_TRUE(blank.take(0).empty());
+
+    // A leading blank is part of the name looked for.
+    FrmMain second;
+    ASSERT_TRUE(second.FormCreate(args("u/nn", " 7", true)));
+    EXPECT_EQ(blank.take().size(), 1u);
+    EXPECT_EQ(manager.take(0).size(), 1u);
+
+    // Blanks only, or a name that is a path, send nothing.
+    for (const char* name : {"   ", "../x", "/tmp/x"}) {
+        FrmMain other;
+        ASSERT_TRUE(other.FormCreate(args("u/nn", name, true)));
+    }
+    EXPECT_EQ(manager.take().size(), 1u);
+    EXPECT_EQ(blank.take(0).size(), 1u);
+}
+
+TEST(FrmMain, FileListsFromOtherPrograms)
+{
+    ScopedUserFolders folders;
+    FrmMain main;
+    ASSERT_TRUE(main.FormCreate(args("u/nn")));
+    const QString path = main.handOver()->serverPath();
+    VideoFileList* list = main.editor()->lvVideoFile();
+
+    sendFrom(path, kFileListTag, "/v/a.avi/nn/v/b.wmv");
+    EXPECT_EQ(list->count(), 2);
+    EXPECT_EQ(list->caption(0), "a.avi");
+    EXPECT_EQ(list->caption(1), "b.wmv");
+    EXPECT_TRUE(main.editor()->pnlTipOpen()->isHidden());
+
+    sendFrom(path, 0x4B, "/v/c.avi/nn/v/d.avi");
+    EXPECT_EQ(list->count(), 2);
+
+    // The same files again add nothing.
+    sendFrom(path, kFileListTag, "/v/b.wmv/nn/v/a.avi");
+    EXPECT_EQ(list->count(), 2);
+
+    // Two separators in a row give an empty middle entry.
+    main.editor()->ClearVideoFiles();
+    main.WMCopyData(kFileListTag, "/v/a/nn/nn/v/b");
+    EXPECT_EQ(main.editor()->model().videoPaths, (std::vector<std::string>{"/v/a", "", "/v/b"}));
+
+    main.editor()->ClearVideoFiles();
+    main.WMCopyData(kFileListTag, QByteArray());
+    EXPECT_EQ(list->count(), 0);
+}
+
+TEST(FrmMain, CaptionStripLinks)
+{
+    ScopedUserFolders folders;
+    ScopedUrlCatcher urls;
+    FrmMain main;
+    QTest::mouseClick(main.findChild<QLabel*>("lblHelp"), Qt::LeftButton);
+    QTest::mouseClick(main.findChild<QLabel*>("lblFAQ"), Qt::LeftButton);
+    ASSERT_EQ(urls.urls.size(), 2);
+    EXPECT_EQ(urls.urls[0], QUrl("https://www.lbvideo.invalid/h_summary4.jsp"));
+    EXPECT_EQ(urls.urls[1], QUrl("https://www.lbvideo.invalid/help_vfaq.jsp"));
+
+    // The service's address is a setting.
+    IniFile ini;
+    ini.writeString("Service", "Address", "http://service.example.org:8080/");
+    ASSERT_TRUE(ini.save((folders.config() + "/lbvideo/editor.ini").toStdString()));
+    main.lblHelpClick();
+    EXPECT_EQ(urls.urls.last(), QUrl("http://service.example.org:8080/h_summary4.jsp"));
+    // Only a web address is taken.
+    ini.writeString("Service", "Address", "file:///etc");
+    ASSERT_TRUE(ini.save((folders.config() + "/lbvideo/editor.ini").toStdString()));
+    main.lblFAQClick();
+    EXPECT_EQ(urls.urls.last(), QUrl("https://www.lbvideo.invalid/help_vfaq.jsp"));
+
+    std::vector<QString> shown;
+    {
+        ScopedModalAnswer answer([&](QDialog& d) {
+            shown.push_back(d.objectName());
+            return int(QDialog::Rejected);
+        });
+        QTest::mouseClick(main.findChild<QLabel*>("lblNotice"), Qt::LeftButton);
+        main.ImageButton1Click();
+    }
+    EXPECT_EQ(shown, (std::vector<QString>{"DlgTip", "FrmService"}));
+}
+
+TEST(FrmMain, CloseWithAnEmptyBasketAsksNothing)
+{
+    ScopedUserFolders folders;
+    FrmMain main;
+    ASSERT_TRUE(main.FormCreate(args("u/nn")));
+    main.show();
+    EXPECT_TRUE(main.close());
+    EXPECT_FALSE(main.isVisible());
+}

@@ -1,0 +1,422 @@
+// One update of a product against a local HTTPS server with a certificate
+// made by the test: the description (signed), the files that are newer,
+// equal or missing, compressed ones, and a table of hostile cases, each of
+// which must leave nothing written outside, nothing half-installed, and the
+// failure reported.  Also the overall bar's arithmetic.
+#include "tests/common/local_server.h"
+#include "tests/updater/zip_support.h"
+#include "updater/core/signature.h"
+#include "updater/core/update_session.h"
+#include "updater/core/util.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace zib::updater {
+namespace {
+
+using zib::test::HttpReply;
+using zib::test::HttpRequest;
+using zib::test::LocalServer;
+using zib::test::TestCertificate;
+
+std::string readAll(const std::string& path)
+{
+    QFile f(QString::fromStdString(path));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string("<missing>");
+}
+
+// Every file under a folder with the SHA-256 of its bytes.
+std::map<std::string, std::string> snapshot(const QString& root)
+{
+    std::map<std::string, std::string> out;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString p = it.next();
+        out[QDir(root).relativeFilePath(p).toStdString()] = Sha256Hex(readAll(p.toStdString()));
+    }
+    return out;
+}
+
+// The web service: files by path, served over HTTPS.
+struct Service {
+    QTemporaryDir certDir;
+    TestCertificate cert = TestCertificate::make(certDir.path().toStdString());
+    std::mutex mutex;
+    std::map<std::string, HttpReply> files;
+    LocalServer server{[this](const HttpRequest& r) {
+                           std::lock_guard<std::mutex> lock(mutex);
+                           const auto it = files.find(r.target);
+                           return it == files.end() ? HttpReply::text("not found", 404) : it->second;
+                       },
+                       &cert};
+    void put(const std::string& path, const std::string& body)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        files[path] = HttpReply::text(body);
+    }
+    void put(const std::string& path, const HttpReply& reply)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        files[path] = reply;
+    }
+    std::vector<std::string> targets() const
+    {
+        std::vector<std::string> out;
+        for (const HttpRequest& r : server.requests())
+            out.push_back(r.target);
+        return out;
+    }
+};
+
+// A user's machine: the product's folder with its program (the fake
+// product at 1.0.0.1), the shared folder, the updater's private folder.
+struct Machine {
+    QTemporaryDir root;
+    std::string home = root.path().toStdString();
+    std::string productDir = home + "/app/";
+    std::string program = productDir + "Kinemark";
+    std::string shared = home + "/shared/";
+    std::string work = home + "/work/";
+
+    Machine()
+    {
+        QDir().mkpath(QString::fromStdString(productDir));
+        QDir().mkpath(QString::fromStdString(shared));
+        QDir().mkpath(QString::fromStdString(work));
+        QFile::copy(ZIB_FAKE_PRODUCT_V1, QString::fromStdString(program));
+        // libnewer.so is older than published, equal.so the same.
+        QFile::copy(ZIB_FAKE_PRODUCT_V1, QString::fromStdString(shared + "libnewer.so"));
+        QFile::copy(ZIB_FAKE_PRODUCT_V2, QString::fromStdString(shared + "equal.so"));
+    }
+};
+
+class UpdateSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        GenerateKeyPair(publicKey_, secretKey_);
+        v2_ = readAll(ZIB_FAKE_PRODUCT_V2);
+        newerLib_ = v2_;
+        missing_ = std::string(20'000, 'm');
+        ASSERT_TRUE(test::makeZip(machine_->home + "/Kinemark.zip", {{"Kinemark", v2_}}));
+        zip_ = readAll(machine_->home + "/Kinemark.zip");
+        QFile::remove(QString::fromStdString(machine_->home + "/Kinemark.zip"));
+        service_.put("/update/Kinemark.zip", zip_);
+        service_.put("/update/libnewer.so", newerLib_);
+        service_.put("/update/equal.so", "never requested");
+        service_.put("/update/missing.dat", missing_);
+        publish(description());
+    }
+
+    std::string home() const { return service_.server.url("/"); }
+
+    std::string description(const std::string& extra = {}) const
+    {
+        return "[COMMON]\r\nhomeurl=" + home() +
+               "\r\n[Kinemark FILE]\r\nUseFile=Kinemark;libnewer.so;equal.so;missing.dat\r\n"
+               "[Kinemark]\r\nMAINEXE=T\r\nVERSION=1.0.0.2\r\nCOMPRESS=T\r\nDESCRIPTION=새 편집기/nn빠른 저장\r\n"
+               "SHA256=" + Sha256Hex(zip_) +
+               "\r\n[libnewer.so]\r\nVERSION=1.0.0.2\r\nSHA256=" + Sha256Hex(newerLib_) +
+               "\r\n[equal.so]\r\nVERSION=1.0.0.2\r\nSHA256=" + Sha256Hex("never requested") +
+               "\r\n[missing.dat]\r\nVERSION=1.0.0.0\r\nSHA256=" + Sha256Hex(missing_) + "\r\n" + extra;
+    }
+
+    void publish(const std::string& text, const std::string& signer = {})
+    {
+        service_.put("/update/qmUpdateInfo.ini", text);
+        service_.put("/update/qmUpdateInfo.ini.sig", SignDetached(text, signer.empty() ? secretKey_ : signer));
+    }
+
+    Settings settings() const
+    {
+        Settings s;
+        s.homeUrl = home();
+        s.publicKey = publicKey_;
+        s.extraCaFile = service_.cert.certFile;
+        s.systemDir = machine_->shared;
+        s.workDir = machine_->work;
+        s.maxFileBytes = 8 << 20;
+        s.connectTimeoutMs = 5000;
+        return s;
+    }
+
+    struct Outcome {
+        UpdateSession::Check check = UpdateSession::Check::Failed;
+        bool downloaded = false;
+        bool installed = false;
+        std::string error;
+    };
+    Outcome run(const Settings& s, std::function<bool(size_t)> failBeforeReplace = {})
+    {
+        UpdateSession session(s, "Kinemark", machine_->program);
+        session.beforeReplace = std::move(failBeforeReplace);
+        Outcome o;
+        o.check = session.check();
+        o.error = session.error();
+        if (o.check == UpdateSession::Check::Update) {
+            Observer quiet;
+            const Pacer none(0);
+            std::atomic<bool> cancel{false};
+            o.downloaded = session.download(quiet, none, cancel);
+            if (o.downloaded)
+                o.installed = session.install(quiet, none);
+            o.error = session.error();
+        }
+        session.deleteDownloads();
+        return o;
+    }
+
+    Service service_;
+    std::unique_ptr<Machine> machine_ = std::make_unique<Machine>();
+    std::string publicKey_, secretKey_;
+    std::string v2_, newerLib_, missing_, zip_;
+};
+
+TEST_F(UpdateSessionTest, UpdatesNewerAndMissingFiles)
+{
+    const auto before = snapshot(QString::fromStdString(machine_->home));
+    const Outcome o = run(settings());
+    ASSERT_EQ(o.check, UpdateSession::Check::Update) << o.error;
+    ASSERT_TRUE(o.downloaded) << o.error;
+    ASSERT_TRUE(o.installed) << o.error;
+    EXPECT_EQ(readAll(machine_->program), v2_);
+    EXPECT_EQ(GetFileVersionString(machine_->program), "1.0.0.2");
+    EXPECT_EQ(readAll(machine_->shared + "libnewer.so"), newerLib_);
+    EXPECT_EQ(Sha256Hex(readAll(machine_->shared + "equal.so")), before.at("shared/equal.so"));
+    EXPECT_EQ(readAll(machine_->shared + "missing.dat"), missing_);
+    // The equal file was never asked for; nothing was left behind.
+    const std::vector<std::string> asked = service_.targets();
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), "/update/equal.so"), 0);
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), "/update/Kinemark.zip"), 1);
+    const auto after = snapshot(QString::fromStdString(machine_->home));
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : after)
+        names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"app/Kinemark", "shared/equal.so", "shared/libnewer.so",
+                                               "shared/missing.dat"}));
+    // A second run finds nothing to do.
+    EXPECT_EQ(run(settings()).check, UpdateSession::Check::NoUpdate);
+}
+
+TEST_F(UpdateSessionTest, ProgressAndPacing)
+{
+    struct Recorder : Observer {
+        std::vector<std::string> events;
+        void showCount(int n, int total) override { events.push_back(std::to_string(n) + "/" + std::to_string(total)); }
+        void selectFile(const std::string& f) override { events.push_back("select " + f); }
+        void overall(int done, int total) override
+        {
+            events.push_back("bar " + std::to_string(OverallBarWidth(185, done, total)));
+        }
+        void downloadsEnded() override { events.push_back("ended"); }
+    } rec;
+    UpdateSession session(settings(), "Kinemark", machine_->program);
+    ASSERT_EQ(session.check(), UpdateSession::Check::Update) << session.error();
+    ASSERT_EQ(session.files().size(), 3u);
+    std::atomic<bool> cancel{false};
+    ASSERT_TRUE(session.download(rec, Pacer(0), cancel));
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"1/3", "select Kinemark", "bar 61", "2/3", "select libnewer.so",
+                                                    "bar 123", "3/3", "select missing.dat", "bar 185", "ended"}));
+    rec.events.clear();
+    ASSERT_TRUE(session.install(rec, Pacer(0)));
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"1/3", "select Kinemark", "bar 61", "2/3", "select libnewer.so",
+                                                    "bar 123", "3/3", "select missing.dat", "bar 185"}));
+    session.deleteDownloads();
+    EXPECT_TRUE(QDir(QString::fromStdString(session.downloadFolder())).isEmpty());
+}
+
+TEST_F(UpdateSessionTest, HostileCases)
+{
+    Service other;  // a second origin
+    LocalServer plain([](const HttpRequest&) { return HttpReply::text("plain"); });
+    std::string otherSigner, otherPublic;
+    GenerateKeyPair(otherPublic, otherSigner);
+
+    auto zipOf = [&](std::vector<test::ZipEntry> entries) {
+        const std::string path = machine_->root.filePath("made.zip").toStdString();
+        EXPECT_TRUE(test::makeZip(path, entries));
+        const std::string bytes = readAll(path);
+        QFile::remove(QString::fromStdString(path));
+        return bytes;
+    };
+    // Serves a zip in place of Kinemark.zip, with a matching checksum.
+    auto serveZip = [&](const std::string& zip) {
+        service_.put("/update/Kinemark.zip", zip);
+        std::string text = description();
+        const size_t at = text.find(Sha256Hex(zip_));
+        text.replace(at, 64, Sha256Hex(zip));
+        publish(text);
+    };
+
+    const struct {
+        const char* what;
+        std::function<void()> arrange;
+        std::function<bool(size_t)> failBeforeReplace;
+    } cases[] = {
+        {"a file is not found", [&] { service_.put("/update/missing.dat", HttpReply::text("gone", 404)); }, {}},
+        {"a body cut off",
+         [&] {
+             HttpReply r = HttpReply::text(missing_);
+             r.cutAfter = 5000;
+             service_.put("/update/missing.dat", r);
+         },
+         {}},
+        {"a bad signature", [&] { publish(description(), otherSigner); }, {}},
+        {"no signature", [&] { service_.put("/update/qmUpdateInfo.ini.sig", HttpReply::text("", 404)); }, {}},
+        {"a changed description",
+         [&] {
+             const std::string text = description();
+             service_.put("/update/qmUpdateInfo.ini", text + " ");
+         },
+         {}},
+        {"a wrong SHA-256", [&] { service_.put("/update/libnewer.so", newerLib_ + "x"); }, {}},
+        {"a file without SHA-256",
+         [&] {
+             std::string text = description();
+             text.replace(text.find("SHA256=" + Sha256Hex(missing_)), 71, "");
+             publish(text);
+         },
+         {}},
+        {"a zip entry ../evil", [&] { serveZip(zipOf({{"../evil", "evil"}})); }, {}},
+        {"a symlink entry", [&] { serveZip(zipOf({{"Kinemark", "/etc/passwd", true}})); }, {}},
+        {"a zip bomb", [&] { serveZip(zipOf({{"Kinemark", "", false, false, uint64_t(64) << 20}})); }, {}},
+        {"homeurl on another host",
+         [&] {
+             std::string text = description();
+             text.replace(text.find(home()), home().size(), other.server.url("/"));
+             publish(text);
+         },
+         {}},
+        {"a name with a slash",
+         [&] {
+             std::string text = description();
+             text.replace(text.find("UseFile="), 8, "UseFile=../../evil;");
+             publish(text);
+         },
+         {}},
+        {"a redirect to http",
+         [&] { service_.put("/update/missing.dat", HttpReply::redirect(plain.url("/update/missing.dat"))); }, {}},
+        {"a redirect to another host",
+         [&] { service_.put("/update/missing.dat", HttpReply::redirect(other.server.url("/update/missing.dat"))); },
+         {}},
+        {"a failure between two renames", [] {}, [](size_t i) { return i != 1; }},
+        {"a failure at the last rename", [] {}, [](size_t i) { return i != 2; }},
+    };
+    const auto before = snapshot(QString::fromStdString(machine_->home));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        machine_ = std::make_unique<Machine>();
+        const QString root = QString::fromStdString(machine_->home);
+        SetUp();  // the service as published
+        c.arrange();
+        const Outcome o = run(settings(), c.failBeforeReplace);
+        EXPECT_FALSE(o.installed);
+        EXPECT_FALSE(o.error.empty());
+        EXPECT_EQ(snapshot(root), before);  // nothing half-installed, nothing left behind
+        EXPECT_FALSE(QFile::exists(root + "/evil"));
+        EXPECT_FALSE(QFile::exists(root + "/app/evil"));
+        EXPECT_FALSE(QFile::exists(root + "/work/evil"));
+        EXPECT_EQ(other.server.requestCount(), 0u);
+        EXPECT_EQ(plain.requestCount(), 0u);
+    }
+}
+
+TEST_F(UpdateSessionTest, PlainHttpOnlyToLoopbackAndOnlyWhenAllowed)
+{
+    // The same service over plain http.
+    LocalServer plain([this](const HttpRequest& r) {
+        std::lock_guard<std::mutex> lock(service_.mutex);
+        const auto it = service_.files.find(r.target);
+        return it == service_.files.end() ? HttpReply::text("not found", 404) : it->second;
+    });
+    Settings s = settings();
+    s.homeUrl = plain.url("/");
+    std::string text = description();
+    text.replace(text.find(home()), home().size(), plain.url("/"));
+    publish(text);
+    EXPECT_EQ(run(s).check, UpdateSession::Check::Failed);
+    EXPECT_EQ(plain.requestCount(), 0u);
+    s.allowLoopbackHttp = true;
+    const Outcome o = run(s);
+    EXPECT_TRUE(o.installed) << o.error;
+    EXPECT_EQ(readAll(machine_->program), v2_);
+}
+
+TEST_F(UpdateSessionTest, UnsignedDescriptionsWhenNoKeyIsSet)
+{
+    service_.put("/update/qmUpdateInfo.ini.sig", HttpReply::text("", 404));
+    Settings s = settings();
+    s.publicKey.clear();
+    const Outcome o = run(s);
+    EXPECT_TRUE(o.installed) << o.error;
+    // A key that is not one refuses everything.
+    s.publicKey = "not a key";
+    EXPECT_EQ(run(s).check, UpdateSession::Check::Failed);
+}
+
+TEST_F(UpdateSessionTest, CancelInstallsNothing)
+{
+    UpdateSession session(settings(), "Kinemark", machine_->program);
+    ASSERT_EQ(session.check(), UpdateSession::Check::Update);
+    struct CancelAfterFirst : Observer {
+        std::atomic<bool>* cancel;
+        void overall(int done, int) override
+        {
+            if (done == 1)
+                *cancel = true;
+        }
+    } obs;
+    std::atomic<bool> cancel{false};
+    obs.cancel = &cancel;
+    EXPECT_FALSE(session.download(obs, Pacer(0), cancel));
+    EXPECT_TRUE(session.cancelled());
+    session.deleteDownloads();
+    EXPECT_EQ(readAll(machine_->program), readAll(ZIB_FAKE_PRODUCT_V1));
+    const std::vector<std::string> asked = service_.targets();
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), "/update/missing.dat"), 0);
+}
+
+TEST_F(UpdateSessionTest, UnusableProductKeys)
+{
+    for (const char* key : {"", "../x", "a/b", ".hidden"}) {
+        UpdateSession session(settings(), key, machine_->program);
+        EXPECT_EQ(session.check(), UpdateSession::Check::Failed) << key;
+    }
+    EXPECT_EQ(service_.server.requestCount(), 0u);
+}
+
+TEST(UpdateOverallBar, IntegerArithmetic)
+{
+    // 185 / n × done in floating point stops one pixel short for 11, 22 and
+    // 23 files; the bar fills exactly.
+    for (int total : {7, 11, 22, 23}) {
+        SCOPED_TRACE(total);
+        int last = 0;
+        for (int done = 1; done <= total; ++done) {
+            const int w = OverallBarWidth(185, done, total);
+            EXPECT_EQ(w, 185 * done / total);
+            EXPECT_GE(w, last);
+            last = w;
+        }
+        EXPECT_EQ(last, 185);
+    }
+    EXPECT_EQ(std::trunc(185.0 / 11 * 11), 184.0);
+    const int seven[] = {26, 52, 79, 105, 132, 158, 185};
+    for (int done = 1; done <= 7; ++done)
+        EXPECT_EQ(OverallBarWidth(185, done, 7), seven[done - 1]);
+    EXPECT_EQ(OverallBarWidth(185, 0, 7), 0);
+    EXPECT_EQ(OverallBarWidth(185, 3, 0), 0);
+}
+
+}  // namespace
+}  // namespace zib::updater

@@ -1,0 +1,134 @@
+// The working steps of one update of one product: fetching and checking
+// the update description, downloading (with progress, checksums and
+// unpacking), the all-or-nothing installation, and removing the downloads.
+// The steps block; the updater window runs them on a worker thread and
+// hears of their progress through an Observer.
+#pragma once
+
+#include "updater/core/update_ini.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zib {
+class IniFile;
+}
+
+namespace zib::updater {
+
+// Where the updater reads its description and how it trusts it.  Read from
+// the [Update] section of <user config folder>/tidewell.ini.
+struct Settings {
+    // The web service's home address (ends in "/"); the description is at
+    // HomeUrl + "update/" + "qmUpdateInfo.ini".
+    std::string homeUrl = "https://www.lbvideo.invalid/";  // HomeUrl=
+    // The Ed25519 public key (Base64) that signs descriptions; when set, an
+    // unsigned or badly signed description is refused and every file to
+    // fetch must have its SHA256.
+    std::string publicKey;  // PublicKey=
+    // Plain http to this computer (127.0.0.1, ::1, localhost); for tests.
+    bool allowLoopbackHttp = false;  // AllowLoopbackHttp=
+    // A PEM file of certificates trusted besides the system's; for tests.
+    std::string extraCaFile;  // CaFile=
+    // The suite's shared folder and the updater's private working folder
+    // (each with a trailing "/"); by default GetSystemDir and GetTempDir.
+    std::string systemDir;  // SharedDir=
+    std::string workDir;    // (not a setting)
+    // The product list (products.ini); by default in the config folder.
+    std::string productsFile;
+    int64_t maxDescriptionBytes = 1 << 20;
+    int64_t maxFileBytes = int64_t(512) << 20;  // each download and each unpacked file
+    long connectTimeoutMs = 15000;
+
+    static Settings fromIni(const IniFile& ini);
+    static Settings load();
+    static std::string settingsPath();
+    std::string descriptionUrl() const;
+};
+
+// The visible pauses of the steps.  scale 0 (tests) makes them vanish;
+// a pause ends early when the cancel flag is set.
+class Pacer {
+public:
+    explicit Pacer(double scale = 1.0, const std::atomic<bool>* cancel = nullptr) : scale_(scale), cancel_(cancel) {}
+    void pause(int ms) const;
+    double scale() const { return scale_; }
+
+private:
+    double scale_;
+    const std::atomic<bool>* cancel_;
+};
+
+// What the steps report (on the thread that runs them).
+class Observer {
+public:
+    virtual ~Observer() = default;
+    virtual void showCount(int /*number*/, int /*total*/) {}          // "number/total", from 1
+    virtual void selectFile(const std::string& /*fileName*/) {}
+    virtual void showDescription(const std::string& /*ansiText*/) {}  // lines joined by "/nn"
+    virtual void gauge(int64_t /*done*/, int64_t /*total*/) {}        // the current download
+    virtual void overall(int /*done*/, int /*total*/) {}              // files done
+    virtual void downloadsEnded() {}                                  // cancel is no longer possible
+};
+
+// The width of the overall progress bar: width × done / total in whole
+// pixels, so that the last file fills it exactly; 0 unless both counts are
+// above 0.
+int OverallBarWidth(int width, int done, int total);
+
+class UpdateSession {
+public:
+    UpdateSession(Settings settings, std::string productKey, std::string productProgram);
+    ~UpdateSession();
+
+    enum class Check {
+        Failed,    // the description could not be had or was refused (error())
+        NoUpdate,  // nothing to fetch
+        Update,    // files() lists what to fetch
+    };
+    // Fetches the description (and its signature when a key is set), keeps
+    // it in the local description file, reads it and lists the files to
+    // update.
+    Check check();
+
+    // Downloads every listed file into the product's private download
+    // folder, checks its SHA-256 and unpacks it.  Stops at the first
+    // failure or at cancel; false then (error(), cancelled()).
+    bool download(Observer& observer, const Pacer& pacer, const std::atomic<bool>& cancel);
+    // Installs every downloaded file, all or nothing; false (error()) when
+    // nothing was installed.
+    bool install(Observer& observer, const Pacer& pacer);
+    // Removes the downloaded files and the local description file.
+    void deleteDownloads();
+
+    const std::vector<UpdateFiles>& files() const { return files_; }
+    const std::string& error() const { return error_; }
+    bool cancelled() const { return cancelled_; }
+    const std::string& baseUrl() const { return baseUrl_; }
+    std::string localDescriptionFile() const;
+    std::string downloadFolder() const;
+    // Where a file of the list is installed.
+    std::string targetOf(const UpdateFiles& file) const;
+
+    // The maker's launcher, when the update lists it.
+    bool launcherListed() const;
+    std::string launcherPath() const;
+
+    // For tests: called before each replacing rename of the installation.
+    std::function<bool(size_t)> beforeReplace;
+
+private:
+    bool fetchDescription(std::string& text);
+
+    Settings settings_;
+    std::string productKey_, productProgram_;
+    std::string baseUrl_;
+    std::vector<UpdateFiles> files_;
+    std::string error_;
+    bool cancelled_ = false;
+};
+
+}  // namespace zib::updater

@@ -1,0 +1,178 @@
+#include "updater/core/util.h"
+
+#include "platform/folders.h"
+#include "platform/ini.h"
+#include "updater/core/version_note.h"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zib::updater {
+
+namespace {
+
+std::string upper(std::string s)
+{
+    for (char& c : s)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string realPath(const std::string& path)
+{
+    char buf[PATH_MAX];
+    return ::realpath(path.c_str(), buf) ? std::string(buf) : std::string();
+}
+
+}  // namespace
+
+bool EnsureDirectory(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    std::string p = path;
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
+    for (size_t at = p.find('/', 1);; at = p.find('/', at + 1)) {
+        const std::string part = at == std::string::npos ? p : p.substr(0, at);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+        if (at == std::string::npos)
+            break;
+    }
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string GetSystemDir()
+{
+    const std::string data = userDataDir();
+    if (data.empty() || !makePrivateDir(data + "/shared"))
+        return {};
+    return data + "/shared/";
+}
+
+std::string GetTempDir()
+{
+    const std::string tmp = userTempDir();
+    if (tmp.empty() || !makePrivateDir(tmp + "/tidewell"))
+        return {};
+    return tmp + "/tidewell/";
+}
+
+std::string SplitFirst(std::string& text, const std::string& delimiter)
+{
+    const size_t at = delimiter.empty() ? std::string::npos : text.find(delimiter);
+    if (at == std::string::npos) {
+        std::string all = std::move(text);
+        text.clear();
+        return all;
+    }
+    std::string first = text.substr(0, at);
+    text.erase(0, at + delimiter.size());
+    return first;
+}
+
+std::string GetFileVersionString(const std::string& path)
+{
+    VersionParts v{};
+    return ReadVersionNote(path, v) ? VersionText(v) : std::string("noversion");
+}
+
+std::string ProductsFilePath()
+{
+    const std::string dir = userConfigDir();
+    return dir.empty() ? std::string() : dir + "/products.ini";
+}
+
+std::string GetProductExePath(const std::string& key, const std::string& productsFile)
+{
+    const std::string file = productsFile.empty() ? ProductsFilePath() : productsFile;
+    if (key.empty() || file.empty())
+        return {};
+    IniFile ini;
+    if (!ini.load(file))
+        return {};
+    const std::string path = ini.readString(upper(key), key, "");
+    return !path.empty() && path[0] == '/' ? path : std::string();
+}
+
+std::vector<long> FindProgramProcesses(const std::string& programPath)
+{
+    std::vector<long> out;
+    const std::string want = realPath(programPath);
+    if (want.empty())
+        return out;
+    DIR* d = ::opendir("/proc");
+    if (!d)
+        return out;
+    const uid_t me = ::getuid();
+    const long self = long(::getpid());
+    while (const dirent* e = ::readdir(d)) {
+        char* end = nullptr;
+        const long pid = std::strtol(e->d_name, &end, 10);
+        if (pid <= 0 || !end || *end != '\0' || pid == self)
+            continue;
+        const std::string dir = std::string("/proc/") + e->d_name;
+        struct stat st {};
+        if (::stat(dir.c_str(), &st) != 0 || st.st_uid != me)
+            continue;
+        char buf[PATH_MAX];
+        const ssize_t n = ::readlink((dir + "/exe").c_str(), buf, sizeof buf - 1);
+        if (n <= 0)
+            continue;  // a kernel thread, another user's process, or one that just ended
+        std::string exe(buf, size_t(n));
+        static const char kDeleted[] = " (deleted)";
+        constexpr size_t kDeletedLen = sizeof kDeleted - 1;
+        if (exe.size() > kDeletedLen && exe.compare(exe.size() - kDeletedLen, kDeletedLen, kDeleted) == 0)
+            exe.resize(exe.size() - kDeletedLen);
+        if (exe == want)
+            out.push_back(pid);
+    }
+    ::closedir(d);
+    return out;
+}
+
+bool IsProgramRunning(const std::string& programPath) { return !FindProgramProcesses(programPath).empty(); }
+
+std::string FileNameOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+bool IsSafeFileName(const std::string& name)
+{
+    if (name.empty() || name.size() > 39 || name[0] == '.')
+        return false;
+    for (char c : name) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                        c == '_' || c == '-';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+bool FileExists(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool RunningAsRoot() { return ::geteuid() == 0; }
+
+}  // namespace zib::updater

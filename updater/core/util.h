@@ -1,0 +1,60 @@
+// Plain routines of the updater: folders, the text splitter, the version of
+// a program file, the product's program path and the running-program test.
+// They keep no state.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zib::updater {
+
+// Creates the folder with all missing parents (mode 0700 for new ones);
+// false when it cannot be made or is not a folder.
+bool EnsureDirectory(const std::string& path);
+
+// The suite's shared folder, where the files of the suite that are not a
+// product's main program live (the launcher among them), with a trailing
+// "/": <user data folder>/shared/.  "" when it cannot be had.
+std::string GetSystemDir();
+
+// The updater's private working folder (mode 0700) with a trailing "/":
+// <user cache folder>/tmp/tidewell/.  "" when it cannot be made private.
+std::string GetTempDir();
+
+// The part of text before the first delimiter (case-sensitive); text becomes
+// what follows the delimiter.  Without the delimiter the whole text is the
+// result and text becomes empty.
+std::string SplitFirst(std::string& text, const std::string& delimiter);
+
+// The version that our build writes into our programs and libraries, as
+// four decimal numbers joined by dots, or "noversion".
+std::string GetFileVersionString(const std::string& path);
+
+// The product's program path: in <user config folder>/products.ini, the
+// section named by the key in upper case, the value named by the key as it
+// is.  The file is only read.  "" when it is missing or not an absolute path.
+std::string GetProductExePath(const std::string& key, const std::string& productsFile = {});
+std::string ProductsFilePath();
+
+// This user's running processes whose program file is the given one
+// (compared by the real path of the file; a program replaced since it was
+// started still counts).
+std::vector<long> FindProgramProcesses(const std::string& programPath);
+bool IsProgramRunning(const std::string& programPath);
+
+// The last part of a path.
+std::string FileNameOf(const std::string& path);
+// The folder of a path with a trailing "/" ("" for a bare name).
+std::string FolderOf(const std::string& path);
+
+// A name that may become a file name in one of our folders: 1 to 39
+// characters of A-Z, a-z, 0-9, ".", "_" and "-", not starting with "." and
+// not "..".
+bool IsSafeFileName(const std::string& name);
+
+bool FileExists(const std::string& path);
+
+// Whether the process runs with root rights (the updater refuses to).
+bool RunningAsRoot();
+
+}  // namespace zib::updater
