@@ -101,7 +101,8 @@ void AvCaptureSession::listDevices()
     if (testDevices_)
         video_.push_back({kTestCamera, "lavfi", {}});
     for (const auto& [name, desc] : listSources("alsa"))
-        audio_.push_back({oneLine(desc), "alsa", name});
+        if (name != "null")  // gives nothing but silence
+            audio_.push_back({oneLine(desc), "alsa", name});
     if (testDevices_)
         audio_.push_back({kTestMicrophone, "lavfi", {}});
     listed_ = true;

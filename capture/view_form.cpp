@@ -6,6 +6,7 @@
 #include "capture/str_res.h"
 
 #include <QCloseEvent>
+#include <QGraphicsDropShadowEffect>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
@@ -98,6 +99,12 @@ ViewForm::ViewForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frameless
     lblSize->setObjectName("lblSize");
     lblSize->setStyleSheet("color: white; background: transparent;");
     lblSize->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // A dark edge keeps the white text readable on light pictures.
+    auto* edge = new QGraphicsDropShadowEffect(lblSize);
+    edge->setBlurRadius(0);
+    edge->setOffset(1, 1);
+    edge->setColor(QColor(0, 0, 0, 200));
+    lblSize->setGraphicsEffect(edge);
 
     lblStatus = new QLabel(this);
     lblStatus->setObjectName("lblStatus");

@@ -2,6 +2,7 @@
 
 #include "av/media_helpers.h"
 #include "av/zibav.h"
+#include "editor/controls/hint.h"
 #include "editor/controls/image_button.h"
 #include "editor/dlg_make_cover.h"
 #include "editor/dlg_set_effect.h"
@@ -115,12 +116,8 @@ QString hmsOfTicks(int64_t ticks)
 
 void setControlHint(QWidget* w, const QString& hint)
 {
-    w->setProperty("hint", hint);
-    const int bar = hint.indexOf(QLatin1Char('|'));
-    const QString shortHint = bar < 0 ? hint : hint.left(bar);
-    const QString longHint = bar < 0 ? hint : hint.mid(bar + 1);
-    w->setToolTip(shortHint);
-    w->setStatusTip(longHint);
+    setHint(w, hint);
+    w->setStatusTip(GetLongHint(hint));
 }
 
 BasketStrip::BasketStrip(EditModel& model, BasketHost& host, av::Library& library, QWidget* parent)

@@ -41,25 +41,30 @@ const char* const kMusicLeftOutText = "다음 배경음악 파일은 열거나 �
 const char* const kUploadFailedText = "서버전송에 실패하였습니다.";
 const char* const kUploadingText = "동영상을 서버로 전송중 입니다...";
 
-// A box that shows a bitmap of ours at its top left, on black.
+// A box that shows a bitmap of ours at its top left: on black (the
+// preview), or over whatever lies beneath, by the bitmap's alpha (the gauge,
+// which is transparent until it is first painted).
 class BitmapBox : public QWidget {
 public:
-    BitmapBox(QWidget* parent, const Bitmap32& bitmap) : QWidget(parent), bitmap_(bitmap)
+    BitmapBox(QWidget* parent, const Bitmap32& bitmap, bool onBlack) : QWidget(parent), bitmap_(bitmap), onBlack_(onBlack)
     {
-        setAttribute(Qt::WA_OpaquePaintEvent);
+        if (onBlack)
+            setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.fillRect(rect(), Qt::black);
+        if (onBlack_)
+            p.fillRect(rect(), Qt::black);
         if (!bitmap_.empty())
             p.drawImage(QPoint(0, 0), bitmap_.constView());
     }
 
 private:
     const Bitmap32& bitmap_;
+    bool onBlack_;
 };
 
 QLabel* label(QWidget* parent, const char* name, const QString& text, const QRect& geometry)
@@ -133,7 +138,9 @@ DlgSaveVideo::DlgSaveVideo(QWidget* parent, av::Library& library) : FrmBase(pare
     lblInfo_->clear();
     preview_.setSize(kViewWidth, kViewHeight);
     preview_.clear(0);
+    // Nothing shows in the gauge's place until the first progress paints it.
     gauge_.setSize(kGaugeWidth, kGaugeHeight);
+    gauge_.clear(0);
     paintGauge(0, 0);
 }
 
@@ -160,7 +167,7 @@ void DlgSaveVideo::buildControls()
     lblInfo_ = label(b, "lblInfo", QStringLiteral("동영상을 제작을 완료 하였습니다..."), QRect(96, 16, 250, 16));
     lblTime_ = label(b, "lblTime", QStringLiteral("00:00:00"), QRect(300, 16, 137, 16));
     lblTime_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    pboxGauge_ = new BitmapBox(b, gauge_);
+    pboxGauge_ = new BitmapBox(b, gauge_, false);
     pboxGauge_->setObjectName("pboxGauge");
     pboxGauge_->setGeometry(96, 40, kGaugeWidth, kGaugeHeight);
 
@@ -172,7 +179,7 @@ void DlgSaveVideo::buildControls()
 
     const QRect viewPanel(16, 82, 426, 290);
     pnlView_ = panel(b, "pnlView", viewPanel, kViewPanelColour);
-    ImgView_ = new BitmapBox(pnlView_, preview_);
+    ImgView_ = new BitmapBox(pnlView_, preview_, true);
     ImgView_->setObjectName("ImgView");
     ImgView_->setGeometry(10, 10, kViewWidth, kViewHeight);
 
@@ -460,9 +467,9 @@ void DlgSaveVideo::productionEnded(const ProductionResult& result, const std::ve
     joinWorker();
     applyLive();
     result_ = result;
-    const int code = result.outcome == ProductionResult::Outcome::Ok
-                         ? ResultOk
-                         : result.outcome == ProductionResult::Outcome::Cancelled ? ResultCancel : ResultFailed;
+    const int code = result.outcome == ProductionResult::Outcome::Ok          ? int(ResultOk)
+                     : result.outcome == ProductionResult::Outcome::Cancelled ? int(ResultCancel)
+                                                                              : ResultFailed;
     if (code != ResultOk)
         uploadFile_.reset({});  // removes the upload movie's private file
     emit productionFinished(code);
@@ -525,8 +532,9 @@ void DlgSaveVideo::paintGauge(int64_t position, int64_t maximum)
 {
     gaugePos_ = position;
     gaugeMax_ = maximum;
-    // An empty gauge is a bar of length 0.
-    PaintGauge(gauge_, gauge_.boundsRect(), maximum > 0 ? position : 0, maximum > 0 ? maximum : 1);
+    // At 0 of 0 (no maximum yet) nothing is painted: the gauge stays as it
+    // was, transparent until the first progress.
+    PaintGauge(gauge_, gauge_.boundsRect(), position, maximum);
     pboxGauge_->update();
 }
 

@@ -45,8 +45,9 @@ class ImageButton;
 class DlgSaveVideo : public FrmBase {
     Q_OBJECT
 public:
-    // The results besides QDialog's 0.
-    enum Result { ResultOk = 1, ResultCancel = 2, ResultFailed = 3 };
+    // Besides the base form's ResultOk (1) and ResultCancel (2): a failure
+    // that the dialog has reported in a message box.
+    static constexpr int ResultFailed = 3;
 
     explicit DlgSaveVideo(QWidget* parent = nullptr, av::Library& library = av::ffmpegLibrary());
     ~DlgSaveVideo() override;

@@ -38,7 +38,7 @@ public:
 // Makes the player as a child of `parent`.
 using PlayerFactory = std::function<std::unique_ptr<PreviewPlayer>(QWidget* parent)>;
 
-// The player the editor window makes when it is given no factory.
+// The player the editor window makes when it is given no factory: WndPlayer.
 std::unique_ptr<PreviewPlayer> MakeDefaultPlayer(QWidget* parent);
 
 }  // namespace zib

@@ -37,7 +37,8 @@ std::vector<Part> partsOf(const std::vector<EndingObjPtr>& entries)
 
 }  // namespace
 
-bool MakeEndingRoll(Bitmap32& roll, const std::vector<EndingObjPtr>& entries, int frameWidth, int)
+bool MakeEndingRoll(Bitmap32& roll, const std::vector<EndingObjPtr>& entries, int frameWidth, int,
+                    int64_t maxBytes)
 {
     roll.setSize(0, 0);
     const std::vector<Part> parts = partsOf(entries);
@@ -52,14 +53,19 @@ bool MakeEndingRoll(Bitmap32& roll, const std::vector<EndingObjPtr>& entries, in
     }
     if (total <= 0 || frameWidth <= 0)
         return false;
-    const int height = int(std::min<int64_t>(total, kMaxEndingRollHeight));
+    const int64_t rowBytes = int64_t(frameWidth) * int64_t(sizeof(Color32));
+    const int64_t maxRows = std::max<int64_t>(1, maxBytes / rowBytes);
+    const int height = int(std::min<int64_t>({total, maxRows, INT_MAX}));
     if (!Bitmap32::sizeAllowed(frameWidth, height))
         return false;
 
+    // The mask, whose intensity becomes the roll's alpha, is drawn a band of
+    // rows at a time, so that it never takes more than a few MiB.
+    const int band = int(std::clamp<int64_t>((int64_t(8) << 20) / rowBytes, 1, height));
     Bitmap32 mask;
     try {
         roll.setSize(frameWidth, height);
-        mask.setSize(frameWidth, height);
+        mask.setSize(frameWidth, band);
     } catch (const std::bad_alloc&) {
         roll.setSize(0, 0);
         return false;
@@ -68,22 +74,36 @@ bool MakeEndingRoll(Bitmap32& roll, const std::vector<EndingObjPtr>& entries, in
         return false;
     }
 
-    // Draw: the texts on the roll in their colours, and white on the mask,
-    // whose intensity becomes the roll's alpha.
-    const Color32 white = color32(255, 255, 255);
-    int64_t top = 0;
-    for (size_t i = 0; i < parts.size() && top < height; ++i) {
-        const Part& p = parts[i];
-        const QRect area(0, int(top), frameWidth, int(height - top));
-        TextRenderer::draw(roll, *p.text, p.lf, p.colour, area, dtCenter);
-        TextRenderer::draw(mask, *p.text, p.lf, white, area, dtCenter);
-        top += int64_t(heights[i]) + p.spacing;
+    // Where each text starts.
+    std::vector<int64_t> tops;
+    tops.reserve(parts.size());
+    for (size_t i = 0, top = 0; i < parts.size(); ++i) {
+        tops.push_back(int64_t(top));
+        top += size_t(heights[i]) + size_t(parts[i].spacing);
     }
-    for (int y = 0; y < height; ++y) {
-        Color32* r = roll.scanLine(y);
-        const Color32* m = mask.scanLine(y);
-        for (int x = 0; x < frameWidth; ++x)
-            r[x] = (r[x] & 0x00FFFFFFu) | (uint32_t(intensityOf(m[x])) << 24);
+    // The texts on the roll in their colours.
+    for (size_t i = 0; i < parts.size() && tops[i] < height; ++i) {
+        const QRect area(0, int(tops[i]), frameWidth, int(height - tops[i]));
+        TextRenderer::draw(roll, *parts[i].text, parts[i].lf, parts[i].colour, area, dtCenter);
+    }
+    // The same texts in white on the mask, band by band: a text is drawn on
+    // every band that its rows reach, shifted by the band's top.
+    const Color32 white = color32(255, 255, 255);
+    for (int b0 = 0; b0 < height; b0 += band) {
+        const int rows = std::min(band, height - b0);
+        mask.clear(0);
+        for (size_t i = 0; i < parts.size() && tops[i] < b0 + rows; ++i) {
+            if (tops[i] + heights[i] <= b0)
+                continue;
+            const QRect area(0, int(tops[i] - b0), frameWidth, int(height - tops[i]));
+            TextRenderer::draw(mask, *parts[i].text, parts[i].lf, white, area, dtCenter);
+        }
+        for (int y = 0; y < rows; ++y) {
+            Color32* r = roll.scanLine(b0 + y);
+            const Color32* m = mask.scanLine(y);
+            for (int x = 0; x < frameWidth; ++x)
+                r[x] = (r[x] & 0x00FFFFFFu) | (uint32_t(intensityOf(m[x])) << 24);
+        }
     }
     roll.setDrawMode(DrawMode::Blend);
     return true;

@@ -20,15 +20,17 @@ namespace zib {
 
 constexpr int kEndingTitleSpacing = 15;
 constexpr int kEndingContentSpacing = 35;
-// Highest roll kept.  Longer credits are cut off at the bottom rather than
-// asking for a picture of unbounded size.
-constexpr int kMaxEndingRollHeight = 16384;
+// Most memory a roll takes (256 MiB): credits longer than fit in it at the
+// frame's width are cut off at the bottom rather than asking for a picture
+// of unbounded size.  At 1024 pixels wide that is 65,536 rows.
+constexpr int64_t kMaxEndingRollBytes = int64_t(256) << 20;
 
 // Builds the roll for a frame of frameWidth x frameHeight (the height bounds
 // the measuring rectangle only).  Returns false when there is nothing to
-// show or the picture could not be made; the roll is then empty.
-bool MakeEndingRoll(Bitmap32& roll, const std::vector<EndingObjPtr>& entries, int frameWidth,
-                    int frameHeight);
+// show or the picture could not be made; the roll is then empty.  maxBytes
+// caps the roll's memory.
+bool MakeEndingRoll(Bitmap32& roll, const std::vector<EndingObjPtr>& entries, int frameWidth, int frameHeight,
+                    int64_t maxBytes = kMaxEndingRollBytes);
 
 // The row of the frame at which the roll's top lies at time t of a cut of
 // duration T (media times): trunc(FH - (t / T) x (FH + RH)).  Clamped to the

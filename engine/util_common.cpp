@@ -61,7 +61,7 @@ std::string ReadStreamString(Stream& s)
 void WriteStreamFont(Stream& s, const Font& font)
 {
     uint8_t b[kFontRecordSize];
-    font.toLogFont().encode(b);
+    font.encodeRecord(b);  // the record read, unchanged, until the font is changed
     const uint32_t colour = resolveWinColor(font.color);
     for (int i = 0; i < 4; ++i)
         b[LogFontA::kSize + i] = uint8_t(colour >> (8 * i));
@@ -81,14 +81,13 @@ void ReadStreamFont(Stream& s, Font& font)
 {
     uint8_t b[kFontRecordSize];
     s.readExact(b, sizeof b);  // all or nothing: a short record leaves the font as it was
-    const LogFontA lf = LogFontA::decode(b);
     uint32_t colour = 0;
     for (int i = 0; i < 4; ++i)
         colour |= uint32_t(b[LogFontA::kSize + i]) << (8 * i);
     // The style word (b[64..65]) is not applied: the record's own bytes decide
     // the style, strike-out included.
     font.color = colour;
-    font.fromLogFont(lf);
+    font.decodeRecord(b);
 }
 
 IntRect FitRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t width,

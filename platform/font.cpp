@@ -124,8 +124,35 @@ void LogFontA::setFaceUtf8(const std::string& face)
     std::memcpy(faceName.data(), ansi.data(), ansi.size());
 }
 
+const Font::Kept* Font::unchangedRecord() const
+{
+    if (kept_ && kept_->name == name && kept_->height == height && kept_->style == style &&
+        kept_->charSet == charSet && kept_->pitch == pitch)
+        return kept_.get();
+    return nullptr;
+}
+
+void Font::decodeRecord(const uint8_t* b)
+{
+    fromLogFont(LogFontA::decode(b));
+    auto kept = std::make_shared<Kept>(*kept_);
+    std::memcpy(kept->bytes.data(), b, LogFontA::kSize);
+    kept_ = std::move(kept);
+}
+
+void Font::encodeRecord(uint8_t* b) const
+{
+    if (const Kept* k = unchangedRecord()) {
+        std::memcpy(b, k->bytes.data(), LogFontA::kSize);
+        return;
+    }
+    toLogFont().encode(b);
+}
+
 LogFontA Font::toLogFont() const
 {
+    if (const Kept* k = unchangedRecord())
+        return LogFontA::decode(k->bytes.data());
     LogFontA lf;
     lf.height = height;
     lf.weight = bold() ? 700 : 400;
@@ -164,6 +191,14 @@ void Font::fromLogFont(const LogFontA& lf)
     if (lf.strikeOut == 1)
         st |= fsStrikeOut;
     style = st;
+    auto kept = std::make_shared<Kept>();
+    lf.encode(kept->bytes.data());
+    kept->name = name;
+    kept->height = height;
+    kept->style = style;
+    kept->charSet = charSet;
+    kept->pitch = pitch;
+    kept_ = std::move(kept);
 }
 
 uint32_t resolveWinColor(uint32_t color)

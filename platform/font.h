@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace zib {
@@ -64,17 +65,46 @@ public:
     bool underline() const { return style & fsUnderline; }
     bool strikeOut() const { return style & fsStrikeOut; }
 
-    // The record the system would report for this font's GDI font:
+    // The record the system would report for this font's GDI font.  A font
+    // made from a record (fromLogFont, decodeRecord) reports that record as
+    // it was, weight, width, escapement, orientation, precisions, quality
+    // and family bits included, for as long as its face, height, style,
+    // character set and pitch are still what the record gave.  Otherwise:
     // lfHeight = height, lfWidth/escapement/orientation 0, weight 700 when
     // bold else 400, italic/underline/strike-out 1 or 0, lfCharSet = charSet,
     // precisions and quality 0 (defaults), lfPitchAndFamily = pitch.
     LogFontA toLogFont() const;
     // Takes face, height, char set and pitch from the record; bold when
     // lfWeight >= 700; italic, underline, strike-out when the byte is 1.
-    // The colour is left as it is.
+    // The colour is left as it is.  The record is kept (see toLogFont).
     void fromLogFont(const LogFontA& lf);
 
-    bool operator==(const Font&) const = default;
+    // The same with the 60 bytes of a stream: the bytes are kept whole (also
+    // those after the face name's NUL) and encodeRecord gives them back
+    // unchanged until the font is changed.
+    void decodeRecord(const uint8_t* b);
+    void encodeRecord(uint8_t* b) const;
+
+    // Fonts are equal when what they show is equal (the kept record aside).
+    bool operator==(const Font& o) const
+    {
+        return name == o.name && height == o.height && style == o.style && color == o.color &&
+               charSet == o.charSet && pitch == o.pitch;
+    }
+
+private:
+    // The record the font was made from, with what it gave.
+    struct Kept {
+        std::array<uint8_t, LogFontA::kSize> bytes{};
+        std::string name;
+        int32_t height = 0;
+        uint32_t style = 0;
+        uint8_t charSet = 0;
+        FontPitch pitch = FontPitch::Default;
+    };
+    // The kept record, when the font still shows what it gave.
+    const Kept* unchangedRecord() const;
+    std::shared_ptr<const Kept> kept_;
 };
 
 // A class-library colour with system colours (0xFF0000nn, nn the colour

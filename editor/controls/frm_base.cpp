@@ -10,9 +10,14 @@
 namespace zib {
 
 namespace {
+// The stored layout of a 546 x 480 form: the caption strip 31 high, the side
+// frames 5 wide from 31 down to 474, the bottom frame 5 high at 474 (one row
+// of the form shows below it); the pieces keep these distances to the
+// edges they are anchored to.
 constexpr int kCaptionHeight = 31;
 constexpr int kCaptionWidth = 234;
 constexpr int kEdge = 5;
+constexpr int kBottomFrameFromBottom = 6;  // 480 - 474
 
 QPointer<QWidget>& mainFormRef()
 {
@@ -75,7 +80,7 @@ FrmBase::FrmBase(QWidget* parent) : QDialog(parent)
 
 void FrmBase::setBodySize(int width, int height)
 {
-    resize(width + 2 * kEdge, height + kCaptionHeight + kEdge);
+    resize(width + 2 * kEdge, height + kCaptionHeight + kBottomFrameFromBottom);
     layoutFrame();  // a hidden window gets its resize event only when shown
 }
 
@@ -102,7 +107,13 @@ void FrmBase::btnMaximizeClick()
         target->showMaximized();
 }
 
-void FrmBase::btnCloseClick() { done(QDialog::Rejected); }
+void FrmBase::btnCloseClick() { done(ResultCancel); }
+
+void FrmBase::reject()
+{
+    // Escape and the window system's close: the same as the close button.
+    btnCloseClick();
+}
 
 bool FrmBase::eventFilter(QObject* watched, QEvent* event)
 {
@@ -157,12 +168,11 @@ void FrmBase::layoutFrame()
     const int capW = imgCaption_->pixmap().isNull() ? kCaptionWidth : imgCaption_->pixmap().width();
     imgCaption_->setGeometry(0, 0, capW, kCaptionHeight);
     imgTopFrame_->setGeometry(capW, 0, std::max(0, w - capW), kCaptionHeight);
-    imgLeftFrame_->setGeometry(0, kCaptionHeight, kEdge, std::max(0, h - kCaptionHeight - kEdge));
-    imgRightFrame_->setGeometry(w - kEdge, kCaptionHeight, kEdge,
-                                std::max(0, h - kCaptionHeight - kEdge));
-    imgBottomFrame_->setGeometry(0, h - kEdge, w, kEdge);
-    body_->setGeometry(kEdge, kCaptionHeight, std::max(0, w - 2 * kEdge),
-                       std::max(0, h - kCaptionHeight - kEdge));
+    const int sideHeight = std::max(0, h - kCaptionHeight - kBottomFrameFromBottom);
+    imgLeftFrame_->setGeometry(0, kCaptionHeight, kEdge, sideHeight);
+    imgRightFrame_->setGeometry(w - kEdge, kCaptionHeight, kEdge, sideHeight);
+    imgBottomFrame_->setGeometry(0, h - kBottomFrameFromBottom, w, kEdge);
+    body_->setGeometry(kEdge, kCaptionHeight, std::max(0, w - 2 * kEdge), sideHeight);
     btnMinimize_->move(w - 57, 9);
     btnMaximize_->move(w - 39, 9);
     btnClose_->move(w - 22, 9);

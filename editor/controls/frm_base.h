@@ -15,6 +15,10 @@ namespace zib {
 class FrmBase : public QDialog {
     Q_OBJECT
 public:
+    // Modal results shared by every form built on this one: OK is 1 (as
+    // QDialog::Accepted), cancel 2; the close button gives cancel.
+    enum ModalResult { ResultNone = 0, ResultOk = 1, ResultCancel = 2 };
+
     explicit FrmBase(QWidget* parent = nullptr);
 
     // The window that the maximise buttons of every form toggle (the
@@ -41,9 +45,11 @@ public:
 public slots:
     virtual void btnMinimizeClick();
     virtual void btnMaximizeClick();
-    // Ends a modal form with the cancel result; forms shown without modality
-    // override it.
+    // Ends a modal form with the cancel result (ResultCancel); forms shown
+    // without modality override it.
     virtual void btnCloseClick();
+    // Escape and the window system's close button: btnCloseClick.
+    void reject() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

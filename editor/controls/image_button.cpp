@@ -72,10 +72,9 @@ const QImage* ImageButton::currentPicture() const
 QRect ImageButton::captionRect() const
 {
     QRect r = rect();
-    // The caption follows the pressed state only when no disabled or checked
-    // picture took over the drawing.
-    const bool overridden = (!isEnabled() && !imageDisable_.isNull()) || (checked_ && !imageDown_.isNull());
-    if (state_ == StateDown && !overridden)
+    // Pressed, the caption moves by the offsets, whichever picture is shown
+    // (also the checked or the disabled one).
+    if (state_ == StateDown)
         r.translate(offsetX_, offsetY_);
     return r;
 }

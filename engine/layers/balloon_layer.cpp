@@ -12,32 +12,13 @@ namespace zib {
 
 namespace {
 
-// The record the system would report for a control's font: character height
-// in pixels (negative), weight, styles and face; default character set,
-// precisions and quality.
-LogFontA logFontOf(const QFont& f)
-{
-    LogFontA lf;
-    int px = f.pixelSize();
-    if (px <= 0)
-        px = int(std::lround(f.pointSizeF() * 96.0 / 72.0));
-    lf.height = -px;
-    lf.weight = f.weight();
-    lf.italic = f.italic() ? 1 : 0;
-    lf.underline = f.underline() ? 1 : 0;
-    lf.strikeOut = f.strikeOut() ? 1 : 0;
-    lf.setFaceUtf8(f.family().toStdString());
-    return lf;
-}
-
 IntRect toIntRect(const QRect& r) { return IntRect::fromQRect(r); }
 
 }  // namespace
 
 ZibBalloonLayer::ZibBalloonLayer(LayerCollection& owner) : MemoLayer(owner, true)
 {
-    QWidget* host = owner.host();
-    fontRecord = makeBalloonFontRecord(host ? logFontOf(host->font()) : LogFontA{});
+    fontRecord = makeBalloonFontRecord(hostFontRecord(owner.host()));
 }
 
 void ZibBalloonLayer::SetTextRect(int32_t left, int32_t top, int32_t right, int32_t bottom)

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <cmath>
+
 namespace zib {
 
 namespace {
@@ -21,6 +23,24 @@ QFont memoFont(const std::string& face)
 }
 
 }  // namespace
+
+LogFontA hostFontRecord(const QWidget* host)
+{
+    LogFontA lf;
+    if (!host)
+        return lf;
+    const QFont f = host->font();
+    int px = f.pixelSize();
+    if (px <= 0)
+        px = int(std::lround(f.pointSizeF() * 96.0 / 72.0));
+    lf.height = -px;
+    lf.weight = f.weight();
+    lf.italic = f.italic() ? 1 : 0;
+    lf.underline = f.underline() ? 1 : 0;
+    lf.strikeOut = f.strikeOut() ? 1 : 0;
+    lf.setFaceUtf8(f.family().toStdString());
+    return lf;
+}
 
 MemoLayer::MemoLayer(LayerCollection& owner, bool framed) : BitmapLayer(owner)
 {

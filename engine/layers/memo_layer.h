@@ -8,6 +8,7 @@
 // control (off-screen painting) there is no memo.
 #pragma once
 
+#include "platform/font.h"
 #include "platform/widgets/layers.h"
 
 #include <QPlainTextEdit>
@@ -19,6 +20,12 @@
 #include <vector>
 
 namespace zib {
+
+// The record the system would report for a control's font: character
+// height in pixels (negative), weight, styles and face; default character
+// set, precisions, quality and pitch.  A layer's font record starts as its
+// view's (a default record without a view).
+LogFontA hostFontRecord(const QWidget* host);
 
 class MemoLayer : public BitmapLayer {
 public:

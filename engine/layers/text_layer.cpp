@@ -4,7 +4,7 @@
 
 namespace zib {
 
-TextLayer::TextLayer(LayerCollection& owner) : MemoLayer(owner, false)
+TextLayer::TextLayer(LayerCollection& owner) : MemoLayer(owner, false), fontRecord(hostFontRecord(owner.host()))
 {
     lines = {"이 곳을 더블클릭해 문자를 입력한 후", "화면의 빈 곳을 클릭하면 적용됩니다."};
     colour = 0x0000FF00;  // green

@@ -26,7 +26,10 @@ public:
     // one pixel on every side: where the memo goes.
     QRect editorGeometry() const override;
 
-    LogFontA fontRecord;  // height, width, weight, italic and face set at every paint
+    // The view's font record at construction (hostFontRecord); height,
+    // width, weight, italic and face are set at every paint, the rest
+    // (character set, quality, pitch, underline ...) stays the view's.
+    LogFontA fontRecord;
 };
 
 }  // namespace zib

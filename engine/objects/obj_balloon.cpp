@@ -123,17 +123,15 @@ void BalloonFrameObj::Prepare()
 {
     picture = Bitmap32();
     const QByteArray path = QFile::encodeName(QString::fromStdString(contentPath));
-    if (!isRegularFile(path))
-        return;
     Bitmap32 pic;
-    ContentRect r{0, 0, 0, 0};
-    // 0: missing, unreadable or damaged.  The stored text area stays as it
-    // was, so that the balloon is saved again exactly as it was read.
-    if (BalloonContent(path.constData(), &pic, &r) == 0)
-        return;
-    textRect = {r.left, r.top, r.right, r.bottom};
+    ContentRect r{textRect.left, textRect.top, textRect.right, textRect.bottom};
+    // A missing, unreadable or damaged file leaves the text rectangle as it
+    // was; either way it becomes the source of the mapping.
+    if (isRegularFile(path) && BalloonContent(path.constData(), &pic, &r) != 0) {
+        textRect = {r.left, r.top, r.right, r.bottom};
+        picture = std::move(pic);
+    }
     sourceTextRect = textRect;
-    picture = std::move(pic);
     if (!picture.empty())
         picture.setDrawMode(DrawMode::Blend);
 }

@@ -708,25 +708,29 @@ void FrameFilterObj::LoadFromStream(Stream& s, int32_t)
     v.region.right = s.readI32();
     v.region.bottom = s.readI32();
 
+    // Settings outside the dialog's ranges are kept as they are: the filters
+    // take any value safely (a mosaic block below 2 keeps every pixel, a
+    // tile count below 1 or wider than the frame tiles nothing), and the
+    // record is written back as it was read.
     setHeader(h);
-    contrast = ClampInt(v.contrast, kContrastMin, kContrastMax);
-    brightness = ClampInt(v.brightness, kBrightnessMin, kBrightnessMax);
-    gamma = ClampInt(v.gamma, kGammaMin, kGammaMax);
+    contrast = v.contrast;
+    brightness = v.brightness;
+    gamma = v.gamma;
     autoContrast = v.autoContrast;
     reserved = v.reserved;
     mosaic = v.mosaic;
-    mosaicSize = ClampInt(v.mosaicSize, kMosaicSizeMin, kMosaicSizeMax);
+    mosaicSize = v.mosaicSize;
     gray = v.gray;
     blueTone = v.blueTone;
     sepiaTone = v.sepiaTone;
     spray = v.spray;
     kuwahara = v.kuwahara;
     bin = v.bin;
-    binThreshold = ClampInt(v.binThreshold, kBinThresholdMin, kBinThresholdMax);
+    binThreshold = v.binThreshold;
     noise = v.noise;
-    noiseSize = ClampInt(v.noiseSize, kNoiseSizeMin, kNoiseSizeMax);
+    noiseSize = v.noiseSize;
     tile = v.tile;
-    tileSize = ClampInt(v.tileSize, kTileSizeMin, kTileSizeMax);
+    tileSize = v.tileSize;
     rgnLocal = v.rgnLocal;
     regionType = v.regionType;
     region = v.region;

@@ -146,6 +146,8 @@ public:
     int64_t pendingBytes() const { return int64_t(pending_.size() - pendingHead_); }
     int64_t covered() const { return audioWritten_ + DurationOf(pendingBytes()); }
     size_t queuedFrames() const { return queue_.size(); }
+    // The i-th frame waiting in the queue (null past its end).
+    const VideoFrame* queuedFrame(size_t i) const { return i < queue_.size() ? queue_[i].get() : nullptr; }
     FrameObjs* overlay() const { return overlay_; }
     const Bitmap32& previousFrame() const { return previousFrame_; }
     int framesWritten() const { return framesWritten_; }

@@ -26,6 +26,8 @@ TEST(ViewForm, SizedForAVideo)
     EXPECT_EQ(v.getVideoRect(), QRect(15, 29, 320, 240));
     EXPECT_EQ(v.videoWindow()->geometry(), QRect(15, 29, 320, 240));
     EXPECT_EQ(v.lblSize->text(), "320 x 240");
+    EXPECT_GE(v.lblSize->width(), v.lblSize->sizeHint().width());
+    EXPECT_TRUE(v.getVideoRect().contains(v.lblSize->geometry()));
     EXPECT_FALSE(v.lblStatus->isHidden());
     // The frame pieces lie where they are drawn.
     EXPECT_EQ(v.imgRT->geometry(), QRect(350 - 46, 0, 46, 29));

@@ -64,6 +64,49 @@ TEST(ContentPng, EveryKindKeepsColourAndAlpha)
         << "palette transparency comes through";
 }
 
+// 16-bit PNGs keep their samples' high byte (v >> 8), with no gamma change,
+// whether or not the file states a gamma.
+TEST(ContentPng, SixteenBitSamplesKeepTheirHighByte)
+{
+    ContentFolder dir;
+    const std::vector<uint16_t> values = {0x0000, 0x00FF, 0x0100, 0x7F80, 0x8080, 0x80FF, 0xBA00, 0xFFFF};
+    const int w = int(values.size());
+    for (bool gamma : {false, true}) {
+        SCOPED_TRACE(gamma);
+        std::vector<uint16_t> grey = values, ga, rgba;
+        for (int x = 0; x < w; ++x) {
+            const uint16_t v = values[size_t(x)], a = values[size_t(w - 1 - x)];
+            ga.insert(ga.end(), {v, a});
+            rgba.insert(rgba.end(), {v, uint16_t(~v), uint16_t(v ^ 0x5A5A), a});
+        }
+        const Bitmap32 g = loadIcon(dir.write("grey16.png", encodePng16(w, 1, PngKind::Grey, grey, gamma)));
+        const Bitmap32 a = loadIcon(dir.write("ga16.png", encodePng16(w, 1, PngKind::GreyAlpha, ga, gamma)));
+        const Bitmap32 c = loadIcon(dir.write("rgba16.png", encodePng16(w, 1, PngKind::Rgba, rgba, gamma)));
+        for (int x = 0; x < w; ++x) {
+            SCOPED_TRACE(x);
+            const int v = values[size_t(x)] >> 8, al = values[size_t(w - 1 - x)] >> 8;
+            EXPECT_EQ(g.pixel(x, 0), color32(v, v, v));
+            EXPECT_EQ(a.pixel(x, 0), color32(v, v, v, al));
+            EXPECT_EQ(c.pixel(x, 0), color32(v, uint16_t(~values[size_t(x)]) >> 8,
+                                             uint16_t(values[size_t(x)] ^ 0x5A5A) >> 8, al));
+        }
+    }
+}
+
+// A 16-bit grey mask of 128 (32896) gives alpha 128.
+TEST(ContentZimg, SixteenBitMaskGivesTheSameAlpha)
+{
+    ContentFolder dir;
+    const std::vector<uint16_t> mask = {0xFFFF, 0x8080, 0x0000, 0x4000};
+    const Bytes body = zimgBody(encodeBmp24(pattern(4, 1)), encodePng16(4, 1, PngKind::Grey, mask));
+    const Bitmap32 b = loadIcon(dir.write("m16.zimg", body));
+    ASSERT_EQ(b.width(), 4);
+    EXPECT_EQ(alphaOf(b.pixel(0, 0)), 255);
+    EXPECT_EQ(alphaOf(b.pixel(1, 0)), 128);
+    EXPECT_EQ(alphaOf(b.pixel(2, 0)), 0);
+    EXPECT_EQ(alphaOf(b.pixel(3, 0)), 64);
+}
+
 TEST(ContentTga, LayoutsAndDepths)
 {
     ContentFolder dir;

@@ -301,6 +301,22 @@ TEST(DlgSaveVideo, ControlsAndInitialState)
     EXPECT_TRUE(dlg.uploadMode());  // until the editor switches it off
 }
 
+// At "0 of 0" the gauge paints nothing: its place shows the dialog's
+// background until the first progress arrives.
+TEST(DlgSaveVideo, GaugePaintsNothingBeforeTheFirstProgress)
+{
+    DlgSaveVideo dlg;
+    for (int y = 0; y < dlg.gauge().height(); ++y)
+        for (int x = 0; x < dlg.gauge().width(); ++x)
+            ASSERT_EQ(alphaOf(dlg.gauge().pixel(x, y)), 0) << x << "," << y;
+    QWidget* box = dlg.findChild<QWidget*>("pboxGauge");
+    const QImage shot = dlg.body()->grab().toImage();
+    const QRect r = box->geometry();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            ASSERT_EQ(QColor(shot.pixel(x, y)), QColor(243, 243, 243)) << x << "," << y;
+}
+
 TEST(DlgSaveVideo, OnlyCheckedCutsCount)
 {
     DlgSaveVideo dlg;

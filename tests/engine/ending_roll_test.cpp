@@ -185,15 +185,31 @@ TEST(EndingRoll, NothingShowsAtTheStartTheEndOrWithoutDuration)
     }
 }
 
-TEST(EndingRoll, VeryLongCreditsAreCappedInHeight)
+// Long credits are kept whole up to the roll's memory cap (256 MiB), not
+// cut at a fixed number of rows: a roll of more than 16,384 rows keeps its
+// last entries.
+TEST(EndingRoll, LongCreditsAreKeptUpToTheMemoryCap)
 {
     std::vector<EndingObjPtr> entries;
-    for (int i = 0; i < 40; ++i)
-        entries.push_back(entry("T", "C", 0xFFFFFF, 0xFFFFFF, 200));  // 450 rows each
+    for (int i = 0; i < 45; ++i)
+        entries.push_back(entry("T", "C", 0xFFFFFF, 0xFFFFFF, 200));  // 450 rows each: 20,250
     Bitmap32 roll;
-    ASSERT_TRUE(MakeEndingRoll(roll, entries, 16, 100));
-    EXPECT_EQ(roll.height(), kMaxEndingRollHeight);
-    EXPECT_EQ(roll.width(), 16);
+    ASSERT_TRUE(MakeEndingRoll(roll, entries, 160, 120));
+    EXPECT_EQ(roll.height(), 45 * 450);
+    EXPECT_EQ(roll.width(), 160);
+    // The last content has its letters, also where the mask's bands meet.
+    EXPECT_FALSE(inkBounds(roll, 44 * 450 + 215, 45 * 450).isEmpty());
+    // Every title and every content, alike: the same ink in each entry.
+    const QRect first = inkBounds(roll, 0, 450);
+    for (int i : {1, 2, 10, 29, 30, 44})  // 29 lies across two bands of the mask
+        EXPECT_EQ(inkBounds(roll, i * 450, (i + 1) * 450), first.translated(0, i * 450)) << i;
+
+    // Beyond the cap the roll is cut off at the bottom.
+    Bitmap32 capped;
+    ASSERT_TRUE(MakeEndingRoll(capped, entries, 160, 120, int64_t(160) * 4 * 5000));
+    EXPECT_EQ(capped.height(), 5000);
+    for (int y = 0; y < 5000; y += 7)
+        ASSERT_EQ(capped.scanLine(y)[80], roll.scanLine(y)[80]) << y;
 
     Bitmap32 none;
     EXPECT_FALSE(MakeEndingRoll(none, entries, 0, 100));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <limits>
 
 using namespace zib;
@@ -154,6 +156,75 @@ TEST(StreamFont, LongFaceNameIsCutTo31Bytes)
     Font g;
     ReadStreamFont(s, g);
     EXPECT_EQ(g.name, std::string(31, 'N'));
+}
+
+// A font read from a stream keeps its whole record and writes it back byte
+// for byte until the program changes the font; then the weight follows bold.
+TEST(StreamFont, RecordIsKeptUntilTheFontChanges)
+{
+    std::vector<uint8_t> rec(66, 0);
+    auto put32 = [&](size_t at, int32_t v) {
+        for (int i = 0; i < 4; ++i)
+            rec[at + size_t(i)] = uint8_t(uint32_t(v) >> (8 * i));
+    };
+    put32(0, -16);   // lfHeight
+    put32(4, 7);     // lfWidth
+    put32(8, 900);   // lfEscapement
+    put32(12, 450);  // lfOrientation
+    put32(16, 800);  // lfWeight: extra bold
+    rec[20] = 1;     // italic
+    rec[23] = 129;   // HANGUL_CHARSET
+    rec[24] = 3;     // OUT_STROKE_PRECIS
+    rec[25] = 2;     // CLIP_STROKE_PRECIS
+    rec[26] = 4;     // ANTIALIASED_QUALITY
+    rec[27] = 0x22;  // FF_SWISS | VARIABLE_PITCH
+    const std::string face = "Arial";
+    std::copy(face.begin(), face.end(), rec.begin() + 28);
+    rec[28 + 10] = 0x5A;  // a byte after the name's NUL
+    put32(60, 0x00123456);
+    rec[64] = 0x03;  // bold, italic
+
+    MemoryStream in(rec);
+    Font f;
+    ReadStreamFont(in, f);
+    EXPECT_TRUE(f.bold());
+    EXPECT_TRUE(f.italic());
+    EXPECT_EQ(f.name, "Arial");
+    EXPECT_EQ(f.toLogFont().weight, 800);
+    EXPECT_EQ(f.toLogFont().quality, 4);
+
+    // Unchanged (also as a copy, and after a colour change, which the
+    // record does not hold): the same 60 bytes.
+    for (bool recolour : {false, true}) {
+        Font g = f;
+        if (recolour)
+            g.color = 0x00FF0000;
+        MemoryStream out;
+        WriteStreamFont(out, g);
+        EXPECT_TRUE(std::equal(rec.begin(), rec.begin() + 60, out.data().begin())) << recolour;
+    }
+
+    // Changed: a fresh record whose weight follows bold.
+    struct Change {
+        const char* what;
+        std::function<void(Font&)> apply;
+        int32_t weight;
+    } changes[] = {
+        {"bold off", [](Font& x) { x.style &= ~uint32_t(fsBold); }, 400},
+        {"taller", [](Font& x) { x.height = -20; }, 700},
+        {"other face", [](Font& x) { x.name = "굴림"; }, 700},
+    };
+    for (const Change& c : changes) {
+        Font g = f;
+        c.apply(g);
+        MemoryStream out;
+        WriteStreamFont(out, g);
+        const auto& b = out.data();
+        EXPECT_EQ(int32_t(b[16] | b[17] << 8), c.weight) << c.what;
+        EXPECT_EQ(b[4], 0) << c.what;   // lfWidth
+        EXPECT_EQ(b[26], 0) << c.what;  // lfQuality
+        EXPECT_EQ(b[23], 129) << c.what;  // the character set is the font's
+    }
 }
 
 TEST(FitRect, Cases)

@@ -1,10 +1,10 @@
 // Shows the capture program's windows and saves a picture of the part of the
 // screen they cover.
 //
-//   zib_shot_grabbet bar|strip|view|all|compress|device|folder|format OUT.png [fake]
+//   zib_shot_grabbet bar|strip|view|record|all|compress|device|folder|format OUT.png [fake]
 //
 // bar: the folded tool bar; strip: the unfolded strip after three snapshots
-// and a recording; view: the preview window; all: both windows; compress,
+// and a recording; view: the preview window (record: while recording); all: both windows; compress,
 // device, folder, format: the dialog of that settings command.  The
 // session reads the test devices (a colour pattern and a tone) unless "fake"
 // asks for the drawn picture of the fake session.
@@ -100,10 +100,15 @@ int main(int argc, char** argv)
         return saved ? 0 : 1;
     }
 
+    if (mode == "record") {
+        form.btnCaptureClick();
+        settle(1300);
+    }
+
     QRect area;
     if (mode == "bar" || mode == "strip")
         area = form.frameGeometry();
-    else if (mode == "view")
+    else if (mode == "view" || mode == "record")
         area = form.view()->frameGeometry();
     else
         area = form.frameGeometry().united(form.view()->frameGeometry());
@@ -113,6 +118,8 @@ int main(int argc, char** argv)
     const bool ok = shot.save(out);
     if (!ok)
         std::fprintf(stderr, "cannot save %s\n", argv[2]);
+    if (form.isRecording())
+        form.btnCaptureClick();
     form.strip().deleteAll();
     return ok ? 0 : 1;
 }

@@ -86,6 +86,65 @@ bool compressJpeg(const JpegInput* in, unsigned char** out, unsigned long* outSi
 
 }  // namespace
 
+namespace {
+
+void appendPngBytes(png_structp png, png_bytep data, size_t n)
+{
+    auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + n);
+}
+
+// libpng's classic writer; setjmp lives here, with no object of ours that a
+// jump could skip.  rows: big-endian 16-bit samples, top row first.
+bool writePng16(Bytes* out, int w, int h, int colourType, int channels, const uint8_t* rows, bool gamma)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png)
+        return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, out, appendPngBytes, nullptr);
+    png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 16, colourType, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (gamma)
+        png_set_gAMA_fixed(png, info, PNG_FP_1);
+    png_write_info(png, info);
+    for (int y = 0; y < h; ++y)
+        png_write_row(png, rows + size_t(y) * size_t(w) * size_t(channels) * 2);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
+
+Bytes encodePng16(int width, int height, PngKind kind, const std::vector<uint16_t>& samples, bool gamma)
+{
+    int type = 0, channels = 0;
+    switch (kind) {
+    case PngKind::Grey: type = PNG_COLOR_TYPE_GRAY; channels = 1; break;
+    case PngKind::GreyAlpha: type = PNG_COLOR_TYPE_GRAY_ALPHA; channels = 2; break;
+    case PngKind::Rgb: type = PNG_COLOR_TYPE_RGB; channels = 3; break;
+    case PngKind::Rgba: type = PNG_COLOR_TYPE_RGB_ALPHA; channels = 4; break;
+    case PngKind::Palette: throw std::invalid_argument("encodePng16: no 16-bit palettes");
+    }
+    if (width <= 0 || height <= 0 || samples.size() != size_t(width) * size_t(height) * size_t(channels))
+        throw std::invalid_argument("encodePng16: samples do not match the size");
+    std::vector<uint8_t> rows;
+    rows.reserve(samples.size() * 2);
+    for (uint16_t v : samples) {
+        rows.push_back(uint8_t(v >> 8));
+        rows.push_back(uint8_t(v & 0xFF));
+    }
+    Bytes out;
+    if (!writePng16(&out, width, height, type, channels, rows.data(), gamma))
+        throw std::runtime_error("encodePng16: libpng failed");
+    return out;
+}
+
 Bytes encodePng(const Bitmap32& pic, PngKind kind)
 {
     if (pic.empty())

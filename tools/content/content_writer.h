@@ -29,6 +29,11 @@ enum class PngKind { Rgba, Rgb, Grey, GreyAlpha, Palette };
 // most 256 distinct colours (alpha included) and writes tRNS for alpha.
 Bytes encodePng(const Bitmap32& pic, PngKind kind = PngKind::Rgba);
 
+// A 16-bit PNG of width x height from its samples, channel by channel in
+// file order (Grey: v; GreyAlpha: v, a; Rgb: r, g, b; Rgba: r, g, b, a).
+// With gamma a gAMA chunk of 1.0 (linear) is written; without, none.
+Bytes encodePng16(int width, int height, PngKind kind, const std::vector<uint16_t>& samples, bool gamma = false);
+
 enum class JpegKind { Colour, Grey, Cmyk };
 struct JpegOptions {
     int quality = 92;

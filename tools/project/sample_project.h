@@ -51,7 +51,10 @@ inline void addObjects(CutInfo& cut, int round, int pictureSide)
     b->duration = 3 * s;
     b->contentPath = "/no/such/balloon-" + std::to_string(round) + ".ztxt";
     b->rect = {20, 20, 220, 120};
+    // As every Prepare leaves it (also without a content file): the text
+    // rectangle is the source of the mapping.
     b->sourceTextRect = {10, 10, 180, 80};
+    b->textRect = b->sourceTextRect;
     b->fontName = "돋움";
     b->colour = 0x00112233;
     b->italic = round % 2 == 1;

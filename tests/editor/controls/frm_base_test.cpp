@@ -34,9 +34,19 @@ TEST(FrmBase, LayoutFollowsTheSize)
     EXPECT_EQ(f.btnClose()->geometry(), QRect(524, 9, 12, 11));
     EXPECT_EQ(f.btnMaximize()->geometry(), QRect(507, 9, 12, 11));
     EXPECT_EQ(f.btnMinimize()->geometry(), QRect(489, 9, 12, 11));
+    // The frame pieces where the stored layout has them.
+    auto piece = [&](const char* name) { return f.findChild<QWidget*>(name)->geometry(); };
+    EXPECT_EQ(piece("imgLeftFrame"), QRect(0, 31, 5, 443));
+    EXPECT_EQ(piece("imgRightFrame"), QRect(541, 31, 5, 443));
+    EXPECT_EQ(piece("imgBottomFrame"), QRect(0, 474, 546, 5));
     f.setBodySize(458, 545);
     EXPECT_EQ(f.body()->size(), QSize(458, 545));
     EXPECT_EQ(f.btnClose()->x(), f.width() - 22);
+    // Anchored pieces keep their distances to the edges.
+    EXPECT_EQ(piece("imgLeftFrame"), QRect(0, 31, 5, f.height() - 37));
+    EXPECT_EQ(piece("imgRightFrame"), QRect(f.width() - 5, 31, 5, f.height() - 37));
+    EXPECT_EQ(piece("imgBottomFrame"), QRect(0, f.height() - 6, f.width(), 5));
+    EXPECT_EQ(f.body()->geometry(), QRect(5, 31, 458, 545));
 }
 
 TEST(FrmBase, DragsByCaptionOnly)
@@ -61,15 +71,25 @@ TEST(FrmBase, DragsByCaptionOnly)
     EXPECT_FALSE(f.onCaption({528, 12}));    // close button
 }
 
+// The close button (and Escape) ends a form with the cancel result, 2, the
+// same value in every form built on this one.
 TEST(FrmBase, CloseMeansCancel)
 {
-    FrmBase f;
-    f.show();
-    QSignalSpy rejected(&f, &QDialog::rejected);
-    send(f.btnClose(), QEvent::MouseButtonPress, {3, 3}, Qt::LeftButton, Qt::LeftButton);
-    send(f.btnClose(), QEvent::MouseButtonRelease, {3, 3}, Qt::LeftButton, Qt::NoButton);
-    EXPECT_EQ(rejected.count(), 1);
-    EXPECT_EQ(f.result(), QDialog::Rejected);
+    for (bool escape : {false, true}) {
+        FrmBase f;
+        f.show();
+        QSignalSpy finished(&f, &QDialog::finished);
+        if (escape) {
+            f.reject();
+        } else {
+            send(f.btnClose(), QEvent::MouseButtonPress, {3, 3}, Qt::LeftButton, Qt::LeftButton);
+            send(f.btnClose(), QEvent::MouseButtonRelease, {3, 3}, Qt::LeftButton, Qt::NoButton);
+        }
+        ASSERT_EQ(finished.count(), 1);
+        EXPECT_EQ(finished.first().first().toInt(), FrmBase::ResultCancel);
+        EXPECT_EQ(f.result(), 2);
+        EXPECT_FALSE(f.isVisible());
+    }
 }
 
 TEST(FrmBase, MaximiseTogglesTheMainForm)

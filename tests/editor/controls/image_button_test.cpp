@@ -159,3 +159,43 @@ TEST(ImageButton, PaintsTheChosenPicture)
     mouse(&f.b, QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton);
     EXPECT_EQ(f.b.grab().toImage().pixel(30, 11), f.down.pixel(0, 0));
 }
+
+namespace {
+
+// The box of the caption's white ink on a button painted black.
+QRect captionInk(ImageButton& b)
+{
+    const QImage img = b.grab().toImage();
+    QRect r;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qGreen(img.pixel(x, y)) > 128)
+                r |= QRect(x, y, 1, 1);
+    return r;
+}
+
+}  // namespace
+
+// Pressed, the caption moves by the offsets also while the checked picture
+// is shown.
+TEST(ImageButton, CaptionMovesWhenPressedAlsoWhenChecked)
+{
+    Fixture f;
+    const QImage black = solid(61, 22, 0xFF000000);
+    f.b.setImageUp(black);
+    f.b.setImageDown(black);
+    f.b.setCaption("OK");
+    f.b.setCaptionColor(Qt::white);
+    f.b.setOffsetX(3);
+    f.b.setOffsetY(2);
+    f.b.setChecked(true);
+    const QRect still = captionInk(f.b);
+    ASSERT_FALSE(still.isEmpty());
+    EXPECT_EQ(f.b.captionRect(), f.b.rect());
+    mouse(&f.b, QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton);
+    EXPECT_EQ(f.b.currentPicture(), &f.b.imageDown());
+    EXPECT_EQ(f.b.captionRect(), f.b.rect().translated(3, 2));
+    EXPECT_EQ(captionInk(f.b), still.translated(3, 2));
+    mouse(&f.b, QEvent::MouseButtonRelease, {5, 5}, Qt::NoButton);
+    EXPECT_EQ(captionInk(f.b), still);
+}

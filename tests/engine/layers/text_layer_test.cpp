@@ -211,3 +211,40 @@ TEST(TextLayerEditing, RemovingTheLayerTakesTheMemoAlong)
 
 }  // namespace
 }  // namespace zib
+
+namespace zib {
+namespace {
+
+// A text layer takes its font record from the view that holds it; painting
+// sets the sizing fields and keeps the view's others.
+TEST(TextLayerEditing, FontRecordComesFromTheView)
+{
+    ImageView view;
+    view.resize(640, 480);
+    view.setBitmap(Bitmap32(640, 480, kBlack));
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(17);
+    f.setUnderline(true);
+    f.setWeight(QFont::Bold);
+    view.viewport()->setFont(f);
+    auto* l = view.layers().create<TextLayer>();
+    const LogFontA fromView = hostFontRecord(view.viewport());
+    EXPECT_EQ(fromView.height, -17);
+    EXPECT_EQ(fromView.underline, 1);
+    EXPECT_EQ(l->fontRecord, fromView);
+
+    l->setLocation(QRectF(100, 100, 200, 60));
+    l->lines = {"AB", "ABCDE"};
+    Bitmap32 buffer(640, 480, kBlack);
+    view.layers().paint(buffer, LayerMapping{});
+    LogFontA expected = fromView;
+    expected.height = 30;
+    expected.width = 200 / 9;
+    expected.weight = 400;
+    expected.italic = 0;
+    expected.setFaceUtf8("굴림");
+    EXPECT_EQ(l->fontRecord, expected);
+}
+
+}  // namespace
+}  // namespace zib

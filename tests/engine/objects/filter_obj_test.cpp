@@ -147,38 +147,63 @@ TEST(FilterRecordTest, ShortRecordChangesNothing)
     }
 }
 
-TEST(FilterRecordTest, ValuesAreHeldToTheDialogRanges)
+// Settings outside the dialog's ranges, read from a stream, are used as
+// they are and written back unchanged.
+TEST(FilterRecordTest, OutOfRangeValuesAreKeptAsRead)
 {
     struct Case {
         size_t offset;
         int32_t written;
         std::function<int32_t(const FrameFilterObj&)> field;
-        int32_t loaded;
     } cases[] = {
-        {75, 0, [](const FrameFilterObj& o) { return o.tileSize; }, 1},
-        {75, -3, [](const FrameFilterObj& o) { return o.tileSize; }, 1},
-        {75, 100000, [](const FrameFilterObj& o) { return o.tileSize; }, 5},
-        {75, 4, [](const FrameFilterObj& o) { return o.tileSize; }, 4},
-        {70, -1, [](const FrameFilterObj& o) { return o.noiseSize; }, 0},
-        {70, 5000, [](const FrameFilterObj& o) { return o.noiseSize; }, 1000},
-        {55, 1, [](const FrameFilterObj& o) { return o.mosaicSize; }, 2},
-        {55, INT32_MIN, [](const FrameFilterObj& o) { return o.mosaicSize; }, 2},
-        {55, 11, [](const FrameFilterObj& o) { return o.mosaicSize; }, 10},
-        {65, -9, [](const FrameFilterObj& o) { return o.binThreshold; }, 0},
-        {65, 256, [](const FrameFilterObj& o) { return o.binThreshold; }, 255},
-        {48, 501, [](const FrameFilterObj& o) { return o.gamma; }, 500},
-        {48, -1, [](const FrameFilterObj& o) { return o.gamma; }, 0},
-        {48, 0, [](const FrameFilterObj& o) { return o.gamma; }, 0},
-        {40, 1000, [](const FrameFilterObj& o) { return o.contrast; }, 100},
-        {44, -1000, [](const FrameFilterObj& o) { return o.brightness; }, -100},
+        {75, 0, [](const FrameFilterObj& o) { return o.tileSize; }},
+        {75, -3, [](const FrameFilterObj& o) { return o.tileSize; }},
+        {75, 100000, [](const FrameFilterObj& o) { return o.tileSize; }},
+        {70, -1, [](const FrameFilterObj& o) { return o.noiseSize; }},
+        {70, 5000, [](const FrameFilterObj& o) { return o.noiseSize; }},
+        {55, 1, [](const FrameFilterObj& o) { return o.mosaicSize; }},
+        {55, INT32_MIN, [](const FrameFilterObj& o) { return o.mosaicSize; }},
+        {55, 11, [](const FrameFilterObj& o) { return o.mosaicSize; }},
+        {65, -9, [](const FrameFilterObj& o) { return o.binThreshold; }},
+        {65, 256, [](const FrameFilterObj& o) { return o.binThreshold; }},
+        {48, 501, [](const FrameFilterObj& o) { return o.gamma; }},
+        {48, -1, [](const FrameFilterObj& o) { return o.gamma; }},
+        {40, 1000, [](const FrameFilterObj& o) { return o.contrast; }},
+        {44, -1000, [](const FrameFilterObj& o) { return o.brightness; }},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.offset) + " " + std::to_string(c.written));
         auto rec = save(FrameFilterObj());
         std::memcpy(rec.data() + c.offset, &c.written, 4);
         MemoryStream in(rec);
         FrameFilterObj o;
         o.LoadFromStream(in, kCurrentFormatVersion);
-        EXPECT_EQ(c.field(o), c.loaded) << c.offset << " " << c.written;
+        EXPECT_EQ(c.field(o), c.written);
+        EXPECT_EQ(save(o), rec);
+        // And the filters run with it.
+        o.mosaic = o.noise = o.tile = o.bin = true;
+        Bitmap32 b = noisePicture(20, 15, 4);
+        o.Apply(b);
+        EXPECT_EQ(b.width(), 20);
+    }
+}
+
+// A mosaic size below 2 read from a stream keeps every pixel's colour.
+TEST(FilterApplyTest, MosaicBelowTwoKeepsEveryPixel)
+{
+    const Bitmap32 pic = noisePicture(21, 13, 5);
+    for (int32_t size : {1, 0, -7}) {
+        auto rec = save(FrameFilterObj());
+        rec[54] = 1;  // Mosaic
+        std::memcpy(rec.data() + 55, &size, 4);
+        MemoryStream in(rec);
+        FrameFilterObj o;
+        o.LoadFromStream(in, kCurrentFormatVersion);
+        Bitmap32 b = pic;
+        o.Apply(b);
+        for (int y = 0; y < pic.height(); ++y)
+            for (int x = 0; x < pic.width(); ++x)
+                ASSERT_EQ(b.pixel(x, y) & 0xFFFFFFu, pic.pixel(x, y) & 0xFFFFFFu) << size << " " << x << "," << y;
     }
 }
 

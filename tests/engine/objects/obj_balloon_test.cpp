@@ -408,7 +408,10 @@ TEST(BalloonObj, SmallAreasAndEmptyLinesDrawOnlyThePicture)
     }
 }
 
-TEST(BalloonObj, MissingOrDamagedContentLoadsSavesUnchangedAndDrawsNothing)
+// Without a readable content file the balloon has no picture and draws
+// nothing; its text rectangle stays and becomes the source text rectangle,
+// as every Prepare makes it.
+TEST(BalloonObj, MissingOrDamagedContentKeepsTheTextRectAndDrawsNothing)
 {
     BalloonFolder dir;
     const std::string fifo = dir.path("pipe.ztxt");
@@ -446,6 +449,10 @@ TEST(BalloonObj, MissingOrDamagedContentLoadsSavesUnchangedAndDrawsNothing)
         b.lines = {"text"};
         b.picture = Bitmap32(3, 3, kBody);  // left from an earlier content file
         const std::vector<uint8_t> record = saved(b);
+        BalloonFrameObj prepared;
+        prepared.Assign(b);
+        prepared.sourceTextRect = b.textRect;
+        const std::vector<uint8_t> afterPrepare = saved(prepared);
 
         FrameObjs objs;
         MemoryStream lists;
@@ -457,11 +464,13 @@ TEST(BalloonObj, MissingOrDamagedContentLoadsSavesUnchangedAndDrawsNothing)
         ASSERT_EQ(objs.balloons().size(), 1u);
         auto* read = static_cast<BalloonFrameObj*>(objs.balloons()[0].get());
         EXPECT_TRUE(read->picture.empty());
-        EXPECT_EQ(saved(*read), record);
+        EXPECT_EQ(read->textRect, (IntRect{1, 2, 3, 4}));
+        EXPECT_EQ(read->sourceTextRect, (IntRect{1, 2, 3, 4}));
+        EXPECT_EQ(saved(*read), afterPrepare);
 
         b.Prepare();
         EXPECT_TRUE(b.picture.empty());
-        EXPECT_EQ(saved(b), record);
+        EXPECT_EQ(saved(b), afterPrepare);
         Bitmap32 frame(640, 480, kBlack);
         EXPECT_TRUE(b.Draw(frame, 0));
         EXPECT_EQ(frame, Bitmap32(640, 480, kBlack));

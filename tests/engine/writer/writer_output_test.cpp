@@ -113,9 +113,28 @@ TEST(WriterOutput, PictureOfAnotherSizeIsQueuedUnchanged)
     WriterRig rig(640, 480);
     rig.writer->NextSource();
     rig.writer->SetSourceStreams(true, true);  // waits for sound: stays queued
-    rig.writer->OnPicture(0, plain(100, 30, 0xFF0000FF), false);
-    EXPECT_EQ(rig.writer->CurrentSource()->queuedFrames(), 1u);
+    Bitmap32 pic(100, 30);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 100; ++x)
+            pic.setPixel(x, y, color32(x * 2, y * 8, (x + y) & 0xFF, 255 - y));
+    rig.writer->OnPicture(0, pic, false);
+    VideoManager* s = rig.writer->CurrentSource();
+    ASSERT_EQ(s->queuedFrames(), 1u);
     EXPECT_TRUE(rig.videos().empty());
+    // The queued picture is the picture itself, at its own size, every pixel.
+    const VideoFrame* f = s->queuedFrame(0);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->time, 0);
+    EXPECT_TRUE(f->picture == pic);
+    // Written, it is letterboxed to the output size: 640 x 192 in the middle.
+    const std::vector<uint8_t> silence(5'880, 0);
+    rig.writer->OnAudioSample(0, silence.data(), int32_t(silence.size()));
+    ASSERT_EQ(rig.videos().size(), 1u);
+    const Bitmap32& out = rig.videos()[0]->frame;
+    EXPECT_EQ(out.pixel(320, 143), 0u);
+    EXPECT_NE(out.pixel(320, 144), 0u);
+    EXPECT_NE(out.pixel(320, 335), 0u);
+    EXPECT_EQ(out.pixel(320, 336), 0u);
 }
 
 TEST(WriterOutput, BottomUpPicturesAreTurnedUpright)
