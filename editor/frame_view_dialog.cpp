@@ -70,7 +70,4 @@ void FrameViewDialog::btnZoomOutClick()
     setScrollBars(true);
 }
 
-void FrameViewDialog::btnCloseClick() { done(ResultCancel); }
-void FrameViewDialog::reject() { done(ResultCancel); }
-
 }  // namespace zib

@@ -4,7 +4,7 @@
 // The frame size gives the fit scale, the largest at which the whole frame
 // fits the view control; a frame larger than the view opens at the fit
 // scale, a smaller one at 1:1.  "1:1" and the zoom buttons show the scroll
-// bars as needed, "Fit" hides them.  Closing the window means Cancel.
+// bars as needed, "Fit" hides them.
 #pragma once
 
 #include "editor/controls/frm_base.h"
@@ -17,8 +17,6 @@ namespace zib {
 class FrameViewDialog : public FrmBase {
     Q_OBJECT
 public:
-    enum Result { ResultOk = 1, ResultCancel = 2 };
-
     ImageView* view() const { return ImgView_; }
     double fitScale() const { return fitScale_; }
 
@@ -27,8 +25,6 @@ public slots:
     void btnFitClick();
     void btnZoomInClick();
     void btnZoomOutClick();
-    void btnCloseClick() override;
-    void reject() override;
 
 protected:
     explicit FrameViewDialog(QWidget* parent);
