@@ -88,6 +88,15 @@ void RotatePicture(Bitmap32& picture, int32_t code)
     }
 }
 
+void OrientCutPicture(Bitmap32& picture, const CutInfo& cut)
+{
+    RotatePicture(picture, cut.rotation);
+    if (cut.flipHorizontal)
+        FlipHorizontal(picture);
+    if (cut.flipVertical)
+        FlipVertical(picture);
+}
+
 // ---- VideoFrame::FitInto -----------------------------------------------------
 
 void VideoFrame::FitInto(Bitmap32& target) const
@@ -134,13 +143,8 @@ void VideoManager::ApplyTransition(Bitmap32& out, int64_t t, int64_t T)
 void VideoManager::WriteFrame(VideoFrame& frame)
 {
     Bitmap32& out = writer_.outputFrame();
-    if (const CutInfo* cut = writer_.currentCut) {
-        RotatePicture(frame.picture, cut->rotation);
-        if (cut->flipHorizontal)
-            FlipHorizontal(frame.picture);
-        if (cut->flipVertical)
-            FlipVertical(frame.picture);
-    }
+    if (const CutInfo* cut = writer_.currentCut)
+        OrientCutPicture(frame.picture, *cut);
     // FitInto clears the frame first where the picture does not cover it.
     frame.FitInto(out);
 

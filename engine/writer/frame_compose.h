@@ -29,4 +29,11 @@ void RotatePicture(Bitmap32& picture, int32_t code);
 void FlipHorizontal(Bitmap32& picture);
 void FlipVertical(Bitmap32& picture);
 
+class CutInfo;
+// A video frame of the cut turned the way the cut says: its rotation, then
+// its horizontal and its vertical flip.  The writer and the object dialogs'
+// previews both orient frames here, so a preview shows the picture as the
+// movie will.
+void OrientCutPicture(Bitmap32& picture, const CutInfo& cut);
+
 }  // namespace zib
