@@ -13,8 +13,20 @@ function(zib_warnings target)
 endfunction()
 
 # Every source file of a folder, so that new files need no edit here.
+#
+# The list found is also written to a small file that this folder includes.
+# With Ninja, AUTOMOC reruns only when a file it knows of changes, and the
+# folder's list files are among those, but a file that a new glob result
+# brings in is not: without this, a merge that adds a header with Q_OBJECT
+# leaves the incremental build without its moc output ("undefined reference
+# to vtable").  The file is rewritten only when the list changes.
 function(zib_glob out)
   file(GLOB _files CONFIGURE_DEPENDS ${ARGN})
+  string(SHA1 _key "${ARGN}")
+  set(_note ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/zib_glob_${_key}.cmake)
+  string(REPLACE ";" "\n#   " _text "${_files}")
+  file(CONFIGURE OUTPUT ${_note} CONTENT "# Files found by zib_glob (AUTOMOC reruns when this changes):\n#   ${_text}\n" @ONLY)
+  include(${_note})
   set(${out} ${_files} PARENT_SCOPE)
 endfunction()
 
