@@ -10,6 +10,12 @@ endif()
 function(zib_warnings target)
   target_compile_options(${target} PRIVATE
     -Wall -Wextra -Werror -Wno-missing-field-initializers)
+  # The sanitized build serves the tests and the fuzzers.  The programs
+  # themselves and the screenshot tools, which no test runs, are built there
+  # only when asked for by name.
+  if(ZIB_SANITIZE AND target MATCHES "^(kinemark|grabbet|tidewell|zib_shot_.*)$")
+    set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
 endfunction()
 
 # Every source file of a folder, so that new files need no edit here.
