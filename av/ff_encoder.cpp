@@ -231,6 +231,12 @@ Status FfEncoder::beginWrite()
         return status_;
     if (state_ != State::Created)
         return Status::WrongState;
+    // AVI keeps no times of its own: a frame's place in the file is its
+    // time.  Moving every stream so that the sound encoder's priming delay
+    // (negative times) comes out at 0 would push every picture but the first
+    // one frame late; the sound's priming is left as it is instead.
+    if (std::strcmp(oc_->oformat->name, "avi") == 0)
+        oc_->avoid_negative_ts = AVFMT_AVOID_NEG_TS_DISABLED;
     int err = avformat_write_header(oc_.get(), nullptr);
     if (err >= 0 && oc_->pb && oc_->pb->error < 0)
         err = oc_->pb->error;
