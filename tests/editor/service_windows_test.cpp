@@ -51,7 +51,7 @@ TEST(DlgTip, ButtonsAndLink)
     DlgTip other;
     other.show();
     other.btnClose()->clicked();
-    EXPECT_EQ(other.result(), int(QDialog::Rejected));
+    EXPECT_EQ(other.result(), int(FrmBase::ResultCancel));  // the base form's cancel
 }
 
 TEST(FrmAd, Results)
