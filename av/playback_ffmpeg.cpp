@@ -72,6 +72,8 @@ constexpr int kMaxBadPackets = 30;        // undecodable packets in a row before
 constexpr int64_t kSoundQueueBytes = kBytesPerSecond;  // one second decoded ahead
 constexpr int64_t kSoundResync = 80 * kTicksPerMs;     // sound further off the clock than this jumps
 constexpr size_t kRowSlack = 256;  // room for swscale's writes past a row's end
+constexpr int64_t kOneThreadPixels = 1024 * 768;       // decoded on one thread up to this size
+constexpr int64_t kSkipAhead = 500 * kTicksPerMs;      // an exact seek skips unused pictures this far before its target
 
 // Sample frame index of a media time (rounded to nearest) and back.
 int64_t sampleOf(int64_t t)
@@ -90,7 +92,12 @@ CodecPtr openDecoder(AVStream* st)
         return nullptr;
     ctx->pkt_timebase = st->time_base;
     if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
-        ctx->thread_count = 0;
+        // Pictures up to the largest output frame decode far faster than
+        // real time on one thread, and the handing between frame threads
+        // costs more than it saves at playing pace; larger ones get every
+        // processor.
+        const int64_t pixels = int64_t(st->codecpar->width) * st->codecpar->height;
+        ctx->thread_count = pixels > 0 && pixels <= kOneThreadPixels ? 1 : 0;
         ctx->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     }
     if (avcodec_open2(ctx.get(), codec, nullptr) < 0)
@@ -583,6 +590,17 @@ void FfPlayback::step()
 
 void FfPlayback::decodePacket(AVCodecContext* dec, const AVPacket* pkt, bool video)
 {
+    if (video) {
+        // On the way to an exact target, pictures that no other picture
+        // refers to are not decoded at all (they would be dropped).
+        bool skip = false;
+        if (pkt && run_.mode == SeekMode::Exact && !run_.keyByDecode && pkt->pts != AV_NOPTS_VALUE &&
+            run_.target <= duration_) {
+            const int64_t t = streamTicks(pkt->pts, vOrigin_, vTb_.num, vTb_.den);
+            skip = t != kNoTime && t + kSkipAhead < run_.target;
+        }
+        dec->skip_frame = skip ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+    }
     int err = avcodec_send_packet(dec, pkt);
     if (err < 0 && err != AVERROR_EOF && err != AVERROR(EAGAIN)) {
         if (++run_.badPackets > kMaxBadPackets)

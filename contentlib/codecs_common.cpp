@@ -1,53 +1,49 @@
 #include "contentlib/content_codecs.h"
 
-#include "platform/bmp.h"
-
-#include <cstring>
-
 namespace zib::content {
+
+namespace {
+
+constexpr PictureLimits kContentLimits{kMaxSide, kMaxPixels};
+
+// The platform's decoder with the content caps; its failures become ours.
+template <class Decoder>
+Bitmap32 decodeWith(Decoder decoder, const uint8_t* data, size_t size)
+{
+    try {
+        return decoder(data, size, kContentLimits);
+    } catch (const PictureError& e) {
+        throw ContentError(e.what());
+    }
+}
+
+}  // namespace
 
 void checkPictureSize(int64_t width, int64_t height)
 {
-    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide ||
-        width * height > kMaxPixels)
-        throw ContentError("picture size out of range");
+    try {
+        zib::checkPictureSize(width, height, kContentLimits);
+    } catch (const PictureError& e) {
+        throw ContentError(e.what());
+    }
 }
 
 PictureFormat detectFormat(const uint8_t* data, size_t size)
 {
-    static const uint8_t png[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    if (size >= 8 && std::memcmp(data, png, 8) == 0)
-        return PictureFormat::Png;
-    if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF)
-        return PictureFormat::Jpeg;
-    if (size >= 2 && data[0] == 'B' && data[1] == 'M')
-        return PictureFormat::Bmp;
-    return PictureFormat::Unknown;
+    switch (detectPictureFormat(data, size)) {
+    case zib::PictureFormat::Png: return PictureFormat::Png;
+    case zib::PictureFormat::Jpeg: return PictureFormat::Jpeg;
+    case zib::PictureFormat::Bmp: return PictureFormat::Bmp;
+    default: return PictureFormat::Unknown;
+    }
 }
 
+Bitmap32 decodePng(const uint8_t* data, size_t size) { return decodeWith(decodePngPicture, data, size); }
+Bitmap32 decodeJpeg(const uint8_t* data, size_t size) { return decodeWith(decodeJpegPicture, data, size); }
+Bitmap32 decodeTga(const uint8_t* data, size_t size) { return decodeWith(decodeTgaPicture, data, size); }
 Bitmap32 decodeBmpPicture(const uint8_t* data, size_t size)
 {
-    // The platform codec checks the headers against the bytes present; the
-    // content caps are tighter, so look at the size before it allocates.
-    if (size < 26)
-        throw ContentError("bitmap header cut short");
-    auto le32 = [data](size_t o) {
-        return int32_t(uint32_t(data[o]) | uint32_t(data[o + 1]) << 8 | uint32_t(data[o + 2]) << 16 |
-                       uint32_t(data[o + 3]) << 24);
-    };
-    const uint32_t headerSize = uint32_t(le32(14));
-    int64_t w = 0, h = 0;
-    if (headerSize == 12) {  // BITMAPCOREHEADER: 16-bit sizes
-        w = int64_t(data[18]) | int64_t(data[19]) << 8;
-        h = int64_t(data[20]) | int64_t(data[21]) << 8;
-    } else {
-        w = le32(18);
-        h = le32(22);
-    }
-    checkPictureSize(w, h < 0 ? -h : h);
-    Bitmap32 b = decodeBmp(data, size);
-    checkPictureSize(b.width(), b.height());
-    return b;
+    return decodeWith(zib::decodeBmpPicture, data, size);
 }
 
 }  // namespace zib::content

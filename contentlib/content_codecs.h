@@ -1,5 +1,6 @@
-// Picture decoders behind the content library, and the limits that every
-// piece of outside data is checked against before memory is allocated.
+// Picture decoders behind the content library (the platform's, with the
+// content caps), and the limits that every piece of outside data is checked
+// against before memory is allocated.
 //
 // Content files come from downloads, so every decoder treats its input as
 // hostile: sizes are checked against the bytes present and against the caps
@@ -9,6 +10,7 @@
 #pragma once
 
 #include "platform/bitmap32.h"
+#include "platform/picture_codecs.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -31,8 +33,9 @@ constexpr int64_t kMaxFileBytes = int64_t(64) << 20;  // a whole content file
 // Throws ContentError unless width x height is a picture size we accept.
 void checkPictureSize(int64_t width, int64_t height);
 
+// The formats that content bodies embed.
 enum class PictureFormat { Unknown, Jpeg, Bmp, Png };
-// Recognised by the leading bytes.
+// Recognised by the leading bytes; other picture formats count as unknown.
 PictureFormat detectFormat(const uint8_t* data, size_t size);
 
 // Each returns a picture with alpha (0xAARRGGBB, not premultiplied) or throws.

@@ -136,6 +136,6 @@ FrmAd::FrmAd(QWidget* parent) : QDialog(parent)
 
 void FrmAd::btnOkClick() { accept(); }
 
-void FrmAd::imgbtnSendCloseClick() { reject(); }
+void FrmAd::imgbtnSendCloseClick() { done(2); }  // the cancel result of every form
 
 }  // namespace zib

@@ -88,9 +88,24 @@ void RotatePicture(Bitmap32& picture, int32_t code)
     }
 }
 
+void OrientCutPicture(Bitmap32& picture, const CutInfo& cut)
+{
+    RotatePicture(picture, cut.rotation);
+    if (cut.flipHorizontal)
+        FlipHorizontal(picture);
+    if (cut.flipVertical)
+        FlipVertical(picture);
+}
+
 // ---- VideoFrame::FitInto -----------------------------------------------------
 
-void VideoFrame::FitInto(Bitmap32& target) const
+bool CutTurnsFrames(const CutInfo& cut)
+{
+    return (cut.rotation >= kRotateLeft90 && cut.rotation <= kRotateRight180) || cut.flipHorizontal ||
+           cut.flipVertical;
+}
+
+void FitPicture(const Bitmap32& picture, Bitmap32& target)
 {
     if (target.empty())
         return;
@@ -104,6 +119,8 @@ void VideoFrame::FitInto(Bitmap32& target) const
     const IntRect r = FitRect(0, 0, target.width(), target.height(), picture.width(), picture.height(), true, false);
     target.drawStretched(r.toQRect(), picture);
 }
+
+void VideoFrame::FitInto(Bitmap32& target) const { FitPicture(picture, target); }
 
 // ---- VideoManager composition ------------------------------------------------
 
@@ -133,13 +150,8 @@ void VideoManager::ApplyTransition(Bitmap32& out, int64_t t, int64_t T)
 
 void VideoManager::WriteFrame(VideoFrame& frame)
 {
-    if (const CutInfo* cut = writer_.currentCut) {
-        RotatePicture(frame.picture, cut->rotation);
-        if (cut->flipHorizontal)
-            FlipHorizontal(frame.picture);
-        if (cut->flipVertical)
-            FlipVertical(frame.picture);
-    }
+    if (const CutInfo* cut = writer_.currentCut)
+        OrientCutPicture(frame.picture, *cut);
     // The frame is composed in a buffer of its own, which then goes to the
     // encoder: the picture itself when it fills the frame as it is (no
     // copy), else a buffer of the pool that FitInto letterboxes it into.

@@ -193,6 +193,10 @@ Bitmap32 ImageView::renderBuffer()
         buffer.drawStretched(dst, opaque);
     }
     layers_.paint(buffer, m);
+    // The screen shows colours only: a transparent part of the picture
+    // (a frame cleared to 0) shows as its colour, black, not as the widget
+    // behind it.
+    buffer.setAlpha(255);
     return buffer;
 }
 

@@ -74,8 +74,8 @@ public:
     // and btnFit (any that exist) to the zoom slots.
     void connectZoomButtons(QWidget* form);
 
-    // Renders picture and layers as the view shows them, into a buffer of the
-    // viewport's size.
+    // Renders picture and layers as the view shows them, into an opaque
+    // buffer of the viewport's size.
     Bitmap32 renderBuffer();
 
 public slots:

@@ -40,7 +40,7 @@ bool askUserId(std::string& id)
                             &dlg);
     note->setObjectName("lblNote");
     note->setWordWrap(true);
-    note->setMinimumWidth(320);
+    note->setMinimumWidth(360);
     v->addWidget(note);
     auto* edit = new QLineEdit(&dlg);
     edit->setObjectName("edtUserId");
@@ -50,6 +50,9 @@ bool askUserId(std::string& id)
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("확인"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("취소"));
+    for (QAbstractButton* b : buttons->buttons())
+        b->setIcon(QIcon());
+    v->addWidget(buttons);
     buttons->button(QDialogButtonBox::Ok)->setEnabled(false);
     QObject::connect(edit, &QLineEdit::textChanged, &dlg, [buttons](const QString& t) {
         buttons->button(QDialogButtonBox::Ok)->setEnabled(!t.trimmed().isEmpty());

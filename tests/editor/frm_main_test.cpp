@@ -7,6 +7,7 @@
 #include "editor/frm_service.h"
 #include "editor/frm_veditor.h"
 #include "editor/hand_over.h"
+#include "editor/message_box.h"
 #include "editor/modal.h"
 #include "editor/video_file_list.h"
 #include "platform/ini.h"
@@ -251,4 +252,31 @@ TEST(FrmMain, CloseWithAnEmptyBasketAsksNothing)
     main.show();
     EXPECT_TRUE(main.close());
     EXPECT_FALSE(main.isVisible());
+}
+
+TEST(FrmMain, CloseAsksTheEditorWindow)
+{
+    ScopedUserFolders folders;
+    FrmMain main;
+    ASSERT_TRUE(main.FormCreate(args("u/nn")));
+    main.editor()->model().basket.InsertCut("/v/a.avi", nullptr, 0, 10'000'000);
+    main.show();
+    {
+        ScopedMessageCatcher messages(QMessageBox::Cancel);
+        EXPECT_FALSE(main.close());
+        EXPECT_EQ(messages.requests().size(), 1);
+    }
+    EXPECT_TRUE(main.isVisible());
+    {
+        // Escape goes the same way.
+        ScopedMessageCatcher messages(QMessageBox::Cancel);
+        QTest::keyClick(&main, Qt::Key_Escape);
+        EXPECT_EQ(messages.requests().size(), 1);
+        EXPECT_TRUE(main.isVisible());
+    }
+    {
+        ScopedMessageCatcher messages(QMessageBox::No);
+        emit main.btnClose()->clicked();
+        EXPECT_FALSE(main.isVisible());
+    }
 }

@@ -419,3 +419,22 @@ TEST(EditorWindow, SettingsCommandEmptiesTheBasket)
         EXPECT_FALSE(e.window->model().settings.chosen);
     }
 }
+
+TEST(EditorWindow, PlayerCutBecomesACut)
+{
+    Editor e;
+    e.window->show();
+    e.window->model().settings = {0, 1000, 400, 300, true};
+    ASSERT_TRUE(e.player->onCut);
+    e.player->file = "/v/a.avi";
+    e.player->start_ = 2 * av::kTicksPerSecond;
+    e.player->end_ = 5 * av::kTicksPerSecond;
+    e.player->onCut();
+    ASSERT_EQ(e.window->model().basket.count(), 1);
+    EXPECT_EQ(e.window->model().basket.at(0)->sourceFile, "/v/a.avi");
+    EXPECT_EQ(e.window->model().basket.at(0)->start, 2 * av::kTicksPerSecond);
+    // Clearing the file list keeps the basket.
+    e.window->AddVideoFile("/v/a.avi");
+    e.window->actClearExecute();
+    EXPECT_EQ(e.window->model().basket.count(), 1);
+}

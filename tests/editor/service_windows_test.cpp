@@ -51,7 +51,7 @@ TEST(DlgTip, ButtonsAndLink)
     DlgTip other;
     other.show();
     other.btnClose()->clicked();
-    EXPECT_EQ(other.result(), int(FrmBase::ResultCancel));  // the base form's cancel
+    EXPECT_EQ(other.result(), int(FrmBase::ResultCancel));
 }
 
 TEST(FrmAd, Results)
@@ -67,7 +67,7 @@ TEST(FrmAd, Results)
     EXPECT_EQ(close->geometry(), QRect(200, 6, 12, 11));
     EXPECT_EQ(cancel.childAt(205, 10), close);
     emit cancel.findChild<ImageButton*>("imgbtnSendClose")->clicked();
-    EXPECT_EQ(cancel.result(), int(QDialog::Rejected));
+    EXPECT_EQ(cancel.result(), int(FrmBase::ResultCancel));
     EXPECT_FALSE(cancel.isVisible());
     for (const char* name : {"Label4", "Label1", "Label2", "Label3", "Label6"})
         EXPECT_NE(ok.findChild<QLabel*>(name), nullptr) << name;

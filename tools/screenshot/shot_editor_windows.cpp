@@ -2,7 +2,7 @@
 //
 //   zib_shot_editor_windows MODE OUT.png [FILE...]
 //
-// MODE: main (the main window with the docked editor window; FILEs go into
+// MODE: login (the log-in plugin's dialog), main (the main window with the docked editor window; FILEs go into
 // the file list and the picture waits for their thumbnails), tip (the usage
 // tip), setup (the settings dialog), service (the service panel), ad (the
 // upload notice).
@@ -12,10 +12,12 @@
 #include "editor/frm_ad.h"
 #include "editor/frm_main.h"
 #include "editor/frm_service.h"
+#include "editor/plugin_host.h"
 #include "editor/frm_veditor.h"
 #include "editor/video_file_list.h"
 
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QScreen>
 #include <QTimer>
 
@@ -59,6 +61,8 @@ int main(int argc, char** argv)
     }
     const QByteArray mode = argv[1];
     const char* out = argv[2];
+    // The editor's plugins, as beside its executable.
+    setPluginFolder(ZIB_EDITOR_PLUGIN_DIR);
 
     if (mode == "main") {
         FrmMain main;
@@ -89,6 +93,24 @@ int main(int argc, char** argv)
             QObject::connect(main.editor(), &FrmVEditor::thumbnailsIdle, finish);
         QTimer::singleShot(20000, [] { QApplication::exit(1); });
         QApplication::exec();
+        return ok ? 0 : 1;
+    }
+    if (mode == "login") {
+        // The log-in plugin's dialog, as the editor shows it without a
+        // handed-over log-in.
+        bool ok = false;
+        QTimer::singleShot(300, [&] {
+            QWidget* dlg = QApplication::activeModalWidget();
+            if (!dlg)
+                return;
+            if (auto* edit = dlg->findChild<QLineEdit*>())
+                edit->setText(QStringLiteral("kimjh"));
+            ok = save(*dlg, out);
+            if (auto* d = qobject_cast<QDialog*>(dlg))
+                d->reject();
+        });
+        std::string id;
+        RunLoginPlugin(id);
         return ok ? 0 : 1;
     }
     if (mode == "tip") {

@@ -317,5 +317,14 @@ TEST(ImageViewMouse, ViewPaintsPictureLayersAndBand)
     EXPECT_NE(buf.pixel(100, 100), kGrey);
 }
 
+TEST(ImageViewMouse, TransparentPartsOfThePictureShowBlack)
+{
+    ShownView s(1.0);
+    s.view.setBitmap(Bitmap32(640, 480));  // cleared to 0
+    const QImage shown = s.vp()->grab().toImage();
+    EXPECT_EQ(shown.pixel(20, 20) & 0xFFFFFFu, 0u);
+    EXPECT_EQ(s.view.renderBuffer().pixel(20, 20), color32(0, 0, 0));
+}
+
 }  // namespace
 }  // namespace zib

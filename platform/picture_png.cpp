@@ -4,7 +4,7 @@
 // libpng reports errors with longjmp.  The one function that calls setjmp
 // (readRows) keeps no object with a destructor of its own, so a jump out of
 // libpng skips nothing; everything C++ lives in its caller.
-#include "contentlib/content_codecs.h"
+#include "platform/picture_codecs.h"
 
 #include <png.h>
 
@@ -14,7 +14,7 @@
 #include <cstring>
 #include <string>
 
-namespace zib::content {
+namespace zib {
 
 static_assert(std::endian::native == std::endian::little, "BGRA bytes are read as 0xAARRGGBB words");
 
@@ -29,12 +29,12 @@ uint32_t be32(const uint8_t* p)
 // Deflate cannot shrink data by more than about 1032:1, so a picture whose
 // raw rows would need more than that from the bytes present is damaged (or a
 // bomb) and is refused up front.
-void checkHeader(const uint8_t* data, size_t size)
+void checkHeader(const uint8_t* data, size_t size, const PictureLimits& limits)
 {
     if (size < 33 || std::string(reinterpret_cast<const char*>(data + 12), 4) != "IHDR")
-        throw ContentError("PNG header missing");
+        throw PictureError("PNG header missing");
     const int64_t w = be32(data + 16), h = be32(data + 20);
-    checkPictureSize(w, h);
+    checkPictureSize(w, h, limits);
     const int depth = data[24];
     int channels = 0;
     switch (data[25]) {
@@ -43,13 +43,13 @@ void checkHeader(const uint8_t* data, size_t size)
     case 3: channels = 1; break;
     case 4: channels = 2; break;
     case 6: channels = 4; break;
-    default: throw ContentError("PNG colour type unknown");
+    default: throw PictureError("PNG colour type unknown");
     }
     if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16)
-        throw ContentError("PNG bit depth unknown");
+        throw PictureError("PNG bit depth unknown");
     const int64_t rowBytes = (w * channels * depth + 7) / 8 + 1;
     if (rowBytes * h > int64_t(size) * 1100 + 65536)
-        throw ContentError("PNG data too short for its size");
+        throw PictureError("PNG data too short for its size");
 }
 
 // The input and what went wrong, shared with libpng's callbacks.
@@ -84,7 +84,7 @@ using SizeFn = Color32* (*)(void* ctx, uint32_t width, uint32_t height);
 // Reads the picture as 8-bit BGRA rows into the memory that size() gives
 // (rows of width x 4 bytes, top first).  False with src->message set on any
 // failure.
-bool readRows(Source* src, SizeFn size, void* ctx)
+bool readRows(Source* src, int maxSide, SizeFn size, void* ctx)
 {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, src, onError, onWarning);
     if (!png) {
@@ -102,7 +102,7 @@ bool readRows(Source* src, SizeFn size, void* ctx)
         return false;
     }
     png_set_read_fn(png, src, readData);
-    png_set_user_limits(png, uint32_t(kMaxSide), uint32_t(kMaxSide));
+    png_set_user_limits(png, uint32_t(maxSide), uint32_t(maxSide));
     png_read_info(png, info);
 
     const png_byte type = png_get_color_type(png, info);
@@ -146,32 +146,36 @@ bool readRows(Source* src, SizeFn size, void* ctx)
 
 }  // namespace
 
-Bitmap32 decodePng(const uint8_t* data, size_t size)
+Bitmap32 decodePngPicture(const uint8_t* data, size_t size, const PictureLimits& limits)
 {
-    if (detectFormat(data, size) != PictureFormat::Png)
-        throw ContentError("not a PNG picture");
-    checkHeader(data, size);
+    if (detectPictureFormat(data, size) != PictureFormat::Png)
+        throw PictureError("not a PNG picture");
+    checkHeader(data, size, limits);
 
     struct Target {
+        const PictureLimits* limits;
         Bitmap32 picture;
-        bool failed = false;
-    } target;
+        bool tooLarge = false;
+    } target{&limits, {}, false};
     const SizeFn sizeFn = [](void* ctx, uint32_t w, uint32_t h) -> Color32* {
         auto* t = static_cast<Target*>(ctx);
         try {
-            checkPictureSize(w, h);
+            checkPictureSize(w, h, *t->limits);
             t->picture.setSize(int(w), int(h));
             t->picture.clear(0xFF000000u);
             return t->picture.bits();
         } catch (...) {
-            t->failed = true;
+            t->tooLarge = true;
             return nullptr;
         }
     };
     Source src{data, size, 0, {}};
-    if (!readRows(&src, sizeFn, &target))
-        throw ContentError(std::string("PNG: ") + src.message);
+    if (!readRows(&src, limits.maxSide, sizeFn, &target)) {
+        if (target.tooLarge)
+            throw PictureSizeError();
+        throw PictureError(std::string("PNG: ") + src.message);
+    }
     return std::move(target.picture);
 }
 
-}  // namespace zib::content
+}  // namespace zib

@@ -2,7 +2,7 @@
 // proper is a plain C-style function whose frame holds no object with a
 // destructor; it hands its pixels out in a malloc'ed buffer that the C++ side
 // copies into a Bitmap32.
-#include "contentlib/content_codecs.h"
+#include "platform/picture_codecs.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -12,7 +12,7 @@
 
 #include <jpeglib.h>
 
-namespace zib::content {
+namespace zib {
 
 namespace {
 
@@ -52,6 +52,7 @@ void onProgress(j_common_ptr c)
 }
 
 struct RawJpeg {
+    bool tooLarge = false;  // the header's size lies outside the limits
     int width = 0;
     int height = 0;
     bool cmyk = false;
@@ -60,7 +61,7 @@ struct RawJpeg {
 };
 
 // Returns false on any failure (raw->pixels is then null).
-bool decodeRaw(const uint8_t* data, size_t size, RawJpeg* raw)
+bool decodeRaw(const uint8_t* data, size_t size, const PictureLimits& limits, RawJpeg* raw)
 {
     jpeg_decompress_struct cinfo;
     ErrorManager err;
@@ -83,8 +84,9 @@ bool decodeRaw(const uint8_t* data, size_t size, RawJpeg* raw)
     jpeg_read_header(&cinfo, TRUE);
 
     const int64_t w = cinfo.image_width, h = cinfo.image_height;
-    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide || w * h > kMaxPixels) {
+    if (w <= 0 || h <= 0 || w > limits.maxSide || h > limits.maxSide || w * h > limits.maxPixels) {
         jpeg_destroy_decompress(&cinfo);
+        raw->tooLarge = w > 0 && h > 0;
         return false;
     }
     raw->cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
@@ -118,13 +120,16 @@ struct FreeDeleter {
 
 }  // namespace
 
-Bitmap32 decodeJpeg(const uint8_t* data, size_t size)
+Bitmap32 decodeJpegPicture(const uint8_t* data, size_t size, const PictureLimits& limits)
 {
-    if (detectFormat(data, size) != PictureFormat::Jpeg)
-        throw ContentError("not a JPEG picture");
+    if (detectPictureFormat(data, size) != PictureFormat::Jpeg)
+        throw PictureError("not a JPEG picture");
     RawJpeg raw;
-    if (!decodeRaw(data, size, &raw))
-        throw ContentError("JPEG picture damaged or too large");
+    if (!decodeRaw(data, size, limits, &raw)) {
+        if (raw.tooLarge)
+            throw PictureSizeError();
+        throw PictureError("JPEG picture damaged");
+    }
     std::unique_ptr<unsigned char, FreeDeleter> keep(raw.pixels);
 
     Bitmap32 out(raw.width, raw.height);
@@ -152,4 +157,4 @@ Bitmap32 decodeJpeg(const uint8_t* data, size_t size)
     return out;
 }
 
-}  // namespace zib::content
+}  // namespace zib

@@ -6,12 +6,12 @@
 // declare 0 attribute bits use that byte for nothing, and their pictures are
 // opaque.  A 16-bit pixel's top bit is alpha (0 or 255) likewise only when
 // attribute bits are declared.  15- and 24-bit pixels are opaque.
-#include "contentlib/content_codecs.h"
+#include "platform/picture_codecs.h"
 
 #include <algorithm>
 #include <vector>
 
-namespace zib::content {
+namespace zib {
 
 namespace {
 
@@ -22,7 +22,7 @@ public:
     void need(int64_t k) const
     {
         if (k < 0 || uint64_t(k) > left())
-            throw ContentError("TGA data cut short");
+            throw PictureError("TGA data cut short");
     }
     uint8_t u8()
     {
@@ -68,7 +68,7 @@ Color32 decodeColour(const uint8_t* p, int bits, bool useAlpha)
 
 }  // namespace
 
-Bitmap32 decodeTga(const uint8_t* data, size_t size)
+Bitmap32 decodeTgaPicture(const uint8_t* data, size_t size, const PictureLimits& limits)
 {
     Reader r(data, size);
     const int idLength = r.u8();
@@ -90,14 +90,14 @@ Bitmap32 decodeTga(const uint8_t* data, size_t size)
     const bool rle = type >= 9;
     const int base = rle ? type - 8 : type;
     if (base < 1 || base > 3 || mapType > 1)
-        throw ContentError("TGA image type unknown");
-    checkPictureSize(width, height);
+        throw PictureError("TGA image type unknown");
+    checkPictureSize(width, height, limits);
     r.take(idLength);
 
     std::vector<Color32> palette;
     if (mapType == 1) {
         if (mapBits != 15 && mapBits != 16 && mapBits != 24 && mapBits != 32)
-            throw ContentError("TGA colour map entry size unknown");
+            throw PictureError("TGA colour map entry size unknown");
         const int entryBytes = (mapBits + 7) / 8;
         const uint8_t* map = r.take(int64_t(mapLength) * entryBytes);
         if (base == 1) {
@@ -111,17 +111,17 @@ Bitmap32 decodeTga(const uint8_t* data, size_t size)
     switch (base) {
     case 1:
         if (mapType != 1 || depth != 8)
-            throw ContentError("TGA colour-mapped picture malformed");
+            throw PictureError("TGA colour-mapped picture malformed");
         pixelBytes = 1;
         break;
     case 2:
         if (depth != 15 && depth != 16 && depth != 24 && depth != 32)
-            throw ContentError("TGA pixel depth unknown");
+            throw PictureError("TGA pixel depth unknown");
         pixelBytes = (depth + 7) / 8;
         break;
     case 3:
         if (depth != 8 && depth != 16)
-            throw ContentError("TGA grey depth unknown");
+            throw PictureError("TGA grey depth unknown");
         pixelBytes = depth / 8;
         break;
     }
@@ -131,7 +131,7 @@ Bitmap32 decodeTga(const uint8_t* data, size_t size)
         case 1: {
             const int index = p[0] - mapFirst;
             if (index < 0 || index >= int(palette.size()))
-                throw ContentError("TGA colour index outside the map");
+                throw PictureError("TGA colour index outside the map");
             return palette[size_t(index)];
         }
         case 2: return decodeColour(p, depth, useAlpha);
@@ -159,7 +159,7 @@ Bitmap32 decodeTga(const uint8_t* data, size_t size)
             const int header = r.u8();
             const int64_t run = (header & 0x7F) + 1;
             if (i + run > count)
-                throw ContentError("TGA run passes the end of the picture");
+                throw PictureError("TGA run passes the end of the picture");
             if (header & 0x80) {
                 const Color32 c = toColour(r.take(pixelBytes));
                 for (int64_t k = 0; k < run; ++k)
@@ -186,4 +186,4 @@ Bitmap32 decodeTga(const uint8_t* data, size_t size)
     return out;
 }
 
-}  // namespace zib::content
+}  // namespace zib
