@@ -3,27 +3,47 @@
 // the movie saved as WMV and as FLV; each movie decoded again.
 #include "editor/frm_veditor.h"
 
+#include "editor/basket_strip.h"
+#include "editor/content/dlg_web_contents.h"
+#include "editor/content_export.h"
 #include "editor/controls/image_button.h"
 #include "editor/dlg_bgm.h"
+#include "editor/dlg_ins_image.h"
+#include "editor/dlg_logo_obj.h"
+#include "editor/dlg_make_cover.h"
+#include "editor/dlg_make_ending.h"
 #include "editor/dlg_rotate.h"
 #include "editor/dlg_save_video.h"
+#include "editor/dlg_set_effect.h"
 #include "editor/dlg_setup.h"
 #include "editor/dlg_time_range.h"
 #include "editor/message_box.h"
 #include "editor/modal.h"
+#include "editor/objects/dlg_text_obj2.h"
 #include "editor/video_file_list.h"
 #include "editor/wnd_player.h"
+#include "engine/objects/obj_balloon.h"
+#include "engine/objects/obj_bmp.h"
+#include "engine/objects/obj_filter.h"
 #include "movie_check.h"
 #include "shell_support.h"
 
+#include <QColorDialog>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDirIterator>
+#include <QImage>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
 
 using namespace zib;
 using namespace zib::test;
@@ -243,5 +263,355 @@ TEST_F(EditorMovie, CutsRotationAndMusicBecomeWmvAndFlv)
         EXPECT_GT(m2, 0.05);
         EXPECT_LT(a880, a440 / 5);
         EXPECT_LT(b440, b880 / 5);
+    }
+}
+
+// ---- every kind of cut and object, through a project, to every format ---------
+
+namespace {
+
+void chooseSmallSettings(FrmVEditor& w)
+{
+    ScopedModalAnswer answer([](QDialog& d) {
+        auto& dlg = dynamic_cast<DlgSetup&>(d);
+        dlg.sizeButton(0)->click();  // 240 x 160
+        dlg.rbWMV()->click();
+        dlg.btnOkClick();
+        return dlg.result();
+    });
+    click(w.findChild<QPushButton*>("btnSetup"));
+}
+
+// Opens the clips and cuts one range of each (seconds and hundredths).
+void openAndCut(FrmVEditor& w, const QStringList& clips, const std::vector<std::array<int, 4>>& ranges)
+{
+    {
+        ScopedFileDialogAnswer files({clips});
+        click(w.findChild<QPushButton*>("btnOpen"));
+    }
+    auto* player = w.findChild<WndPlayer*>();
+    ASSERT_NE(player, nullptr);
+    for (size_t i = 0; i < ranges.size(); ++i) {
+        w.lvVideoFile()->selectRow(int(i));
+        ASSERT_TRUE(player->active());
+        markRange(player, ranges[i][0], ranges[i][1], ranges[i][2], ranges[i][3]);
+        click(player->btnCut());
+    }
+}
+
+// The first speech balloon among the content the editor unpacked.
+QString firstBalloon()
+{
+    QDirIterator it(QString::fromStdString(GetContentFolder()), {"*.ztxt"}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    return it.hasNext() ? it.next() : QString();
+}
+
+bool yellow(Color32 c) { return redOf(c) > 180 && greenOf(c) > 180 && blueOf(c) < 100; }
+bool bright(Color32 c) { return redOf(c) > 170 && greenOf(c) > 170; }
+bool grey(Color32 c)
+{
+    return std::abs(redOf(c) - greenOf(c)) < 24 && std::abs(greenOf(c) - blueOf(c)) < 24;
+}
+
+int countPixels(const Bitmap32& f, const QRect& r, const std::function<bool(Color32)>& test)
+{
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (test(f.pixel(x, y)))
+                ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST_F(EditorMovie, EveryKindOfCutAndObjectThroughAProjectToEveryFormat)
+{
+    ScopedUserFolders folders;
+    // The editor's own plugins: the content with its speech balloons.
+    ScopedPluginFolder plugins(pluginCase(""));
+    QTemporaryDir out;
+    const QString project = out.filePath("edit.vprj");
+    const QString picture = out.filePath("picture.png");
+    {
+        // The picture for the picture cut: red above blue, the frame's size.
+        QImage img(240, 160, QImage::Format_RGB32);
+        img.fill(QColor(0, 0, 255));
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 240; ++x)
+                img.setPixelColor(x, y, QColor(255, 0, 0));
+        ASSERT_TRUE(img.save(picture));
+    }
+    const QRect logoBox(200, 8, 28, 16);
+    {
+        EditorOptions o;
+        o.tempFolder = folders.path() + "/Kinemark";
+        FrmVEditor w(nullptr, o);
+        w.resize(1200, 760);
+        w.show();
+        QCoreApplication::processEvents();
+        chooseSmallSettings(w);
+        ASSERT_TRUE(w.model().settings.chosen);
+        // Two video cuts of one second.
+        openAndCut(w, {path("a.mkv"), path("b.mkv")}, {{0, 50, 1, 50}, {1, 0, 2, 0}});
+        Basket& b = w.model().basket;
+        ASSERT_EQ(b.count(), 2);
+
+        // The cover, two seconds, in front.
+        {
+            ScopedModalAnswer answer([](QDialog& d) {
+                auto& dlg = dynamic_cast<DlgMakeCover&>(d);
+                dlg.pnCommonColorClick(qRgb(0x20, 0x40, 0x80));
+                dlg.delayEdit()->setValue(2);
+                return 1;
+            });
+            click(w.findChild<QPushButton*>("btnCover"));
+        }
+        ASSERT_EQ(b.count(), 3);
+        ASSERT_EQ(b.at(0)->kind, CutKind::Cover);
+
+        // A subtitle on the first video cut, typed in the subtitle dialog.
+        {
+            ScopedModalAnswer answer([](QDialog& d) {
+                auto& dlg = dynamic_cast<DlgTextObj2&>(d);
+                dlg.FormShow();
+                dlg.findChild<QPlainTextEdit*>("memoText")->setPlainText(QStringLiteral("자막 SUB"));
+                dlg.btnAddClick();
+                dlg.btnOkClick();
+                return dlg.result();
+            });
+            click(w.findChild<QPushButton*>("btnSubText"));
+        }
+        ASSERT_EQ(b.at(1)->objects.texts().size(), 1u);
+
+        // A balloon, a decoration and a filter (grey) on the second video cut.
+        {
+            CutInfo* cut = b.at(2);
+            const QString balloonFile = firstBalloon();
+            ASSERT_FALSE(balloonFile.isEmpty());
+            auto balloon = std::make_unique<BalloonFrameObj>();
+            balloon->contentPath = balloonFile.toStdString();
+            balloon->Prepare();
+            ASSERT_FALSE(balloon->picture.empty());
+            balloon->rect = {8, 100, 88, 150};
+            balloon->SetText("HI");
+            balloon->start = cut->start;
+            balloon->duration = cut->end - cut->start;
+            cut->objects.AddBalloon(std::move(balloon));
+            auto deco = std::make_unique<BmpFrameObj>();
+            deco->picture = Bitmap32(16, 16, 0xFFFFFFFF);
+            deco->picture.setDrawMode(DrawMode::Blend);
+            deco->rect = {150, 110, 170, 130};
+            deco->start = cut->start;
+            deco->duration = cut->end - cut->start;
+            cut->objects.AddObject(FrameObjList::Picture, std::move(deco));
+            auto filter = std::make_unique<FrameFilterObj>();
+            filter->gray = true;
+            filter->start = cut->start;
+            filter->duration = cut->end - cut->start;
+            cut->objects.AddObject(FrameObjList::Filter, std::move(filter));
+        }
+
+        // A picture cut of two seconds.
+        {
+            ScopedFileDialogAnswer files({{picture}});
+            ScopedModalAnswer answer([](QDialog& d) {
+                auto& dlg = dynamic_cast<DlgInsImage&>(d);
+                dlg.btnBrowseClick();
+                dlg.edtDelay()->setValue(2);
+                dlg.btnOkClick();
+                return dlg.result();
+            });
+            click(w.findChild<QPushButton*>("btnAddImage"));
+        }
+        ASSERT_EQ(b.count(), 4);
+        ASSERT_EQ(b.at(3)->kind, CutKind::Picture);
+
+        // The credits, three seconds.
+        {
+            ScopedModalAnswer answer([](QDialog& d) {
+                auto& dlg = dynamic_cast<DlgMakeEnding&>(d);
+                dlg.findChild<QLineEdit*>("edtSubject")->setText(QStringLiteral("감독 DIRECTOR"));
+                dlg.findChild<QPlainTextEdit*>("memoContent")
+                    ->setPlainText(QStringLiteral("홍길동 HONG\nKIM LEE PARK"));
+                dlg.btnAddClick();
+                dlg.edtDur()->setValue(3);
+                dlg.btnOkClick();
+                return dlg.result();
+            });
+            click(w.findChild<QPushButton*>("btnEnding"));
+        }
+        ASSERT_EQ(b.count(), 5);
+        ASSERT_EQ(b.at(4)->kind, CutKind::Ending);
+
+        // A magenta fill box as the logo, top right.
+        {
+            ScopedModalAnswer answer([&](QDialog& d) {
+                if (auto* colour = qobject_cast<QColorDialog*>(&d)) {
+                    colour->setCurrentColor(QColor(255, 0, 255));
+                    return int(QDialog::Accepted);
+                }
+                auto& dlg = dynamic_cast<DlgLogoObj&>(d);
+                dlg.btnAddFillClick();
+                EXPECT_NE(dlg.selected(), nullptr);
+                if (dlg.selected())
+                    dlg.selected()->setLocation(QRectF(logoBox));
+                dlg.btnImgColorClick();
+                dlg.btnOkClick();
+                return dlg.result();
+            });
+            click(w.findChild<QPushButton*>("btnLogo"));
+        }
+        ASSERT_EQ(w.model().logo.items.size(), 1u);
+
+        // A border: a cyan edge of 3 pixels with a clear middle.
+        {
+            Bitmap32 border(240, 160, 0x00000000);
+            for (int y = 0; y < 160; ++y)
+                for (int x = 0; x < 240; ++x)
+                    if (x < 3 || y < 3 || x >= 237 || y >= 157)
+                        border.setPixel(x, y, 0xFF00FFFF);
+            border.setDrawMode(DrawMode::Blend);
+            ScopedModalAnswer answer([&](QDialog& d) {
+                dynamic_cast<DlgWebContents&>(d).setPicture(border);
+                return int(DlgContents::ResultOk);
+            });
+            click(w.findChild<QPushButton*>("btnBoder"));
+        }
+        ASSERT_FALSE(w.model().border.empty());
+
+        // The music.
+        {
+            ScopedModalAnswer answer([](QDialog& d) {
+                auto& dlg = dynamic_cast<DlgBGM&>(d);
+                dlg.fileName()->setText(path("music.wav"));
+                dlg.btnAddClick();
+                dlg.btnOkClick();
+                return dlg.result();
+            });
+            click(w.findChild<QPushButton*>("btnBGM"));
+        }
+
+        // A one-second transition into the picture cut (panel 4).
+        {
+            ScopedModalAnswer answer([](QDialog& d) {
+                auto& dlg = dynamic_cast<DlgSetEffect&>(d);
+                dlg.imgSelectEffectOver_0Click(4);  // effect 5
+                dlg.secondsEdit()->setText("1");
+                dlg.btnOkClick();
+                return dlg.result();
+            });
+            click(w.basketStrip()->findChild<QWidget*>("pnlEffect4"));
+        }
+        ASSERT_NE(b.at(3)->transitionEffect, 0);
+
+        // Saved as a project.
+        ScopedFileDialogAnswer files({{project}});
+        ScopedMessageCatcher messages;
+        click(w.findChild<QPushButton*>("btnPrjSave"));
+        ASSERT_TRUE(messages.requests().isEmpty()) << messages.requests()[0].text.toStdString();
+    }
+
+    // Reopened in a fresh editor window.
+    EditorOptions o;
+    o.tempFolder = folders.path() + "/Kinemark2";
+    FrmVEditor w(nullptr, o);
+    w.resize(1200, 760);
+    w.show();
+    {
+        ScopedFileDialogAnswer files({{project}});
+        ScopedMessageCatcher messages;
+        click(w.findChild<QPushButton*>("btnPrjOpen"));
+        ASSERT_TRUE(messages.requests().isEmpty()) << messages.requests()[0].text.toStdString();
+    }
+    const Basket& b = w.model().basket;
+    ASSERT_EQ(b.count(), 5);
+    EXPECT_EQ(b.at(1)->objects.texts().size(), 1u);
+    EXPECT_EQ(b.at(2)->objects.balloons().size(), 1u);
+    EXPECT_EQ(b.at(2)->objects.filters().size(), 1u);
+    EXPECT_EQ(b.at(2)->objects.list(FrameObjList::Picture).size(), 1u);
+    EXPECT_EQ(w.model().logo.items.size(), 1u);
+    EXPECT_EQ(w.model().musicFiles.size(), 1u);
+    EXPECT_EQ(w.model().settings.width, 240);
+
+    struct Format {
+        int index;
+        const char* file;
+        const char* container;
+        const char* video;
+    };
+    const Format formats[] = {{0, "movie.wmv", "asf", "wmv2"},
+                              {1, "movie.flv", "flv", "flv1"},
+                              {2, "movie.avi", "avi", "mpeg4"},
+                              {3, "movie.mpg", "mpeg", "mpeg1video"},
+                              {4, "movie.mp4", "mov,mp4", "h264"}};
+    // Cover 60 frames, the video cuts 31 each, the picture 60, the ending 90.
+    constexpr int kFrames = 60 + 31 + 31 + 60 + 90;
+    for (const Format& f : formats) {
+        SCOPED_TRACE(f.file);
+        const QString file = out.filePath(f.file);
+        if (f.index <= 1) {
+            // The editor offers these two.
+            w.cbCodecType()->setCurrentIndex(f.index);
+            EXPECT_EQ(saveMovie(w, file), QStringLiteral("동영상 제작이 완료 되었습니다."));
+        } else {
+            // The other three from the same edit, set up as the save command
+            // sets up the production dialog.
+            DlgSaveVideo dlg(&w);
+            for (CutInfo* c : b.list())
+                dlg.AddCut(c);
+            const OutputSettings& s = w.model().settings;
+            dlg.SetOutput(f.index, s.bitRate, s.width, s.height);
+            dlg.setBorder(&w.model().border);
+            dlg.setLogo(&w.model().logo);
+            dlg.setUploadMode(false);
+            dlg.setOutputPath(file);
+            dlg.setMusicList({QString::fromStdString(w.model().musicFiles[0])});
+            dlg.setVolumes(w.model().musicVolume, w.model().clipVolume);
+            ScopedMessageCatcher messages;
+            EXPECT_EQ(dlg.exec(), DlgSaveVideo::ResultOk) << dlg.failure().toStdString();
+        }
+        MovieProbe p;
+        ASSERT_TRUE(probeMovie(file, p));
+        EXPECT_TRUE(p.container.startsWith(f.container)) << p.container.toStdString();
+        EXPECT_EQ(p.videoCodec, f.video);
+        EXPECT_EQ(p.width, 240);
+        EXPECT_EQ(p.height, 160);
+        EXPECT_NEAR(p.fps, 30.0, 0.01);
+        EXPECT_NEAR(p.frames, kFrames, 1);
+
+        const DecodedMovie d = decodeMovie(file);
+        ASSERT_TRUE(d.ok);
+        ASSERT_NEAR(int(d.frames.size()), kFrames, 1);
+        const QRect inside(6, 6, 228, 148);
+        // Every sampled frame: the border at the edge, the logo's box.
+        for (int i : {30, 75, 106, 170, 227}) {
+            SCOPED_TRACE(i);
+            const Bitmap32& fr = d.frames[size_t(i)];
+            const Color32 edge = fr.pixel(1, 80), logo = fr.pixel(logoBox.center().x(), logoBox.center().y());
+            EXPECT_GT(greenOf(edge), 180);
+            EXPECT_GT(blueOf(edge), 180);
+            EXPECT_LT(redOf(edge), 80);
+            EXPECT_GT(redOf(logo), 180);
+            EXPECT_GT(blueOf(logo), 180);
+            EXPECT_LT(greenOf(logo), 80);
+        }
+        // The subtitle on the first video cut.
+        EXPECT_GT(countPixels(d.frames[75], inside, yellow), 20);
+        EXPECT_EQ(countPixels(d.frames[30], inside, yellow), 0);
+        // The second video cut, grey under its filter (green without it).
+        EXPECT_TRUE(grey(d.frames[106].pixel(120, 60))) << std::hex << d.frames[106].pixel(120, 60);
+        // The picture cut after its transition: red above blue.
+        const Bitmap32& pic = d.frames[170];
+        EXPECT_GT(redOf(pic.pixel(120, 40)), 180);
+        EXPECT_LT(blueOf(pic.pixel(120, 40)), 80);
+        EXPECT_GT(blueOf(pic.pixel(120, 120)), 180);
+        EXPECT_LT(redOf(pic.pixel(120, 120)), 80);
+        // The credits over the black ending.
+        EXPECT_GT(countPixels(d.frames[227], inside, bright), 20);
+        // The music under everything, the cover included.
+        EXPECT_GT(toneLevel(d.samples, 0.5, 1.0, 660), 0.05);
+        EXPECT_GT(toneLevel(d.samples, 7.0, 1.0, 660), 0.05);
     }
 }
