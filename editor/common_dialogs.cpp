@@ -184,7 +184,8 @@ void FontDialog::updateSample()
     const QColor text = qcolorOf(colour_);
     sp.setColor(QPalette::WindowText, text);
     // Light texts (white, yellow) are read on a dark ground.
-    sp.setColor(QPalette::Window, text.lightness() > 160 ? QColor(64, 64, 64) : QColor(255, 255, 255));
+    const int luma = (299 * text.red() + 587 * text.green() + 114 * text.blue()) / 1000;
+    sp.setColor(QPalette::Window, luma > 160 ? QColor(64, 64, 64) : QColor(255, 255, 255));
     lblSample_->setPalette(sp);
 }
 

@@ -6,11 +6,11 @@
 #include "editor/modal.h"
 #include "editor/picture_adjust.h"
 #include "editor/picture_open.h"
+#include "editor/url_opener.h"
 #include "editor/content/content_link.h"
 #include "engine/layers/text_layer.h"
 #include "engine/util_common.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLinearGradient>
@@ -173,14 +173,6 @@ DlgInsImage::DlgInsImage(QWidget* parent) : LayerDialog(parent)
     imgDownload_->setGeometry(kPanel.left(), kBodyHeight - 10 - 70, 476, 70);
     imgDownload_->setCursor(Qt::PointingHandCursor);
     imgDownload_->installEventFilter(this);
-    openPage_ = [](const QString&) {
-        // The service's download page, under the address in the settings.
-        const QUrl url = ContentLinkSettings::load().downloadPage();
-        const QString scheme = url.scheme().toLower();
-        if (url.isValid() && (scheme == QLatin1String("https") || scheme == QLatin1String("http")))
-            QDesktopServices::openUrl(url);
-    };
-
     // FormCreate: the picture's layer, hidden until a picture is opened, and
     // a white font for the text boxes.
     pictureLayer_ = ImgView_->layers().create<PictureLayer>(&ImgView_->bitmap());
@@ -203,8 +195,8 @@ bool DlgInsImage::eventFilter(QObject* watched, QEvent* event)
 
 void DlgInsImage::imgDownloadClick()
 {
-    if (openPage_)
-        openPage_(QStringLiteral("download.jsp"));
+    // The service's download page, the same the border dialog opens.
+    openUrl(ContentLinkSettings::load().downloadPage());
 }
 
 void DlgInsImage::showWorkingPicture()

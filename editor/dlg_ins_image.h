@@ -45,10 +45,6 @@ public:
     // The font of the selected text box, and of the next one.
     const FontChoice& font() const { return font_; }
 
-    // Opens the service's download page (the shop's address in the settings,
-    // see content_link.h); tests replace it.
-    void setPageOpener(std::function<void(const QString& page)> opener) { openPage_ = std::move(opener); }
-
     // New text box: its size.
     static constexpr int kTextWidth = 250, kTextHeight = 70;
 
@@ -84,7 +80,6 @@ private:
     Bitmap32 working_;
     BitmapLayer* pictureLayer_ = nullptr;
     FontChoice font_;
-    std::function<void(const QString&)> openPage_;
 
     QSpinBox* edtDelay_;
     QLabel* imgDownload_;

@@ -57,7 +57,25 @@ constexpr int intensityOf(Color32 c)
 }
 
 // Source-over blend of one pixel with an extra master alpha (see above).
-Color32 blendPixel(Color32 src, Color32 dst, int masterAlpha = 255);
+// Inline: it runs once per pixel of every blended picture and text.
+inline Color32 blendPixel(Color32 src, Color32 dst, int masterAlpha = 255)
+{
+    auto div255 = [](int v) { return (v + 127) / 255; };  // rounded, for 0 <= v <= 255*255
+    int a = alphaOf(src);
+    if (masterAlpha != 255)
+        a = div255(a * masterAlpha);
+    if (a == 0)
+        return dst;
+    if (a == 255)
+        return src | 0xFF000000u;
+    auto mix = [a](int s, int d) {
+        const int diff = (s - d) * a;
+        return d + (diff >= 0 ? (diff + 127) / 255 : -((-diff + 127) / 255));
+    };
+    const int outA = a + div255(alphaOf(dst) * (255 - a));
+    return color32(mix(redOf(src), redOf(dst)), mix(greenOf(src), greenOf(dst)), mix(blueOf(src), blueOf(dst)),
+                   outA);
+}
 
 enum class DrawMode { Opaque, Blend };
 

@@ -99,7 +99,13 @@ void OrientCutPicture(Bitmap32& picture, const CutInfo& cut)
 
 // ---- VideoFrame::FitInto -----------------------------------------------------
 
-void VideoFrame::FitInto(Bitmap32& target) const
+bool CutTurnsFrames(const CutInfo& cut)
+{
+    return (cut.rotation >= kRotateLeft90 && cut.rotation <= kRotateRight180) || cut.flipHorizontal ||
+           cut.flipVertical;
+}
+
+void FitPicture(const Bitmap32& picture, Bitmap32& target)
 {
     if (target.empty())
         return;
@@ -113,6 +119,8 @@ void VideoFrame::FitInto(Bitmap32& target) const
     const IntRect r = FitRect(0, 0, target.width(), target.height(), picture.width(), picture.height(), true, false);
     target.drawStretched(r.toQRect(), picture);
 }
+
+void VideoFrame::FitInto(Bitmap32& target) const { FitPicture(picture, target); }
 
 // ---- VideoManager composition ------------------------------------------------
 

@@ -6,14 +6,15 @@
 
 #include "editor/controls/image_button.h"
 #include "editor/message_box.h"
+#include "editor/url_opener.h"
 #include "tests/editor/dialog_answers.h"
 #include "editor/picture_adjust.h"
 #include "editor/content/content_link.h"
 #include "engine/layers/text_layer.h"
-#include "platform/ini.h"
 #include "tools/content/content_writer.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -41,7 +42,7 @@ protected:
     {
         dlg = std::make_unique<DlgInsImage>();
         dlg->SetPictureSize(640, 480);
-        dlg->setPageOpener([this](const QString& page) { pages << page; });
+        previousOpener = setUrlOpener([this](const QUrl& url) { pages << url; });
     }
     QString writePng(const char* name, const Bitmap32& b)
     {
@@ -73,7 +74,10 @@ protected:
     std::unique_ptr<DlgInsImage> dlg;
     ScopedMessageCatcher messages;
     dialogtest::DialogAnswers answers;
-    QStringList pages;
+    void TearDown() override { setUrlOpener(previousOpener); }
+
+    QList<QUrl> pages;
+    UrlOpener previousOpener;
 };
 
 }  // namespace
@@ -281,14 +285,10 @@ TEST_F(PictureDialogTest, APictureThatCannotBeReadChangesNothing)
 
 TEST_F(PictureDialogTest, TheBannerOpensTheDownloadPage)
 {
-    dlg->imgDownloadClick();
-    EXPECT_EQ(pages, QStringList{QStringLiteral("download.jsp")});
-
-    // By default the page lies under the shop's address of the settings.
-    IniFile ini;
-    ini.writeString("Shop", "ShopAddress", "https://media.example.org/studio");
-    EXPECT_EQ(ContentLinkSettings::fromIni(ini).downloadPage().toString(),
-              QStringLiteral("https://media.example.org/studio/download.jsp"));
+    QTest::mouseClick(dlg->findChild<QLabel*>("imgDownload"), Qt::LeftButton);
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_EQ(pages[0], ContentLinkSettings::load().downloadPage());
+    EXPECT_TRUE(pages[0].path().endsWith(QStringLiteral("/download.jsp")));
 }
 
 TEST(PictureAdjust, TheDialogsOwnCommandsFollowTheirRules)

@@ -4,6 +4,7 @@
 //   zib_shot_dialogs logo    BACKGROUND.png LOGO.png OUT.png
 //   zib_shot_dialogs ending  BACKGROUND.png OUT.png [scrolling]
 //   zib_shot_dialogs picture PHOTO.jpg OUT.png
+//   zib_shot_dialogs font    OUT.png
 //
 // The pictures come from the calling script (made with FFmpeg's test
 // sources).
@@ -139,6 +140,14 @@ int shotPicture(const char* photo, const QString& out)
     return shoot(dlg, out);
 }
 
+int shotFont(const QString& out)
+{
+    FontDialog dlg;
+    dlg.setWindowTitle(QStringLiteral("Font"));
+    dlg.setChoice(FontChoice{"굴림", 12, 0x00FFFF, true, false});
+    return shoot(dlg, out);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -149,11 +158,13 @@ int main(int argc, char** argv)
         return shotLogo(argv[2], argv[3], QString::fromLocal8Bit(argv[4]));
     if (mode == "ending" && (argc == 4 || argc == 5))
         return shotEnding(argv[2], QString::fromLocal8Bit(argv[3]), argc == 5 && QByteArray(argv[4]) == "scrolling");
+    if (mode == "font" && argc == 3)
+        return shotFont(QString::fromLocal8Bit(argv[2]));
     if (mode == "picture" && argc == 4)
         return shotPicture(argv[2], QString::fromLocal8Bit(argv[3]));
     std::fprintf(stderr,
                  "usage: %s logo BACKGROUND LOGO OUT.png | ending BACKGROUND OUT.png [scrolling] | "
-                 "picture PHOTO OUT.png\n",
+                 "picture PHOTO OUT.png | font OUT.png\n",
                  argv[0]);
     return 2;
 }

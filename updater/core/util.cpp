@@ -8,11 +8,20 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 
+#include <chrono>
+#include <csignal>
+#include <thread>
+
 #include <dirent.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace zib::updater {
 
@@ -171,6 +180,87 @@ bool FileExists(const std::string& path)
 {
     struct stat st {};
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+long StartProgramIn(const std::string& program, const std::vector<std::string>& args,
+                    const std::string& workingDir)
+{
+    struct stat st {};
+    if (program.empty() || program[0] != '/' || ::stat(program.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        ::access(program.c_str(), X_OK) != 0)
+        return -1;
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    if (posix_spawn_file_actions_init(&actions) != 0)
+        return -1;
+    if (posix_spawnattr_init(&attr) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return -1;
+    }
+    if (!workingDir.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, workingDir.c_str());
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        return -1;
+    // Nobody waits for the program; a small thread collects its exit status.
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return long(pid);
+}
+
+bool EndProcesses(const std::vector<long>& pids, int timeoutMs)
+{
+    const uid_t me = ::getuid();
+    std::vector<long> mine;
+    for (long pid : pids) {
+        struct stat st {};
+        if (pid > 0 && ::stat(("/proc/" + std::to_string(pid)).c_str(), &st) == 0 && st.st_uid == me) {
+            ::kill(pid_t(pid), SIGTERM);
+            mine.push_back(pid);
+        }
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        bool alive = false;
+        for (long pid : mine) {
+            // A process that ended but was not yet collected counts as gone.
+            char state = 0;
+            if (FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r")) {
+                char line[512] = {};
+                const size_t n = std::fread(line, 1, sizeof line - 1, f);
+                std::fclose(f);
+                const std::string text(line, n);
+                const size_t close = text.rfind(')');
+                if (close != std::string::npos && close + 2 < text.size())
+                    state = text[close + 2];
+            }
+            if (state != 0 && state != 'Z' && state != 'X')
+                alive = true;
+        }
+        if (!alive)
+            return true;
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 bool RunningAsRoot() { return ::geteuid() == 0; }

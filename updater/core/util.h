@@ -54,6 +54,16 @@ bool IsSafeFileName(const std::string& name);
 
 bool FileExists(const std::string& path);
 
+// Starts the program at an absolute path with its arguments (each one item,
+// no shell) in the given working folder, without waiting.  Returns the
+// process id, or -1.
+long StartProgramIn(const std::string& program, const std::vector<std::string>& args,
+                    const std::string& workingDir);
+
+// Asks this user's processes to end (SIGTERM) and waits up to timeoutMs for
+// them to be gone; true when they all ended.
+bool EndProcesses(const std::vector<long>& pids, int timeoutMs);
+
 // Whether the process runs with root rights (the updater refuses to).
 bool RunningAsRoot();
 
