@@ -5,13 +5,6 @@
 
 namespace zib {
 
-namespace {
-inline int div255(int v)  // v / 255 rounded to nearest, for 0 <= v <= 255*255
-{
-    return (v + 127) / 255;
-}
-}  // namespace
-
 Bitmap32::Bitmap32(int width, int height, Color32 fill)
 {
     setSize(width, height);
