@@ -15,6 +15,7 @@
 #include "editor/frm_ad.h"
 #include "editor/message_box.h"
 #include "editor/modal.h"
+#include "editor/objects/dlg_deco_contents.h"
 #include "editor/objects/dlg_text_obj2.h"
 #include "editor/pictures.h"
 #include "editor/plugin_host.h"
@@ -414,6 +415,7 @@ QWidget* FrmVEditor::buildToolStrip()
     const std::pair<const char*, void (FrmVEditor::*)()> toolCommands[] = {
         {"btnRotate", &FrmVEditor::btnRotateClick},
         {"btnSubText", &FrmVEditor::btnSubTextClick},
+        {"btnIcon", &FrmVEditor::btnIconClick},
         {"btnAddImage", &FrmVEditor::btnAddImageClick},
         {"btnEnding", &FrmVEditor::btnEndingClick},
         {"btnLogo", &FrmVEditor::btnLogoClick},
@@ -855,6 +857,17 @@ void FrmVEditor::btnSubTextClick()
         return;
     ReadSettingCombos();
     DlgTextObj2 dlg(this);
+    dlg.SetVideoSize(model_.settings.width, model_.settings.height);
+    dlg.SetCuts(model_.basket.list());
+    execModal(dlg);
+}
+
+void FrmVEditor::btnIconClick()
+{
+    if (!objectToolMayRun(true))
+        return;
+    ReadSettingCombos();
+    DlgDecoContents dlg(this);
     dlg.SetVideoSize(model_.settings.width, model_.settings.height);
     dlg.SetCuts(model_.basket.list());
     execModal(dlg);

@@ -126,6 +126,7 @@ public slots:
 
     // --- tool commands ---
     void btnSubTextClick();
+    void btnIconClick();
     void btnRotateClick();
     void btnLogoClick();
     void btnEndingClick();

@@ -13,6 +13,7 @@
 #include "editor/frm_ad.h"
 #include "editor/message_box.h"
 #include "editor/modal.h"
+#include "editor/objects/dlg_deco_contents.h"
 #include "editor/objects/dlg_text_obj2.h"
 #include "editor_window_support.h"
 
@@ -383,6 +384,7 @@ std::vector<Tool> tools()
 {
     return {
         {"btnSubText", [](QDialog& d) { return qobject_cast<DlgTextObj2*>(&d) != nullptr; }, true, true},
+        {"btnIcon", [](QDialog& d) { return qobject_cast<DlgDecoContents*>(&d) != nullptr; }, true, true},
         {"btnRotate", [](QDialog& d) { return qobject_cast<DlgRotate*>(&d) != nullptr; }, true, false},
         {"btnLogo", [](QDialog& d) { return qobject_cast<DlgLogoObj*>(&d) != nullptr; }, true, false},
         {"btnEnding", [](QDialog& d) { return qobject_cast<DlgMakeEnding*>(&d) != nullptr; }, true, false},
@@ -455,15 +457,16 @@ TEST(ToolCommands, ObjectAndRotationDialogsGetTheBasket)
     // The combo boxes hold the settings: 640 x 480 there.
     e.window->cbMovieSize()->setCurrentIndex(5);
     Basket& b = e.window->model().basket;
-    {
+    for (const char* tool : {"btnSubText", "btnIcon"}) {
+        SCOPED_TRACE(tool);
         ScopedModalAnswer answer([&](QDialog& d) {
-            auto& dlg = dynamic_cast<DlgTextObj2&>(d);
+            auto& dlg = dynamic_cast<DlgObjBase&>(d);
             EXPECT_EQ(dlg.videoWidth(), 640);
             EXPECT_EQ(dlg.videoHeight(), 480);
             EXPECT_EQ(dlg.cuts(), b.list());
             return 1;
         });
-        button(e, "btnSubText")->click();
+        button(e, tool)->click();
         EXPECT_EQ(answer.shown(), 1);
     }
     {

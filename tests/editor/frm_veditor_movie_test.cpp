@@ -19,11 +19,11 @@
 #include "editor/dlg_time_range.h"
 #include "editor/message_box.h"
 #include "editor/modal.h"
+#include "editor/objects/dlg_deco_contents.h"
 #include "editor/objects/dlg_text_obj2.h"
 #include "editor/video_file_list.h"
 #include "editor/wnd_player.h"
 #include "engine/objects/obj_balloon.h"
-#include "engine/objects/obj_bmp.h"
 #include "engine/objects/obj_filter.h"
 #include "movie_check.h"
 #include "shell_support.h"
@@ -385,7 +385,7 @@ TEST_F(EditorMovie, EveryKindOfCutAndObjectThroughAProjectToEveryFormat)
         }
         ASSERT_EQ(b.at(1)->objects.texts().size(), 1u);
 
-        // A balloon, a decoration and a filter (grey) on the second video cut.
+        // A balloon and a filter (grey) on the second video cut.
         {
             CutInfo* cut = b.at(2);
             const QString balloonFile = firstBalloon();
@@ -399,19 +399,26 @@ TEST_F(EditorMovie, EveryKindOfCutAndObjectThroughAProjectToEveryFormat)
             balloon->start = cut->start;
             balloon->duration = cut->end - cut->start;
             cut->objects.AddBalloon(std::move(balloon));
-            auto deco = std::make_unique<BmpFrameObj>();
-            deco->picture = Bitmap32(16, 16, 0xFFFFFFFF);
-            deco->picture.setDrawMode(DrawMode::Blend);
-            deco->rect = {150, 110, 170, 130};
-            deco->start = cut->start;
-            deco->duration = cut->end - cut->start;
-            cut->objects.AddObject(FrameObjList::Picture, std::move(deco));
             auto filter = std::make_unique<FrameFilterObj>();
             filter->gray = true;
             filter->start = cut->start;
             filter->duration = cut->end - cut->start;
             cut->objects.AddObject(FrameObjList::Filter, std::move(filter));
         }
+
+        // A decoration on the second video cut, as a picked icon gives one.
+        {
+            ScopedModalAnswer answer([](QDialog& d) {
+                auto& dlg = dynamic_cast<DlgDecoContents&>(d);
+                dlg.FormShow();
+                dlg.btnNextClick();
+                EXPECT_NE(dlg.AddIcon(Bitmap32(16, 16, 0xFFFFFFFF)), nullptr);
+                dlg.btnOkClick();
+                return dlg.result();
+            });
+            click(w.findChild<QPushButton*>("btnIcon"));
+        }
+        ASSERT_EQ(b.at(2)->objects.list(FrameObjList::Picture).size(), 1u);
 
         // A picture cut of two seconds.
         {
