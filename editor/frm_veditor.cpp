@@ -704,14 +704,10 @@ void FrmVEditor::actSetupExecute()
     if (execModal(dlg) != QDialog::Accepted)
         return;  // the edit stays as it was
     // Cuts are laid out for one frame size: new settings start a new edit.
-    if (basketStrip_)
-        basketStrip_->ClearCuts();
-    else
-        model_.basket.Clear();
+    basketStrip_->ClearCuts();
     model_.basket.selected = -1;
     model_.basket.firstShown = 0;
-    if (basketStrip_)
-        basketStrip_->DrawCutPanels();
+    basketStrip_->DrawCutPanels();
     dlg.GetValues(s.width, s.height, s.bitRate, s.codec);
     WriteSettingCombos();
     s.chosen = true;
@@ -815,18 +811,12 @@ void FrmVEditor::actSaveExecute()
 
 void FrmVEditor::btnSelAllBasketClick()
 {
-    if (basketStrip_)
-        basketStrip_->CheckAll(true);
-    else
-        model_.basket.SetAllChecked(true);
+    basketStrip_->CheckAll(true);
 }
 
 void FrmVEditor::btnDeSelAllBasketClick()
 {
-    if (basketStrip_)
-        basketStrip_->CheckAll(false);
-    else
-        model_.basket.SetAllChecked(false);
+    basketStrip_->CheckAll(false);
 }
 
 // --- tool commands --------------------------------------------------------------
