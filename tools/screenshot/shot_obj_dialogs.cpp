@@ -3,10 +3,12 @@
 //
 //   zib_shot_obj_dialogs KIND CLIP OUT.png [CONTENT]   KIND: base, text, balloon, filter
 #include "editor/objects/dlg_balloon_obj.h"
+#include "editor/objects/dlg_frame_filter.h"
 #include "editor/objects/dlg_obj_base.h"
 #include "editor/objects/dlg_text_obj2.h"
 #include "engine/cut_info.h"
 #include "engine/objects/obj_balloon.h"
+#include "engine/objects/obj_filter.h"
 #include "engine/objects/obj_text.h"
 #include "platform/widgets/image_view.h"
 
@@ -85,6 +87,23 @@ int main(int argc, char** argv)
             cut->objects.AddBalloon(std::move(o));
         }
         dlg = std::make_unique<DlgBalloonObj>(nullptr, nullptr, &folder);
+    } else if (kind == "filter") {
+        auto sepia = std::make_unique<FrameFilterObj>();
+        sepia->sepiaTone = true;
+        sepia->brightness = 10;
+        sepia->start = 10'000'000;
+        sepia->duration = 40'000'000;
+        cut->objects.AddObject(FrameObjList::Filter, std::move(sepia));
+        auto mosaic = std::make_unique<FrameFilterObj>();
+        mosaic->mosaic = true;
+        mosaic->mosaicSize = 10;
+        mosaic->rgnLocal = true;
+        mosaic->SetRegionType(FrameFilterObj::RegionEllipse);
+        mosaic->region = {200, 140, 440, 340};
+        mosaic->start = 20'000'000;
+        mosaic->duration = 20'000'000;
+        cut->objects.AddObject(FrameObjList::Filter, std::move(mosaic));
+        dlg = std::make_unique<DlgFrameFilter>();
     } else {
         dlg = std::make_unique<DlgObjBase>();
         dlg->setWindowTitle(QStringLiteral("base"));
