@@ -15,7 +15,9 @@
 #include "editor/frm_ad.h"
 #include "editor/message_box.h"
 #include "editor/modal.h"
+#include "editor/objects/dlg_balloon_obj.h"
 #include "editor/objects/dlg_deco_contents.h"
+#include "editor/objects/dlg_frame_filter.h"
 #include "editor/objects/dlg_text_obj2.h"
 #include "editor/pictures.h"
 #include "editor/plugin_host.h"
@@ -414,7 +416,9 @@ QWidget* FrmVEditor::buildToolStrip()
     connect(btnAudioRec, &QPushButton::clicked, this, &FrmVEditor::btnAudioRecClick);
     const std::pair<const char*, void (FrmVEditor::*)()> toolCommands[] = {
         {"btnRotate", &FrmVEditor::btnRotateClick},
+        {"btnFilterEffect", &FrmVEditor::btnFilterEffectClick},
         {"btnSubText", &FrmVEditor::btnSubTextClick},
+        {"btnBalloon", &FrmVEditor::btnBalloonClick},
         {"btnIcon", &FrmVEditor::btnIconClick},
         {"btnAddImage", &FrmVEditor::btnAddImageClick},
         {"btnEnding", &FrmVEditor::btnEndingClick},
@@ -821,17 +825,6 @@ void FrmVEditor::btnDeSelAllBasketClick()
 
 // --- tool commands --------------------------------------------------------------
 
-bool FrmVEditor::objectToolMayRun(bool checkSettings)
-{
-    if (checkSettings && !CheckSettingsChosen())
-        return false;
-    if (model_.basket.empty()) {
-        showInfo(this, qs(kEmptyBasket));
-        return false;
-    }
-    return true;
-}
-
 void FrmVEditor::selectNewCut(int index)
 {
     Basket& b = model_.basket;
@@ -841,27 +834,31 @@ void FrmVEditor::selectNewCut(int index)
         basketStrip_->DrawCutPanels();
 }
 
-void FrmVEditor::btnSubTextClick()
+template <class Dialog>
+void FrmVEditor::runObjectTool(bool checkSettings)
 {
-    if (!objectToolMayRun(true))
+    if (checkSettings && !CheckSettingsChosen())
         return;
+    if (model_.basket.empty()) {
+        showInfo(this, qs(kEmptyBasket));
+        return;
+    }
     ReadSettingCombos();
-    DlgTextObj2 dlg(this);
+    Dialog dlg(this);
     dlg.SetVideoSize(model_.settings.width, model_.settings.height);
     dlg.SetCuts(model_.basket.list());
+    // The dialog changes the cuts' objects in place.
     execModal(dlg);
 }
 
-void FrmVEditor::btnIconClick()
-{
-    if (!objectToolMayRun(true))
-        return;
-    ReadSettingCombos();
-    DlgDecoContents dlg(this);
-    dlg.SetVideoSize(model_.settings.width, model_.settings.height);
-    dlg.SetCuts(model_.basket.list());
-    execModal(dlg);
-}
+void FrmVEditor::btnSubTextClick() { runObjectTool<DlgTextObj2>(true); }
+
+void FrmVEditor::btnBalloonClick() { runObjectTool<DlgBalloonObj>(true); }
+
+void FrmVEditor::btnIconClick() { runObjectTool<DlgDecoContents>(true); }
+
+// The filter tool works before the settings were chosen.
+void FrmVEditor::btnFilterEffectClick() { runObjectTool<DlgFrameFilter>(false); }
 
 void FrmVEditor::btnRotateClick()
 {

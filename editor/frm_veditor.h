@@ -126,7 +126,9 @@ public slots:
 
     // --- tool commands ---
     void btnSubTextClick();
+    void btnBalloonClick();
     void btnIconClick();
+    void btnFilterEffectClick();
     void btnRotateClick();
     void btnLogoClick();
     void btnEndingClick();
@@ -164,9 +166,10 @@ private:
     // Shows the files of model_.videoPaths anew (after a project was opened).
     void RebuildFileList();
     av::Library& library() const;
-    // The object tools' common start: the settings check (when asked for)
-    // and the empty-basket refusal; true when the dialog may open.
-    bool objectToolMayRun(bool checkSettings);
+    // An object tool: the settings check (when asked for), the empty-basket
+    // refusal, then the dialog on the basket's cuts.
+    template <class Dialog>
+    void runObjectTool(bool checkSettings);
     // Makes a new cut the selected one, shown in the last used panel.
     void selectNewCut(int index);
 

@@ -13,7 +13,9 @@
 #include "editor/frm_ad.h"
 #include "editor/message_box.h"
 #include "editor/modal.h"
+#include "editor/objects/dlg_balloon_obj.h"
 #include "editor/objects/dlg_deco_contents.h"
+#include "editor/objects/dlg_frame_filter.h"
 #include "editor/objects/dlg_text_obj2.h"
 #include "editor_window_support.h"
 
@@ -384,7 +386,10 @@ std::vector<Tool> tools()
 {
     return {
         {"btnSubText", [](QDialog& d) { return qobject_cast<DlgTextObj2*>(&d) != nullptr; }, true, true},
+        {"btnBalloon", [](QDialog& d) { return qobject_cast<DlgBalloonObj*>(&d) != nullptr; }, true, true},
         {"btnIcon", [](QDialog& d) { return qobject_cast<DlgDecoContents*>(&d) != nullptr; }, true, true},
+        // The filter tool has no settings check.
+        {"btnFilterEffect", [](QDialog& d) { return qobject_cast<DlgFrameFilter*>(&d) != nullptr; }, false, true},
         {"btnRotate", [](QDialog& d) { return qobject_cast<DlgRotate*>(&d) != nullptr; }, true, false},
         {"btnLogo", [](QDialog& d) { return qobject_cast<DlgLogoObj*>(&d) != nullptr; }, true, false},
         {"btnEnding", [](QDialog& d) { return qobject_cast<DlgMakeEnding*>(&d) != nullptr; }, true, false},
@@ -457,7 +462,7 @@ TEST(ToolCommands, ObjectAndRotationDialogsGetTheBasket)
     // The combo boxes hold the settings: 640 x 480 there.
     e.window->cbMovieSize()->setCurrentIndex(5);
     Basket& b = e.window->model().basket;
-    for (const char* tool : {"btnSubText", "btnIcon"}) {
+    for (const char* tool : {"btnSubText", "btnBalloon", "btnIcon", "btnFilterEffect"}) {
         SCOPED_TRACE(tool);
         ScopedModalAnswer answer([&](QDialog& d) {
             auto& dlg = dynamic_cast<DlgObjBase&>(d);

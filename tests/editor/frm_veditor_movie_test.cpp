@@ -5,7 +5,6 @@
 
 #include "editor/basket_strip.h"
 #include "editor/content/dlg_web_contents.h"
-#include "editor/content_export.h"
 #include "editor/controls/image_button.h"
 #include "editor/dlg_bgm.h"
 #include "editor/dlg_ins_image.h"
@@ -19,19 +18,19 @@
 #include "editor/dlg_time_range.h"
 #include "editor/message_box.h"
 #include "editor/modal.h"
+#include "editor/objects/dlg_balloon_obj.h"
 #include "editor/objects/dlg_deco_contents.h"
+#include "editor/objects/dlg_frame_filter.h"
 #include "editor/objects/dlg_text_obj2.h"
 #include "editor/video_file_list.h"
 #include "editor/wnd_player.h"
-#include "engine/objects/obj_balloon.h"
-#include "engine/objects/obj_filter.h"
 #include "movie_check.h"
 #include "shell_support.h"
 
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDirIterator>
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -299,14 +298,6 @@ void openAndCut(FrmVEditor& w, const QStringList& clips, const std::vector<std::
     }
 }
 
-// The first speech balloon among the content the editor unpacked.
-QString firstBalloon()
-{
-    QDirIterator it(QString::fromStdString(GetContentFolder()), {"*.ztxt"}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    return it.hasNext() ? it.next() : QString();
-}
-
 bool yellow(Color32 c) { return redOf(c) > 180 && greenOf(c) > 180 && blueOf(c) < 100; }
 bool bright(Color32 c) { return redOf(c) > 170 && greenOf(c) > 170; }
 bool grey(Color32 c)
@@ -387,24 +378,32 @@ TEST_F(EditorMovie, EveryKindOfCutAndObjectThroughAProjectToEveryFormat)
 
         // A balloon and a filter (grey) on the second video cut.
         {
-            CutInfo* cut = b.at(2);
-            const QString balloonFile = firstBalloon();
-            ASSERT_FALSE(balloonFile.isEmpty());
-            auto balloon = std::make_unique<BalloonFrameObj>();
-            balloon->contentPath = balloonFile.toStdString();
-            balloon->Prepare();
-            ASSERT_FALSE(balloon->picture.empty());
-            balloon->rect = {8, 100, 88, 150};
-            balloon->SetText("HI");
-            balloon->start = cut->start;
-            balloon->duration = cut->end - cut->start;
-            cut->objects.AddBalloon(std::move(balloon));
-            auto filter = std::make_unique<FrameFilterObj>();
-            filter->gray = true;
-            filter->start = cut->start;
-            filter->duration = cut->end - cut->start;
-            cut->objects.AddObject(FrameObjList::Filter, std::move(filter));
+            ScopedModalAnswer answer([](QDialog& d) {
+                auto& dlg = dynamic_cast<DlgBalloonObj&>(d);
+                dlg.FormShow();
+                dlg.btnNextClick();
+                dlg.btnBalloonClick(0);
+                EXPECT_FALSE(dlg.balloonPath().isEmpty());
+                dlg.btnAddBalloonClick();
+                dlg.btnOkClick();
+                return dlg.result();
+            });
+            click(w.findChild<QPushButton*>("btnBalloon"));
         }
+        ASSERT_EQ(b.at(2)->objects.balloons().size(), 1u);
+        {
+            ScopedModalAnswer answer([](QDialog& d) {
+                auto& dlg = dynamic_cast<DlgFrameFilter&>(d);
+                dlg.FormShow();
+                dlg.btnNextClick();
+                dlg.btnAddFilterClick();
+                dlg.findChild<QCheckBox*>("chkGray")->setChecked(true);
+                dlg.btnOkClick();
+                return dlg.result();
+            });
+            click(w.findChild<QPushButton*>("btnFilterEffect"));
+        }
+        ASSERT_EQ(b.at(2)->objects.filters().size(), 1u);
 
         // A decoration on the second video cut, as a picked icon gives one.
         {
@@ -608,7 +607,7 @@ TEST_F(EditorMovie, EveryKindOfCutAndObjectThroughAProjectToEveryFormat)
         EXPECT_GT(countPixels(d.frames[75], inside, yellow), 20);
         EXPECT_EQ(countPixels(d.frames[30], inside, yellow), 0);
         // The second video cut, grey under its filter (green without it).
-        EXPECT_TRUE(grey(d.frames[106].pixel(120, 60))) << std::hex << d.frames[106].pixel(120, 60);
+        EXPECT_TRUE(grey(d.frames[106].pixel(200, 130))) << std::hex << d.frames[106].pixel(200, 130);
         // The picture cut after its transition: red above blue.
         const Bitmap32& pic = d.frames[170];
         EXPECT_GT(redOf(pic.pixel(120, 40)), 180);
