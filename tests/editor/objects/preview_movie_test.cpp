@@ -1,8 +1,12 @@
-// What the subtitle dialog's preview shows is what the movie shows: a frame
-// of the preview (the cut turned and flipped, a subtitle on it) and the same
-// frame of a produced movie agree pixel by pixel within the codec's error.
+// What the object dialogs' previews show is what the movie shows: a frame of
+// the subtitle dialog's preview (the cut turned and flipped, a subtitle on
+// it) and the same frame of a produced movie agree pixel by pixel within the
+// codec's error; a frame of the filter dialog's preview is exactly the frame
+// production hands to the encoder.
+#include "editor/objects/dlg_frame_filter.h"
 #include "editor/objects/dlg_text_obj2.h"
 
+#include "engine/objects/obj_filter.h"
 #include "engine/objects/obj_text.h"
 #include "engine/writer/production.h"
 #include "tests/av/numbered_clips.h"
@@ -104,6 +108,80 @@ TEST(PreviewAndMovie, ASubtitleLandsWhereTheMovieShowsIt)
     // The turned picture is letterboxed: black bars left and right.
     EXPECT_EQ(preview.pixel(5, 120), 0u);
     EXPECT_LT(intensityOf(movie.pixel(5, 120)), 20);
+}
+
+}  // namespace
+}  // namespace zib
+
+namespace zib {
+namespace {
+
+TEST(PreviewAndMovie, FilteredPreviewPixelsAreTheFrameProductionWrites)
+{
+    const QString ffmpeg = testclips::ffmpegProgram();
+    if (ffmpeg.isEmpty())
+        GTEST_SKIP() << "ffmpeg missing";
+    QTemporaryDir dir;
+    const QString clip = dir.filePath("clip.mkv");
+    QProcess p;
+    p.start(ffmpeg, {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=30:d=2",
+                     "-c:v", "mpeg4", "-q:v", "3", clip});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0);
+
+    auto cut = objtest::videoCut(clip.toStdString(), 5'000'000, 15'000'000);
+    cut->flipVertical = true;
+    // Deterministic filters only (no spray, no noise).
+    auto tone = std::make_unique<FrameFilterObj>();
+    tone->brightness = 20;
+    tone->contrast = -15;
+    tone->gamma = 140;
+    tone->sepiaTone = true;
+    tone->start = 5'000'000;
+    tone->duration = 10'000'000;
+    cut->objects.AddObject(FrameObjList::Filter, std::move(tone));
+    auto local = std::make_unique<FrameFilterObj>();
+    local->mosaic = true;
+    local->mosaicSize = 7;
+    local->bin = true;
+    local->binThreshold = 120;
+    local->rgnLocal = true;
+    local->SetRegionType(FrameFilterObj::RegionEllipse);
+    local->region = {60, 40, 200, 170};
+    local->start = 5'000'000;
+    local->duration = 10'000'000;
+    cut->objects.AddObject(FrameObjList::Filter, std::move(local));
+    std::vector<CutInfo*> basket{cut.get()};
+
+    av::PlaybackOptions o;
+    o.sound = av::PlaybackOptions::Sound::Off;
+    o.clock = std::make_shared<av::ManualClock>();
+    DlgFrameFilter dlg(nullptr, av::createPlayback(o));
+    dlg.SetVideoSize(320, 240);
+    dlg.SetCuts(basket);
+    dlg.FormShow();
+    dlg.SeekAndGrab(10'000'000);
+    ASSERT_EQ(dlg.playback().frameTime(), 10'000'000);
+    const Bitmap32 preview = dlg.previewBitmap();
+
+    ProductionSettings s;
+    s.outputPath = dir.filePath("movie.avi").toStdString();
+    s.format = 2;
+    s.width = 320;
+    s.height = 240;
+    s.bitRate = 2000;
+    s.tempDir = dir.path().toStdString();
+    Production production;
+    Bitmap32 written;
+    production.onWritePosition = [&](WriteManager&, Bitmap32& frame, int64_t movieTime) {
+        if (movieTime == 5'000'000)
+            written = frame;
+    };
+    const ProductionResult r = production.run(basket, s);
+    ASSERT_TRUE(r.ok()) << r.message;
+    ASSERT_FALSE(written.empty());
+    written.setDrawMode(preview.drawMode());
+    EXPECT_TRUE(written == preview);
 }
 
 }  // namespace
