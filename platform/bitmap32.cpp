@@ -5,31 +5,6 @@
 
 namespace zib {
 
-namespace {
-inline int div255(int v)  // v / 255 rounded to nearest, for 0 <= v <= 255*255
-{
-    return (v + 127) / 255;
-}
-}  // namespace
-
-Color32 blendPixel(Color32 src, Color32 dst, int masterAlpha)
-{
-    int a = alphaOf(src);
-    if (masterAlpha != 255)
-        a = div255(a * masterAlpha);
-    if (a == 0)
-        return dst;
-    if (a == 255)
-        return src | 0xFF000000u;
-    auto mix = [a](int s, int d) {
-        int diff = (s - d) * a;
-        return d + (diff >= 0 ? (diff + 127) / 255 : -((-diff + 127) / 255));
-    };
-    const int outA = a + div255(alphaOf(dst) * (255 - a));
-    return color32(mix(redOf(src), redOf(dst)), mix(greenOf(src), greenOf(dst)),
-                   mix(blueOf(src), blueOf(dst)), outA);
-}
-
 Bitmap32::Bitmap32(int width, int height, Color32 fill)
 {
     setSize(width, height);

@@ -57,7 +57,25 @@ constexpr int intensityOf(Color32 c)
 }
 
 // Source-over blend of one pixel with an extra master alpha (see above).
-Color32 blendPixel(Color32 src, Color32 dst, int masterAlpha = 255);
+// Inline: it runs once per pixel of every blended picture and text.
+inline Color32 blendPixel(Color32 src, Color32 dst, int masterAlpha = 255)
+{
+    auto div255 = [](int v) { return (v + 127) / 255; };  // rounded, for 0 <= v <= 255*255
+    int a = alphaOf(src);
+    if (masterAlpha != 255)
+        a = div255(a * masterAlpha);
+    if (a == 0)
+        return dst;
+    if (a == 255)
+        return src | 0xFF000000u;
+    auto mix = [a](int s, int d) {
+        const int diff = (s - d) * a;
+        return d + (diff >= 0 ? (diff + 127) / 255 : -((-diff + 127) / 255));
+    };
+    const int outA = a + div255(alphaOf(dst) * (255 - a));
+    return color32(mix(redOf(src), redOf(dst)), mix(greenOf(src), greenOf(dst)), mix(blueOf(src), blueOf(dst)),
+                   outA);
+}
 
 enum class DrawMode { Opaque, Blend };
 
@@ -65,6 +83,29 @@ class Bitmap32 {
 public:
     Bitmap32() = default;
     Bitmap32(int width, int height, Color32 fill = 0);
+    Bitmap32(const Bitmap32&) = default;
+    Bitmap32& operator=(const Bitmap32&) = default;
+    // A moved-from bitmap is empty (0 x 0).
+    Bitmap32(Bitmap32&& o) noexcept
+        : width_(o.width_), height_(o.height_), pixels_(std::move(o.pixels_)), drawMode_(o.drawMode_),
+          masterAlpha_(o.masterAlpha_)
+    {
+        o.width_ = o.height_ = 0;
+        o.pixels_.clear();
+    }
+    Bitmap32& operator=(Bitmap32&& o) noexcept
+    {
+        if (this != &o) {
+            width_ = o.width_;
+            height_ = o.height_;
+            pixels_ = std::move(o.pixels_);
+            drawMode_ = o.drawMode_;
+            masterAlpha_ = o.masterAlpha_;
+            o.width_ = o.height_ = 0;
+            o.pixels_.clear();
+        }
+        return *this;
+    }
 
     // Largest side and pixel count a Bitmap32 accepts; anything larger is a
     // damaged size, not a picture.

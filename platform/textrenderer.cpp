@@ -7,7 +7,11 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <list>
+#include <memory>
+#include <mutex>
 
 namespace zib {
 
@@ -271,20 +275,73 @@ std::vector<uint8_t> TextRenderer::coverage(int width, int height, const std::st
     return render(lines, m, region, rect, !(flags & dtNoClip));
 }
 
+namespace {
+
+// The coverage of the texts drawn last.  A subtitle or a balloon's text is
+// drawn again with the same font at the same place in frame after frame of a
+// movie and of a preview; laying it out and rendering it is most of the
+// cost, so the result is kept.  It depends on nothing but the key.
+struct CoverageKey {
+    std::string utf8;
+    std::array<uint8_t, LogFontA::kSize> font{};
+    QRect rect;
+    QRect bounds;
+    uint32_t flags = 0;
+    bool operator==(const CoverageKey&) const = default;
+};
+struct CoverageEntry {
+    CoverageKey key;
+    QRect region;
+    std::shared_ptr<const std::vector<uint8_t>> cov;
+};
+constexpr size_t kCoverageEntries = 48;
+std::mutex gCoverageMutex;
+std::list<CoverageEntry> gCoverage;  // most recent first
+
+}  // namespace
+
 void TextRenderer::draw(Bitmap32& target, const std::string& utf8, const LogFontA& lf,
                         Color32 colour, const QRect& rect, uint32_t flags)
 {
     if (target.empty())
         return;
-    const Metrics m = metricsOf(lf);
-    const std::vector<PlacedLine> lines = layout(utf8, m, rect, flags);
-    const QRect region = inkRegion(lines, m, rect, flags, target.boundsRect());
+    CoverageKey key;
+    key.utf8 = utf8;
+    lf.encode(key.font.data());
+    key.rect = rect;
+    key.bounds = target.boundsRect();
+    key.flags = flags;
+    QRect region;
+    std::shared_ptr<const std::vector<uint8_t>> cov;
+    bool found = false;
+    {
+        std::lock_guard lk(gCoverageMutex);
+        for (auto it = gCoverage.begin(); it != gCoverage.end(); ++it) {
+            if (it->key == key) {
+                gCoverage.splice(gCoverage.begin(), gCoverage, it);
+                region = gCoverage.front().region;
+                cov = gCoverage.front().cov;
+                found = true;
+                break;
+            }
+        }
+    }
+    if (!found) {
+        const Metrics m = metricsOf(lf);
+        const std::vector<PlacedLine> lines = layout(utf8, m, rect, flags);
+        region = inkRegion(lines, m, rect, flags, target.boundsRect());
+        cov = std::make_shared<const std::vector<uint8_t>>(
+            region.isEmpty() ? std::vector<uint8_t>() : render(lines, m, region, rect, !(flags & dtNoClip)));
+        std::lock_guard lk(gCoverageMutex);
+        gCoverage.push_front(CoverageEntry{std::move(key), region, cov});
+        if (gCoverage.size() > kCoverageEntries)
+            gCoverage.pop_back();
+    }
     if (region.isEmpty())
         return;
-    const std::vector<uint8_t> cov = render(lines, m, region, rect, !(flags & dtNoClip));
     for (int y = 0; y < region.height(); ++y) {
         Color32* row = target.scanLine(region.top() + y) + region.left();
-        const uint8_t* c = cov.data() + size_t(y) * size_t(region.width());
+        const uint8_t* c = cov->data() + size_t(y) * size_t(region.width());
         for (int x = 0; x < region.width(); ++x)
             if (c[x])
                 row[x] = blendPixel(colour, row[x], c[x]);

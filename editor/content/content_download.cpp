@@ -9,6 +9,8 @@
 
 namespace zib {
 
+const char* const kContentUnreadableText = "받은 콘텐츠를 읽을 수 없어 적용하지 않았습니다.";
+
 struct ContentLinkHandler::Job {
     std::atomic<bool> cancel{false};
     bool superseded = false;

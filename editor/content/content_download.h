@@ -53,6 +53,9 @@ public:
 // The fetcher on the suite's HTTP client.
 std::shared_ptr<ContentFetcher> httpContentFetcher();
 
+// The notice the dialogs show when fetched content holds no picture.
+extern const char* const kContentUnreadableText;
+
 // Decodes a content body (the content library's image body) into a picture
 // with its alpha, draw mode blend; an empty picture when nothing decodes.
 Bitmap32 DecodeContentBody(const QByteArray& body);

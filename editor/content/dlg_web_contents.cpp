@@ -10,8 +10,6 @@
 
 namespace zib {
 
-const char* const kContentUnreadableText = "받은 콘텐츠를 읽을 수 없어 적용하지 않았습니다.";
-
 namespace {
 constexpr int kBodyWidth = 960;
 constexpr int kBodyHeight = 470;

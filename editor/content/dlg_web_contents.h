@@ -47,7 +47,4 @@ private:
     ImageButton* spSkinXFormButton2_ = nullptr;
 };
 
-// The text shown when fetched content holds no picture.
-extern const char* const kContentUnreadableText;
-
 }  // namespace zib

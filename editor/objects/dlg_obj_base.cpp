@@ -188,15 +188,15 @@ void DlgObjBase::SetVideoSize(int width, int height)
     lblRes_->setText(QStringLiteral("%1 x %2").arg(width).arg(height));
     if (width <= 0 || height <= 0 || !Bitmap32::sizeAllowed(width, height)) {
         fitScale_ = 1.0;
-        previewBitmap_ = Bitmap32();
+        videoWidth_ = videoHeight_ = 0;
         ImgView_->setBitmap(Bitmap32());
         return;
     }
+    videoWidth_ = width;
+    videoHeight_ = height;
     fitScale_ = std::min(double(ImgView_->width()) / width, double(ImgView_->height()) / height);
     ImgView_->setScale(width > ImgView_->width() || height > ImgView_->height() ? fitScale_ : 1.0);
-    previewBitmap_.setSize(width, height);
-    previewBitmap_.clear(0);
-    ImgView_->setBitmap(previewBitmap_);
+    ImgView_->setBitmap(Bitmap32(width, height, 0));
 }
 
 void DlgObjBase::SetCuts(const std::vector<CutInfo*>& basket)
@@ -386,21 +386,31 @@ void DlgObjBase::frameShown(qint64 time)
     composeFrame(time, true);
 }
 
+const Bitmap32& DlgObjBase::previewBitmap() const { return ImgView_->bitmap(); }
+
+void DlgObjBase::ComposeFrame(const Bitmap32& source, const CutInfo* cut, Bitmap32& scratch, Bitmap32& out)
+{
+    // The production's own steps: turned as the cut says, fitted into the
+    // output frame (cleared where the picture does not reach).
+    if (cut && CutTurnsFrames(*cut)) {
+        scratch = source;
+        OrientCutPicture(scratch, *cut);
+        FitPicture(scratch, out);
+    } else {
+        FitPicture(source, out);
+    }
+}
+
 void DlgObjBase::composeFrame(int64_t time, bool drawObjects)
 {
     const Bitmap32& shown = playback_->frame();
-    if (shown.empty() || previewBitmap_.empty())
+    Bitmap32& out = ImgView_->bitmap();
+    if (shown.empty() || out.empty())
         return;
-    // The production's own steps: turned as the cut says, fitted into the
-    // output frame (cleared where the picture does not reach).
-    frame_.picture = shown;
-    if (curCut_)
-        OrientCutPicture(frame_.picture, *curCut_);
-    frame_.FitInto(previewBitmap_);
+    ComposeFrame(shown, curCut_, turned_, out);
     if (drawObjects)
-        DrawPreview(time, previewBitmap_);
+        DrawPreview(time, out);
     ++composedFrames_;
-    ImgView_->bitmap() = previewBitmap_;
     ImgView_->bitmapChanged();
 }
 

@@ -37,7 +37,6 @@
 
 #include "av/playback.h"
 #include "editor/controls/frm_base.h"
-#include "engine/writer/video_manager.h"
 #include "platform/bitmap32.h"
 
 #include <QTimer>
@@ -84,10 +83,11 @@ public:
     bool clipOpen() const { return playback_->isOpen(); }
     double fitScale() const { return fitScale_; }
     int dragTag() const { return dragTag_; }
-    int videoWidth() const { return previewBitmap_.width(); }
-    int videoHeight() const { return previewBitmap_.height(); }
+    int videoWidth() const { return videoWidth_; }
+    int videoHeight() const { return videoHeight_; }
     av::Playback& playback() const { return *playback_; }
-    const Bitmap32& previewBitmap() const { return previewBitmap_; }
+    // The composed frame (the view's picture, of the output frame size).
+    const Bitmap32& previewBitmap() const;
     // Frames composed so far (each a DrawPreview call when objects are drawn).
     int composedFrames() const { return composedFrames_; }
     QTimer& positionTimer() { return timer_; }
@@ -122,6 +122,11 @@ public:
     int64_t XToTime(int x) const;
     // The first show: opens the first video cut.
     void FormShow();
+
+    // One preview frame as production makes it: source turned as the cut
+    // says (in scratch) and fitted into out, which has the output frame
+    // size.  The objects are drawn onto out afterwards.
+    static void ComposeFrame(const Bitmap32& source, const CutInfo* cut, Bitmap32& scratch, Bitmap32& out);
 
     // ---- virtual operations, in this order ----
     // Makes obj the current object and shows its span on the gauge.
@@ -180,8 +185,8 @@ private:
     int cutIndex_ = -1;
     FrameObj* curObject_ = nullptr;
     CutInfo* curCut_ = nullptr;
-    VideoFrame frame_;       // the shown frame, turned as the cut says
-    Bitmap32 previewBitmap_; // the composed frame, output size
+    Bitmap32 turned_;        // the shown frame, turned as the cut says
+    int videoWidth_ = 0, videoHeight_ = 0;
     double fitScale_ = 1.0;
     int composedFrames_ = 0;
     bool loopPending_ = false;

@@ -290,7 +290,6 @@ void DlgTextObj2::btnOkClick() { done(1); }
 
 void DlgTextObj2::EndEdit()
 {
-    endEditPosted_ = false;
     LayerCollection& layers = imgView()->layers();
     for (int i = layers.count() - 1; i >= 0; --i) {
         auto* layer = dynamic_cast<TextLayer*>(layers.at(i));
@@ -311,10 +310,16 @@ void DlgTextObj2::EndEdit()
 
 void DlgTextObj2::postEndEdit()
 {
-    if (endEditPosted_)
-        return;
-    endEditPosted_ = true;
-    QMetaObject::invokeMethod(this, &DlgTextObj2::EndEdit, Qt::QueuedConnection);
+    // After the press has been handled; a double click that comes first
+    // (starting an edit) makes a pending end stale.
+    const int token = ++endEditToken_;
+    QMetaObject::invokeMethod(
+        this,
+        [this, token] {
+            if (token == endEditToken_)
+                EndEdit();
+        },
+        Qt::QueuedConnection);
 }
 
 // ---- the view -----------------------------------------------------------------------
@@ -350,6 +355,7 @@ void DlgTextObj2::ImgViewDblClick()
     if (!selLayer_)
         return;
     EndEdit();
+    ++endEditToken_;
     selLayer_->setEditing(true);
     selLayer_->update();
     imgView()->viewport()->update();
@@ -370,10 +376,11 @@ void DlgTextObj2::memoTextChange()
 {
     if (loading_ || !selLayer_)
         return;
-    const std::string text = memoText_->toPlainText().toStdString();
+    // The memo's text, its lines joined with CR LF as the engine keeps text.
+    const std::string text = memoText_->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n")).toStdString();
     selLayer_->setText(text);
     if (TextFrameObj* obj = objectOf(selLayer_))
-        obj->text = selLayer_->text();
+        obj->text = text;
     selLayer_->update();
 }
 

@@ -87,7 +87,7 @@ private:
     FrameObjVector* textList_ = nullptr;
     uint32_t selectColor_ = 0x00FFFF;  // yellow
     bool loading_ = false;             // controls being filled from a layer
-    bool endEditPosted_ = false;
+    int endEditToken_ = 0;            // the deferred end of editing that still counts
 
     QComboBox* cbFontName_;
     QComboBox* cbFontStyle_;

@@ -4,8 +4,8 @@
 //   rotation and flips of the cut, letterbox into the output frame, the
 //   cut's filter objects, then its picture, balloon and text objects (at clip
 //   time), OnFrameRendered (border picture and logo), the cut's transition
-//   out of the movie's previous frame, OnWritePosition, the vertical flip of
-//   WMV frames, the encoder write, OnFrameWritten.
+//   out of the movie's previous frame, OnWritePosition, the encoder write
+//   (upright rows for every format), OnFrameWritten.
 #pragma once
 
 #include "platform/bitmap32.h"
@@ -35,5 +35,11 @@ class CutInfo;
 // previews both orient frames here, so a preview shows the picture as the
 // movie will.
 void OrientCutPicture(Bitmap32& picture, const CutInfo& cut);
+// True when OrientCutPicture changes the cut's frames.
+bool CutTurnsFrames(const CutInfo& cut);
+// Letterboxes a picture into the output frame as the writer does: target is
+// cleared to 0 and the picture stretched into the centred rectangle that
+// fits inside it (an opaque picture of target's size is copied as it is).
+void FitPicture(const Bitmap32& picture, Bitmap32& target);
 
 }  // namespace zib

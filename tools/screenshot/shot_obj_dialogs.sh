@@ -17,5 +17,5 @@ ffmpeg -hide_banner -nostdin -loglevel error -y \
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 export XDG_CONFIG_HOME="$tmp/config" XDG_CACHE_HOME="$tmp/cache" XDG_DATA_HOME="$tmp/data"
 xvfb-run -a -s "-screen 0 1280x1024x24" \
-  "$build/tools/screenshot/zib_shot_obj_dialogs" "$kind" "$tmp/clip.avi" "$out"
+  "$build/tools/screenshot/zib_shot_obj_dialogs" "$kind" "$tmp/clip.avi" "$out" "$(cd "$build" && pwd)/content"
 echo "saved $out"

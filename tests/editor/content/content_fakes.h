@@ -58,6 +58,16 @@ private:
     ShopBrowserFactory previous_;
 };
 
+// Takes the addresses handed to the desktop's browser
+// (QDesktopServices::setUrlHandler with the slot "open").
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
+
 class FakeFetcher : public ContentFetcher {
 public:
     ContentFetchResult fetch(const ContentFetchRequest& request, const std::atomic<bool>& cancel) override

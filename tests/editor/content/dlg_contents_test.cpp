@@ -8,6 +8,7 @@
 #include "platform/stream.h"
 #include "tests/editor/content/content_fakes.h"
 
+#include <QDesktopServices>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -128,6 +129,21 @@ TEST(DlgContents, ChoicesAndResults)
         clickLater(&dlg, "btnCancel");
         EXPECT_EQ(dlg.exec(), DlgContents::ResultCancel);
     }
+}
+
+// The banner opens the service's download page in the user's browser.
+TEST(DlgContents, BannerOpensTheDownloadPage)
+{
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler("https", &catcher, "open");
+    QDesktopServices::setUrlHandler("http", &catcher, "open");
+    DlgContents dlg;
+    dlg.imgDownloadClick();
+    QDesktopServices::unsetUrlHandler("https");
+    QDesktopServices::unsetUrlHandler("http");
+    ASSERT_EQ(catcher.opened.size(), 1);
+    EXPECT_EQ(catcher.opened[0], ContentLinkSettings::load().downloadPage());
+    EXPECT_EQ(catcher.opened[0].path(), "/download.jsp");
 }
 
 TEST_F(WebFixture, OpensTheShopsBorderPage)

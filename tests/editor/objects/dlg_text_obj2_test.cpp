@@ -1,0 +1,304 @@
+// The subtitle dialog: new subtitle defaults, layers from the cut's text
+// list, selecting the topmost box, in-place editing reaching the object,
+// deleting, playing and pausing.
+#include "editor/objects/dlg_text_obj2.h"
+
+#include "av/zibav_fake.h"
+#include "editor/modal.h"
+#include "engine/layers/text_layer.h"
+#include "engine/objects/obj_text.h"
+#include "tests/editor/objects/obj_dialog_support.h"
+
+#include <QColorDialog>
+#include <QComboBox>
+#include <QPlainTextEdit>
+
+#include <gtest/gtest.h>
+
+namespace zib {
+namespace {
+
+using namespace objtest;
+
+struct Rig {
+    Rig()
+    {
+        cuts.push_back(videoCut("a", 10 * kSecond, 40 * kSecond));
+        cuts.push_back(videoCut("b", 0, 10 * kSecond));
+        dlg = std::make_unique<DlgTextObj2>(nullptr, fakePlayback(&fake));
+        dlg->SetVideoSize(640, 480);
+        dlg->SetCuts(raw(cuts));
+        dlg->show();  // the first show opens the first cut
+    }
+    template <class T>
+    T* child(const char* name) const
+    {
+        return dlg->findChild<T*>(name);
+    }
+    TextFrameObj* text(size_t i) const
+    {
+        return static_cast<TextFrameObj*>(cuts[0]->objects.texts().at(i).get());
+    }
+    std::unique_ptr<TextFrameObj> subtitle(IntRect rect, const std::string& t) const
+    {
+        auto o = std::make_unique<TextFrameObj>();
+        o->text = t;
+        o->rect = rect;
+        o->start = 12 * kSecond;
+        o->duration = 4 * kSecond;
+        o->font.name = "굴림";
+        o->font.color = 0x0000FF;
+        o->font.style = fsItalic;
+        return o;
+    }
+
+    std::vector<std::unique_ptr<CutInfo>> cuts;
+    av::FakePlayback* fake = nullptr;
+    std::unique_ptr<DlgTextObj2> dlg;
+};
+
+TEST(DlgTextObj2, ANewSubtitlesDefaults)
+{
+    Rig r;
+    EXPECT_EQ(r.child<QComboBox>("cbFontName")->currentText(), QString::fromUtf8("굴림"));
+    EXPECT_EQ(r.child<QComboBox>("cbFontStyle")->currentIndex(), 2);
+    EXPECT_EQ(r.child<QComboBox>("cbFxStart")->currentIndex(), 2);
+    EXPECT_EQ(r.child<QComboBox>("cbFxEnd")->currentIndex(), 1);
+    r.child<QPlainTextEdit>("memoText")->setPlainText("안녕하세요\nHello");
+    r.dlg->btnAddClick();
+    ASSERT_EQ(r.cuts[0]->objects.texts().size(), 1u);
+    const TextFrameObj* t = r.text(0);
+    EXPECT_EQ(t->text, "안녕하세요\r\nHello\r\n");  // the layer's lines, each with its break
+    EXPECT_TRUE(t->font.bold());
+    EXPECT_FALSE(t->font.italic());
+    EXPECT_EQ(t->font.color, 0x00FFFFu);  // yellow
+    EXPECT_EQ(t->font.name, "굴림");
+    EXPECT_EQ(t->rect.width(), 250);
+    EXPECT_EQ(t->rect.height(), 70);
+    // Near the frame's middle: the centred box moved by 0 to 29 pixels.
+    EXPECT_GE(t->rect.left, (640 - 250) / 2);
+    EXPECT_LT(t->rect.left, (640 - 250) / 2 + 30);
+    EXPECT_GE(t->rect.top, (480 - 70) / 2);
+    EXPECT_LT(t->rect.top, (480 - 70) / 2 + 30);
+    EXPECT_EQ(t->appearKind, 2u);
+    EXPECT_EQ(t->disappearKind, 1u);
+    EXPECT_EQ(t->appearLength, 5'000'000);
+    EXPECT_EQ(t->disappearLength, 5'000'000);
+    // The span: the whole clip right after opening.
+    EXPECT_EQ(t->start, 10 * kSecond);
+    EXPECT_EQ(t->duration, 30 * kSecond);
+    // It is selected and current, shown by a layer at its box.
+    ASSERT_NE(r.dlg->selLayer(), nullptr);
+    EXPECT_EQ(r.dlg->objectOf(r.dlg->selLayer()), t);
+    EXPECT_EQ(r.dlg->curObject(), t);
+    EXPECT_EQ(roundRect(r.dlg->selLayer()->location()), t->rect.toQRect());
+    EXPECT_EQ(r.dlg->imgView()->selected(), r.dlg->selLayer());
+    // An empty text is added all the same.
+    r.child<QPlainTextEdit>("memoText")->clear();
+    r.dlg->btnAddClick();
+    EXPECT_EQ(r.cuts[0]->objects.texts().size(), 2u);
+}
+
+TEST(DlgTextObj2, LayersComeFromTheCutAndGoWithIt)
+{
+    Rig r;
+    r.cuts[1]->objects.AddText(r.subtitle({10, 20, 200, 80}, "b1"));
+    r.cuts[1]->objects.AddText(r.subtitle({30, 40, 300, 120}, "b2"));
+    r.dlg->btnNextClick();
+    ASSERT_EQ(r.dlg->imgView()->layers().count(), 2);
+    auto* first = dynamic_cast<TextLayer*>(r.dlg->imgView()->layers().at(0));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->text(), "b1\r\n");
+    EXPECT_EQ(first->fontName, "굴림");
+    EXPECT_EQ(first->colour, 0x0000FFu);
+    EXPECT_TRUE(first->italic);
+    EXPECT_FALSE(first->bold);
+    EXPECT_EQ(roundRect(first->location()), QRect(10, 20, 190, 60));
+    EXPECT_EQ(r.dlg->selLayer(), nullptr);
+    r.dlg->btnPrevClick();
+    EXPECT_EQ(r.dlg->imgView()->layers().count(), 0);
+}
+
+TEST(DlgTextObj2, AClickSelectsTheTopmostBoxUnderIt)
+{
+    Rig r;
+    r.cuts[0]->objects.AddText(r.subtitle({100, 100, 300, 200}, "bottom"));
+    r.cuts[0]->objects.AddText(r.subtitle({200, 150, 400, 250}, "top"));
+    r.dlg->SelectCut(0);
+    ImageView* view = r.dlg->imgView();
+    clickPicture(view, {250, 175});  // in both
+    ASSERT_NE(r.dlg->selLayer(), nullptr);
+    EXPECT_EQ(r.dlg->objectOf(r.dlg->selLayer()), r.text(1));
+    EXPECT_EQ(r.child<QPlainTextEdit>("memoText")->toPlainText(), "top\n");
+    EXPECT_EQ(r.child<QComboBox>("cbFontStyle")->currentIndex(), 1);
+    EXPECT_EQ(r.dlg->selectColor(), 0x0000FFu);
+    // The span markers show the selected subtitle's span.
+    EXPECT_EQ(r.dlg->rangeStart(), 12 * kSecond);
+    EXPECT_EQ(r.dlg->rangeEnd(), 16 * kSecond);
+    clickPicture(view, {120, 120});  // only in the lower one
+    EXPECT_EQ(r.dlg->objectOf(r.dlg->selLayer()), r.text(0));
+    clickPicture(view, {600, 450});  // on no box
+    EXPECT_EQ(r.dlg->selLayer(), nullptr);
+}
+
+TEST(DlgTextObj2, DraggingTheBandMovesTheSubtitle)
+{
+    Rig r;
+    r.cuts[0]->objects.AddText(r.subtitle({100, 100, 300, 200}, "move me"));
+    r.dlg->SelectCut(0);
+    ImageView* view = r.dlg->imgView();
+    const QPoint from = view->pictureToControl({150, 150}).toPoint();
+    const QPoint to = view->pictureToControl({250, 190}).toPoint();
+    mouse(view->viewport(), QEvent::MouseButtonPress, from);
+    mouse(view->viewport(), QEvent::MouseMove, to);
+    mouse(view->viewport(), QEvent::MouseButtonRelease, to);
+    const IntRect rect = r.text(0)->rect;
+    EXPECT_NEAR(rect.left, 200, 2);
+    EXPECT_NEAR(rect.top, 140, 2);
+    EXPECT_EQ(rect.width(), 200);
+    EXPECT_EQ(rect.height(), 100);
+}
+
+TEST(DlgTextObj2, TextTypedInPlaceReachesTheObjectWhenEditingEnds)
+{
+    Rig r;
+    r.cuts[0]->objects.AddText(r.subtitle({100, 100, 300, 200}, "old"));
+    r.dlg->SelectCut(0);
+    ImageView* view = r.dlg->imgView();
+    clickPicture(view, {150, 150});
+    clickPicture(view, {150, 150}, QEvent::MouseButtonDblClick);
+    TextLayer* layer = r.dlg->selLayer();
+    ASSERT_NE(layer, nullptr);
+    ASSERT_TRUE(layer->editing());
+    view->renderBuffer();  // the paint that shows the memo
+    ASSERT_NE(layer->editor(), nullptr);
+    layer->editor()->setPlainText("new text");
+    // A click inside the selected subtitle keeps editing.
+    clickPicture(view, {160, 160});
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(layer->editing());
+    EXPECT_EQ(r.text(0)->text, "old");
+    // A click elsewhere ends it; the text reaches the object.
+    clickPicture(view, {500, 400});
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(layer->editing());
+    EXPECT_EQ(r.text(0)->text, "new text\r\n");
+}
+
+TEST(DlgTextObj2, EditingTheSelectedSubtitle)
+{
+    Rig r;
+    r.cuts[0]->objects.AddText(r.subtitle({100, 100, 300, 200}, "x"));
+    r.dlg->SelectCut(0);
+    // Without a selection only the colour well changes.
+    r.dlg->imgCommonColorkClick(0);
+    EXPECT_EQ(r.dlg->selectColor(), DlgTextObj2::kPalette[0]);
+    EXPECT_EQ(r.text(0)->font.color, 0x0000FFu);
+    clickPicture(r.dlg->imgView(), {150, 150});
+    TextLayer* layer = r.dlg->selLayer();
+    ASSERT_NE(layer, nullptr);
+    r.dlg->imgCommonColorkClick(43);
+    EXPECT_EQ(r.text(0)->font.color, 0x01007Au);
+    EXPECT_EQ(layer->colour, 0x01007Au);
+    r.child<QComboBox>("cbFontStyle")->setCurrentIndex(3);
+    EXPECT_TRUE(r.text(0)->font.bold());
+    EXPECT_TRUE(r.text(0)->font.italic());
+    EXPECT_TRUE(layer->bold && layer->italic);
+    r.child<QComboBox>("cbFontStyle")->setCurrentIndex(0);
+    EXPECT_FALSE(r.text(0)->font.bold() || r.text(0)->font.italic());
+    r.child<QComboBox>("cbFxStart")->setCurrentIndex(4);
+    r.child<QComboBox>("cbFxEnd")->setCurrentIndex(0);
+    EXPECT_EQ(r.text(0)->appearKind, 4u);
+    EXPECT_EQ(r.text(0)->disappearKind, 0u);
+    r.child<QPlainTextEdit>("memoText")->setPlainText("a\nb");
+    EXPECT_EQ(r.text(0)->text, "a\r\nb");
+    EXPECT_EQ(layer->lines, (std::vector<std::string>{"a", "b"}));
+    // The colour dialog.
+    ScopedModalAnswer answer([](QDialog& d) {
+        auto& c = dynamic_cast<QColorDialog&>(d);
+        EXPECT_EQ(c.windowTitle(), QString::fromUtf8("색상선택"));
+        c.setCurrentColor(QColor(1, 2, 3));
+        return int(QDialog::Accepted);
+    });
+    r.dlg->btnColorClick();
+    EXPECT_EQ(r.text(0)->font.color, 0x030201u);
+}
+
+TEST(DlgTextObj2, DeletingLetsGoOfTheObject)
+{
+    Rig r;
+    r.cuts[0]->objects.AddText(r.subtitle({100, 100, 300, 200}, "gone"));
+    r.cuts[0]->objects.AddText(r.subtitle({300, 300, 500, 400}, "stays"));
+    r.dlg->SelectCut(0);
+    clickPicture(r.dlg->imgView(), {150, 150});
+    ASSERT_NE(r.dlg->curObject(), nullptr);
+    r.dlg->btnDeleteClick();
+    ASSERT_EQ(r.cuts[0]->objects.texts().size(), 1u);
+    EXPECT_EQ(r.text(0)->text, "stays");
+    EXPECT_EQ(r.dlg->curObject(), nullptr);
+    EXPECT_EQ(r.dlg->selLayer(), nullptr);
+    EXPECT_FALSE(r.dlg->imgLeftRange()->isVisibleTo(r.dlg->body()));
+    // A span drag afterwards changes no object.
+    const int64_t start = r.text(0)->start, duration = r.text(0)->duration;
+    dragMarker(r.dlg->imgRightRange(), r.dlg->gauge()->x() + 100);
+    EXPECT_EQ(r.text(0)->start, start);
+    EXPECT_EQ(r.text(0)->duration, duration);
+    // Deleting without a selection does nothing.
+    r.dlg->btnDeleteClick();
+    EXPECT_EQ(r.cuts[0]->objects.texts().size(), 1u);
+}
+
+TEST(DlgTextObj2, PlayingComposesTheSubtitlesPausingShowsTheLayers)
+{
+    Rig r;
+    auto sub = r.subtitle({0, 0, 640, 480}, "X");
+    sub->start = 10 * kSecond;
+    sub->duration = 30 * kSecond;
+    sub->font.color = 0xFFFFFF;
+    r.cuts[0]->objects.AddText(std::move(sub));
+    r.dlg->SelectCut(0);
+    clickPicture(r.dlg->imgView(), {320, 240});
+    ASSERT_NE(r.dlg->selLayer(), nullptr);
+    const Color32 frame = av::FakeClip::frameColour(r.fake->frameNumber());
+
+    r.dlg->btnPlayClick();
+    EXPECT_EQ(r.dlg->selLayer(), nullptr);
+    EXPECT_FALSE(r.dlg->imgView()->layers().at(0)->visible());
+    r.fake->clock().advance(kSecond);
+    r.fake->pump();
+    // The subtitle is in the composed frame.
+    const Bitmap32& shown = r.dlg->imgView()->bitmap();
+    int white = 0;
+    for (int y = 0; y < 480; y += 4)
+        for (int x = 0; x < 640; x += 4)
+            white += shown.pixel(x, y) == 0xFFFFFFFFu;
+    EXPECT_GT(white, 100);
+
+    r.dlg->btnStopClick();
+    EXPECT_FALSE(r.dlg->playing());
+    EXPECT_TRUE(r.dlg->imgView()->layers().at(0)->visible());
+    // Paused: the frame without drawn subtitles (the layer shows them).
+    const Color32 paused = av::FakeClip::frameColour(r.fake->frameNumber());
+    EXPECT_NE(paused, frame);
+    for (int y = 0; y < 480; y += 8)
+        for (int x = 0; x < 640; x += 8)
+            ASSERT_EQ(r.dlg->imgView()->bitmap().pixel(x, y), paused) << x << "," << y;
+}
+
+TEST(DlgTextObj2, AfterASpanDragTheSelectionIsClearedAndTheLayersShow)
+{
+    Rig r;
+    r.cuts[0]->objects.AddText(r.subtitle({100, 100, 300, 200}, "s"));
+    r.dlg->SelectCut(0);
+    clickPicture(r.dlg->imgView(), {150, 150});
+    TextFrameObj* t = r.text(0);
+    dragMarker(r.dlg->imgRightRange(), r.dlg->gauge()->x() + r.dlg->gauge()->width() / 2);
+    EXPECT_EQ(r.dlg->selLayer(), nullptr);
+    EXPECT_TRUE(r.dlg->imgView()->layers().at(0)->visible());
+    EXPECT_EQ(t->start, 12 * kSecond);
+    EXPECT_EQ(t->duration, r.dlg->rangeEnd() - 12 * kSecond);
+    EXPECT_NEAR(double(r.dlg->rangeEnd()), 25.0 * kSecond, 0.2 * kSecond);
+}
+
+}  // namespace
+}  // namespace zib
