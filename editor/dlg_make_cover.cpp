@@ -59,10 +59,7 @@ QWidget* colourPanel(QWidget* parent, const QString& name, const QRect& geometry
     auto* w = new QWidget(parent);
     w->setObjectName(name);
     w->setGeometry(geometry);
-    w->setAutoFillBackground(true);
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, QColor::fromRgb(rgb));
-    w->setPalette(pal);
+    fillBackground(w, QColor::fromRgb(rgb));
     w->setProperty("rgb", uint(rgb & 0xFFFFFF));
     w->setCursor(Qt::PointingHandCursor);
     return w;
@@ -121,10 +118,7 @@ DlgMakeCover::~DlgMakeCover()
 void DlgMakeCover::buildControls()
 {
     QWidget* b = body();
-    b->setAutoFillBackground(true);
-    QPalette pal = b->palette();
-    pal.setColor(QPalette::Window, kBackColour);
-    b->setPalette(pal);
+    fillBackground(b, kBackColour);
 
     // The canvas.
     Panel1_ = makePanel(b, "Panel1", QRect(12, 12, kViewWidth + 2, kViewHeight + 2), QColor(0x9A, 0x9A, 0x9A));

@@ -2,6 +2,7 @@
 
 #include "editor/controls/image_button.h"
 #include "editor/controls/skin.h"
+#include "editor/form_helpers.h"
 #include "editor/message_box.h"
 #include "engine/cut_info.h"
 #include "engine/util_common.h"
@@ -80,10 +81,7 @@ QWidget* panel(QWidget* parent, const char* name, const QRect& geometry, const Q
     auto* w = new QWidget(parent);
     w->setObjectName(name);
     w->setGeometry(geometry);
-    w->setAutoFillBackground(true);
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, colour);
-    w->setPalette(pal);
+    fillBackground(w, colour);
     return w;
 }
 
@@ -158,10 +156,7 @@ DlgSaveVideo::~DlgSaveVideo()
 void DlgSaveVideo::buildControls()
 {
     QWidget* b = body();
-    b->setAutoFillBackground(true);
-    QPalette pal = b->palette();
-    pal.setColor(QPalette::Window, kBackColour);
-    b->setPalette(pal);
+    fillBackground(b, kBackColour);
 
     Label2_ = label(b, "Label2", QStringLiteral("상           태 :"), QRect(20, 16, 72, 16));
     lblInfo_ = label(b, "lblInfo", QStringLiteral("동영상을 제작을 완료 하였습니다..."), QRect(96, 16, 250, 16));

@@ -2,6 +2,7 @@
 
 #include "editor/controls/image_button.h"
 #include "editor/dlg_time_range.h"
+#include "editor/form_helpers.h"
 #include "editor/message_box.h"
 #include "editor/modal.h"
 #include "editor/wnd_player_pictures.h"
@@ -91,17 +92,6 @@ private:
     std::function<void(QPainter&, const QRect&)> paint_;
 };
 
-QWidget* colourPanel(QWidget* parent, const char* name, QRgb colour)
-{
-    auto* w = new QWidget(parent);
-    w->setObjectName(name);
-    w->setAutoFillBackground(true);
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, QColor(colour));
-    w->setPalette(pal);
-    return w;
-}
-
 QLabel* marker(QWidget* parent, const char* name, MarkerKind kind, int tag, const QString& hint)
 {
     auto* l = new QLabel(parent);
@@ -157,8 +147,9 @@ WndPlayer::~WndPlayer()
 
 void WndPlayer::buildControls()
 {
-    shpBack_ = colourPanel(this, "shpBack", qRgb(0, 0, 0));
-    pnlBack_ = colourPanel(this, "pnlBack", winColorRgb(0xDDDDDD));
+    // Both panels are placed by layoutControls.
+    shpBack_ = makePanel(this, "shpBack", QRect(), QColor(qRgb(0, 0, 0)));
+    pnlBack_ = makePanel(this, "pnlBack", QRect(), QColor(winColorRgb(0xDDDDDD)));
     imgLogo_ = new QLabel(pnlBack_);
     imgLogo_->setObjectName("imgLogo");
     imgLogo_->setPixmap(QPixmap::fromImage(idlePicture()));

@@ -1,6 +1,7 @@
 #include "editor/content/content_widgets.h"
 
 #include "editor/controls/skin.h"
+#include "editor/form_helpers.h"
 
 #include <QFile>
 #include <QLabel>
@@ -40,10 +41,7 @@ QWidget* contentPanel(QWidget* parent, const char* name, const QRect& geometry, 
     auto* w = new QWidget(parent);
     w->setObjectName(name);
     w->setGeometry(geometry);
-    w->setAutoFillBackground(true);
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, colour);
-    w->setPalette(pal);
+    fillBackground(w, colour);
     return w;
 }
 

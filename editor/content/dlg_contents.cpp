@@ -3,6 +3,7 @@
 #include "contentlib/ornalib.h"
 #include "editor/content/content_link.h"
 #include "editor/content/content_widgets.h"
+#include "editor/form_helpers.h"
 #include "platform/bmp.h"
 #include "platform/stream.h"
 
@@ -46,10 +47,7 @@ DlgContents::DlgContents(QWidget* parent) : FrmBase(parent)
     setBodySize(kBodyWidth, kBodyHeight);
 
     QWidget* b = body();
-    b->setAutoFillBackground(true);
-    QPalette pal = b->palette();
-    pal.setColor(QPalette::Window, kBackColour);
-    b->setPalette(pal);
+    fillBackground(b, kBackColour);
 
     lblBorder_ = contentLabel(b, "lblBorder", QStringLiteral("배경"), QRect());
     pnlBorders_ = new QWidget(b);

@@ -133,13 +133,7 @@ DlgBalloonObj::~DlgBalloonObj()
 void DlgBalloonObj::buildControls()
 {
     QWidget* b = body();
-    auto* pnlBack = new QWidget(b);
-    pnlBack->setObjectName("pnlBack");
-    pnlBack->setGeometry(14, 428, 450, 118);
-    pnlBack->setAutoFillBackground(true);
-    QPalette pal = pnlBack->palette();
-    pal.setColor(QPalette::Window, QColor(232, 233, 236));
-    pnlBack->setPalette(pal);
+    auto* pnlBack = makePanel(b, "pnlBack", QRect(14, 428, 450, 118), QColor(232, 233, 236));
     for (int i = 0; i < 10; ++i) {
         auto* btn = new ImageButton(pnlBack);
         btn->setObjectName(QStringLiteral("btnBalloon%1").arg(i + 1));
@@ -185,13 +179,7 @@ void DlgBalloonObj::buildControls()
     lvBalloon_->header()->resizeSection(0, 44);
     lvBalloon_->header()->setStretchLastSection(true);
 
-    pnlTip_ = new QWidget(b);
-    pnlTip_->setObjectName("pnlTip");
-    pnlTip_->setGeometry(237, 634, 226, 45);
-    pnlTip_->setAutoFillBackground(true);
-    QPalette tip = pnlTip_->palette();
-    tip.setColor(QPalette::Window, Qt::white);
-    pnlTip_->setPalette(tip);
+    pnlTip_ = makePanel(b, "pnlTip", QRect(237, 634, 226, 45), Qt::white);
     makeColourLabel(pnlTip_, "lblTip1", QStringLiteral("먼저, 말풍선을 선택하고"), QRect(10, 5, 210, 17), Qt::red);
     makeColourLabel(pnlTip_, "lblTip2", QStringLiteral("추가버튼을 누르세요."), QRect(10, 23, 210, 17), Qt::red);
 

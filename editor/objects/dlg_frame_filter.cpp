@@ -167,13 +167,7 @@ void DlgFrameFilter::buildControls()
     lbFilterList_ = new QListWidget(b);
     lbFilterList_->setObjectName("lbFilterList");
     lbFilterList_->setGeometry(12, 418, 200, 100);
-    pnlTip_ = new QWidget(b);
-    pnlTip_->setObjectName("pnlTip");
-    pnlTip_->setGeometry(14, 440, 196, 50);
-    pnlTip_->setAutoFillBackground(true);
-    QPalette tip = pnlTip_->palette();
-    tip.setColor(QPalette::Window, Qt::white);
-    pnlTip_->setPalette(tip);
+    pnlTip_ = makePanel(b, "pnlTip", QRect(14, 440, 196, 50), Qt::white);
     makeColourLabel(pnlTip_, "lblTip1", QStringLiteral("먼저, 추가버튼을 눌러 편집"), QRect(8, 6, 186, 18), Qt::red);
     makeColourLabel(pnlTip_, "lblTip2", QStringLiteral("효과 목록을 생성 하십시오."), QRect(8, 26, 186, 18), Qt::red);
 

@@ -71,10 +71,7 @@ DlgObjBase::DlgObjBase(QWidget* parent, std::unique_ptr<av::Playback> playback)
     btnMaximize()->hide();
     setBodySize(478, 430);
     QWidget* b = body();
-    b->setAutoFillBackground(true);
-    QPalette pal = b->palette();
-    pal.setColor(QPalette::Window, kBackColour);
-    b->setPalette(pal);
+    fillBackground(b, kBackColour);
     buildControls();
     arrangePreview(QRect(14, 40, 450, 300));
 
