@@ -28,36 +28,9 @@ constexpr int kGaugeHeight = 7;
 constexpr int kWaitMs = 3000;  // longest wait for the decoder after a seek
 const QColor kBackColour(243, 243, 243);
 
-class GaugeBox : public QWidget {
-public:
-    GaugeBox(QWidget* parent, std::function<void(QPainter&, const QRect&)> paint)
-        : QWidget(parent), paint_(std::move(paint))
-    {
-        setObjectName("pboxGauge");
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        paint_(p, rect());
-    }
-
-private:
-    std::function<void(QPainter&, const QRect&)> paint_;
-};
-
 QLabel* marker(QWidget* parent, const char* name, MarkerKind kind, int tag, const char* hint)
 {
-    auto* l = new QLabel(parent);
-    l->setObjectName(name);
-    l->setPixmap(QPixmap::fromImage(markerPicture(kind)));
-    l->resize(kMarkerWidth, kMarkerHeight);
-    l->setProperty("tag", tag);
-    QString h = QString::fromUtf8(hint);
-    l->setToolTip(h.mid(h.indexOf('|') + 1));
-    l->setCursor(Qt::SizeHorCursor);
-    return l;
+    return makeMarker(parent, name, kind, tag, longHint(hint));
 }
 
 }  // namespace
@@ -103,7 +76,7 @@ void DlgObjBase::buildControls()
         ImgView_->viewport()->setPalette(p);
         ImgView_->viewport()->setAutoFillBackground(true);
     }
-    pboxGauge_ = new GaugeBox(b, [this](QPainter& p, const QRect& r) { paintGauge(p, r); });
+    pboxGauge_ = new PaintBox(b, "pboxGauge", [this](QPainter& p, const QRect& r) { paintGauge(p, r); });
     imgLeftRange_ = marker(b, "imgLeftRange", MarkerKind::RangeStart, 2,
                            "|자르기 시작영역 지정 버튼입니다. 마우스로 이 버튼을 움직여 잘라낼 동영상의 시작점을 "
                            "선택하십시오.");
@@ -320,13 +293,7 @@ void DlgObjBase::MovePlayMarker(int64_t t) { imgProgress_->move(gaugeLeft() + Ti
 
 void DlgObjBase::paintGauge(QPainter& p, const QRect& r)
 {
-    p.fillRect(r, QColor(winColorRgb(0x71635D)));
-    p.setPen(QColor(winColorRgb(0x554A46)));
-    p.drawLine(r.left(), r.bottom(), r.left(), r.top());
-    p.drawLine(r.left(), r.top(), r.right(), r.top());
-    p.setPen(QColor(winColorRgb(0x7A6966)));
-    p.drawLine(r.right(), r.top(), r.right(), r.bottom());
-    p.drawLine(r.right(), r.bottom(), r.left(), r.bottom());
+    paintGaugeFrame(p, r);
     if (!imgLeftRange_->isVisibleTo(body()))
         return;
     const int left = imgLeftRange_->x() + 3 - gaugeLeft() + 1;
