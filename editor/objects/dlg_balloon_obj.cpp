@@ -183,20 +183,10 @@ void DlgBalloonObj::buildControls()
     makeColourLabel(pnlTip_, "lblTip1", QStringLiteral("먼저, 말풍선을 선택하고"), QRect(10, 5, 210, 17), Qt::red);
     makeColourLabel(pnlTip_, "lblTip2", QStringLiteral("추가버튼을 누르세요."), QRect(10, 23, 210, 17), Qt::red);
 
-    QFont small = font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
-    auto* info1 = makeLabel(b, "lblInfo1",
-                            QStringLiteral("1. 말풍선 선택 > 추가 > 글꼴 > 내용입력 > 삽입구간설정 > 미리보기 "),
-                            QRect(14, 686, 350, 16));
-    auto* info2 = makeLabel(b, "lblInfo2",
-                            QStringLiteral("2. 편집화면 > 대상선택 > 색상, 글꼴, 문자, 위치변경 > 삽입구간변경"),
-                            QRect(14, 703, 350, 16));
-    for (QLabel* l : {info1, info2}) {
-        l->setFont(small);
-        QPalette p = l->palette();
-        p.setColor(QPalette::WindowText, QColor(90, 90, 90));
-        l->setPalette(p);
-    }
+    addInfoLines(QStringLiteral("1. 말풍선 선택 > 추가 > 글꼴 > 내용입력 > 삽입구간설정 > 미리보기 "),
+                 QRect(14, 686, 350, 16),
+                 QStringLiteral("2. 편집화면 > 대상선택 > 색상, 글꼴, 문자, 위치변경 > 삽입구간변경"),
+                 QRect(14, 703, 350, 16));
     auto* ok = makePushButton(b, "spSkinXFormButton1", QStringLiteral("확인"));
     ok->move(478 - 14 - ok->width(), 688);
 

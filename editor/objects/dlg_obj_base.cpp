@@ -256,6 +256,21 @@ void DlgObjBase::ResetRange()
     rangeEnd_ = clipEnd_;
 }
 
+void DlgObjBase::addInfoLines(const QString& first, const QRect& firstPlace, const QString& second,
+                              const QRect& secondPlace)
+{
+    QFont small = font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    QLabel* info1 = makeLabel(body(), "lblInfo1", first, firstPlace);
+    QLabel* info2 = makeLabel(body(), "lblInfo2", second, secondPlace);
+    for (QLabel* l : {info1, info2}) {
+        l->setFont(small);
+        QPalette p = l->palette();
+        p.setColor(QPalette::WindowText, QColor(90, 90, 90));
+        l->setPalette(p);
+    }
+}
+
 // ---- gauge --------------------------------------------------------------------------------
 
 int DlgObjBase::TimeToX(int64_t t) const
