@@ -1,6 +1,7 @@
 // The FFmpeg reader: demux, decode, convert to Bitmap32 and to 44.1 kHz
 // stereo s16, and hand the range [start, end] to the callbacks.
 #include "av/ff_internal.h"
+#include "av/ff_streams.h"
 #include "av/picture_pool.h"
 #include "av/seek_lead_in.h"
 
@@ -91,26 +92,7 @@ bool riffCutOff(int fd)
     return stated + 8 > uint64_t(st.st_size);
 }
 
-CodecPtr openDecoder(AVStream* st)
-{
-    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
-    if (!codec)
-        return nullptr;
-    CodecPtr ctx(avcodec_alloc_context3(codec));
-    if (!ctx || avcodec_parameters_to_context(ctx.get(), st->codecpar) < 0)
-        return nullptr;
-    ctx->pkt_timebase = st->time_base;
-    if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
-        ctx->max_pixels = kMaxSourcePixels;  // no picture larger than the encoder takes
-        ctx->thread_count = 0;  // as many as the machine has
-        ctx->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-    }
-    if (avcodec_open2(ctx.get(), codec, nullptr) < 0)
-        return nullptr;
-    return ctx;
-}
-
-class FfReader final : public Reader {
+class FfReader final : public Reader, private DecodedStreams {
 public:
     ~FfReader() override { av_channel_layout_uninit(&swrLayout_); }
 
@@ -171,15 +153,7 @@ private:
     bool toBitmap(const AVFrame* f, Bitmap32& out);
     bool setupResampler(const AVFrame* f);
 
-    MediaInput fmt_;
-    int vIdx_ = -1, aIdx_ = -1;
-    CodecPtr vDec_, aDec_;
-    AVRational vTb_{0, 1}, aTb_{0, 1};
-    int64_t vOrigin_ = 0, aOrigin_ = 0;  // the common origin in each stream's time base
-    int64_t originUs_ = 0;               // ... in AV_TIME_BASE units
-    int64_t frameTicks_ = kTicksPerSecond / kFramesPerSecond;
     int64_t audioStreamStart_ = 0;  // media time at which the sound stream begins
-    int64_t duration_ = 0;
     int64_t vEnd_ = kNoTime, aEnd_ = kNoTime;  // stated ends of the streams
     bool cutOff_ = false;  // the file is shorter than its own header says
     bool fresh_ = true;  // nothing read since opening
@@ -205,22 +179,9 @@ bool FfReader::open(const std::string& path, std::string* error)
     if (!fmt_)
         return false;
     AVFormatContext* raw = fmt_.get();
-
-    // The video stream: the best one that is a real picture stream (cover
-    // art of a music file does not count).
-    int best = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (best >= 0 && (raw->streams[best]->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
-        best = -1;
-        for (unsigned i = 0; i < raw->nb_streams; ++i) {
-            const AVStream* s = raw->streams[i];
-            if (s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(s->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
-                best = int(i);
-                break;
-            }
-        }
-    }
-    if (best >= 0) {
-        const AVCodecParameters* par = raw->streams[best]->codecpar;
+    const int picture = pictureStream(raw);
+    if (picture >= 0) {
+        const AVCodecParameters* par = raw->streams[picture]->codecpar;
         if (par->width > kMaxSourceSide || par->height > kMaxSourceSide) {
             if (error)
                 *error = "the picture of " + path + " is larger than " + std::to_string(kMaxSourceSide) + " x " +
@@ -228,58 +189,14 @@ bool FfReader::open(const std::string& path, std::string* error)
                          std::to_string(par->height) + ")";
             return false;
         }
-        vDec_ = openDecoder(raw->streams[best]);
-        if (vDec_ && sourcePictureAllowed(vDec_->width, vDec_->height) && Bitmap32::sizeAllowed(vDec_->width, vDec_->height))
-            vIdx_ = best;
-        else
-            vDec_.reset();
     }
-    best = av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, vIdx_, nullptr, 0);
-    if (best >= 0) {
-        aDec_ = openDecoder(raw->streams[best]);
-        if (aDec_ && aDec_->ch_layout.nb_channels > 0 && aDec_->sample_rate > 0)
-            aIdx_ = best;
-        else
-            aDec_.reset();
-    }
-    if (vIdx_ < 0 && aIdx_ < 0) {
+    if (!openStreams(DecoderUse::Production)) {
         if (error)
             *error = "no audio or video that can be decoded in " + path;
         return false;
     }
-    for (unsigned i = 0; i < raw->nb_streams; ++i)
-        if (int(i) != vIdx_ && int(i) != aIdx_)
-            raw->streams[i]->discard = AVDISCARD_ALL;
-
-    // Time 0 is the start of the picture stream (of the sound stream in a
-    // file without pictures): the first frame is at 0, and sound that begins
-    // later than the pictures keeps its distance.
-    int64_t origin = AV_NOPTS_VALUE;
-    for (int idx : {vIdx_, aIdx_}) {
-        if (idx < 0)
-            continue;
-        const AVStream* s = raw->streams[idx];
-        if (s->start_time != AV_NOPTS_VALUE) {
-            origin = av_rescale_q(s->start_time, s->time_base, AV_TIME_BASE_Q);
-            break;
-        }
-    }
-    if (origin == AV_NOPTS_VALUE)
-        origin = raw->start_time != AV_NOPTS_VALUE ? raw->start_time : 0;
-    originUs_ = std::clamp<int64_t>(origin, -kMaxTicks / 10, kMaxTicks / 10);
-
-    if (vIdx_ >= 0) {
-        AVStream* s = raw->streams[vIdx_];
-        vTb_ = s->time_base;
-        vOrigin_ = av_rescale_q(originUs_, AV_TIME_BASE_Q, vTb_);
-        AVRational fr = s->avg_frame_rate.num > 0 && s->avg_frame_rate.den > 0 ? s->avg_frame_rate : s->r_frame_rate;
-        if (fr.num > 0 && fr.den > 0 && av_q2d(fr) >= 1.0 && av_q2d(fr) <= 1000.0)
-            frameTicks_ = av_rescale(kTicksPerSecond, fr.den, fr.num);
-    }
     if (aIdx_ >= 0) {
-        AVStream* s = raw->streams[aIdx_];
-        aTb_ = s->time_base;
-        aOrigin_ = av_rescale_q(originUs_, AV_TIME_BASE_Q, aTb_);
+        const AVStream* s = raw->streams[aIdx_];
         if (s->start_time != AV_NOPTS_VALUE)
             audioStreamStart_ = std::max<int64_t>(0, signedTicks(s->start_time, aOrigin_, aTb_));
     }
@@ -298,11 +215,6 @@ bool FfReader::open(const std::string& path, std::string* error)
         vEnd_ = statedEnd(vIdx_, vOrigin_);
     if (aIdx_ >= 0)
         aEnd_ = statedEnd(aIdx_, aOrigin_);
-    if (raw->duration != AV_NOPTS_VALUE && raw->duration > 0) {
-        const int64_t startUs = raw->start_time != AV_NOPTS_VALUE ? raw->start_time : originUs_;
-        const __int128 endTicks = (static_cast<__int128>(startUs) + raw->duration - originUs_) * 10;
-        duration_ = static_cast<int64_t>(std::clamp<__int128>(endTicks, 0, kMaxTicks));
-    }
     cutOff_ = riffCutOff(mediaInputDescriptor(raw));
     avFrame_.reset(av_frame_alloc());
     packet_.reset(av_packet_alloc());
@@ -311,28 +223,10 @@ bool FfReader::open(const std::string& path, std::string* error)
 
 bool FfReader::seek(int64_t ticks)
 {
-    const int64_t us = originUs_ + ticks / 10;
-    int err = -1;
-    if (ticks == 0 && (fmt_->iformat->flags & AVFMT_TS_DISCONT) && !(fmt_->iformat->flags & AVFMT_NO_BYTE_SEEK)) {
-        // Program and transport streams have no index; a seek by time can
-        // land after the first key frame.  Their start is their first byte.
-        err = avformat_seek_file(fmt_.get(), -1, INT64_MIN, 0, 0, AVSEEK_FLAG_BYTE);
-    }
-    if (err < 0)
-        err = avformat_seek_file(fmt_.get(), -1, INT64_MIN, us, us, 0);
-    if (err < 0)
-        err = av_seek_frame(fmt_.get(), -1, us, AVSEEK_FLAG_BACKWARD);
-    if (err < 0 && ticks == 0 && fmt_->pb) {
-        // Formats without an index: back to the first byte of the data.
-        err = avformat_seek_file(fmt_.get(), -1, INT64_MIN, 0, 0, AVSEEK_FLAG_BYTE);
-    }
-    if (vDec_)
-        avcodec_flush_buffers(vDec_.get());
-    if (aDec_)
-        avcodec_flush_buffers(aDec_.get());
+    const bool ok = seekStreams(ticks);
     swr_.reset();  // a fresh resampler: no sound from before the seek leaks out
     swrFormat_ = -1;
-    return err >= 0;
+    return ok;
 }
 
 Status FfReader::copy(int64_t start, int64_t end, const VideoSink& video, const SoundSink& sound)
