@@ -1,5 +1,6 @@
 // The FFmpeg reader: demux, decode, convert to Bitmap32 and to 44.1 kHz
 // stereo s16, and hand the range [start, end] to the callbacks.
+#include "av/ff_convert.h"
 #include "av/ff_internal.h"
 #include "av/ff_streams.h"
 #include "av/picture_pool.h"
@@ -48,8 +49,7 @@ constexpr int64_t kMaxSoundGap = 5 * kTicksPerSecond;  // ... up to this; a larg
 constexpr int64_t kEndSlack = 300 * kTicksPerMs;       // how far short of its stated length a file may end
 constexpr int64_t kSilenceChunk = kSampleRate / 10;  // silence goes out in 0.1 s pieces
 constexpr int64_t kMaxHeldBytes = int64_t(10) * kBytesPerSecond;
-constexpr int kMaxBadPackets = 30;
-constexpr size_t kRowSlack = 256;  // room for swscale's writes past a row's end  // consecutive undecodable packets before we give up
+constexpr int kMaxBadPackets = 30;  // consecutive undecodable packets before we give up
 
 // Signed media time of a timestamp (may lie before the origin), clamped.
 int64_t signedTicks(int64_t pts, int64_t origin, AVRational tb)
@@ -94,8 +94,6 @@ bool riffCutOff(int fd)
 
 class FfReader final : public Reader, private DecodedStreams {
 public:
-    ~FfReader() override { av_channel_layout_uninit(&swrLayout_); }
-
     bool open(const std::string& path, std::string* error);
 
     bool hasVideo() const override { return vIdx_ >= 0; }
@@ -150,8 +148,6 @@ private:
     Status deliverSound(Run& r, int64_t time, const uint8_t* pcm, int64_t bytes, const SoundSink& sound);
     Status releaseHeld(Run& r, const SoundSink& sound);
     Status finishSound(Run& r, const SoundSink& sound);
-    bool toBitmap(const AVFrame* f, Bitmap32& out);
-    bool setupResampler(const AVFrame* f);
 
     int64_t audioStreamStart_ = 0;  // media time at which the sound stream begins
     int64_t vEnd_ = kNoTime, aEnd_ = kNoTime;  // stated ends of the streams
@@ -160,14 +156,11 @@ private:
     std::atomic<bool> abort_{false};
     std::string error_;
 
-    SwsPtr sws_;
+    PictureConverter pictures_;
     Bitmap32 frame_;
     PicturePool* pool_ = nullptr;                // set during copyPictures
     const PictureSink* pictureSink_ = nullptr;
-    std::vector<uint8_t> scratch_;
-    SwrPtr swr_;
-    int swrFormat_ = -1, swrRate_ = 0;
-    AVChannelLayout swrLayout_{};
+    SoundConverter resampler_;
     std::vector<uint8_t> pcm_;
     FramePtr avFrame_;
     PacketPtr packet_;
@@ -224,8 +217,7 @@ bool FfReader::open(const std::string& path, std::string* error)
 bool FfReader::seek(int64_t ticks)
 {
     const bool ok = seekStreams(ticks);
-    swr_.reset();  // a fresh resampler: no sound from before the seek leaks out
-    swrFormat_ = -1;
+    resampler_.reset();  // a fresh resampler: no sound from before the seek leaks out
     return ok;
 }
 
@@ -395,7 +387,7 @@ Status FfReader::onVideoFrame(Run& r, AVFrame* f, const VideoSink& video, const 
     if (pool_) {
         // Straight into a bitmap that the sink may keep.
         Bitmap32 b = pool_->take(f->width, f->height);
-        if (!toBitmap(f, b)) {
+        if (!pictures_.convert(f, b)) {
             pool_->give(std::move(b));
             return fail(Status::DecodeFailed, "a picture could not be converted");
         }
@@ -411,7 +403,7 @@ Status FfReader::onVideoFrame(Run& r, AVFrame* f, const VideoSink& video, const 
         pool_->give(std::move(b));
         return st;
     }
-    if (!toBitmap(f, frame_))
+    if (!pictures_.convert(f, frame_))
         return fail(Status::DecodeFailed, "a picture could not be converted");
     Status st = releaseHeld(r, sound);
     if (st != Status::Ok)
@@ -438,65 +430,6 @@ Status FfReader::copyPictures(int64_t start, int64_t end, PicturePool& pool, con
     pool_ = nullptr;
     pictureSink_ = nullptr;
     return st;
-}
-
-bool FfReader::toBitmap(const AVFrame* f, Bitmap32& out)
-{
-    const int w = f->width, h = f->height;
-    if (!sourcePictureAllowed(w, h) || !Bitmap32::sizeAllowed(w, h) || f->format < 0)
-        return false;
-    if (out.width() != w || out.height() != h)
-        out.setSize(w, h);
-    SwsContext* s = sws_getCachedContext(sws_.release(), w, h, AVPixelFormat(f->format), w, h, AV_PIX_FMT_BGRA,
-                                         SWS_BICUBIC, nullptr, nullptr, nullptr);
-    sws_.reset(s);
-    if (!s)
-        return false;
-    const int dstStride[4] = {w * 4, 0, 0, 0};
-    if (w % 16 == 0) {
-        // Whole vectors per row: nothing is written past a row's end.
-        uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(out.bits()), nullptr, nullptr, nullptr};
-        return sws_scale(s, f->data, f->linesize, 0, h, dst, dstStride) == h;
-    }
-    // swscale's vector code may write a few pixels past the end of a row; in
-    // the middle of the picture the next row overwrites them, after the last
-    // row they would land outside the bitmap.  So the conversion goes to a
-    // buffer with room after its end and is then copied in one piece.
-    const size_t bytes = size_t(w) * size_t(h) * 4;
-    if (scratch_.size() < bytes + kRowSlack)
-        scratch_.assign(bytes + kRowSlack, 0);
-    uint8_t* dst[4] = {scratch_.data(), nullptr, nullptr, nullptr};
-    if (sws_scale(s, f->data, f->linesize, 0, h, dst, dstStride) != h)
-        return false;
-    std::memcpy(out.bits(), scratch_.data(), bytes);
-    return true;
-}
-
-bool FfReader::setupResampler(const AVFrame* f)
-{
-    if (swr_ && swrFormat_ == f->format && swrRate_ == f->sample_rate &&
-        av_channel_layout_compare(&swrLayout_, &f->ch_layout) == 0)
-        return true;
-    swr_.reset();
-    AVChannelLayout outLayout{};
-    av_channel_layout_default(&outLayout, kChannels);
-    AVChannelLayout inLayout{};
-    if (f->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_copy(&inLayout, &f->ch_layout) < 0)
-        av_channel_layout_default(&inLayout, f->ch_layout.nb_channels);
-    SwrContext* raw = nullptr;
-    int err = swr_alloc_set_opts2(&raw, &outLayout, AV_SAMPLE_FMT_S16, kSampleRate, &inLayout,
-                                  AVSampleFormat(f->format), f->sample_rate, 0, nullptr);
-    av_channel_layout_uninit(&inLayout);
-    av_channel_layout_uninit(&outLayout);
-    SwrPtr swr(raw);
-    if (err < 0 || !raw || swr_init(raw) < 0)
-        return false;
-    swr_ = std::move(swr);
-    swrFormat_ = f->format;
-    swrRate_ = f->sample_rate;
-    av_channel_layout_uninit(&swrLayout_);
-    av_channel_layout_copy(&swrLayout_, &f->ch_layout);
-    return true;
 }
 
 Status FfReader::onAudioFrame(Run& r, AVFrame* f, const SoundSink& sound)
@@ -528,14 +461,15 @@ Status FfReader::onAudioFrame(Run& r, AVFrame* f, const SoundSink& sound)
     }
     r.inExpected = t + av_rescale(f->nb_samples, kTicksPerSecond, f->sample_rate);
 
-    if (!setupResampler(f))
+    SwrContext* swr = resampler_.fit(f);
+    if (!swr)
         return fail(Status::DecodeFailed, "the sound format cannot be converted");
-    const int outMax = swr_get_out_samples(swr_.get(), f->nb_samples);
+    const int outMax = swr_get_out_samples(swr, f->nb_samples);
     if (outMax < 0)
         return fail(Status::DecodeFailed, "the sound cannot be converted");
     pcm_.resize(size_t(outMax) * kBytesPerSampleFrame + kBytesPerSampleFrame);
     uint8_t* out[1] = {pcm_.data()};
-    const int n = swr_convert(swr_.get(), out, outMax, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
+    const int n = swr_convert(swr, out, outMax, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
     if (n < 0)
         return fail(Status::DecodeFailed, "the sound cannot be converted");
     return emitPcm(r, pcm_.data(), n, sound);
@@ -614,12 +548,12 @@ Status FfReader::finishSound(Run& r, const SoundSink& sound)
     if (!r.wantA)
         return Status::Ok;
     // What the resampler still holds.
-    if (swr_ && !r.audioDone && r.sawAudio) {
-        const int outMax = swr_get_out_samples(swr_.get(), 0);
+    if (SwrContext* swr = resampler_.get(); swr && !r.audioDone && r.sawAudio) {
+        const int outMax = swr_get_out_samples(swr, 0);
         if (outMax > 0) {
             pcm_.resize(size_t(outMax) * kBytesPerSampleFrame + kBytesPerSampleFrame);
             uint8_t* out[1] = {pcm_.data()};
-            const int n = swr_convert(swr_.get(), out, outMax, nullptr, 0);
+            const int n = swr_convert(swr, out, outMax, nullptr, 0);
             if (n > 0) {
                 const Status st = emitPcm(r, pcm_.data(), n, sound);
                 if (st != Status::Ok)

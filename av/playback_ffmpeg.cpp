@@ -1,5 +1,6 @@
 // The playback on FFmpeg: a decode thread fills a short queue of pictures and
 // sound; the owning thread shows the pictures in step with the clock.
+#include "av/ff_convert.h"
 #include "av/ff_internal.h"
 #include "av/ff_streams.h"
 #include "av/media_open.h"
@@ -72,7 +73,6 @@ constexpr int kOpenPacketBudget = 3000;  // packets read at open for a first pic
 constexpr int kMaxBadPackets = 30;        // undecodable packets in a row before the stream counts as ended
 constexpr int64_t kSoundQueueBytes = kBytesPerSecond;  // one second decoded ahead
 constexpr int64_t kSoundResync = 80 * kTicksPerMs;     // sound further off the clock than this jumps
-constexpr size_t kRowSlack = 256;  // room for swscale's writes past a row's end
 constexpr int64_t kSkipAhead = 500 * kTicksPerMs;      // an exact seek skips unused pictures this far before its target
 
 // Sample frame index of a media time (rounded to nearest) and back.
@@ -157,7 +157,6 @@ private:
     void onVideoFrame(AVFrame* f);
     void onAudioFrame(AVFrame* f);
     void deliverVideo(const AVFrame* f, int64_t t);
-    bool convert(const AVFrame* f, Bitmap32& out);
     void finishRun();
     bool wantSound() const { return aIdx_ >= 0 && (soundOn_ || probing_); }
     bool wantVideo() const { return vIdx_ >= 0; }
@@ -184,12 +183,8 @@ private:
 
     // How far before a target seeks start (seek_lead_in.h).
     int64_t leadIn_ = 0;
-    SwsPtr sws_;
-    std::vector<uint8_t> scratch_;
-    SwrPtr swr_;
-    int swrFormat_ = -1, swrRate_ = 0;
-    AVChannelLayout swrLayout_{};
-    std::vector<uint8_t> pcm_;
+    PictureConverter pictures_;
+    SoundConverter resampler_;
     FramePtr avFrame_;
     PacketPtr packet_;
     Run run_;
@@ -235,11 +230,7 @@ FfPlayback::FfPlayback(const PlaybackOptions& options, QObject* parent)
     connect(&timer_, &QTimer::timeout, this, [this] { pump(); });
 }
 
-FfPlayback::~FfPlayback()
-{
-    close();
-    av_channel_layout_uninit(&swrLayout_);
-}
+FfPlayback::~FfPlayback() { close(); }
 
 // ---- open and close ---------------------------------------------------------------
 
@@ -356,9 +347,8 @@ void FfPlayback::close()
     eofSerial_ = 0;
     lastQueuedTime_ = kNoTime;
     commandPending_ = false;
-    sws_.reset();
-    swr_.reset();
-    swrFormat_ = -1;
+    pictures_.reset();
+    resampler_.reset();
     closeStreams();
     leadIn_ = 0;
     soundOn_ = false;
@@ -410,8 +400,7 @@ void FfPlayback::threadMain()
 bool FfPlayback::demuxSeek(int64_t ticks)
 {
     const bool ok = seekStreams(ticks);
-    swr_.reset();
-    swrFormat_ = -1;
+    resampler_.reset();
     return ok;
 }
 
@@ -575,7 +564,7 @@ void FfPlayback::deliverVideo(const AVFrame* f, int64_t t)
             pool_.pop_back();
         }
     }
-    if (!convert(f, picture))
+    if (!pictures_.convert(f, picture))
         return;
     run_.deliveredVideo = true;
     run_.lastVideoDelivered = t;
@@ -592,31 +581,6 @@ void FfPlayback::deliverVideo(const AVFrame* f, int64_t t)
     ownerCv_.notify_all();
     if (wake)
         postWake();
-}
-
-bool FfPlayback::convert(const AVFrame* f, Bitmap32& out)
-{
-    const int w = f->width, h = f->height;
-    if (!sourcePictureAllowed(w, h) || !Bitmap32::sizeAllowed(w, h) || f->format < 0)
-        return false;
-    if (out.width() != w || out.height() != h)
-        out.setSize(w, h);
-    SwsContext* s = sws_getCachedContext(sws_.release(), w, h, AVPixelFormat(f->format), w, h, AV_PIX_FMT_BGRA,
-                                         SWS_BICUBIC, nullptr, nullptr, nullptr);
-    sws_.reset(s);
-    if (!s)
-        return false;
-    // As in the Reader: swscale may write a little past a row's end, so the
-    // picture goes through a buffer with room after it.
-    const size_t bytes = size_t(w) * size_t(h) * 4;
-    if (scratch_.size() < bytes + kRowSlack)
-        scratch_.assign(bytes + kRowSlack, 0);
-    uint8_t* dst[4] = {scratch_.data(), nullptr, nullptr, nullptr};
-    const int dstStride[4] = {w * 4, 0, 0, 0};
-    if (sws_scale(s, f->data, f->linesize, 0, h, dst, dstStride) != h)
-        return false;
-    std::memcpy(out.bits(), scratch_.data(), bytes);
-    return true;
 }
 
 void FfPlayback::onAudioFrame(AVFrame* f)
@@ -637,37 +601,20 @@ void FfPlayback::onAudioFrame(AVFrame* f)
         run_.audioEnd = t + length;
         return;
     }
-    if (swr_ == nullptr || swrFormat_ != f->format || swrRate_ != f->sample_rate ||
-        av_channel_layout_compare(&swrLayout_, &f->ch_layout) != 0) {
-        swr_.reset();
-        AVChannelLayout outLayout{};
-        av_channel_layout_default(&outLayout, kChannels);
-        AVChannelLayout inLayout{};
-        if (f->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_copy(&inLayout, &f->ch_layout) < 0)
-            av_channel_layout_default(&inLayout, f->ch_layout.nb_channels);
-        SwrContext* raw = nullptr;
-        const int err = swr_alloc_set_opts2(&raw, &outLayout, AV_SAMPLE_FMT_S16, kSampleRate, &inLayout,
-                                            AVSampleFormat(f->format), f->sample_rate, 0, nullptr);
-        av_channel_layout_uninit(&inLayout);
-        av_channel_layout_uninit(&outLayout);
-        SwrPtr swr(raw);
-        if (err < 0 || !raw || swr_init(raw) < 0)
-            return;
-        swr_ = std::move(swr);
-        swrFormat_ = f->format;
-        swrRate_ = f->sample_rate;
-        av_channel_layout_uninit(&swrLayout_);
-        av_channel_layout_copy(&swrLayout_, &f->ch_layout);
+    bool renewed = false;
+    SwrContext* swr = resampler_.fit(f, &renewed);
+    if (!swr)
+        return;
+    if (renewed)
         run_.audioNext = kNoTime;
-    }
-    const int outMax = swr_get_out_samples(swr_.get(), f->nb_samples);
+    const int outMax = swr_get_out_samples(swr, f->nb_samples);
     if (outMax <= 0)
         return;
     QueuedSound chunk;
     chunk.serial = run_.serial;
     chunk.pcm.resize(size_t(outMax) * kBytesPerSampleFrame);
     uint8_t* out[1] = {chunk.pcm.data()};
-    const int n = swr_convert(swr_.get(), out, outMax, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
+    const int n = swr_convert(swr, out, outMax, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
     if (n <= 0)
         return;
     chunk.pcm.resize(size_t(n) * kBytesPerSampleFrame);
