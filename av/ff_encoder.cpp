@@ -1,5 +1,6 @@
 // The FFmpeg encoder: 32-bit frames and 44.1 kHz stereo s16 sound into one
 // of the five output formats, at a constant 30 frames per second.
+#include "av/bgra_to_yuv.h"
 #include "av/ff_internal.h"
 
 extern "C" {
@@ -30,7 +31,6 @@ constexpr FormatSpec kFormats[kFormatCount] = {
     {"mp4", "libx264", "aac", 60},
 };
 constexpr int kAudioKbps = 128;
-constexpr size_t kRowSlack = 256;
 constexpr int64_t kSoundGapSamples = kSampleRate / 1000;  // 1 ms
 
 struct OutputDeleter {
@@ -88,13 +88,11 @@ private:
     CodecPtr vEnc_, aEnc_;
     AVStream* vSt_ = nullptr;
     AVStream* aSt_ = nullptr;
-    SwsPtr sws_;
     SwrPtr swr_;
     FramePtr yuv_, prev_, audio_;
     PacketPtr pkt_;
     int audioFrameSize_ = 1152;
     bool smallLastFrame_ = false;
-    std::vector<uint8_t> input_;  // the caller's frame, with room after its end
     std::vector<uint8_t> fifo_;   // s16 stereo waiting for a whole codec frame
     size_t fifoStart_ = 0;
     int64_t samplesIn_ = 0;       // sound accepted so far (sample frames, silence included)
@@ -190,9 +188,7 @@ bool FfEncoder::create(int format, const std::string& path, int width, int heigh
         audioFrameSize_ = 1024;
     smallLastFrame_ = (ac->capabilities & (AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE)) != 0;
 
-    // Conversions.
-    sws_.reset(sws_getContext(width, height, AV_PIX_FMT_BGRA, width, height, AV_PIX_FMT_YUV420P, SWS_BICUBIC,
-                              nullptr, nullptr, nullptr));
+    // Sound conversion (pictures: convertBgraToYuv420).
     AVChannelLayout stereo{};
     av_channel_layout_default(&stereo, kChannels);
     SwrContext* swr = nullptr;
@@ -200,8 +196,8 @@ bool FfEncoder::create(int format, const std::string& path, int width, int heigh
                               kSampleRate, 0, nullptr);
     av_channel_layout_uninit(&stereo);
     swr_.reset(swr);
-    if (!sws_ || err < 0 || !swr || swr_init(swr) < 0)
-        return bad("cannot set up the conversions");
+    if (err < 0 || !swr || swr_init(swr) < 0)
+        return bad("cannot set up the sound conversion");
 
     yuv_.reset(av_frame_alloc());
     prev_.reset(av_frame_alloc());
@@ -231,6 +227,12 @@ Status FfEncoder::beginWrite()
         return status_;
     if (state_ != State::Created)
         return Status::WrongState;
+    // AVI keeps no times of its own: a frame's place in the file is its
+    // time.  Moving every stream so that the sound encoder's priming delay
+    // (negative times) comes out at 0 would push every picture but the first
+    // one frame late; the sound's priming is left as it is instead.
+    if (std::strcmp(oc_->oformat->name, "avi") == 0)
+        oc_->avoid_negative_ts = AVFMT_AVOID_NEG_TS_DISABLED;
     int err = avformat_write_header(oc_.get(), nullptr);
     if (err >= 0 && oc_->pb && oc_->pb->error < 0)
         err = oc_->pb->error;
@@ -294,18 +296,11 @@ Status FfEncoder::writeVideoFrame(int64_t time, const Color32* pixels, bool bott
     yuv->height = height_;
     if (av_frame_get_buffer(yuv, 0) < 0)
         return fail(Status::OutOfMemory, "out of memory");
-    // swscale's vector code may read a little past the last row: it reads a
-    // copy with room after its end, not the caller's memory.
-    const int stride = width_ * 4;
-    const size_t bytes = size_t(stride) * size_t(height_);
-    if (input_.size() < bytes + kRowSlack)
-        input_.assign(bytes + kRowSlack, 0);
-    std::memcpy(input_.data(), pixels, bytes);
-    const uint8_t* base = input_.data();
-    const uint8_t* src[4] = {bottomUp ? base + size_t(height_ - 1) * size_t(stride) : base, nullptr, nullptr,
-                             nullptr};
-    const int srcStride[4] = {bottomUp ? -stride : stride, 0, 0, 0};
-    sws_scale(sws_.get(), src, srcStride, 0, height_, yuv->data, yuv->linesize);
+    // Straight from the caller's pixels, in either row order.
+    const Color32* first = bottomUp ? pixels + ptrdiff_t(height_ - 1) * width_ : pixels;
+    convertBgraToYuv420(first, width_, height_, bottomUp ? -ptrdiff_t(width_) : ptrdiff_t(width_),
+                        YuvPlanes{yuv->data[0], yuv->data[1], yuv->data[2], yuv->linesize[0], yuv->linesize[1],
+                                  yuv->linesize[2]});
 
     // Frames missing since the last one repeat it; before the first one, the
     // first picture stands in.

@@ -1,6 +1,7 @@
 // The FFmpeg reader: demux, decode, convert to Bitmap32 and to 44.1 kHz
 // stereo s16, and hand the range [start, end] to the callbacks.
 #include "av/ff_internal.h"
+#include "av/picture_pool.h"
 #include "av/seek_lead_in.h"
 
 #include <algorithm>
@@ -122,6 +123,8 @@ public:
     int64_t duration() const override { return duration_; }
 
     Status copy(int64_t start, int64_t end, const VideoSink& video, const SoundSink& sound) override;
+    Status copyPictures(int64_t start, int64_t end, PicturePool& pool, const PictureSink& video,
+                        const SoundSink& sound) override;
 
     void setAbort(bool on) override { abort_.store(on); }
     bool aborted() const override { return abort_.load(); }
@@ -165,7 +168,7 @@ private:
     Status deliverSound(Run& r, int64_t time, const uint8_t* pcm, int64_t bytes, const SoundSink& sound);
     Status releaseHeld(Run& r, const SoundSink& sound);
     Status finishSound(Run& r, const SoundSink& sound);
-    bool toBitmap(const AVFrame* f);
+    bool toBitmap(const AVFrame* f, Bitmap32& out);
     bool setupResampler(const AVFrame* f);
 
     MediaInput fmt_;
@@ -185,6 +188,8 @@ private:
 
     SwsPtr sws_;
     Bitmap32 frame_;
+    PicturePool* pool_ = nullptr;                // set during copyPictures
+    const PictureSink* pictureSink_ = nullptr;
     std::vector<uint8_t> scratch_;
     SwrPtr swr_;
     int swrFormat_ = -1, swrRate_ = 0;
@@ -493,7 +498,26 @@ Status FfReader::onVideoFrame(Run& r, AVFrame* f, const VideoSink& video, const 
         r.videoDone = true;
         return releaseHeld(r, sound);
     }
-    if (!toBitmap(f))
+    if (pool_) {
+        // Straight into a bitmap that the sink may keep.
+        Bitmap32 b = pool_->take(f->width, f->height);
+        if (!toBitmap(f, b)) {
+            pool_->give(std::move(b));
+            return fail(Status::DecodeFailed, "a picture could not be converted");
+        }
+        Status st = releaseHeld(r, sound);
+        if (st == Status::Ok && abort_.load())
+            st = Status::Aborted;
+        if (st == Status::Ok) {
+            r.delivered = true;
+            r.lastVideoDelivered = t;
+            if ((*pictureSink_)(t, b) != 0)
+                st = Status::Aborted;
+        }
+        pool_->give(std::move(b));
+        return st;
+    }
+    if (!toBitmap(f, frame_))
         return fail(Status::DecodeFailed, "a picture could not be converted");
     Status st = releaseHeld(r, sound);
     if (st != Status::Ok)
@@ -507,18 +531,39 @@ Status FfReader::onVideoFrame(Run& r, AVFrame* f, const VideoSink& video, const 
     return Status::Ok;
 }
 
-bool FfReader::toBitmap(const AVFrame* f)
+Status FfReader::copyPictures(int64_t start, int64_t end, PicturePool& pool, const PictureSink& video,
+                              const SoundSink& sound)
+{
+    if (!video)
+        return copy(start, end, nullptr, sound);
+    pool_ = &pool;
+    pictureSink_ = &video;
+    // Stands for "pictures wanted"; onVideoFrame hands them to the picture sink.
+    const VideoSink wanted = [](int64_t, const Bitmap32&) { return 0; };
+    const Status st = copy(start, end, wanted, sound);
+    pool_ = nullptr;
+    pictureSink_ = nullptr;
+    return st;
+}
+
+bool FfReader::toBitmap(const AVFrame* f, Bitmap32& out)
 {
     const int w = f->width, h = f->height;
     if (!sourcePictureAllowed(w, h) || !Bitmap32::sizeAllowed(w, h) || f->format < 0)
         return false;
-    if (frame_.width() != w || frame_.height() != h)
-        frame_.setSize(w, h);
+    if (out.width() != w || out.height() != h)
+        out.setSize(w, h);
     SwsContext* s = sws_getCachedContext(sws_.release(), w, h, AVPixelFormat(f->format), w, h, AV_PIX_FMT_BGRA,
                                          SWS_BICUBIC, nullptr, nullptr, nullptr);
     sws_.reset(s);
     if (!s)
         return false;
+    const int dstStride[4] = {w * 4, 0, 0, 0};
+    if (w % 16 == 0) {
+        // Whole vectors per row: nothing is written past a row's end.
+        uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(out.bits()), nullptr, nullptr, nullptr};
+        return sws_scale(s, f->data, f->linesize, 0, h, dst, dstStride) == h;
+    }
     // swscale's vector code may write a few pixels past the end of a row; in
     // the middle of the picture the next row overwrites them, after the last
     // row they would land outside the bitmap.  So the conversion goes to a
@@ -527,10 +572,9 @@ bool FfReader::toBitmap(const AVFrame* f)
     if (scratch_.size() < bytes + kRowSlack)
         scratch_.assign(bytes + kRowSlack, 0);
     uint8_t* dst[4] = {scratch_.data(), nullptr, nullptr, nullptr};
-    const int dstStride[4] = {w * 4, 0, 0, 0};
     if (sws_scale(s, f->data, f->linesize, 0, h, dst, dstStride) != h)
         return false;
-    std::memcpy(frame_.bits(), scratch_.data(), bytes);
+    std::memcpy(out.bits(), scratch_.data(), bytes);
     return true;
 }
 

@@ -103,6 +103,11 @@ const char* statusText(Status s);
 using VideoSink = std::function<int(int64_t time, const Bitmap32& frame)>;
 // pcm: bytes of 44.1 kHz stereo s16; bytes is a positive multiple of 4.
 using SoundSink = std::function<int(int64_t time, const uint8_t* pcm, int32_t bytes)>;
+// Pictures by ownership (Reader::copyPictures): the sink may keep the
+// picture by moving it out; whatever it leaves goes back to the pool.
+using PictureSink = std::function<int(int64_t time, Bitmap32& picture)>;
+
+class PicturePool;
 
 class Reader {
 public:
@@ -132,6 +137,13 @@ public:
     // (DecodeFailed when the file breaks off or is corrupt inside the range).
     // copy may be called more than once on one reader.
     virtual Status copy(int64_t start, int64_t end, const VideoSink& video, const SoundSink& sound) = 0;
+
+    // The same decode, each picture delivered in a bitmap taken from `pool`
+    // that the sink may keep: no copy per frame where the reader can
+    // convert straight into it (the FFmpeg reader does).  The form here
+    // copies each frame of copy() into a pool bitmap.
+    virtual Status copyPictures(int64_t start, int64_t end, PicturePool& pool, const PictureSink& video,
+                                const SoundSink& sound);
 
     // Thread-safe, and allowed from inside a callback: a running copy stops
     // before the next sample is handed over; a later copy returns Aborted at

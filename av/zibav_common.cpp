@@ -1,6 +1,10 @@
 // The time conversions and names shared by the FFmpeg library and the fake.
 #include "av/zibav.h"
 
+#include "av/picture_pool.h"
+
+#include <cstring>
+
 #include <algorithm>
 
 namespace zib::av {
@@ -32,6 +36,23 @@ int64_t ticksOfFrameNumber(int64_t frame)
     const int64_t maxFrame = kMaxTicks / kTicksPerSecond * kFramesPerSecond;
     const int64_t n = std::clamp<int64_t>(frame, 0, maxFrame);
     return n * kTicksPerSecond / kFramesPerSecond;
+}
+
+Status Reader::copyPictures(int64_t start, int64_t end, PicturePool& pool, const PictureSink& video,
+                            const SoundSink& sound)
+{
+    VideoSink copying;
+    if (video) {
+        copying = [&](int64_t t, const Bitmap32& frame) {
+            Bitmap32 b = pool.take(frame.width(), frame.height());
+            if (!frame.empty())
+                std::memcpy(b.bits(), frame.bits(), size_t(frame.width()) * size_t(frame.height()) * sizeof(Color32));
+            const int r = video(t, b);
+            pool.give(std::move(b));
+            return r;
+        };
+    }
+    return copy(start, end, copying, sound);
 }
 
 const char* formatExtension(int format)

@@ -1,10 +1,10 @@
 // A whole production as the editor runs it: one video cut of CLIP with a
-// picture object (PNG) and a subtitle, written at 640 x 480 and 2000 kbit/s
-// to each format asked for (default: WMV, then FLV).  bench_produce.sh runs
-// it against the ffmpeg program doing the same decode, overlay, text and
-// encode.
+// picture object (PNG) at (40, 40) and a subtitle 75 pixels above the
+// bottom, written at WxH and 2000 kbit/s to each format asked for (default:
+// WMV, then FLV), as OUTDIR/ours.<ext>.  bench_produce.sh runs it against
+// the ffmpeg program doing the same decode, overlay, text and encode.
 //
-// Usage: bench_produce CLIP STICKER.png OUTDIR [FORMAT ...]
+// Usage: bench_produce CLIP STICKER.png OUTDIR [WxH [SECONDS [FORMAT ...]]]
 #include "engine/cut_info.h"
 #include "engine/objects/obj_bmp.h"
 #include "engine/objects/obj_text.h"
@@ -24,7 +24,7 @@ using namespace zib;
 int main(int argc, char** argv)
 {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s CLIP STICKER.png OUTDIR [FORMAT ...]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s CLIP STICKER.png OUTDIR [WxH [SECONDS [FORMAT ...]]]\n", argv[0]);
         return 2;
     }
     if (!std::getenv("QT_QPA_PLATFORM"))
@@ -39,8 +39,14 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::string outDir = argv[3];
+    int width = 640, height = 480;
+    if (argc > 4 && std::sscanf(argv[4], "%dx%d", &width, &height) != 2) {
+        std::fprintf(stderr, "bad size %s\n", argv[4]);
+        return 2;
+    }
+    const int64_t length = (argc > 5 ? std::atoll(argv[5]) : 20) * av::kTicksPerSecond;
     std::vector<int> formats;
-    for (int i = 4; i < argc; ++i)
+    for (int i = 6; i < argc; ++i)
         formats.push_back(std::atoi(argv[i]));
     if (formats.empty())
         formats = {0, 1};
@@ -51,7 +57,7 @@ int main(int argc, char** argv)
         cut.kind = CutKind::Video;
         cut.sourceFile = clip;
         cut.start = 0;
-        cut.end = 20 * av::kTicksPerSecond;
+        cut.end = length;
         cut.checked = true;
         auto pic = std::make_unique<BmpFrameObj>();
         pic->picture = Bitmap32::fromImage(sticker);
@@ -63,15 +69,15 @@ int main(int argc, char** argv)
         auto text = std::make_unique<TextFrameObj>();
         text->text = "Subtitle on every frame";
         text->font.color = 0x00FFFFFF;
-        text->rect = {40, 400, 600, 450};
+        text->rect = {40, height - 80, width - 40, height - 30};
         text->start = 0;
         text->duration = cut.end;
         cut.objects.AddText(std::move(text));
 
         ProductionSettings s;
         s.format = format;
-        s.width = 640;
-        s.height = 480;
+        s.width = width;
+        s.height = height;
         s.bitRate = 2000;
         s.outputPath = outDir + "/ours" + av::formatExtension(format);
         Production production;

@@ -31,6 +31,9 @@ function(zib_gtest name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZIB_TEST_DATA=${PROJECT_BINARY_DIR}/testdata"
+    # Each property value holds a single entry: gtest_discover_tests flattens
+    # its PROPERTIES into one list, so a value with a ";" would fall apart.
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+               ENVIRONMENT_MODIFICATION "ZIB_TEST_DATA=set:${PROJECT_BINARY_DIR}/testdata"
                TIMEOUT 600)
 endfunction()

@@ -114,12 +114,6 @@ QString hmsOfTicks(int64_t ticks)
     return QString::fromStdString(FormatHMS(int32_t(ms)));
 }
 
-void setControlHint(QWidget* w, const QString& hint)
-{
-    setHint(w, hint);
-    w->setStatusTip(GetLongHint(hint));
-}
-
 BasketStrip::BasketStrip(EditModel& model, BasketHost& host, av::Library& library, QWidget* parent)
     : QWidget(parent), model_(model), host_(host), library_(library)
 {
@@ -146,15 +140,15 @@ void BasketStrip::buildControls()
     QPalette pal = pnlClipBack_->palette();
     pal.setColor(QPalette::Window, kStripColour);
     pnlClipBack_->setPalette(pal);
-    setControlHint(pnlClipBack_, QString::fromUtf8(kStripHint));
+    setHint(pnlClipBack_, QString::fromUtf8(kStripHint));
 
     const QSize scrollSize(kScrollButtonWidth, kThumbHeight);
     imgClipLeft_ = makeGlyphButton(pnlClipBack_, "imgClipLeft", Glyph::Prev, scrollSize);
     imgClipLeft_->move(3, kPanelTop + 4);
-    setControlHint(imgClipLeft_, QStringLiteral("|앞쪽에 있는 동영상클립을 계속 표시합니다."));
+    setHint(imgClipLeft_, QStringLiteral("|앞쪽에 있는 동영상클립을 계속 표시합니다."));
     connect(imgClipLeft_, &ImageButton::clicked, this, &BasketStrip::actCutBasePrevExecute);
     imgClipRight_ = makeGlyphButton(pnlClipBack_, "imgClipRight", Glyph::Next, scrollSize);
-    setControlHint(imgClipRight_, QStringLiteral("|뒷쪽에 있는 동영상클립을 계속 표시합니다."));
+    setHint(imgClipRight_, QStringLiteral("|뒷쪽에 있는 동영상클립을 계속 표시합니다."));
     connect(imgClipRight_, &ImageButton::clicked, this, &BasketStrip::actCutBaseNextExecute);
 
     for (int n = 1; n <= Basket::kPanelCount; ++n) buildPanel(n);
@@ -179,10 +173,10 @@ void BasketStrip::buildControls()
         b->move(x, kRowTop + 3);
         x += stepSize.width() + 3;
     }
-    setControlHint(btnClipFirst_, QStringLiteral("맨 앞으로|선택한 동영상클립을 맨 앞으로 옮깁니다."));
-    setControlHint(btnClipPrev_, QStringLiteral("앞으로|선택한 동영상클립을 한 칸 앞으로 옮깁니다."));
-    setControlHint(btnClipNext_, QStringLiteral("뒤로|선택한 동영상클립을 한 칸 뒤로 옮깁니다."));
-    setControlHint(btnClipLast_, QStringLiteral("맨 뒤로|선택한 동영상클립을 맨 뒤로 옮깁니다."));
+    setHint(btnClipFirst_, QStringLiteral("맨 앞으로|선택한 동영상클립을 맨 앞으로 옮깁니다."));
+    setHint(btnClipPrev_, QStringLiteral("앞으로|선택한 동영상클립을 한 칸 앞으로 옮깁니다."));
+    setHint(btnClipNext_, QStringLiteral("뒤로|선택한 동영상클립을 한 칸 뒤로 옮깁니다."));
+    setHint(btnClipLast_, QStringLiteral("맨 뒤로|선택한 동영상클립을 맨 뒤로 옮깁니다."));
     connect(btnClipFirst_, &ImageButton::clicked, this, &BasketStrip::actClipFirstExecute);
     connect(btnClipPrev_, &ImageButton::clicked, this, &BasketStrip::actClipPrevExecute);
     connect(btnClipNext_, &ImageButton::clicked, this, &BasketStrip::actClipNextExecute);
@@ -241,7 +235,7 @@ void BasketStrip::buildPanel(int n)
     p.pnlEffect->setStyleSheet(QStringLiteral(
         "QLabel { border: 1px solid #7A7F8C; background: #EEF0F4; color: #333742; font-weight: bold; }"));
     p.pnlEffect->setCursor(Qt::PointingHandCursor);
-    setControlHint(p.pnlEffect, QString::fromUtf8(kPanelHint));
+    setHint(p.pnlEffect, QString::fromUtf8(kPanelHint));
     p.pnlEffect->installEventFilter(this);
 
     const QString delName = (n == 6 || n == 7) ? QStringLiteral("pnlDelCut%1").arg(n) : QStringLiteral("lblDelCut%1").arg(n);

@@ -186,8 +186,4 @@ private:
 // Time text of a 100 ns count: "HH:MM:SS" of the whole milliseconds.
 QString hmsOfTicks(int64_t ticks);
 
-// Sets a control's hint (editor/controls/hint.h) in the "short|long" form,
-// and its status tip to the long part.
-void setControlHint(QWidget* w, const QString& hint);
-
 }  // namespace zib

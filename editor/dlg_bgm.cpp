@@ -1,7 +1,7 @@
 #include "editor/dlg_bgm.h"
 
 #include "av/playback.h"
-#include "editor/basket_strip.h"
+#include "editor/controls/hint.h"
 #include "editor/controls/image_button.h"
 #include "editor/form_helpers.h"
 #include "editor/message_box.h"
@@ -153,10 +153,10 @@ void DlgBGM::buildControls()
     btnDown_->move(side + 52, y + 44);
     btnPlay_->move(side, y + 80);
     btnStop_->move(side + 52, y + 80);
-    setControlHint(btnUp_, QStringLiteral("위로"));
-    setControlHint(btnDown_, QStringLiteral("아래로"));
-    setControlHint(btnPlay_, QStringLiteral("미리듣기"));
-    setControlHint(btnStop_, QStringLiteral("중지"));
+    setHint(btnUp_, QStringLiteral("위로"));
+    setHint(btnDown_, QStringLiteral("아래로"));
+    setHint(btnPlay_, QStringLiteral("미리듣기"));
+    setHint(btnStop_, QStringLiteral("중지"));
     connect(btnUp_, &ImageButton::clicked, this, &DlgBGM::btnUpClick);
     connect(btnDown_, &ImageButton::clicked, this, &DlgBGM::btnDownClick);
     connect(btnPlay_, &ImageButton::clicked, this, &DlgBGM::btnPlayClick);

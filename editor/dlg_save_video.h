@@ -70,6 +70,15 @@ public:
     const std::vector<CutInfo*>& cuts() const { return cuts_; }
     int64_t movieLength() const { return movieLength_; }
     const QString& outputPath() const { return outputPath_; }
+    int32_t format() const { return format_; }
+    int32_t bitRate() const { return bitRate_; }
+    int32_t frameWidth() const { return width_; }
+    int32_t frameHeight() const { return height_; }
+    const QStringList& musicList() const { return musicList_; }
+    float musicVolume() const { return musicVolume_; }
+    float clipVolume() const { return clipVolume_; }
+    const Bitmap32* border() const { return border_; }
+    const LogoObj* logo() const { return logo_; }
     bool uploadMode() const { return uploadMode_; }
     bool cancelled() const { return cancelled_; }
     bool running() const { return worker_.joinable(); }

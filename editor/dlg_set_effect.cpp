@@ -1,8 +1,8 @@
 #include "editor/dlg_set_effect.h"
 
+#include "editor/controls/hint.h"
 #include "editor/controls/image_button.h"
 #include "editor/form_helpers.h"
-#include "editor/basket_strip.h"
 #include "platform/widgets/image_view.h"
 #include "transitions/zibeffect.h"
 
@@ -234,7 +234,7 @@ void DlgSetEffect::buildControls()
             l->setProperty("tag", effect);
             l->setProperty("cell", cell);
             l->setCursor(Qt::PointingHandCursor);
-            setControlHint(l, hint);
+            setHint(l, hint);
             l->installEventFilter(this);
             (look == 0 ? over_ : down_)[size_t(cell)] = l;
         }

@@ -5,19 +5,32 @@
 #include "editor/controls/hint.h"
 #include "editor/controls/image_button.h"
 #include "editor/controls/skin_button.h"
+#include "editor/dlg_bgm.h"
+#include "editor/dlg_ins_image.h"
+#include "editor/dlg_logo_obj.h"
+#include "editor/dlg_make_ending.h"
+#include "editor/dlg_rotate.h"
+#include "editor/dlg_save_video.h"
 #include "editor/dlg_setup.h"
 #include "editor/frm_ad.h"
 #include "editor/message_box.h"
 #include "editor/modal.h"
+#include "editor/objects/dlg_balloon_obj.h"
+#include "editor/objects/dlg_deco_contents.h"
+#include "editor/objects/dlg_frame_filter.h"
+#include "editor/objects/dlg_text_obj2.h"
 #include "editor/pictures.h"
 #include "editor/plugin_host.h"
 #include "editor/project_commands.h"
 #include "editor/thumbnailer.h"
 #include "editor/video_file_list.h"
 #include "platform/folders.h"
+#include "platform/process.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QSpinBox>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -47,6 +60,13 @@ const char* const kSettingsFirst =
     "먼저, \"설정\"버튼을 눌러 편집할 동영상의\r\n\r\n화면크기, 품질, 저장형식을 선택하십시오.";
 const char* const kSaveQuestion =
     "작업내용을 프로젝트파일로 저장하겠습니까?\r\n\r\n프로젝트로 저장하면 재편집할 수 있습니다.";
+const char* const kNoCheckedCut = "먼저, 편집할 동영상을 선택하고 잘라\r\n\r\n편집 바구니에 넣은 후 편집하십시오.";
+const char* const kSaveCaption = "동영상 저장";
+const char* const kReplaceQuestion = "%1 파일이 이미 있습니다.\r\n\r\n바꾸시겠습니까?";
+const char* const kUploadNotice = "업로드는 별도의 협의를 통해 지원합니다";
+const char* const kEmptyBasket = "먼저 편집할 동영상을 잘라서 편집바구니에 담으십시오.";
+const char* const kWmvFilter = "Windows Media Files(*.wmv)|*.wmv";
+const char* const kFlvFilter = "Flash Video Files(*.flv)|*.flv";
 const char* const kResizeQuestion =
     "편집작업 중 화면크기를 변경하면 지금까지 편집\r\n\r\n한내용이 초기화 되므로 다시 편집해야 합니다.\r\n\r\n"
     "정말로 크기를 변경하시겠습니까?";
@@ -391,7 +411,21 @@ QWidget* FrmVEditor::buildToolStrip()
         b->setMinimumWidth(58);
 
     connect(btnSetup, &QPushButton::clicked, this, &FrmVEditor::actSetupExecute);
+    connect(btnBGM, &QPushButton::clicked, this, &FrmVEditor::actBGMExecute);
+    connect(btnCapture, &QPushButton::clicked, this, &FrmVEditor::actCaptureExecute);
     connect(btnAudioRec, &QPushButton::clicked, this, &FrmVEditor::btnAudioRecClick);
+    const std::pair<const char*, void (FrmVEditor::*)()> toolCommands[] = {
+        {"btnRotate", &FrmVEditor::btnRotateClick},
+        {"btnFilterEffect", &FrmVEditor::btnFilterEffectClick},
+        {"btnSubText", &FrmVEditor::btnSubTextClick},
+        {"btnBalloon", &FrmVEditor::btnBalloonClick},
+        {"btnIcon", &FrmVEditor::btnIconClick},
+        {"btnAddImage", &FrmVEditor::btnAddImageClick},
+        {"btnEnding", &FrmVEditor::btnEndingClick},
+        {"btnLogo", &FrmVEditor::btnLogoClick},
+    };
+    for (const auto& [name, command] : toolCommands)
+        connect(spSkinPanel1_->findChild<QPushButton*>(name), &QPushButton::clicked, this, command);
     connect(spSkinPanel1_->findChild<QPushButton*>("btnBoder"), &QPushButton::clicked, this,
             &FrmVEditor::actBorderExecute);
     connect(spSkinPanel1_->findChild<QPushButton*>("btnCover"), &QPushButton::clicked, this, [this] {
@@ -421,8 +455,8 @@ QWidget* FrmVEditor::buildBottom()
     checks->addStretch(1);
     left->addLayout(checks);
     h->addLayout(left, 1);
-    connect(selAll, &QPushButton::clicked, this, [this] { basketStrip_->CheckAll(true); });
-    connect(deselAll, &QPushButton::clicked, this, [this] { basketStrip_->CheckAll(false); });
+    connect(selAll, &QPushButton::clicked, this, &FrmVEditor::btnSelAllBasketClick);
+    connect(deselAll, &QPushButton::clicked, this, &FrmVEditor::btnDeSelAllBasketClick);
 
     spSkinPanel2_ = new QWidget(bottom);
     spSkinPanel2_->setObjectName("spSkinPanel2");
@@ -452,6 +486,7 @@ QWidget* FrmVEditor::buildBottom()
     connect(prjSave, &QPushButton::clicked, this, [this] { actPrjSaveExecute(); });
     connect(prjOpen, &QPushButton::clicked, this, &FrmVEditor::actPrjOpenExecute);
     connect(upload, &QPushButton::clicked, this, &FrmVEditor::btnUploadClick);
+    connect(save, &QPushButton::clicked, this, &FrmVEditor::actSaveExecute);
     return bottom;
 }
 
@@ -668,21 +703,18 @@ void FrmVEditor::actSetupExecute()
     ReadSettingCombos();
     if (player_)
         player_->Pause();
-    // Cuts are laid out for one frame size: the basket is emptied here, also
-    // when the dialog is then cancelled.
-    if (basketStrip_) {
-        basketStrip_->ClearCuts();
-        model_.basket.selected = -1;
-        model_.basket.firstShown = 0;
-        basketStrip_->DrawCutPanels();
-    }
     OutputSettings& s = model_.settings;
     dlg.SetValues(s.width, s.bitRate, s.codec);
-    if (execModal(dlg) == QDialog::Accepted) {
-        dlg.GetValues(s.width, s.height, s.bitRate, s.codec);
-        WriteSettingCombos();
-        s.chosen = true;
-    }
+    if (execModal(dlg) != QDialog::Accepted)
+        return;  // the edit stays as it was
+    // Cuts are laid out for one frame size: new settings start a new edit.
+    basketStrip_->ClearCuts();
+    model_.basket.selected = -1;
+    model_.basket.firstShown = 0;
+    basketStrip_->DrawCutPanels();
+    dlg.GetValues(s.width, s.height, s.bitRate, s.codec);
+    WriteSettingCombos();
+    s.chosen = true;
 }
 
 // --- commands -----------------------------------------------------------------
@@ -700,6 +732,224 @@ void FrmVEditor::actBorderExecute()
 }
 
 void FrmVEditor::btnAudioRecClick() { RunVoiceRecorder(); }
+
+void FrmVEditor::actBGMExecute() { runMusicDialog(this, model_); }
+
+QString FrmVEditor::captureProgramPath() const
+{
+    if (!options_.captureProgram.isEmpty())
+        return options_.captureProgram;
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/grabbet");
+}
+
+void FrmVEditor::actCaptureExecute()
+{
+    // Started by its absolute path, without a shell and without waiting;
+    // when it is not there nothing happens.
+    startProgram(captureProgramPath().toStdString(), {});
+}
+
+void FrmVEditor::actUploadExecute()
+{
+    if (player_)
+        player_->Pause();
+    showInfo(this, qs(kUploadNotice));
+}
+
+void FrmVEditor::actSaveExecute()
+{
+    if (player_)
+        player_->Pause();
+    switch (cbCodecType_->currentIndex()) {
+    case 0:
+        saveFilter_ = qs(kWmvFilter);
+        saveDefaultExt_ = QStringLiteral(".wmv");
+        break;
+    case 1:
+        saveFilter_ = qs(kFlvFilter);
+        saveDefaultExt_ = QStringLiteral(".flv");
+        break;
+    default:
+        break;
+    }
+    ReadSettingCombos();
+
+    DlgSaveVideo dlg(this, library());
+    dlg.setWindowTitle(qs(kSaveCaption));
+    for (CutInfo* cut : model_.basket.list())
+        if (cut->checked)
+            dlg.AddCut(cut);
+    if (dlg.cuts().empty()) {
+        MessageRequest r;
+        r.parent = this;
+        r.kind = MessageKind::Error;
+        r.text = qs(kNoCheckedCut);
+        showMessage(r);
+        return;
+    }
+
+    QString path = askSaveFileName(this, QString(), saveFilter_, saveDefaultExt_.mid(1));
+    if (path.isEmpty())
+        return;
+    // A name typed without an extension gets the format's.
+    if (QFileInfo(path).suffix().isEmpty() && !saveDefaultExt_.isEmpty())
+        path += saveDefaultExt_;
+    // An existing movie is replaced only when the user says so.
+    if (QFileInfo::exists(path) && !askYesNo(this, qs(kReplaceQuestion).arg(path)))
+        return;
+
+    const OutputSettings& s = model_.settings;
+    dlg.SetOutput(s.codec, s.bitRate, s.width, s.height);
+    dlg.setBorder(&model_.border);
+    dlg.setUploadMode(false);
+    dlg.setOutputPath(path);
+    QStringList music;
+    for (const std::string& m : model_.musicFiles)
+        music << QString::fromStdString(m);
+    dlg.setMusicList(music);
+    dlg.setVolumes(model_.musicVolume, model_.clipVolume);
+    dlg.setLogo(&model_.logo);
+    if (execModal(dlg) == DlgSaveVideo::ResultOk)
+        showInfo(this, dlg.completionMessage());
+}
+
+void FrmVEditor::btnSelAllBasketClick()
+{
+    basketStrip_->CheckAll(true);
+}
+
+void FrmVEditor::btnDeSelAllBasketClick()
+{
+    basketStrip_->CheckAll(false);
+}
+
+// --- tool commands --------------------------------------------------------------
+
+void FrmVEditor::selectNewCut(int index)
+{
+    Basket& b = model_.basket;
+    b.selected = index;
+    b.firstShown = std::max(0, b.count() - b.visiblePanels);
+    if (basketStrip_)
+        basketStrip_->DrawCutPanels();
+}
+
+template <class Dialog>
+void FrmVEditor::runObjectTool(bool checkSettings)
+{
+    if (checkSettings && !CheckSettingsChosen())
+        return;
+    if (model_.basket.empty()) {
+        showInfo(this, qs(kEmptyBasket));
+        return;
+    }
+    ReadSettingCombos();
+    Dialog dlg(this);
+    dlg.SetVideoSize(model_.settings.width, model_.settings.height);
+    dlg.SetCuts(model_.basket.list());
+    // The dialog changes the cuts' objects in place.
+    execModal(dlg);
+}
+
+void FrmVEditor::btnSubTextClick() { runObjectTool<DlgTextObj2>(true); }
+
+void FrmVEditor::btnBalloonClick() { runObjectTool<DlgBalloonObj>(true); }
+
+void FrmVEditor::btnIconClick() { runObjectTool<DlgDecoContents>(true); }
+
+// The filter tool works before the settings were chosen.
+void FrmVEditor::btnFilterEffectClick() { runObjectTool<DlgFrameFilter>(false); }
+
+void FrmVEditor::btnRotateClick()
+{
+    if (!CheckSettingsChosen())
+        return;
+    DlgRotate dlg(this);
+    ReadSettingCombos();
+    // Shows the first cut; nothing when the basket is empty.
+    dlg.setCuts(model_.basket.list());
+    execModal(dlg);
+}
+
+void FrmVEditor::btnLogoClick()
+{
+    if (!CheckSettingsChosen())
+        return;
+    DlgLogoObj dlg(this);
+    ReadSettingCombos();
+    dlg.SetFrameSize(model_.settings.width, model_.settings.height);
+    // On OK the dialog rebuilds the logo from its layers.
+    dlg.setLogo(&model_.logo);
+    dlg.setCuts(model_.basket.list());
+    dlg.LoadLayers();
+    dlg.ShowFrame();
+    execModal(dlg);
+}
+
+void FrmVEditor::btnEndingClick()
+{
+    if (!CheckSettingsChosen())
+        return;
+    DlgMakeEnding dlg(this);
+    if (player_)
+        player_->Pause();
+    ReadSettingCombos();
+    dlg.SetFrameSize(model_.settings.width, model_.settings.height);
+    Basket& b = model_.basket;
+    CutInfo* ending = nullptr;
+    if (const int index = b.FindEndingCut(); index >= 0) {
+        ending = b.at(index);
+        b.selected = index;
+        if (basketStrip_)
+            basketStrip_->DrawCutPanels();
+        dlg.setBackground(ending->picture);
+        dlg.LoadEntries(ending->endings);
+        dlg.edtDur()->setValue(int(ending->end / av::kTicksPerSecond));
+    }
+    if (execModal(dlg) != DlgMakeEnding::ResultOk)
+        return;
+    CutInfoPtr created;
+    CutInfo* target = ending;
+    if (!target) {
+        created = std::make_unique<CutInfo>();
+        target = created.get();
+    }
+    dlg.StoreEntries(target->endings);
+    target->kind = CutKind::Ending;
+    target->start = 0;
+    target->end = int64_t(dlg.edtDur()->value()) * av::kTicksPerSecond;
+    target->sourceFile.clear();
+    target->picture = dlg.background();
+    if (created) {
+        created->checked = true;
+        selectNewCut(b.Append(std::move(created)));
+    } else if (basketStrip_) {
+        basketStrip_->DrawCutPanels();
+    }
+}
+
+void FrmVEditor::btnAddImageClick()
+{
+    if (!CheckSettingsChosen())
+        return;
+    DlgInsImage dlg(this);
+    Bitmap32 picture;
+    ReadSettingCombos();
+    dlg.SetPictureSize(model_.settings.width, model_.settings.height);
+    if (execModal(dlg) != DlgInsImage::ResultOk)
+        return;
+    const int seconds = dlg.edtDelay()->value();
+    dlg.RenderPicture(picture);
+    auto cut = std::make_unique<CutInfo>();
+    cut->kind = CutKind::Picture;
+    cut->start = 0;
+    cut->end = int64_t(seconds) * av::kTicksPerSecond;
+    cut->checked = true;
+    if (!picture.empty())
+        cut->picture = picture;
+    // Appended at the very end, behind an ending too.
+    selectNewCut(model_.basket.Append(std::move(cut)));
+}
 
 void FrmVEditor::AppHint(const QString& hint)
 {

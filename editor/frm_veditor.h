@@ -37,6 +37,8 @@ struct EditorOptions {
     PlayerFactory player;                 // MakeDefaultPlayer when empty
     av::Library* library = nullptr;       // av::ffmpegLibrary() when null
     QString tempFolder;                   // <private temporary folder>/Kinemark when empty
+    // The capture program: <folder of this program>/grabbet when empty.
+    QString captureProgram;
 };
 
 class FrmVEditor : public QWidget, public BasketHost {
@@ -88,6 +90,9 @@ public:
     // becomes false when the user cancels or the save does not happen.
     void FormCloseQuery(bool& canClose);
 
+    // The capture program that actCaptureExecute starts when it is there.
+    QString captureProgramPath() const;
+
     // The controls, by their names.
     VideoFileList* lvVideoFile() const { return lvVideoFile_; }
     QLabel* lblHint() const { return lblHint_; }
@@ -110,7 +115,24 @@ public slots:
     void lvVideoFileSelectItem(int row, bool selected);
     void ImageButton2Click();
     void ImageButton3Click();
+    void actBGMExecute();
+    void actCaptureExecute();
     void btnAudioRecClick();
+    void actUploadExecute();
+    // Produces a movie of the checked cuts, in basket order.
+    void actSaveExecute();
+    void btnSelAllBasketClick();
+    void btnDeSelAllBasketClick();
+
+    // --- tool commands ---
+    void btnSubTextClick();
+    void btnBalloonClick();
+    void btnIconClick();
+    void btnFilterEffectClick();
+    void btnRotateClick();
+    void btnLogoClick();
+    void btnEndingClick();
+    void btnAddImageClick();
     // Writes the edit to a project file chosen by the user; true only when
     // the file was written.
     bool actPrjSaveExecute();
@@ -144,6 +166,12 @@ private:
     // Shows the files of model_.videoPaths anew (after a project was opened).
     void RebuildFileList();
     av::Library& library() const;
+    // An object tool: the settings check (when asked for), the empty-basket
+    // refusal, then the dialog on the basket's cuts.
+    template <class Dialog>
+    void runObjectTool(bool checkSettings);
+    // Makes a new cut the selected one, shown in the last used panel.
+    void selectNewCut(int index);
 
     EditorOptions options_;
     EditModel model_;
@@ -168,6 +196,10 @@ private:
     QComboBox* cbBitRate_;
     QComboBox* cbCodecType_;
     BasketStrip* basketStrip_ = nullptr;
+    // The movie save dialog's filter and default extension, set by the save
+    // command from the format.
+    QString saveFilter_;
+    QString saveDefaultExt_;
     QWidget* spSkinPanel2_;
     QLabel* lblHint_;
 };

@@ -3,6 +3,11 @@
 #include "platform/codepage.h"
 #include "platform/textrenderer.h"
 
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
 namespace zib {
 
 std::vector<std::string> splitTextLines(const std::string& text)
@@ -91,7 +96,42 @@ bool drawTextBox(Bitmap32& target, const QRect& box, const std::vector<std::stri
         text += lines[i];
     }
     const Color32 colour = winColorToColor32(resolveWinColor(style.colour));
-    TextRenderer::draw(target, text, lf, colour, box, dtLeft | dtTop);
+    // The glyphs' coverage depends only on the text, the font and the box's
+    // size (the box lies on whole pixels), so the same subtitle on frame
+    // after frame, also while it slides, is rasterised once per thread and
+    // then only blended.
+    struct Cached {
+        std::string text;
+        std::array<uint8_t, LogFontA::kSize> font{};
+        int width = -1, height = -1;
+        std::vector<uint8_t> coverage;
+    };
+    thread_local std::array<Cached, 4> cache;
+    thread_local size_t next = 0;
+    std::array<uint8_t, LogFontA::kSize> font{};
+    lf.encode(font.data());
+    const int w = box.width(), h = box.height();
+    Cached* hit = nullptr;
+    for (Cached& c : cache)
+        if (c.width == w && c.height == h && c.font == font && c.text == text)
+            hit = &c;
+    if (!hit) {
+        hit = &cache[next];
+        next = (next + 1) % cache.size();
+        hit->text = text;
+        hit->font = font;
+        hit->width = w;
+        hit->height = h;
+        hit->coverage = TextRenderer::coverage(w, h, text, lf, QRect(0, 0, w, h), dtLeft | dtTop);
+    }
+    const QRect region = box.intersected(target.boundsRect());
+    for (int y = region.top(); y <= region.bottom(); ++y) {
+        Color32* row = target.scanLine(y);
+        const uint8_t* c = hit->coverage.data() + size_t(y - box.top()) * size_t(w);
+        for (int x = region.left(); x <= region.right(); ++x)
+            if (const uint8_t k = c[x - box.left()])
+                row[x] = blendPixel(colour, row[x], k);
+    }
     return true;
 }
 

@@ -92,6 +92,29 @@ class Bitmap32 {
 public:
     Bitmap32() = default;
     Bitmap32(int width, int height, Color32 fill = 0);
+    Bitmap32(const Bitmap32&) = default;
+    Bitmap32& operator=(const Bitmap32&) = default;
+    // A moved-from bitmap is empty (0 x 0).
+    Bitmap32(Bitmap32&& o) noexcept
+        : width_(o.width_), height_(o.height_), pixels_(std::move(o.pixels_)), drawMode_(o.drawMode_),
+          masterAlpha_(o.masterAlpha_)
+    {
+        o.width_ = o.height_ = 0;
+        o.pixels_.clear();
+    }
+    Bitmap32& operator=(Bitmap32&& o) noexcept
+    {
+        if (this != &o) {
+            width_ = o.width_;
+            height_ = o.height_;
+            pixels_ = std::move(o.pixels_);
+            drawMode_ = o.drawMode_;
+            masterAlpha_ = o.masterAlpha_;
+            o.width_ = o.height_ = 0;
+            o.pixels_.clear();
+        }
+        return *this;
+    }
 
     // Largest side and pixel count a Bitmap32 accepts; anything larger is a
     // damaged size, not a picture.

@@ -8,7 +8,6 @@
 namespace zib {
 
 namespace {
-// The same property as setControlHint (basket_strip.h) uses.
 constexpr const char* kHintProperty = "hint";
 }
 
@@ -18,6 +17,7 @@ void setHint(QWidget* widget, const QString& hint)
         return;
     widget->setProperty(kHintProperty, hint);
     widget->setToolTip(GetShortHint(hint));
+    widget->setStatusTip(GetLongHint(hint));
 }
 
 QString hintOf(const QWidget* widget)

@@ -17,7 +17,8 @@ class QWidget;
 
 namespace zib {
 
-// Sets the hint of a control and its tool tip (the short part).
+// Sets the hint of a control, its tool tip (the short part) and its status
+// tip (the long part).
 void setHint(QWidget* widget, const QString& hint);
 // The hint set on the control itself (empty when none).
 QString hintOf(const QWidget* widget);

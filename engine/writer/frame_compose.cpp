@@ -150,11 +150,20 @@ void VideoManager::ApplyTransition(Bitmap32& out, int64_t t, int64_t T)
 
 void VideoManager::WriteFrame(VideoFrame& frame)
 {
-    Bitmap32& out = writer_.outputFrame();
     if (const CutInfo* cut = writer_.currentCut)
         OrientCutPicture(frame.picture, *cut);
-    // FitInto clears the frame first where the picture does not cover it.
-    frame.FitInto(out);
+    // The frame is composed in a buffer of its own, which then goes to the
+    // encoder: the picture itself when it fills the frame as it is (no
+    // copy), else a buffer of the pool that FitInto letterboxes it into.
+    Bitmap32 out;
+    const Bitmap32& last = writer_.outputFrame();
+    if (frame.picture.width() == writer_.width() && frame.picture.height() == writer_.height() &&
+        frame.picture.drawMode() == DrawMode::Opaque && frame.picture.masterAlpha() == 255 && !last.empty()) {
+        out = std::move(frame.picture);
+    } else {
+        out = writer_.takeFrame();
+        frame.FitInto(out);
+    }
 
     if (overlay_) {
         overlay_->DrawFilters(frame.time, out);
@@ -175,11 +184,9 @@ void VideoManager::WriteFrame(VideoFrame& frame)
     if (writer_.OnWritePosition)
         writer_.OnWritePosition(writer_, out, movieTime);
 
-    if (frame.flipOnOutput)
-        FlipVertical(out);
-
-    if (av::Encoder* enc = writer_.encoder(); enc && !writer_.failed() && !out.empty())
-        writer_.checkEncoder(enc->writeVideoFrame(movieTime, out.bits(), frame.flipOnOutput), "writing a frame");
+    // Upright rows for every format: the encoder stores each in its own
+    // row order, so WMV frames are not turned here and back there.
+    writer_.writeVideo(movieTime, std::move(out));
 
     lastWrittenTime_ = rel;
     ++framesWritten_;

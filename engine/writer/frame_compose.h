@@ -4,8 +4,8 @@
 //   rotation and flips of the cut, letterbox into the output frame, the
 //   cut's filter objects, then its picture, balloon and text objects (at clip
 //   time), OnFrameRendered (border picture and logo), the cut's transition
-//   out of the movie's previous frame, OnWritePosition, the vertical flip of
-//   WMV frames, the encoder write, OnFrameWritten.
+//   out of the movie's previous frame, OnWritePosition, the encoder write
+//   (upright rows for every format), OnFrameWritten.
 #pragma once
 
 #include "platform/bitmap32.h"

@@ -3,6 +3,7 @@
 #include "engine/cut_info.h"
 #include "engine/ending_roll.h"
 #include "engine/logo.h"
+#include "engine/writer/bounded_queue.h"
 #include "engine/writer/movie_file.h"
 
 #include <cctype>
@@ -11,6 +12,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -141,6 +143,89 @@ bool Production::MakeEndingCut(WriteManager& writer, int32_t fps, const CutInfo&
 
 namespace {
 
+// What the decode thread hands to the composition, in decode order.
+struct DecodeEvent {
+    enum class Kind { Picture, Sound, End } kind = Kind::End;
+    int64_t time = 0;
+    Bitmap32 picture;
+    std::vector<uint8_t> pcm;
+    av::Status status = av::Status::Ok;  // End: how the decode ended
+};
+
+// Between decode and composition: events in all, and of them pictures.
+constexpr size_t kDecodeQueue = 8;
+constexpr size_t kDecodePictures = 1;
+
+}  // namespace
+
+av::Status Production::decodeCut(WriteManager& writer, av::Reader& reader, int64_t start, int64_t end)
+{
+    // The decode runs on a thread of its own, a few events ahead; the
+    // composition takes them here in exactly the order they were decoded.
+    BoundedQueue<DecodeEvent> events(kDecodeQueue, kDecodePictures);
+    std::atomic<bool> quit{false};
+    std::thread decoder([&] {
+        DecodeEvent last;
+        try {
+            last.status = reader.copyPictures(
+                start, end, writer.pool(),
+                [&](int64_t t, Bitmap32& picture) -> int {
+                    if (quit.load() || cancel_.load())
+                        return -1;
+                    DecodeEvent e;
+                    e.kind = DecodeEvent::Kind::Picture;
+                    e.time = t;
+                    e.picture = std::move(picture);
+                    events.push(std::move(e), true);
+                    return 0;
+                },
+                [&](int64_t t, const uint8_t* pcm, int32_t bytes) -> int {
+                    if (quit.load() || cancel_.load())
+                        return -1;
+                    DecodeEvent e;
+                    e.kind = DecodeEvent::Kind::Sound;
+                    e.time = t;
+                    if (pcm && bytes > 0)
+                        e.pcm.assign(pcm, pcm + bytes);
+                    events.push(std::move(e));
+                    return 0;
+                });
+        } catch (const std::exception&) {
+            last.status = av::Status::DecodeFailed;
+        }
+        last.kind = DecodeEvent::Kind::End;
+        events.push(std::move(last));
+    });
+
+    av::Status result = av::Status::Ok;
+    for (;;) {
+        DecodeEvent e = events.pop();
+        if (e.kind == DecodeEvent::Kind::End) {
+            result = e.status;
+            break;
+        }
+        if (stopping(writer)) {
+            // Cancelled or failed: the decode is told to stop; what it
+            // still sends is dropped.
+            quit.store(true);
+            abortReader();
+            writer.pool().give(std::move(e.picture));
+            continue;
+        }
+        try {
+            if (e.kind == DecodeEvent::Kind::Picture)
+                writer.OnVideoSample(e.time, std::move(e.picture), false);
+            else
+                writer.OnAudioSample(e.time, e.pcm.data(), int32_t(e.pcm.size()));
+        } catch (const std::exception&) {
+        }
+    }
+    decoder.join();
+    return result;
+}
+
+namespace {
+
 void replaceAll(std::string& text, const std::string& from, const std::string& to)
 {
     if (from.empty())
@@ -184,6 +269,9 @@ ProductionResult Production::run(const std::vector<CutInfo*>& cuts, const Produc
     };
 
     writer->flipOutput = settings.format == int32_t(av::Format::Wmv);
+    // Decoding, composition and encoding overlap on three threads.
+    writer->setPipelined(true);
+    writer->setStopFlag(&cancel_);
     writer->OnFrameRendered = [&](WriteManager& sender, Bitmap32& frame) {
         if (cancel_.load()) {
             abortReader();
@@ -294,30 +382,7 @@ ProductionResult Production::run(const std::vector<CutInfo*>& cuts, const Produc
             writer->SetSourceStreams(reader->hasVideo(), reader->hasAudio());
             writer->SetSourceRange(cut->start, cut->end);
             status(making + "  ( " + std::to_string(i + 1) + " / " + std::to_string(n) + " )");
-            WriteManager& w = *writer;
-            av::VideoSink video = [&](int64_t t, const Bitmap32& frame) -> int {
-                if (stopping(w)) {
-                    abortReader();
-                    return -1;
-                }
-                try {
-                    w.OnVideoSample(t, frame, false);
-                } catch (const std::exception&) {
-                }
-                return 0;
-            };
-            av::SoundSink sound = [&](int64_t t, const uint8_t* pcm, int32_t bytes) -> int {
-                if (stopping(w)) {
-                    abortReader();
-                    return -1;
-                }
-                try {
-                    w.OnAudioSample(t, pcm, bytes);
-                } catch (const std::exception&) {
-                }
-                return 0;
-            };
-            const av::Status r = reader->copy(cut->start, cut->end, video, sound);
+            const av::Status r = decodeCut(*writer, *reader, cut->start, cut->end);
             setReader(nullptr);
             if (stopping(*writer))
                 break;

@@ -10,7 +10,10 @@
 //   ProductionResult r = p.run(cuts, settings);   // blocks until done
 //   p.cancel();               // from any thread; run() then ends Cancelled
 //
-// The callbacks run on the thread that called run().  The cuts are the ones
+// The callbacks run on the thread that called run(), which composes the
+// frames; each video cut is decoded on a thread of its own, a few frames
+// ahead, and the encoder runs on a third (see WriteManager::setPipelined),
+// so the three overlap.  Frames and sound keep their order.  The cuts are the ones
 // to produce, in movie order (the caller leaves out unchecked ones); their
 // overlay objects are prepared, and texts and balloons that start exactly at
 // a video cut's start are moved to the time of its first frame.
@@ -133,6 +136,9 @@ private:
     void setReader(av::Reader* reader);
     void abortReader();
     void status(const std::string& text) const;
+    // Decodes [start, end] of the reader on a thread of its own and feeds
+    // its pictures and sound to the writer here, in decode order.
+    av::Status decodeCut(WriteManager& writer, av::Reader& reader, int64_t start, int64_t end);
     // Frames at 0, 1/fps, ... up to D; render(frame time) gives the picture.
     bool feedStill(WriteManager& writer, int32_t fps, int64_t D, const std::function<const Bitmap32&(int64_t)>& render);
 

@@ -40,7 +40,10 @@ VideoFrame::~VideoFrame() = default;
 bool VideoFrame::SetBitmap32(const Bitmap32& source)
 {
     try {
-        picture.setSize(source.width(), source.height());
+        // A buffer of the right size is overwritten whole by an opaque copy.
+        if (picture.width() != source.width() || picture.height() != source.height() ||
+            source.drawMode() != DrawMode::Opaque)
+            picture.setSize(source.width(), source.height());
         if (!picture.empty()) {
             if (source.drawMode() == DrawMode::Opaque)
                 std::memcpy(picture.bits(), source.bits(),
@@ -186,19 +189,48 @@ void VideoManager::AddFrame(int64_t t, const Bitmap32& picture, bool bottomUp, b
     frame->time = t;
     frame->bottomUp = bottomUp;
     frame->flipOnOutput = flipOnOutput;
+    // A buffer that goes round, when the copy is a plain one.
+    if (picture.drawMode() == DrawMode::Opaque && !picture.empty())
+        frame->picture = writer_.pool().take(picture.width(), picture.height());
     if (!frame->SetBitmap32(picture))
         return;
+    addFrame(std::move(frame));
+}
 
+void VideoManager::AddFrame(int64_t t, Bitmap32&& picture, bool bottomUp, bool flipOnOutput)
+{
+    if (inPoint_ != -1 && t < inPoint_) {
+        writer_.pool().give(std::move(picture));
+        return;
+    }
+    if (picture.empty() || picture.drawMode() != DrawMode::Opaque || picture.masterAlpha() != 255) {
+        // Drawn into a picture of its own, as a shared one would be.
+        AddFrame(t, static_cast<const Bitmap32&>(picture), bottomUp, flipOnOutput);
+        writer_.pool().give(std::move(picture));
+        return;
+    }
+    auto frame = std::make_unique<VideoFrame>();
+    frame->time = t;
+    frame->bottomUp = bottomUp;
+    frame->flipOnOutput = flipOnOutput;
+    frame->picture = std::move(picture);
+    if (bottomUp)
+        FlipVertical(frame->picture);
+    addFrame(std::move(frame));
+}
+
+void VideoManager::addFrame(VideoFramePtr frame)
+{
+    const int64_t t = frame->time;
     // Silence for a source without sound covers the gap since the frame
     // before this one.
     const int64_t prev = lastAddedTime_ == -1 ? t : lastAddedTime_;
     lastAddedTime_ = t;
 
     if (firstFrameTime_ == -1) {
-        // The transition of this source starts from what the movie shows now.
+        // The transition of this source starts from what the movie shows now
+        // (the frames reach the encoder upright, so it is upright too).
         previousFrame_ = writer_.outputFrame();
-        if (flipOnOutput)
-            FlipVertical(previousFrame_);
     }
     const bool first = firstFrameTime_ == -1 && queue_.empty();
     queuedBytes_ += pictureBytes(frame->picture);
@@ -276,9 +308,10 @@ void VideoManager::Flush()
         VideoFrame& frame = *queue_.front();
         if (frame.time != firstFrameTime_ && covered() <= frame.time)
             break;
+        queuedBytes_ -= pictureBytes(frame.picture);
         WriteFrame(frame);
         WriteAudio(frame.time);
-        queuedBytes_ -= pictureBytes(frame.picture);
+        writer_.pool().give(std::move(frame.picture));  // when composition did not take it
         queue_.pop_front();
     }
 }
@@ -302,10 +335,7 @@ void VideoManager::writeSound(int64_t n)
     soundScratch_.assign(pendingData(), pendingData() + n);
     dropPending(n);
     writer_.MixBgm(soundScratch_.data(), n);
-    if (av::Encoder* enc = writer_.encoder(); enc && !writer_.failed())
-        writer_.checkEncoder(enc->writeAudio(writer_.outputPosition() + (audioWritten_ - audioStart_),
-                                             soundScratch_.data(), n),
-                             "writing sound");
+    writer_.writeAudio(writer_.outputPosition() + (audioWritten_ - audioStart_), soundScratch_.data(), n);
     audioWritten_ += d;
 }
 
@@ -345,6 +375,9 @@ void VideoManager::Finish()
     // Sound past the end of the last frame does not belong to the movie.
     pending_.clear();
     pendingHead_ = 0;
+    // The transition's start picture is not needed any more (a source stays
+    // in the writer's list until the end of the production).
+    previousFrame_ = Bitmap32();
 }
 
 }  // namespace zib

@@ -61,7 +61,7 @@ public:
     int64_t time = -1;           // clip time
     Bitmap32 picture;            // upright copy
     bool bottomUp = false;       // rows arrived bottom-up
-    bool flipOnOutput = false;   // the writer's flip-output flag at arrival
+    bool flipOnOutput = false;   // the writer's flip-output flag at arrival (informational)
 };
 
 using VideoFramePtr = std::unique_ptr<VideoFrame>;
@@ -91,6 +91,10 @@ public:
 
     // A video sample or rendered picture of the source.
     virtual void AddFrame(int64_t t, const Bitmap32& picture, bool bottomUp, bool flipOnOutput);
+    // The same with a picture that the source keeps (no copy; an opaque one
+    // is moved into the queue, any other is copied as above and given back
+    // to the writer's pool).
+    void AddFrame(int64_t t, Bitmap32&& picture, bool bottomUp, bool flipOnOutput);
     // A chunk of the source's 16-bit stereo sound.  A trailing part of less
     // than one 4-byte sample frame is dropped.
     void AddAudio(int64_t t, const uint8_t* data, int64_t length);
@@ -153,6 +157,8 @@ public:
     int framesWritten() const { return framesWritten_; }
 
 private:
+    // Queues a frame that holds its picture (the common part of AddFrame).
+    void addFrame(VideoFramePtr frame);
     void Flush();
     void WriteAudio(int64_t T);
     // Hands the first n pending bytes (n <= pending) to the mixer and the

@@ -10,13 +10,15 @@
 namespace zib {
 
 WriteManager::WriteManager(av::Library& library, std::string musicDir)
-    : library_(library), music_(std::move(musicDir))
+    : library_(library), music_(std::move(musicDir)), output_(std::make_shared<Bitmap32>())
 {
 }
 
 WriteManager::~WriteManager()
 {
-    // Last source first; they write nothing more.
+    // The encoder thread ends (what it still holds is written), then the
+    // sources go, last first, writing nothing more.
+    stage_.reset();
     while (!sources_.empty())
         sources_.pop_back();
     encoder_.reset();
@@ -32,8 +34,9 @@ void WriteManager::SetOutput(int32_t format, int32_t width, int32_t height, int3
     fps_ = fps;
     quality_ = quality;
     if (width > 0 && height > 0 && Bitmap32::sizeAllowed(width, height)) {
-        sampleBuffer_.setSize(width, height);
-        sampleBuffer_.clear(0);
+        // Samples are letterboxed to this size (into buffers of the pool).
+        sampleWidth_ = width;
+        sampleHeight_ = height;
         effects_.EffectInit(width, height);
     }
 }
@@ -49,9 +52,57 @@ bool WriteManager::Open(const std::string& path)
         error_ = "cannot create the encoder" + (why.empty() ? std::string() : ": " + why);
         return false;
     }
-    outputFrame_.setSize(width_, height_);
-    outputFrame_.clear(0);
+    Bitmap32 first = pool_.take(width_, height_);
+    first.clear(0);
+    output_ = share(std::move(first));
     return true;
+}
+
+std::shared_ptr<Bitmap32> WriteManager::share(Bitmap32&& picture)
+{
+    av::PicturePool* pool = &pool_;
+    return std::shared_ptr<Bitmap32>(new Bitmap32(std::move(picture)), [pool](Bitmap32* b) {
+        pool->give(std::move(*b));
+        delete b;
+    });
+}
+
+void WriteManager::takeStageStatus()
+{
+    if (!stage_ || failed_)
+        return;
+    const av::Status st = stage_->status();
+    if (st == av::Status::Ok)
+        return;
+    failed_ = true;
+    const std::string detail = stage_->error();
+    error_ = stage_->what() + " failed: " + (detail.empty() ? std::string(av::statusText(st)) : detail);
+}
+
+void WriteManager::writeVideo(int64_t movieTime, Bitmap32&& frame)
+{
+    std::shared_ptr<Bitmap32> shared = share(std::move(frame));
+    output_ = shared;
+    if (!encoder_ || failed_ || shared->empty())
+        return;
+    if (stage_) {
+        stage_->video(movieTime, shared);
+        takeStageStatus();
+        return;
+    }
+    checkEncoder(encoder_->writeVideoFrame(movieTime, shared->bits(), false), "writing a frame");
+}
+
+void WriteManager::writeAudio(int64_t time, const uint8_t* pcm, int64_t bytes)
+{
+    if (!encoder_ || failed_)
+        return;
+    if (stage_) {
+        stage_->audio(time, pcm, bytes);
+        takeStageStatus();
+        return;
+    }
+    checkEncoder(encoder_->writeAudio(time, pcm, bytes), "writing sound");
 }
 
 bool WriteManager::AppendBgm(const uint8_t* data, int32_t length)
@@ -75,8 +126,10 @@ bool WriteManager::checkEncoder(av::Status status, const char* what)
 
 void WriteManager::BeginWrite()
 {
-    if (encoder_)
-        checkEncoder(encoder_->beginWrite(), "starting the movie file");
+    if (!encoder_)
+        return;
+    if (checkEncoder(encoder_->beginWrite(), "starting the movie file") && pipelined_ && !stage_)
+        stage_ = std::make_unique<EncodeStage>(*encoder_, 1, stop_);
 }
 
 int64_t WriteManager::frameTicks() const
@@ -144,30 +197,39 @@ VideoManager* WriteManager::sourceForSample()
     return CurrentSource();
 }
 
-void WriteManager::OnVideoSample(int64_t time, const Bitmap32& sample, bool bottomUp)
+void WriteManager::OnVideoSample(int64_t time, Bitmap32&& sample, bool bottomUp)
 {
     VideoManager* source = sourceForSample();
-    if (!source)
-        return;
-    if (sampleBuffer_.empty() || sample.empty()) {
-        source->AddFrame(time, sample, bottomUp, flipOutput);
+    if (!source) {
+        pool_.give(std::move(sample));
         return;
     }
-    if (sample.width() == sampleBuffer_.width() && sample.height() == sampleBuffer_.height()) {
+    if (sampleWidth_ <= 0 || sample.empty() || (sample.width() == sampleWidth_ && sample.height() == sampleHeight_)) {
         // The usual case: the clip already has the movie's size.
-        std::memcpy(sampleBuffer_.bits(), sample.bits(),
-                    size_t(sample.width()) * size_t(sample.height()) * sizeof(Color32));
-    } else {
-        const IntRect r = FitRect(0, 0, sampleBuffer_.width(), sampleBuffer_.height(), sample.width(),
-                                  sample.height(), true, false);
-        sampleBuffer_.clear(0);
-        QImage target = sampleBuffer_.view();
+        source->AddFrame(time, std::move(sample), bottomUp, flipOutput);
+        return;
+    }
+    Bitmap32 boxed = pool_.take(sampleWidth_, sampleHeight_);
+    boxed.clear(0);
+    const IntRect r = FitRect(0, 0, boxed.width(), boxed.height(), sample.width(), sample.height(), true, false);
+    {
+        QImage target = boxed.view();
         QPainter painter(&target);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
         painter.drawImage(r.toQRect(), sample.constView());
     }
-    source->AddFrame(time, sampleBuffer_, bottomUp, flipOutput);
+    pool_.give(std::move(sample));
+    source->AddFrame(time, std::move(boxed), bottomUp, flipOutput);
+}
+
+void WriteManager::OnVideoSample(int64_t time, const Bitmap32& sample, bool bottomUp)
+{
+    // A copy that goes the way of a sample handed over.
+    Bitmap32 copy = pool_.take(sample.width(), sample.height());
+    if (!sample.empty())
+        std::memcpy(copy.bits(), sample.bits(), size_t(sample.width()) * size_t(sample.height()) * sizeof(Color32));
+    OnVideoSample(time, std::move(copy), bottomUp);
 }
 
 void WriteManager::OnPicture(int64_t time, const Bitmap32& picture, bool bottomUp)
@@ -188,6 +250,12 @@ bool WriteManager::EndWrite()
         s->Finish();
     if (!encoder_)
         return false;
+    if (stage_) {
+        // Everything handed over is written before the file is finished.
+        stage_->finish();
+        takeStageStatus();
+        stage_.reset();
+    }
     try {
         checkEncoder(encoder_->endWrite(), "finishing the movie file");
     } catch (const std::exception& e) {

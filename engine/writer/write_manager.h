@@ -26,14 +26,25 @@
 // Encoder failures (cannot create, cannot write, disk full) are kept: failed()
 // turns true with the first one and error() tells what it was; later writes
 // do nothing.
+//
+// Pictures move through the writer by ownership: decoded samples handed over
+// with OnVideoSample(Bitmap32&&) are queued as they are (letterboxed into a
+// buffer of the pool only when their size differs), composed in place and
+// handed to the encoder; buffers go back to pool() when done with.  With
+// setPipelined(true) the encoder runs on a thread of its own (EncodeStage):
+// composing the next frame overlaps encoding this one; the order of frames
+// and sound, and what is written, stay the same.
 #pragma once
 
+#include "av/picture_pool.h"
 #include "av/sound_mix.h"
 #include "av/zibav.h"
+#include "engine/writer/encode_stage.h"
 #include "engine/writer/video_manager.h"
 #include "platform/bitmap32.h"
 #include "transitions/zibeffect.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -77,6 +88,12 @@ public:
     void MixBgm(uint8_t* buffer, int64_t n) { music_.mixBgm(buffer, n); }
     MusicMix& music() { return music_; }
 
+    // Before BeginWrite: encode on a thread of its own.
+    void setPipelined(bool on) { pipelined_ = on; }
+    // A flag that, once set, drops what waits for the encoder thread (the
+    // production's cancel); not owned.
+    void setStopFlag(const std::atomic<bool>* stop) { stop_ = stop; }
+    bool pipelined() const { return pipelined_; }
     void BeginWrite();
 
     // Ends the current source (its queued frames are written, see
@@ -95,6 +112,9 @@ public:
     // A decoded video sample: letterboxed smoothly into the output size,
     // then queued.  A sample without a source makes one.
     virtual void OnVideoSample(int64_t time, const Bitmap32& sample, bool bottomUp);
+    // The same with a sample the writer may keep (no copy when it has the
+    // output size); what it does not keep goes back to the pool.
+    void OnVideoSample(int64_t time, Bitmap32&& sample, bool bottomUp);
     // A rendered picture, queued at its own size (letterboxed when written).
     virtual void OnPicture(int64_t time, const Bitmap32& picture, bool bottomUp);
     void OnAudioSample(int64_t time, const uint8_t* data, int32_t length);
@@ -107,6 +127,17 @@ public:
 
     // Frames written so far, over all sources.
     int64_t framesWritten() const;
+
+    // ---- pictures and the encoder (used by the sources) ----
+    // Buffers of pictures that go round; shared with the decode thread.
+    av::PicturePool& pool() { return pool_; }
+    // A buffer of the output size (pixels unspecified).
+    Bitmap32 takeFrame() { return pool_.take(width_, height_); }
+    // Hands a composed frame to the encoder (upright rows); it becomes the
+    // output frame, the movie's last written frame.
+    void writeVideo(int64_t movieTime, Bitmap32&& frame);
+    // Hands sound to the encoder.
+    void writeAudio(int64_t time, const uint8_t* pcm, int64_t bytes);
 
     // ---- the encoder's state ----
     bool hasEncoder() const { return encoder_ != nullptr; }
@@ -128,15 +159,17 @@ public:
     int32_t currentSourceIndex() const { return currentIndex_; }
     size_t sourceCount() const { return sources_.size(); }
     VideoManager* source(size_t i) { return i < sources_.size() ? sources_[i].get() : nullptr; }
-    Bitmap32& outputFrame() { return outputFrame_; }
-    Bitmap32& sampleBuffer() { return sampleBuffer_; }
+    // The last written frame (cleared to 0 by Open until the first write).
+    Bitmap32& outputFrame() { return *output_; }
     EffectEngine& effects() { return effects_; }
     // One frame at the writer's frame rate, trunc(10^7 / fps).
     int64_t frameTicks() const;
 
     // The cut being written (not owned); its rotation and flips apply.
     const CutInfo* currentCut = nullptr;
-    // Frames are written bottom-up (WMV).
+    // The WMV setting of the production.  Rows reach the encoder upright
+    // whatever it says (the encoder puts each format's rows in its order), so
+    // no pixel is moved for it.
     bool flipOutput = false;
 
     FrameRenderedEvent OnFrameRendered;
@@ -145,9 +178,15 @@ public:
 
 private:
     VideoManager* sourceForSample();
+    std::shared_ptr<Bitmap32> share(Bitmap32&& picture);
+    void takeStageStatus();
 
     av::Library& library_;
+    av::PicturePool pool_{6};  // outlives every picture handed out below
     std::unique_ptr<av::Encoder> encoder_;
+    std::unique_ptr<EncodeStage> stage_;  // goes before the encoder
+    bool pipelined_ = false;
+    const std::atomic<bool>* stop_ = nullptr;
     int32_t format_ = 0;
     std::string outputPath_;
     int32_t width_ = 0;
@@ -160,8 +199,8 @@ private:
     std::vector<std::unique_ptr<VideoManager>> sources_;
     MusicMix music_;
     EffectEngine effects_;
-    Bitmap32 sampleBuffer_;
-    Bitmap32 outputFrame_;
+    int32_t sampleWidth_ = 0, sampleHeight_ = 0;  // samples are letterboxed to this
+    std::shared_ptr<Bitmap32> output_;
     bool failed_ = false;
     std::string error_;
 };

@@ -2,6 +2,7 @@
 #include "tests/av/av_test_support.h"
 
 #include "av/media_open.h"
+#include "av/picture_pool.h"
 #include "av/zibav.h"
 
 #include <gtest/gtest.h>
@@ -496,6 +497,69 @@ TEST_F(BadFiles, HugePicturesAreRefusedFast)
     EXPECT_TRUE(r->hasVideo());
     const Decoded d = decode(*r, 0, av::kMaxTicks);
     EXPECT_EQ(d.frameTimes.size(), 1u);
+}
+
+// Pictures by ownership give the same frames, times and sound as the
+// plain decode; a kept picture is the sink's, the others go round the pool.
+TEST(Reader, PicturesByOwnershipMatchThePlainDecode)
+{
+    for (const char* name : {"avi_mpeg4_mp3.avi", "asf_wmv2.wmv", "no_audio.avi"}) {
+        SCOPED_TRACE(name);
+        ZIB_REQUIRE_CLIP(clip(name));
+        auto a = openClip(name);
+        auto b = openClip(name);
+        ASSERT_TRUE(a && b);
+        const Decoded plain = decode(*a, 3 * kFrame, 40 * kFrame, true, true, true);
+        av::PicturePool pool(4);
+        Decoded owned;
+        std::vector<Bitmap32> kept;
+        owned.status = b->copyPictures(
+            3 * kFrame, 40 * kFrame, pool,
+            [&](int64_t t, Bitmap32& f) {
+                owned.frameTimes.push_back(t);
+                owned.frames.push_back(f);
+                if (owned.frameTimes.size() % 5 == 0)
+                    kept.push_back(std::move(f));  // the sink keeps some
+                return 0;
+            },
+            [&](int64_t t, const uint8_t* pcm, int32_t n) {
+                owned.soundTimes.push_back(t);
+                owned.pcm.insert(owned.pcm.end(), pcm, pcm + n);
+                return 0;
+            });
+        EXPECT_EQ(owned.status, plain.status);
+        EXPECT_EQ(owned.frameTimes, plain.frameTimes);
+        ASSERT_EQ(owned.frames.size(), plain.frames.size());
+        for (size_t i = 0; i < plain.frames.size(); ++i)
+            EXPECT_TRUE(owned.frames[i] == plain.frames[i]) << i;
+        EXPECT_EQ(owned.soundTimes, plain.soundTimes);
+        EXPECT_EQ(owned.pcm, plain.pcm);
+        EXPECT_EQ(kept.size(), plain.frames.size() / 5);
+        EXPECT_GE(pool.held(), 1u);
+        EXPECT_LE(pool.held(), 4u);
+    }
+}
+
+// The fake and every other reader get the same through the copying form.
+TEST(Reader, PicturePoolReusesBuffersOfTheSameSize)
+{
+    av::PicturePool pool(2);
+    Bitmap32 a = pool.take(8, 6);
+    EXPECT_EQ(a.width(), 8);
+    EXPECT_EQ(a.pixel(7, 5), 0u);  // new ones are cleared
+    a.setPixel(0, 0, 0xFF123456);
+    const Color32* memory = a.bits();
+    pool.give(std::move(a));
+    Bitmap32 b = pool.take(8, 6);
+    EXPECT_EQ(b.bits(), memory);  // the same buffer again
+    Bitmap32 c = pool.take(4, 4);
+    EXPECT_EQ(c.width(), 4);
+    pool.give(std::move(b));
+    pool.give(std::move(c));
+    pool.give(Bitmap32(3, 3));
+    EXPECT_EQ(pool.held(), 2u);  // no more than it keeps
+    pool.give(Bitmap32());
+    EXPECT_EQ(pool.held(), 2u);
 }
 
 }  // namespace

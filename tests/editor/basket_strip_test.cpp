@@ -5,6 +5,7 @@
 #include "editor/basket_strip.h"
 
 #include "av/zibav_fake.h"
+#include "editor/controls/hint.h"
 #include "editor/dlg_make_cover.h"
 #include "editor/dlg_set_effect.h"
 #include "editor/message_box.h"
@@ -441,13 +442,14 @@ TEST(StripHelpers, TimeTextAndHints)
     EXPECT_EQ(hmsOfTicks(INT64_MAX), "596:31:23");
 
     QWidget w;
-    setControlHint(&w, QStringLiteral("short|long"));
+    setHint(&w, QStringLiteral("short|long"));
+    EXPECT_EQ(hintOf(&w), "short|long");
     EXPECT_EQ(w.toolTip(), "short");
     EXPECT_EQ(w.statusTip(), "long");
-    setControlHint(&w, QStringLiteral("whole"));
+    setHint(&w, QStringLiteral("whole"));
     EXPECT_EQ(w.toolTip(), "whole");
     EXPECT_EQ(w.statusTip(), "whole");
-    setControlHint(&w, QStringLiteral("|long only"));
+    setHint(&w, QStringLiteral("|long only"));
     EXPECT_EQ(w.toolTip(), "");
     EXPECT_EQ(w.statusTip(), "long only");
 }

@@ -6,10 +6,12 @@
 #include "av/zibav_fake.h"
 #include "editor/content/dlg_web_contents.h"
 #include "editor/controls/hint.h"
+#include "editor/dlg_setup.h"
 #include "editor/message_box.h"
 #include "editor/modal.h"
 #include "editor/thumbnailer.h"
 #include "editor/video_file_list.h"
+#include "editor_window_support.h"
 #include "shell_support.h"
 
 #include <QComboBox>
@@ -18,6 +20,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -30,50 +33,6 @@ using namespace zib::test;
 namespace {
 
 constexpr Color32 kRed = 0xFFFF0000;
-
-av::FakeClip stillClip(Color32 colour, int width = 64, int height = 48)
-{
-    av::FakeClip c;
-    c.width = width;
-    c.height = height;
-    c.duration = av::kTicksPerSecond;
-    av::FakeSample s;
-    s.colour = colour;
-    c.samples.push_back(s);
-    return c;
-}
-
-// An editor window on a fake media library and a fake player.
-struct Editor {
-    explicit Editor(av::FakeLibrary* library = nullptr)
-    {
-        EditorOptions o;
-        o.library = library ? library : &fallback;
-        o.tempFolder = folders.path() + "/Kinemark";
-        o.player = [this](QWidget* parent) {
-            auto p = std::make_unique<FakePlayer>(parent);
-            player = p.get();
-            return p;
-        };
-        window = std::make_unique<FrmVEditor>(nullptr, o);
-    }
-    // Lets the thumbnails come in.
-    void settle()
-    {
-        QElapsedTimer t;
-        t.start();
-        while (window->pendingThumbnails() > 0 && t.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QCoreApplication::processEvents();
-    }
-    VideoFileList* list() const { return window->lvVideoFile(); }
-
-    ScopedUserFolders folders;
-    ScopedPluginFolder plugins{pluginCase("no_such_plugin")};
-    av::FakeLibrary fallback;
-    FakePlayer* player = nullptr;
-    std::unique_ptr<FrmVEditor> window;
-};
 
 QColor pixel(const QImage& img, int x, int y) { return img.pixelColor(x, y); }
 
@@ -395,9 +354,22 @@ TEST(EditorWindow, CloseQueryKeepsAnUnsavedEdit)
     EXPECT_GT(QFileInfo(saved).size(), 0);
 }
 
-TEST(EditorWindow, SettingsCommandEmptiesTheBasket)
+TEST(EditorWindow, SettingsCommand)
 {
     Editor e;
+    // An empty basket: no question, the dialog at once; Cancel keeps the
+    // settings unchosen.
+    {
+        ScopedMessageCatcher messages(QMessageBox::Yes);
+        ScopedModalAnswer answer([](QDialog& d) {
+            EXPECT_NE(qobject_cast<DlgSetup*>(&d), nullptr);
+            return int(QDialog::Rejected);
+        });
+        e.window->actSetupExecute();
+        EXPECT_EQ(answer.shown(), 1);
+        EXPECT_TRUE(messages.requests().empty());
+        EXPECT_FALSE(e.window->model().settings.chosen);
+    }
     e.window->model().basket.InsertCut("/v/a.avi", nullptr, 0, av::kTicksPerSecond);
     {
         // No keeps everything and shows no dialog.
@@ -406,17 +378,45 @@ TEST(EditorWindow, SettingsCommandEmptiesTheBasket)
         e.window->actSetupExecute();
         EXPECT_EQ(answer.shown(), 0);
         ASSERT_EQ(messages.requests().size(), 1);
+        EXPECT_EQ(messages.requests()[0].text,
+                  QStringLiteral("편집작업 중 화면크기를 변경하면 지금까지 편집\r\n\r\n한내용이 초기화 되므로 다시 "
+                                 "편집해야 합니다.\r\n\r\n정말로 크기를 변경하시겠습니까?"));
         EXPECT_EQ(messages.requests()[0].buttons, QMessageBox::Yes | QMessageBox::No);
         EXPECT_EQ(e.window->model().basket.count(), 1);
     }
     {
-        // Yes, then Cancel: the basket is empty and the settings unchanged.
+        // Yes, then Cancel: the edit stays as it was.
         ScopedMessageCatcher messages(QMessageBox::Yes);
         ScopedModalAnswer answer([](QDialog&) { return int(QDialog::Rejected); });
         e.window->actSetupExecute();
         EXPECT_EQ(answer.shown(), 1);
-        EXPECT_EQ(e.window->model().basket.count(), 0);
+        EXPECT_EQ(e.window->model().basket.count(), 1);
         EXPECT_FALSE(e.window->model().settings.chosen);
+        EXPECT_EQ(e.player->calls.back(), "pause");
+    }
+    {
+        // Yes, then OK with 640 x 480, 2.0 M and FLV: a new edit with these
+        // settings.
+        ScopedMessageCatcher messages(QMessageBox::Yes);
+        ScopedModalAnswer answer([](QDialog& d) {
+            auto& dlg = dynamic_cast<DlgSetup&>(d);
+            dlg.sizeButton(5)->click();
+            dlg.bitRateButton(8)->click();
+            dlg.rbFLV()->click();
+            return int(QDialog::Accepted);
+        });
+        e.window->actSetupExecute();
+        EXPECT_EQ(answer.shown(), 1);
+        EXPECT_TRUE(e.window->model().basket.empty());
+        const OutputSettings& s = e.window->model().settings;
+        EXPECT_TRUE(s.chosen);
+        EXPECT_EQ(s.width, 640);
+        EXPECT_EQ(s.height, 480);
+        EXPECT_EQ(s.bitRate, 2000);
+        EXPECT_EQ(s.codec, kFormatFlv);
+        EXPECT_EQ(e.window->cbMovieSize()->currentIndex(), 5);
+        EXPECT_EQ(e.window->cbBitRate()->currentIndex(), 8);
+        EXPECT_EQ(e.window->cbCodecType()->currentIndex(), 1);
     }
 }
 

@@ -26,6 +26,21 @@ TEST(Bitmap32, SizeClearAndPixels)
     EXPECT_THROW(b.setSize(100000, 100000), std::length_error);
 }
 
+// A bitmap moved from is empty, not a size without pixels.
+TEST(Bitmap32, MovedFromIsEmpty)
+{
+    Bitmap32 a(4, 3, 0xFF112233);
+    Bitmap32 b(std::move(a));
+    EXPECT_TRUE(a.empty());
+    EXPECT_EQ(a.width(), 0);
+    EXPECT_EQ(b.pixel(3, 2), 0xFF112233u);
+    Bitmap32 c(2, 2);
+    c = std::move(b);
+    EXPECT_TRUE(b.empty());
+    EXPECT_EQ(c.width(), 4);
+    EXPECT_EQ(c.height(), 3);
+}
+
 TEST(Bitmap32, ViewSharesMemoryWithQImage)
 {
     Bitmap32 b(4, 4, 0xFF000000);

@@ -3,10 +3,16 @@
 //   zib_shot_editor_windows MODE OUT.png [FILE...]
 //
 // MODE: login (the log-in plugin's dialog), main (the main window with the docked editor window; FILEs go into
-// the file list and the picture waits for their thumbnails), tip (the usage
+// the file list and the picture waits for their thumbnails), edit (as main,
+// then the editor's commands make an edit: settings, a cover, a cut of each
+// file, a transition, credits, music, and every cut checked), tip (the usage
 // tip), setup (the settings dialog), service (the service panel), ad (the
 // upload notice).
 #include "editor/application.h"
+#include "editor/basket_strip.h"
+#include "editor/dlg_bgm.h"
+#include "editor/dlg_make_cover.h"
+#include "editor/dlg_make_ending.h"
 #include "editor/dlg_setup.h"
 #include "editor/dlg_tip.h"
 #include "editor/frm_ad.h"
@@ -14,11 +20,18 @@
 #include "editor/frm_service.h"
 #include "editor/plugin_host.h"
 #include "editor/frm_veditor.h"
+#include "editor/modal.h"
+#include "editor/preview_player.h"
 #include "editor/video_file_list.h"
 
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QScreen>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <cstdio>
@@ -50,13 +63,77 @@ int shoot(QWidget& w, const char* out, int waitMs = 300)
     return ok ? 0 : 1;
 }
 
+// Works the editor as a user would, answering its dialogs: the settings, a
+// cover, a cut of each file played, a transition, credits, music, and the
+// select-all button.
+void makeEdit(FrmVEditor& editor, const QStringList& files)
+{
+    auto press = [&](const char* name) {
+        if (auto* b = editor.findChild<QPushButton*>(name))
+            b->click();
+    };
+    {
+        ScopedModalAnswer answer([](QDialog& d) {
+            auto& dlg = dynamic_cast<DlgSetup&>(d);
+            dlg.sizeButton(5)->click();
+            dlg.btnOkClick();
+            return dlg.result();
+        });
+        press("btnSetup");
+    }
+    {
+        ScopedModalAnswer answer([](QDialog& d) {
+            auto& dlg = dynamic_cast<DlgMakeCover&>(d);
+            dlg.pnCommonColorClick(qRgb(0x2A, 0x4B, 0x7C));
+            dlg.delayEdit()->setValue(3);
+            return 1;
+        });
+        press("btnCover");
+    }
+    for (int i = 0; i < files.size() && i < 4; ++i) {
+        editor.lvVideoFile()->selectRow(i);
+        // Let the player show a picture, then cut its whole file.
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 400)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        editor.basketStrip()->AddCutFromPlayer();
+    }
+    if (editor.model().basket.count() > 2)
+        editor.model().basket.at(2)->transitionEffect = 5;
+    {
+        ScopedModalAnswer answer([](QDialog& d) {
+            auto& dlg = dynamic_cast<DlgMakeEnding&>(d);
+            dlg.findChild<QLineEdit*>("edtSubject")->setText(QStringLiteral("감독"));
+            dlg.findChild<QPlainTextEdit*>("memoContent")->setPlainText(QStringLiteral("홍길동"));
+            dlg.btnAddClick();
+            dlg.edtDur()->setValue(8);
+            dlg.btnOkClick();
+            return dlg.result();
+        });
+        press("btnEnding");
+    }
+    if (files.size() > 0) {
+        ScopedModalAnswer answer([&](QDialog& d) {
+            auto& dlg = dynamic_cast<DlgBGM&>(d);
+            dlg.fileName()->setText(files.first());
+            dlg.btnAddClick();
+            dlg.btnOkClick();
+            return dlg.result();
+        });
+        press("btnBGM");
+    }
+    press("btnSelAllBasket");
+    editor.basketStrip()->DrawCutPanels();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     EditorApplication app(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s main|tip|setup|service|ad OUT.png [FILE...]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s main|edit|tip|setup|service|ad OUT.png [FILE...]\n", argv[0]);
         return 2;
     }
     const QByteArray mode = argv[1];
@@ -64,7 +141,7 @@ int main(int argc, char** argv)
     // The editor's plugins, as beside its executable.
     setPluginFolder(ZIB_EDITOR_PLUGIN_DIR);
 
-    if (mode == "main") {
+    if (mode == "main" || mode == "edit") {
         FrmMain main;
         // The log-in is handed over, so no log-in dialog comes up.
         if (!main.FormCreate({QStringLiteral("kinemark"), QString(), QStringLiteral("demo/nn")}))
@@ -79,6 +156,8 @@ int main(int argc, char** argv)
             main.editor()->AddVideoFiles(files);
         bool ok = false;
         auto finish = [&] {
+            if (mode == "edit")
+                makeEdit(*main.editor(), files);
             // The first file plays in the player.
             if (!files.isEmpty())
                 main.editor()->lvVideoFile()->selectRow(0);

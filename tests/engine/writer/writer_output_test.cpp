@@ -150,10 +150,10 @@ TEST(WriterOutput, BottomUpPicturesAreTurnedUpright)
     EXPECT_EQ(rig.videos()[0]->frame.pixel(5, 45), 0xFFFF0000u);
 }
 
-// WMV frames are flipped top to bottom after the preview event and handed
-// over bottom-up; the movie comes out upright and the transition of the next
-// source starts from the upright picture.
-TEST(WriterOutput, WmvFlipAfterThePreview)
+// WMV frames reach the encoder with their rows upright, as every format's
+// do (no turning here and back in the encoder); the preview, the movie and
+// the transition of the next source all see the upright picture.
+TEST(WriterOutput, WmvFramesGoUprightWithoutATurn)
 {
     WriterRig rig(64, 48, 0);
     rig.writer->flipOutput = true;
@@ -166,10 +166,9 @@ TEST(WriterOutput, WmvFlipAfterThePreview)
     rig.writer->OnPicture(0, pic, false);
     ASSERT_EQ(rig.videos().size(), 1u);
     EXPECT_EQ(previewTop, std::vector<Color32>{0xFFFF0000});
-    EXPECT_TRUE(rig.videos()[0]->bottomUp);
-    EXPECT_EQ(rig.videos()[0]->frame.pixel(5, 2), 0xFFFF0000u);  // the fake turns it upright
-    // The writer's output frame stays flipped until the next frame.
-    EXPECT_EQ(rig.writer->outputFrame().pixel(5, 2), 0xFF0000FFu);
+    EXPECT_FALSE(rig.videos()[0]->bottomUp);
+    EXPECT_EQ(rig.videos()[0]->frame.pixel(5, 2), 0xFFFF0000u);
+    EXPECT_EQ(rig.writer->outputFrame().pixel(5, 2), 0xFFFF0000u);
 
     rig.writer->NextSource();
     rig.writer->SetSourceStreams(true, false);
@@ -213,11 +212,13 @@ TEST(WriterOutput, TransitionOnTheFirstCut)
     rig.writer->SetSourceStreams(true, false);
     for (int k = 0; k <= 32; ++k)
         rig.writer->OnPicture(av::ticksOfFrameNumber(k), plain(100, 16, 0xFF00FF00), false);
+    EXPECT_TRUE(rig.writer->CurrentSource()->previousFrame() == Bitmap32(100, 16, 0));
     ASSERT_TRUE(rig.writer->EndWrite());
+    // An ended source lets go of its transition's start picture.
+    EXPECT_TRUE(rig.writer->CurrentSource()->previousFrame().empty());
     const auto v = rig.videos();
     ASSERT_EQ(v.size(), 33u);
     EXPECT_EQ(renderedBefore.size(), 33u);
-    EXPECT_TRUE(rig.writer->CurrentSource()->previousFrame() == Bitmap32(100, 16, 0));
     // Columns x < W x p / 1000 show the cut; the others the cleared frame.
     for (int k = 0; k <= 32; ++k) {
         SCOPED_TRACE(k);

@@ -1,0 +1,638 @@
+// The editor window's commands: music, capture, upload, save, the check-mark
+// buttons, the basket's layout, and the tool buttons that open the rotation,
+// subtitle, logo, ending and picture dialogs (settings checked first).
+#include "editor/frm_veditor.h"
+
+#include "editor/basket_strip.h"
+#include "editor/dlg_bgm.h"
+#include "editor/dlg_ins_image.h"
+#include "editor/dlg_logo_obj.h"
+#include "editor/dlg_make_ending.h"
+#include "editor/dlg_rotate.h"
+#include "editor/dlg_save_video.h"
+#include "editor/frm_ad.h"
+#include "editor/message_box.h"
+#include "editor/modal.h"
+#include "editor/objects/dlg_balloon_obj.h"
+#include "editor/objects/dlg_deco_contents.h"
+#include "editor/objects/dlg_frame_filter.h"
+#include "editor/objects/dlg_text_obj2.h"
+#include "editor_window_support.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace zib;
+using namespace zib::test;
+
+namespace {
+
+constexpr int64_t kSecond = av::kTicksPerSecond;
+
+const QString kSettingsFirst =
+    QStringLiteral("먼저, \"설정\"버튼을 눌러 편집할 동영상의\r\n\r\n화면크기, 품질, 저장형식을 선택하십시오.");
+const QString kEmptyBasket = QStringLiteral("먼저 편집할 동영상을 잘라서 편집바구니에 담으십시오.");
+const QString kNoCheckedCut =
+    QStringLiteral("먼저, 편집할 동영상을 선택하고 잘라\r\n\r\n편집 바구니에 넣은 후 편집하십시오.");
+
+void chooseSettings(Editor& e, int32_t width = 320, int32_t height = 240)
+{
+    e.window->model().settings = {0, 1000, width, height, true};
+    e.window->WriteSettingCombos();
+}
+
+// Three video cuts a, b and c of one second each.
+void fillBasket(Editor& e, int cuts = 3)
+{
+    for (int i = 0; i < cuts; ++i)
+        e.window->model().basket.InsertCut("/v/" + std::string(1, char('a' + i)) + ".avi", nullptr, 0, kSecond);
+    e.window->basketStrip()->DrawCutPanels();
+}
+
+QPushButton* button(Editor& e, const char* name) { return e.window->findChild<QPushButton*>(name); }
+
+}  // namespace
+
+TEST(EditorCommands, MusicCommand)
+{
+    Editor e;
+    const QString music = e.folders.path() + "/song.mp3";
+    QFile f(music);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+    f.close();
+    e.window->model().musicFiles = {"/m/old.mp3"};
+    e.window->model().musicVolume = 0.37f;
+    {
+        // The dialog starts from the edit's music; Cancel keeps it.
+        ScopedModalAnswer answer([](QDialog& d) {
+            auto& dlg = dynamic_cast<DlgBGM&>(d);
+            EXPECT_EQ(dlg.musicList(), (std::vector<std::string>{"/m/old.mp3"}));
+            EXPECT_EQ(dlg.musicBar()->value(), 37);
+            dlg.selectRow(0);
+            dlg.btnDeleteClick();
+            return int(FrmBase::ResultCancel);
+        });
+        button(e, "btnBGM")->click();
+        EXPECT_EQ(answer.shown(), 1);
+    }
+    EXPECT_EQ(e.window->model().musicFiles, (std::vector<std::string>{"/m/old.mp3"}));
+    {
+        // OK after the list was emptied and a file added: only that file.
+        ScopedModalAnswer answer([&](QDialog& d) {
+            auto& dlg = dynamic_cast<DlgBGM&>(d);
+            dlg.selectRow(0);
+            dlg.btnDeleteClick();
+            dlg.fileName()->setText(music);
+            dlg.btnAddClick();
+            dlg.musicBar()->setValue(150);
+            dlg.btnOkClick();
+            return dlg.result();
+        });
+        button(e, "btnBGM")->click();
+    }
+    EXPECT_EQ(e.window->model().musicFiles, (std::vector<std::string>{music.toStdString()}));
+    EXPECT_FLOAT_EQ(e.window->model().musicVolume, 1.5f);
+    EXPECT_FLOAT_EQ(e.window->model().clipVolume, 1.0f);
+    {
+        ScopedModalAnswer answer([](QDialog& d) {
+            auto& dlg = dynamic_cast<DlgBGM&>(d);
+            dlg.selectRow(0);
+            dlg.btnDeleteClick();
+            dlg.btnOkClick();
+            return dlg.result();
+        });
+        button(e, "btnBGM")->click();
+    }
+    EXPECT_TRUE(e.window->model().musicFiles.empty());
+}
+
+TEST(EditorCommands, CaptureProgramStartsOnlyWhenItIsThere)
+{
+    QTemporaryDir dir;
+    const QString program = dir.filePath("grabbet");
+    const QString marker = dir.filePath("started");
+    {
+        // Missing: nothing at all.
+        EditorOptions o;
+        o.captureProgram = program;
+        Editor e(nullptr, o);
+        ScopedMessageCatcher messages;
+        button(e, "btnCapture")->click();
+        EXPECT_TRUE(messages.requests().empty());
+    }
+    // A stand-in that notes how many arguments it got.
+    QFile f(program);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("#!/bin/sh\necho \"$#\" > '%1.tmp' && mv '%1.tmp' '%1'\n").arg(marker).toUtf8());
+    f.close();
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EditorOptions o;
+    o.captureProgram = program;
+    Editor e(nullptr, o);
+    ScopedMessageCatcher messages;
+    button(e, "btnCapture")->click();
+    QElapsedTimer t;
+    t.start();
+    while (!QFile::exists(marker) && t.elapsed() < 10000)
+        QTest::qWait(10);
+    QFile m(marker);
+    ASSERT_TRUE(m.open(QIODevice::ReadOnly));
+    EXPECT_EQ(m.readAll().trimmed(), "0");
+    EXPECT_TRUE(messages.requests().empty());
+
+    // By default it is the program beside the editor.
+    Editor plain;
+    EXPECT_EQ(plain.window->captureProgramPath(), QCoreApplication::applicationDirPath() + "/grabbet");
+}
+
+TEST(EditorCommands, UploadNoticeAndUploadButton)
+{
+    Editor e;
+    {
+        ScopedMessageCatcher messages;
+        e.window->actUploadExecute();
+        EXPECT_EQ(e.player->calls.back(), "pause");
+        ASSERT_EQ(messages.requests().size(), 1);
+        EXPECT_EQ(messages.requests()[0].text, QStringLiteral("업로드는 별도의 협의를 통해 지원합니다"));
+        EXPECT_EQ(messages.requests()[0].kind, MessageKind::Information);
+    }
+    ScopedModalAnswer answer([](QDialog& d) {
+        EXPECT_NE(qobject_cast<FrmAd*>(&d), nullptr);
+        return 2;
+    });
+    button(e, "btnUpload")->click();
+    EXPECT_EQ(answer.shown(), 1);
+}
+
+TEST(EditorCommands, SaveWithoutACheckedCutRefuses)
+{
+    Editor e;
+    chooseSettings(e);
+    for (bool emptyBasket : {true, false}) {
+        if (!emptyBasket) {
+            fillBasket(e, 2);
+            button(e, "btnDeSelAllBasket")->click();
+        }
+        ScopedMessageCatcher messages;
+        ScopedFileDialogAnswer files;
+        ScopedModalAnswer answer([](QDialog&) { return 1; });
+        button(e, "btnSave")->click();
+        ASSERT_EQ(messages.requests().size(), 1);
+        EXPECT_EQ(messages.requests()[0].text, kNoCheckedCut);
+        EXPECT_EQ(messages.requests()[0].kind, MessageKind::Error);
+        EXPECT_TRUE(files.requests().empty());
+        EXPECT_EQ(answer.shown(), 0);
+        EXPECT_EQ(e.player->calls.back(), "pause");
+    }
+}
+
+TEST(EditorCommands, SaveHandsTheCheckedCutsInBasketOrder)
+{
+    Editor e;
+    chooseSettings(e, 400, 300);
+    fillBasket(e, 3);
+    e.window->model().musicFiles = {"/m/one.mp3", "/m/two.wav"};
+    e.window->model().musicVolume = 0.5f;
+    e.window->model().clipVolume = 1.25f;
+    e.window->cbBitRate()->setCurrentIndex(5);
+    Basket& b = e.window->model().basket;
+    b.SetChecked(1, false);
+
+    struct Seen {
+        std::vector<CutInfo*> cuts;
+        QString path, title;
+        int32_t format = -1, bitRate = 0, width = 0, height = 0;
+        QStringList music;
+        float musicVolume = 0, clipVolume = 0;
+        const Bitmap32* border = nullptr;
+        const LogoObj* logo = nullptr;
+        bool upload = true;
+    };
+    auto saveOnce = [&](const QString& answerPath, Seen& seen, ScopedMessageCatcher& messages,
+                        ScopedFileDialogAnswer& files) {
+        ScopedModalAnswer answer([&](QDialog& d) {
+            auto& dlg = dynamic_cast<DlgSaveVideo&>(d);
+            seen = {dlg.cuts(),       dlg.outputPath(),  dlg.windowTitle(), dlg.format(),      dlg.bitRate(),
+                    dlg.frameWidth(), dlg.frameHeight(), dlg.musicList(),   dlg.musicVolume(), dlg.clipVolume(),
+                    dlg.border(),     dlg.logo(),        dlg.uploadMode()};
+            return int(DlgSaveVideo::ResultOk);
+        });
+        files.push(answerPath.isEmpty() ? QStringList() : QStringList{answerPath});
+        button(e, "btnSave")->click();
+        (void)messages;
+        return answer.shown();
+    };
+
+    // WMV: the checked cuts a and c; a name without an extension gets ".wmv".
+    {
+        ScopedMessageCatcher messages;
+        ScopedFileDialogAnswer files;
+        Seen seen;
+        ASSERT_EQ(saveOnce(e.folders.path() + "/movie", seen, messages, files), 1);
+        ASSERT_EQ(files.requests().size(), 1u);
+        EXPECT_EQ(files.requests()[0].mode, FileDialogRequest::Mode::SaveFile);
+        EXPECT_EQ(files.requests()[0].filter, QStringLiteral("Windows Media Files(*.wmv)|*.wmv"));
+        EXPECT_EQ(files.requests()[0].defaultSuffix, QStringLiteral("wmv"));
+        EXPECT_EQ(seen.cuts, (std::vector<CutInfo*>{b.at(0), b.at(2)}));
+        EXPECT_EQ(seen.title, QStringLiteral("동영상 저장"));
+        EXPECT_EQ(seen.path, e.folders.path() + "/movie.wmv");
+        EXPECT_EQ(seen.format, 0);
+        EXPECT_EQ(seen.bitRate, 1400);
+        EXPECT_EQ(seen.width, 400);
+        EXPECT_EQ(seen.height, 300);
+        EXPECT_EQ(seen.music, (QStringList{"/m/one.mp3", "/m/two.wav"}));
+        EXPECT_FLOAT_EQ(seen.musicVolume, 0.5f);
+        EXPECT_FLOAT_EQ(seen.clipVolume, 1.25f);
+        EXPECT_EQ(seen.border, &e.window->model().border);
+        EXPECT_EQ(seen.logo, &e.window->model().logo);
+        EXPECT_FALSE(seen.upload);
+        ASSERT_EQ(messages.requests().size(), 1);
+        EXPECT_EQ(messages.requests()[0].text, QStringLiteral("동영상 제작이 완료 되었습니다."));
+        EXPECT_EQ(messages.requests()[0].kind, MessageKind::Information);
+    }
+    // FLV after select-all: every cut in basket order, ".flv" offered.
+    e.window->cbCodecType()->setCurrentIndex(1);
+    button(e, "btnSelAllBasket")->click();
+    {
+        ScopedMessageCatcher messages;
+        ScopedFileDialogAnswer files;
+        Seen seen;
+        ASSERT_EQ(saveOnce(e.folders.path() + "/movie.flv", seen, messages, files), 1);
+        EXPECT_EQ(files.requests()[0].filter, QStringLiteral("Flash Video Files(*.flv)|*.flv"));
+        EXPECT_EQ(files.requests()[0].defaultSuffix, QStringLiteral("flv"));
+        EXPECT_EQ(seen.cuts, b.list());
+        EXPECT_EQ(seen.format, 1);
+        EXPECT_EQ(seen.path, e.folders.path() + "/movie.flv");
+    }
+    // A cancelled file dialog: no production, no message.
+    {
+        ScopedMessageCatcher messages;
+        ScopedFileDialogAnswer files;
+        Seen seen;
+        EXPECT_EQ(saveOnce(QString(), seen, messages, files), 0);
+        EXPECT_TRUE(messages.requests().empty());
+    }
+    // A production that does not end with OK: no message.
+    {
+        ScopedMessageCatcher messages;
+        ScopedFileDialogAnswer files({{e.folders.path() + "/other.flv"}});
+        ScopedModalAnswer answer([](QDialog&) { return int(DlgSaveVideo::ResultFailed); });
+        button(e, "btnSave")->click();
+        EXPECT_EQ(answer.shown(), 1);
+        EXPECT_TRUE(messages.requests().empty());
+    }
+}
+
+TEST(EditorCommands, SaveAsksBeforeReplacingAMovie)
+{
+    Editor e;
+    chooseSettings(e);
+    fillBasket(e, 1);
+    const QString existing = e.folders.path() + "/old.wmv";
+    QFile f(existing);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("old movie");
+    f.close();
+    for (auto reply : {QMessageBox::No, QMessageBox::Yes}) {
+        ScopedMessageCatcher messages(reply);
+        ScopedFileDialogAnswer files({{existing}});
+        ScopedModalAnswer answer([](QDialog&) { return int(DlgSaveVideo::ResultCancel); });
+        button(e, "btnSave")->click();
+        ASSERT_FALSE(messages.requests().empty());
+        EXPECT_EQ(messages.requests()[0].kind, MessageKind::Question);
+        EXPECT_EQ(messages.requests()[0].text,
+                  QStringLiteral("%1 파일이 이미 있습니다.\r\n\r\n바꾸시겠습니까?").arg(existing));
+        EXPECT_EQ(answer.shown(), reply == QMessageBox::Yes ? 1 : 0);
+    }
+    QFile again(existing);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), "old movie");
+}
+
+TEST(EditorCommands, CheckMarkButtons)
+{
+    Editor e;
+    e.window->resize(1200, 720);
+    e.window->show();
+    QCoreApplication::processEvents();
+    chooseSettings(e);
+    fillBasket(e, 3);
+    ASSERT_GE(e.window->model().basket.visiblePanels, 3);
+    const Basket& b = e.window->model().basket;
+    button(e, "btnDeSelAllBasket")->click();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(b.at(i)->checked) << i;
+        EXPECT_FALSE(e.window->basketStrip()->checkBox(i + 1)->isChecked()) << i;
+    }
+    button(e, "btnSelAllBasket")->click();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(b.at(i)->checked) << i;
+        EXPECT_TRUE(e.window->basketStrip()->checkBox(i + 1)->isChecked()) << i;
+    }
+}
+
+TEST(EditorCommands, BasketFollowsTheWindowWidth)
+{
+    Editor e;
+    e.window->resize(1300, 720);
+    e.window->show();
+    QCoreApplication::processEvents();
+    const int wide = e.window->model().basket.visiblePanels;
+    e.window->resize(900, 720);
+    QCoreApplication::processEvents();
+    const int narrow = e.window->model().basket.visiblePanels;
+    EXPECT_GT(wide, narrow);
+    EXPECT_GT(narrow, 0);
+    // Every counted panel lies left of the right scroll button, the next one
+    // does not.
+    QWidget* right = e.window->findChild<QWidget*>("imgClipRight");
+    ASSERT_NE(right, nullptr);
+    BasketStrip* strip = e.window->basketStrip();
+    EXPECT_LT(strip->panel(narrow)->geometry().right() + 1, right->x());
+    EXPECT_GE(strip->panel(narrow + 1)->geometry().right() + 1, right->x());
+    EXPECT_TRUE(strip->panel(narrow + 1)->isHidden());
+}
+
+// --- tool commands ------------------------------------------------------------
+
+namespace {
+
+struct Tool {
+    const char* button;
+    // The dialog's type is the one this accepts.
+    std::function<bool(QDialog&)> isDialog;
+    bool checksSettings;
+    bool needsCuts;
+};
+
+std::vector<Tool> tools()
+{
+    return {
+        {"btnSubText", [](QDialog& d) { return qobject_cast<DlgTextObj2*>(&d) != nullptr; }, true, true},
+        {"btnBalloon", [](QDialog& d) { return qobject_cast<DlgBalloonObj*>(&d) != nullptr; }, true, true},
+        {"btnIcon", [](QDialog& d) { return qobject_cast<DlgDecoContents*>(&d) != nullptr; }, true, true},
+        // The filter tool has no settings check.
+        {"btnFilterEffect", [](QDialog& d) { return qobject_cast<DlgFrameFilter*>(&d) != nullptr; }, false, true},
+        {"btnRotate", [](QDialog& d) { return qobject_cast<DlgRotate*>(&d) != nullptr; }, true, false},
+        {"btnLogo", [](QDialog& d) { return qobject_cast<DlgLogoObj*>(&d) != nullptr; }, true, false},
+        {"btnEnding", [](QDialog& d) { return qobject_cast<DlgMakeEnding*>(&d) != nullptr; }, true, false},
+        {"btnAddImage", [](QDialog& d) { return qobject_cast<DlgInsImage*>(&d) != nullptr; }, true, false},
+    };
+}
+
+}  // namespace
+
+TEST(ToolCommands, EveryToolChecksTheSettingsThenOpensItsDialog)
+{
+    for (const Tool& tool : tools()) {
+        SCOPED_TRACE(tool.button);
+        Editor e;
+        // Settings never chosen, cuts in the basket.
+        fillBasket(e, 2);
+        {
+            ScopedMessageCatcher messages;
+            ScopedModalAnswer answer([](QDialog&) { return 2; });
+            button(e, tool.button)->click();
+            if (tool.checksSettings) {
+                EXPECT_EQ(answer.shown(), 0);
+                ASSERT_EQ(messages.requests().size(), 1);
+                EXPECT_EQ(messages.requests()[0].text, kSettingsFirst);
+            } else {
+                EXPECT_EQ(answer.shown(), 1);
+            }
+        }
+        // Chosen, empty basket.
+        chooseSettings(e, 240, 160);
+        e.window->model().basket.Clear();
+        {
+            ScopedMessageCatcher messages;
+            ScopedModalAnswer answer([](QDialog&) { return 2; });
+            button(e, tool.button)->click();
+            if (tool.needsCuts) {
+                EXPECT_EQ(answer.shown(), 0);
+                ASSERT_EQ(messages.requests().size(), 1);
+                EXPECT_EQ(messages.requests()[0].text, kEmptyBasket);
+                EXPECT_EQ(messages.requests()[0].kind, MessageKind::Information);
+            } else {
+                EXPECT_EQ(answer.shown(), 1);
+                EXPECT_TRUE(messages.requests().empty());
+            }
+        }
+        // Chosen, with cuts: the tool's own dialog.
+        fillBasket(e, 2);
+        {
+            ScopedMessageCatcher messages;
+            bool right = false;
+            ScopedModalAnswer answer([&](QDialog& d) {
+                right = tool.isDialog(d);
+                return 2;
+            });
+            button(e, tool.button)->click();
+            EXPECT_EQ(answer.shown(), 1);
+            EXPECT_TRUE(right);
+            EXPECT_TRUE(messages.requests().empty());
+        }
+        // Cancelled: the basket is as it was.
+        EXPECT_EQ(e.window->model().basket.count(), 2);
+    }
+}
+
+TEST(ToolCommands, ObjectAndRotationDialogsGetTheBasket)
+{
+    Editor e;
+    chooseSettings(e, 320, 240);
+    fillBasket(e, 2);
+    // The combo boxes hold the settings: 640 x 480 there.
+    e.window->cbMovieSize()->setCurrentIndex(5);
+    Basket& b = e.window->model().basket;
+    for (const char* tool : {"btnSubText", "btnBalloon", "btnIcon", "btnFilterEffect"}) {
+        SCOPED_TRACE(tool);
+        ScopedModalAnswer answer([&](QDialog& d) {
+            auto& dlg = dynamic_cast<DlgObjBase&>(d);
+            EXPECT_EQ(dlg.videoWidth(), 640);
+            EXPECT_EQ(dlg.videoHeight(), 480);
+            EXPECT_EQ(dlg.cuts(), b.list());
+            return 1;
+        });
+        button(e, tool)->click();
+        EXPECT_EQ(answer.shown(), 1);
+    }
+    {
+        // The rotation dialog shows the first cut and writes into the cuts.
+        ScopedModalAnswer answer([&](QDialog& d) {
+            auto& dlg = dynamic_cast<DlgRotate&>(d);
+            EXPECT_EQ(dlg.currentCut(), b.at(0));
+            dlg.rotationButton(3)->click();
+            dlg.btnNextClick();
+            dlg.hFlip()->click();
+            dlg.btnOkClick();
+            return dlg.result();
+        });
+        button(e, "btnRotate")->click();
+    }
+    EXPECT_EQ(b.at(0)->rotation, 3);
+    EXPECT_FALSE(b.at(0)->flipHorizontal);
+    EXPECT_EQ(b.at(1)->rotation, 0);
+    EXPECT_TRUE(b.at(1)->flipHorizontal);
+    // With an empty basket it opens with no cut.
+    b.Clear();
+    ScopedModalAnswer answer([&](QDialog& d) {
+        EXPECT_EQ(dynamic_cast<DlgRotate&>(d).currentCut(), nullptr);
+        return 2;
+    });
+    button(e, "btnRotate")->click();
+    EXPECT_EQ(answer.shown(), 1);
+}
+
+TEST(ToolCommands, LogoDialogEditsTheEditorsLogo)
+{
+    Editor e;
+    chooseSettings(e, 320, 240);
+    auto text = std::make_unique<TextLogo>();
+    text->text = "LOGO";
+    text->rect = {10, 10, 110, 40};
+    e.window->model().logo.Add(std::move(text));
+    // Cancel after deleting everything keeps the logo; OK after it empties it.
+    for (int result : {2, 1}) {
+        ScopedModalAnswer answer([&](QDialog& d) {
+            auto& dlg = dynamic_cast<DlgLogoObj&>(d);
+            EXPECT_EQ(dlg.view()->bitmap().width(), 320);
+            EXPECT_EQ(dlg.view()->layers().count(), 1);
+            dlg.btnDelAllClick();
+            if (result == 1)
+                dlg.btnOkClick();
+            else
+                dlg.btnCancelClick();
+            return dlg.result();
+        });
+        ScopedMessageCatcher messages(QMessageBox::Yes);
+        button(e, "btnLogo")->click();
+        EXPECT_EQ(answer.shown(), 1);
+        EXPECT_EQ(e.window->model().logo.items.size(), result == 1 ? 0u : 1u);
+    }
+}
+
+TEST(ToolCommands, EndingTwiceEditsTheOneEndingCut)
+{
+    Editor e;
+    chooseSettings(e, 320, 240);
+    fillBasket(e, 2);
+    Basket& b = e.window->model().basket;
+    b.selected = 0;
+    // Cancel: nothing changes.
+    {
+        ScopedModalAnswer answer([](QDialog&) { return 2; });
+        button(e, "btnEnding")->click();
+        EXPECT_EQ(e.player->calls.back(), "pause");
+    }
+    EXPECT_EQ(b.count(), 2);
+    EXPECT_EQ(b.selected, 0);
+    // First OK: a new ending at the end, checked and selected.
+    {
+        ScopedMessageCatcher messages;
+        ScopedModalAnswer answer([](QDialog& d) {
+            auto& dlg = dynamic_cast<DlgMakeEnding&>(d);
+            dlg.findChild<QLineEdit*>("edtSubject")->setText(QStringLiteral("감독"));
+            dlg.findChild<QPlainTextEdit*>("memoContent")->setPlainText(QStringLiteral("홍길동"));
+            dlg.btnAddClick();
+            dlg.setBackground(Bitmap32(320, 240, 0xFF203040));
+            dlg.edtDur()->setValue(7);
+            dlg.btnOkClick();
+            return dlg.result();
+        });
+        button(e, "btnEnding")->click();
+    }
+    ASSERT_EQ(b.count(), 3);
+    CutInfo* ending = b.at(2);
+    EXPECT_EQ(ending->kind, CutKind::Ending);
+    EXPECT_TRUE(ending->checked);
+    EXPECT_EQ(ending->start, 0);
+    EXPECT_EQ(ending->end, 7 * kSecond);
+    EXPECT_TRUE(ending->sourceFile.empty());
+    ASSERT_EQ(ending->endings.size(), 1u);
+    EXPECT_EQ(ending->endings[0]->title, "감독");
+    EXPECT_EQ(ending->picture.width(), 320);
+    EXPECT_EQ(ending->picture.pixel(5, 5), 0xFF203040u);
+    EXPECT_EQ(b.selected, 2);
+    EXPECT_EQ(b.firstShown, std::max(0, 3 - b.visiblePanels));
+
+    // Second run: the dialog is loaded from that cut, which stays the one
+    // ending and keeps its (now cleared) check mark.
+    ending->checked = false;
+    b.selected = 0;
+    {
+        ScopedModalAnswer answer([&](QDialog& d) {
+            auto& dlg = dynamic_cast<DlgMakeEnding&>(d);
+            EXPECT_EQ(b.selected, 2);
+            EXPECT_EQ(dlg.edtDur()->value(), 7);
+            EXPECT_EQ(dlg.entries().size(), 1u);
+            EXPECT_EQ(dlg.background().pixel(5, 5), 0xFF203040u);
+            dlg.edtDur()->setValue(12);
+            dlg.btnOkClick();
+            return dlg.result();
+        });
+        button(e, "btnEnding")->click();
+        EXPECT_EQ(answer.shown(), 1);
+    }
+    ASSERT_EQ(b.count(), 3);
+    EXPECT_EQ(b.at(2), ending);
+    EXPECT_FALSE(ending->checked);
+    EXPECT_EQ(ending->end, 12 * kSecond);
+    EXPECT_EQ(ending->endings.size(), 1u);
+}
+
+TEST(ToolCommands, PictureLandsBehindTheEnding)
+{
+    Editor e;
+    chooseSettings(e, 240, 160);
+    fillBasket(e, 1);
+    auto ending = std::make_unique<CutInfo>();
+    ending->kind = CutKind::Ending;
+    ending->end = 5 * kSecond;
+    Basket& b = e.window->model().basket;
+    b.Append(std::move(ending));
+    {
+        // Cancel adds nothing.
+        ScopedModalAnswer answer([](QDialog&) { return 2; });
+        button(e, "btnAddImage")->click();
+    }
+    EXPECT_EQ(b.count(), 2);
+    {
+        ScopedModalAnswer answer([](QDialog& d) {
+            auto& dlg = dynamic_cast<DlgInsImage&>(d);
+            EXPECT_EQ(dlg.view()->bitmap().width(), 240);
+            EXPECT_EQ(dlg.view()->bitmap().height(), 160);
+            dlg.edtDelay()->setValue(3);
+            dlg.btnOkClick();
+            return dlg.result();
+        });
+        button(e, "btnAddImage")->click();
+    }
+    ASSERT_EQ(b.count(), 3);
+    CutInfo* picture = b.at(2);
+    EXPECT_EQ(picture->kind, CutKind::Picture);
+    EXPECT_EQ(b.at(1)->kind, CutKind::Ending);
+    EXPECT_TRUE(picture->checked);
+    EXPECT_EQ(picture->start, 0);
+    EXPECT_EQ(picture->end, 3 * kSecond);
+    EXPECT_EQ(picture->picture.width(), 240);
+    EXPECT_EQ(picture->picture.height(), 160);
+    EXPECT_EQ(b.selected, 2);
+}
