@@ -1,55 +1,147 @@
 #include "platform/bitmap32.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
 
 namespace zib {
 
 // ---- blending runs -------------------------------------------------------------
+//
+// On processors with AVX-512 (BW, VL) eight pixels are blended at once in
+// 16-bit lanes, one lane per channel.  The arithmetic is blendPixel's,
+// rearranged so that it needs no branch and no division:
+//   mix(s, d) = d + round(|s - d| a / 255) towards s; |s - d| a <= 65025
+//     fits a 16-bit lane, and (v + 127) / 255 = (t + 1 + (t >> 8)) >> 8 with
+//     t = v + 127 for every such v;
+//   A' = a + round(A (255 - a) / 255) = mix(255, A): the alpha lane is mixed
+//     like a colour whose source value is 255 (no rounding tie can occur);
+//   a = 0 and a = 255 give blendPixel's shortcuts by themselves.
+// Blocks whose source alpha or coverage is 0 throughout are passed over.
+// Elsewhere the pixels go through blendPixel one by one.
 
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-// Built for AVX-512, AVX2 and plain x86-64, picked when the program starts,
-// with the full vectoriser.
-#define ZIB_RUN_LOOP __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"), optimize("O3")))
-#else
-#define ZIB_RUN_LOOP
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ZIB_BLEND_WIDE 1
+#define ZIB_BLEND_TARGET __attribute__((target("avx512f,avx512bw,avx512vl")))
 #endif
 
 namespace {
 
-// (v + 127) / 255 for 0 <= v <= 65025, without a division.
-inline int div255Rounded(int v) { return (v + 128 + ((v + 127) >> 8)) >> 8; }
+#ifdef ZIB_BLEND_WIDE
 
-// blendPixel with the effective alpha a (source alpha times master, already
-// rounded): the same formulas, whose cases a = 0 and a = 255 come out as
-// blendPixel's shortcuts (the destination, the opaque source) by themselves.
-inline Color32 blendWithAlpha(Color32 src, Color32 dst, int a)
+bool processorBlendsWide()
 {
-    auto mix = [a](int s, int d) {
-        const int diff = (s - d) * a;
-        const int q = div255Rounded(diff < 0 ? -diff : diff);
-        return d + (diff < 0 ? -q : q);
-    };
-    const int outA = a + div255Rounded(int(dst >> 24) * (255 - a));
-    return (Color32(outA) << 24) | (Color32(mix(redOf(src), redOf(dst))) << 16) |
-           (Color32(mix(greenOf(src), greenOf(dst))) << 8) | Color32(mix(blueOf(src), blueOf(dst)));
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vl");
 }
+
+const bool g_blendWide = processorBlendsWide();
+
+// The masked forms with a full mask are the plain instructions; they keep
+// GCC 12 from warning about the plain intrinsics' undefined merge value.
+constexpr __mmask32 kAllWords = ~__mmask32(0);
+
+// (v + 127) / 255 in every 16-bit lane, for v <= 65025.
+ZIB_BLEND_TARGET inline __m512i div255Words(__m512i v)
+{
+    const __m512i t = _mm512_add_epi16(v, _mm512_set1_epi16(127));
+    const __m512i u = _mm512_add_epi16(_mm512_add_epi16(t, _mm512_set1_epi16(1)), _mm512_maskz_srli_epi16(kAllWords, t, 8));
+    return _mm512_maskz_srli_epi16(kAllWords, u, 8);
+}
+
+// d moved towards s by round(|s - d| a / 255), in every lane.
+ZIB_BLEND_TARGET inline __m512i mixWords(__m512i s, __m512i d, __m512i a)
+{
+    const __m512i diff = _mm512_sub_epi16(_mm512_max_epu16(s, d), _mm512_min_epu16(s, d));
+    const __m512i q = div255Words(_mm512_mullo_epi16(diff, a));
+    const __mmask32 up = _mm512_cmpge_epu16_mask(s, d);
+    return _mm512_mask_sub_epi16(_mm512_add_epi16(d, q), __mmask32(~up), d, q);
+}
+
+// Word 3 of every pixel (its alpha) copied to its four words.
+ZIB_BLEND_TARGET inline __m512i spreadAlphaWord(__m512i w)
+{
+    return _mm512_maskz_shufflehi_epi16(kAllWords, _mm512_maskz_shufflelo_epi16(kAllWords, w, 0xFF), 0xFF);
+}
+
+// The alpha words of eight pixels.
+constexpr __mmask32 kAlphaWords = 0x88888888u;
+
+ZIB_BLEND_TARGET void blendRunWide(Color32* dst, const Color32* src, size_t n, int master)
+{
+    const __m512i m = _mm512_set1_epi16(int16_t(master));
+    const __m512i full = _mm512_set1_epi16(255);
+    for (size_t i = 0; i < n; i += 8) {
+        const __mmask8 k = n - i >= 8 ? __mmask8(0xFF) : __mmask8((1u << (n - i)) - 1u);
+        const __m256i s8 = _mm256_maskz_loadu_epi32(k, src + i);
+        // Nothing to do where every source alpha is 0.
+        if (_mm256_test_epi32_mask(s8, _mm256_set1_epi32(int(0xFF000000u))) == 0)
+            continue;
+        const __m256i d8 = _mm256_maskz_loadu_epi32(k, dst + i);
+        const __m512i s = _mm512_maskz_cvtepu8_epi16(kAllWords, s8);
+        const __m512i d = _mm512_maskz_cvtepu8_epi16(kAllWords, d8);
+        const __m512i a = spreadAlphaWord(div255Words(_mm512_mullo_epi16(s, m)));
+        const __m512i out = mixWords(_mm512_mask_mov_epi16(s, kAlphaWords, full), d, a);
+        _mm256_mask_storeu_epi32(dst + i, k, _mm512_maskz_cvtepi16_epi8(kAllWords, out));
+    }
+}
+
+ZIB_BLEND_TARGET void blendCoverageRunWide(Color32* dst, const uint8_t* coverage, size_t n, Color32 colour)
+{
+    // The colour in words, its alpha lane 255.
+    const __m512i s = _mm512_mask_mov_epi16(
+        _mm512_maskz_cvtepu8_epi16(kAllWords, _mm256_set1_epi32(int(colour))), kAlphaWords, _mm512_set1_epi16(255));
+    const __m512i alpha = _mm512_set1_epi16(int16_t(colour >> 24));
+    for (size_t i = 0; i < n; i += 8) {
+        const size_t left = std::min<size_t>(8, n - i);
+        uint64_t c8 = 0;
+        std::memcpy(&c8, coverage + i, left);
+        if (c8 == 0)
+            continue;  // no ink here
+        const __mmask8 k = left == 8 ? __mmask8(0xFF) : __mmask8((1u << left) - 1u);
+        const __m512i d = _mm512_maskz_cvtepu8_epi16(kAllWords, _mm256_maskz_loadu_epi32(k, dst + i));
+        // Each pixel's coverage in its four words, times the colour's alpha.
+        const __m512i c = _mm512_maskz_cvtepu8_epi64(__mmask8(0xFF), _mm_cvtsi64_si128(int64_t(c8)));
+        const __m512i cw = _mm512_maskz_shufflehi_epi16(kAllWords, _mm512_maskz_shufflelo_epi16(kAllWords, c, 0), 0);
+        const __m512i a = div255Words(_mm512_mullo_epi16(cw, alpha));
+        _mm256_mask_storeu_epi32(dst + i, k, _mm512_maskz_cvtepi16_epi8(kAllWords, mixWords(s, d, a)));
+    }
+}
+
+#endif
 
 }  // namespace
 
-ZIB_RUN_LOOP void blendRun(Color32* dst, const Color32* src, size_t n, int master)
+void blendRun(Color32* dst, const Color32* src, size_t n, int master)
 {
+#ifdef ZIB_BLEND_WIDE
+    if (g_blendWide) {
+        blendRunWide(dst, src, n, master);
+        return;
+    }
+#endif
     for (size_t i = 0; i < n; ++i)
-        dst[i] = blendWithAlpha(src[i], dst[i], div255Rounded(int(src[i] >> 24) * master));
+        dst[i] = blendPixel(src[i], dst[i], master);
 }
 
-ZIB_RUN_LOOP void blendCoverageRun(Color32* __restrict dst, const uint8_t* __restrict coverage, size_t n,
-                                   Color32 colour)
+void blendCoverageRun(Color32* dst, const uint8_t* coverage, size_t n, Color32 colour)
 {
-    const int alpha = int(colour >> 24);
+#ifdef ZIB_BLEND_WIDE
+    if (g_blendWide) {
+        blendCoverageRunWide(dst, coverage, n, colour);
+        return;
+    }
+#endif
     for (size_t i = 0; i < n; ++i)
-        dst[i] = blendWithAlpha(colour, dst[i], div255Rounded(alpha * coverage[i]));
+        if (coverage[i] != 0)
+            dst[i] = blendPixel(colour, dst[i], coverage[i]);
 }
 
 Bitmap32::Bitmap32(int width, int height, Color32 fill)

@@ -78,9 +78,10 @@ inline Color32 blendPixel(Color32 src, Color32 dst, int masterAlpha = 255)
 }
 
 // blendPixel over whole runs, for the loops that blend rows (pictures,
-// glyph coverage).  The results are blendPixel's, bit for bit; the
-// arithmetic runs without branches so that it goes to the vector units.
-//   blendRun:         dst[i] := blendPixel(src[i], dst[i], master)
+// glyph coverage).  The results are blendPixel's, bit for bit, computed on
+// the vector units where the processor has them.
+//   blendRun:         dst[i] := blendPixel(src[i], dst[i], master); the two
+//                     runs must not overlap
 //   blendCoverageRun: dst[i] := blendPixel(colour, dst[i], coverage[i])
 //                     (coverage 0 leaves the pixel as it is)
 void blendRun(Color32* dst, const Color32* src, size_t n, int master);
