@@ -93,8 +93,10 @@ TEST(Bitmap32, BlendRunsMatchBlendPixelEverywhere)
         }
         out = dst;
         blendRun(out.data(), src.data(), out.size(), 255);
-        for (size_t i = 0; i < out.size(); ++i)
-            ASSERT_EQ(out[i], blendPixel(src[i], dst[i], 255)) << std::hex << src[i] << " over " << dst[i];
+        size_t i = 0;
+        while (i < out.size() && out[i] == blendPixel(src[i], dst[i], 255))
+            ++i;
+        ASSERT_EQ(i, out.size()) << std::hex << src[i] << " over " << dst[i] << " gives " << out[i];
     }
     for (int master = 0; master < 256; ++master) {
         for (int i = 0; i < 256; ++i)
@@ -114,9 +116,11 @@ TEST(Bitmap32, BlendRunsMatchBlendPixelEverywhere)
     for (Color32 colour : {0xFF00FFFFu, 0x80FF0000u, 0x00FFFFFFu, 0x01102030u, 0xFE7F8081u}) {
         out = dst;
         blendCoverageRun(out.data(), cov.data(), out.size(), colour);
-        for (size_t i = 0; i < out.size(); ++i)
-            ASSERT_EQ(out[i], cov[i] ? blendPixel(colour, dst[i], cov[i]) : dst[i])
-                << std::hex << colour << " over " << dst[i] << std::dec << " coverage " << int(cov[i]);
+        size_t i = 0;
+        while (i < out.size() && out[i] == (cov[i] ? blendPixel(colour, dst[i], cov[i]) : dst[i]))
+            ++i;
+        ASSERT_EQ(i, out.size()) << std::hex << colour << " over " << dst[i] << std::dec << " coverage "
+                                 << int(cov[i]);
     }
 }
 
