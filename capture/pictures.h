@@ -2,6 +2,8 @@
 // (tools/capture_pictures) and embedded in the program.
 #pragma once
 
+#include "editor/controls/embedded_pictures.h"
+
 #include <QImage>
 
 namespace zib::capture {
@@ -11,12 +13,7 @@ namespace zib::capture {
 QImage picture(const char* name);
 
 namespace picture_data {
-struct Entry {
-    const char* name;
-    const unsigned char* data;
-    unsigned long size;
-};
-extern const Entry kEntries[];
+extern const EmbeddedPicture kEntries[];
 extern const int kEntryCount;
 }  // namespace picture_data
 

@@ -136,10 +136,7 @@ void BasketStrip::buildControls()
 
     pnlClipBack_ = new QFrame(this);
     pnlClipBack_->setObjectName("pnlClipBack");
-    pnlClipBack_->setAutoFillBackground(true);
-    QPalette pal = pnlClipBack_->palette();
-    pal.setColor(QPalette::Window, kStripColour);
-    pnlClipBack_->setPalette(pal);
+    fillBackground(pnlClipBack_, kStripColour);
     setHint(pnlClipBack_, QString::fromUtf8(kStripHint));
 
     const QSize scrollSize(kScrollButtonWidth, kThumbHeight);

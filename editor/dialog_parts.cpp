@@ -50,14 +50,6 @@ ImageButton* makePushButtonAt(QWidget* parent, const char* name, const QString& 
     return b;
 }
 
-void fillBackground(QWidget* w, const QColor& colour)
-{
-    w->setAutoFillBackground(true);
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, colour);
-    w->setPalette(pal);
-}
-
 int makeZoomButtons(QWidget* parent, QPoint pos, QToolButton** actual, QToolButton** fit,
                     QToolButton** zoomIn, QToolButton** zoomOut)
 {

@@ -1,10 +1,8 @@
 // Pieces that the logo, ending and still-picture dialogs build their forms
 // from, besides the common builders (form_helpers.h): a skinned push button
-// placed at a point, coloured backgrounds and the zoom buttons of the
-// picture views.
+// placed at a point and the zoom buttons of the picture views.
 #pragma once
 
-#include <QColor>
 #include <QPoint>
 #include <QString>
 
@@ -17,7 +15,6 @@ class ImageButton;
 
 // The skinned push button (96 x 28) with its top-left corner at pos.
 ImageButton* makePushButtonAt(QWidget* parent, const char* name, const QString& caption, QPoint pos);
-void fillBackground(QWidget* w, const QColor& colour);
 
 // The zoom buttons of a picture view: btnActual "1:1", btnFit "Fit",
 // btnZoomIn and btnZoomOut with a magnifier glyph (minus and plus: zooming

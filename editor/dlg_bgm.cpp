@@ -104,10 +104,7 @@ DlgBGM::~DlgBGM()
 void DlgBGM::buildControls()
 {
     QWidget* b = body();
-    b->setAutoFillBackground(true);
-    QPalette pal = b->palette();
-    pal.setColor(QPalette::Window, kBackColour);
-    b->setPalette(pal);
+    fillBackground(b, kBackColour);
 
     const int left = 16;
     const int listWidth = 330;

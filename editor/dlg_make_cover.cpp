@@ -17,7 +17,6 @@
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QSpinBox>
-#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -28,7 +27,6 @@ namespace zib {
 namespace {
 
 const QColor kBackColour(243, 243, 243);
-const QColor kViewColour(0xDA, 0xDA, 0xDA);
 constexpr int kViewWidth = 520;
 constexpr int kViewHeight = 400;
 constexpr int kSwatchWidth = 11;
@@ -59,10 +57,7 @@ QWidget* colourPanel(QWidget* parent, const QString& name, const QRect& geometry
     auto* w = new QWidget(parent);
     w->setObjectName(name);
     w->setGeometry(geometry);
-    w->setAutoFillBackground(true);
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, QColor::fromRgb(rgb));
-    w->setPalette(pal);
+    fillBackground(w, QColor::fromRgb(rgb));
     w->setProperty("rgb", uint(rgb & 0xFFFFFF));
     w->setCursor(Qt::PointingHandCursor);
     return w;
@@ -89,7 +84,7 @@ QLabel* greyLabel(QWidget* parent, const char* name, const QString& text, const 
 
 const std::array<uint32_t, DlgMakeCover::kSwatchCount> DlgMakeCover::kPalette = makePalette();
 
-DlgMakeCover::DlgMakeCover(QWidget* parent) : FrmBase(parent)
+DlgMakeCover::DlgMakeCover(QWidget* parent) : LayerDialog(parent)
 {
     setObjectName("DlgMakeCover");
     setWindowTitle(QStringLiteral("글추가"));
@@ -106,40 +101,28 @@ DlgMakeCover::DlgMakeCover(QWidget* parent) : FrmBase(parent)
 
     // The canvas starts at 480 x 360, cleared to transparent black.
     ImgView_->bitmap().setSize(480, 360);
-    ImgView_->bitmap().clear(0);
     ImgView_->bitmapChanged();
     cbFont_->setCurrentIndex(0);  // 굴림
     setSelectColor(Qt::black);
 }
 
-DlgMakeCover::~DlgMakeCover()
-{
-    // The layers go with the view; forget the selection first.
-    selected_ = nullptr;
-}
+DlgMakeCover::~DlgMakeCover() = default;
 
 void DlgMakeCover::buildControls()
 {
     QWidget* b = body();
-    b->setAutoFillBackground(true);
-    QPalette pal = b->palette();
-    pal.setColor(QPalette::Window, kBackColour);
-    b->setPalette(pal);
+    fillBackground(b, kBackColour);
 
     // The canvas.
     Panel1_ = makePanel(b, "Panel1", QRect(12, 12, kViewWidth + 2, kViewHeight + 2), QColor(0x9A, 0x9A, 0x9A));
-    ImgView_ = new ImageView(Panel1_);
-    ImgView_->setObjectName("ImgView");
+    createView(Panel1_, QPoint(), false);
+    // Inside a one-pixel frame, scroll bars as needed: the cover's own zoom
+    // buttons below leave them alone.
     ImgView_->setGeometry(1, 1, kViewWidth, kViewHeight);
     ImgView_->setFrameShape(QFrame::NoFrame);
-    QPalette vp = ImgView_->palette();
-    vp.setColor(QPalette::Window, kViewColour);
-    ImgView_->setPalette(vp);
-    ImgView_->setAutoSelect(false);
-    connect(ImgView_, &ImageView::layerPressed, this, &DlgMakeCover::ImgViewMouseDown);
-    connect(ImgView_, &ImageView::layerDoubleClicked, this, [this] { ImgViewDblClick(); });
+    setScrollBars(true);
+    // The memo of a box being edited follows the box while it is dragged.
     connect(ImgView_, &ImageView::layerMoved, this, [this] { UpdateEditorPlace(); });
-    connect(ImgView_, &ImageView::dragFinished, this, [this] { UpdateEditorPlace(); });
 
     // Zoom buttons and the help lines under the canvas.
     const int underTop = 12 + kViewHeight + 2 + 8;
@@ -152,7 +135,7 @@ void DlgMakeCover::buildControls()
     connect(btnActual_, &QToolButton::clicked, ImgView_, &ImageView::zoomActual);
     connect(btnZoomIn_, &QToolButton::clicked, ImgView_, &ImageView::zoomIn);
     connect(btnZoomOut_, &QToolButton::clicked, ImgView_, &ImageView::zoomOut);
-    connect(btnFit_, &QToolButton::clicked, this, [this] { ImgView_->setScale(fitScale_); });
+    connect(btnFit_, &QToolButton::clicked, this, [this] { ImgView_->setScale(fitScale()); });
     makeLabel(b, "Label7", QStringLiteral("화면크기 :"), QRect(180, underTop, 62, 24));
     lblRes_ = makeLabel(b, "lblRes", QStringLiteral("1024 x 768"), QRect(244, underTop, 100, 24));
     QFont bold = lblRes_->font();
@@ -262,13 +245,7 @@ void DlgMakeCover::SetCoverSize(int32_t width, int32_t height)
 {
     lblRes_->setText(QStringLiteral("%1 x %2").arg(width).arg(height));
     if (width <= 0 || height <= 0 || !Bitmap32::sizeAllowed(width, height)) return;
-    const double vw = ImgView_->width();
-    const double vh = ImgView_->height();
-    fitScale_ = std::min(vw / width, vh / height);
-    ImgView_->setScale(width > vw || height > vh ? fitScale_ : 1.0);
-    ImgView_->bitmap().setSize(width, height);
-    ImgView_->bitmap().clear(0);
-    ImgView_->bitmapChanged();
+    setFrameSize(width, height);
 }
 
 double DlgMakeCover::delaySeconds() const { return edtDelay_->value(); }
@@ -292,11 +269,11 @@ std::vector<TextLayer*> DlgMakeCover::textBoxes() const
     return out;
 }
 
-void DlgMakeCover::SelectLayer(TextLayer* box)
+bool DlgMakeCover::pickable(const Layer* layer) const { return dynamic_cast<const TextLayer*>(layer) != nullptr; }
+
+void DlgMakeCover::layerSelected(Layer* layer)
 {
-    if (box == selected_) return;
-    selected_ = box;
-    if (box) {
+    if (auto* box = dynamic_cast<TextLayer*>(layer)) {
         setSelectColor(QColor::fromRgb(winColorToColor32(box->colour)));
         cbFont_->blockSignals(true);
         cbFont_->setCurrentIndex(cbFont_->findText(QString::fromStdString(box->fontName)));
@@ -304,9 +281,7 @@ void DlgMakeCover::SelectLayer(TextLayer* box)
         cbStyle_->blockSignals(true);
         cbStyle_->setCurrentIndex(box->bold && box->italic ? 3 : box->italic ? 1 : box->bold ? 2 : 0);
         cbStyle_->blockSignals(false);
-        ImgView_->setSelected(box);
     } else {
-        ImgView_->setSelected(nullptr);
         const Bitmap32& canvas = ImgView_->bitmap();
         const Color32 c = canvas.empty() ? 0 : canvas.pixel(0, 0);
         setSelectColor(QColor(redOf(c), greenOf(c), blueOf(c)));
@@ -335,7 +310,7 @@ TextLayer* DlgMakeCover::AddTextBox()
 
 void DlgMakeCover::actTxtDelExecute()
 {
-    TextLayer* box = selected_;
+    TextLayer* box = selectedText();
     if (!box) return;
     SelectLayer(nullptr);
     ImgView_->layers().remove(box);
@@ -388,9 +363,9 @@ bool DlgMakeCover::LoadBackground(const QString& path)
 void DlgMakeCover::applyColour(const QColor& c)
 {
     setSelectColor(c);
-    if (selected_) {
-        selected_->colour = color32ToWinColor(c.rgb());
-        selected_->update();
+    if (TextLayer* box = selectedText()) {
+        box->colour = color32ToWinColor(c.rgb());
+        box->update();
     } else {
         ImgView_->bitmap().clear(color32(c.red(), c.green(), c.blue()));
         ImgView_->bitmapChanged();
@@ -408,83 +383,20 @@ void DlgMakeCover::actSelectColorExecute()
 
 void DlgMakeCover::cbFontChange()
 {
-    if (!selected_) return;
-    selected_->fontName = cbFont_->currentText().toStdString();
-    selected_->update();
+    TextLayer* box = selectedText();
+    if (!box) return;
+    box->fontName = cbFont_->currentText().toStdString();
+    box->update();
 }
 
 void DlgMakeCover::cbStyleChange()
 {
-    if (!selected_) return;
+    TextLayer* box = selectedText();
+    if (!box) return;
     const int style = cbStyle_->currentIndex();
-    selected_->italic = style == 1 || style == 3;
-    selected_->bold = style == 2 || style == 3;
-    selected_->update();
-}
-
-void DlgMakeCover::EndTextEditing()
-{
-    const std::vector<TextLayer*> boxes = textBoxes();
-    for (auto it = boxes.rbegin(); it != boxes.rend(); ++it)
-        if ((*it)->editing()) (*it)->endEditing();
-    ImgView_->viewport()->update();
-}
-
-void DlgMakeCover::WMEndEdit()
-{
-    endEditPending_ = false;
-    EndTextEditing();
-}
-
-void DlgMakeCover::postEndEdit()
-{
-    if (!endEditPending_) {
-        endEditPending_ = true;
-        QTimer::singleShot(0, this, &DlgMakeCover::WMEndEdit);
-    }
-    emit endEditPosted();
-}
-
-void DlgMakeCover::ImgViewMouseDown(Layer* layer, QPointF picturePt, Qt::MouseButton button)
-{
-    TextLayer* before = selected_;
-    RubberBandLayer* band = ImgView_->rubberBand();
-    if (band->dragging() == RubberBandLayer::Handle::None) {
-        if (!layer) {
-            SelectLayer(nullptr);
-        } else {
-            const QPoint pt(int(std::floor(picturePt.x())), int(std::floor(picturePt.y())));
-            const std::vector<TextLayer*> boxes = textBoxes();
-            for (auto it = boxes.rbegin(); it != boxes.rend(); ++it) {
-                if (roundRect((*it)->location()).contains(pt)) {
-                    SelectLayer(*it);
-                    if (button == Qt::LeftButton) ImgView_->beginBandDrag(ImgView_->pictureToControl(picturePt));
-                    break;
-                }
-            }
-        }
-    }
-    if (selected_ != before || !selected_) postEndEdit();
-}
-
-void DlgMakeCover::UpdateEditorPlace()
-{
-    if (!selected_) return;
-    const std::vector<TextLayer*> boxes = textBoxes();
-    for (auto it = boxes.rbegin(); it != boxes.rend(); ++it) {
-        if ((*it)->editing()) {
-            (*it)->PlaceEditor();
-            break;
-        }
-    }
-}
-
-void DlgMakeCover::ImgViewDblClick()
-{
-    if (!selected_) return;
-    EndTextEditing();
-    selected_->setEditing(true);
-    ImgView_->viewport()->update();
+    box->italic = style == 1 || style == 3;
+    box->bold = style == 2 || style == 3;
+    box->update();
 }
 
 void DlgMakeCover::RenderCover(Bitmap32& picture)
@@ -510,7 +422,7 @@ bool DlgMakeCover::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    return FrmBase::eventFilter(watched, event);
+    return LayerDialog::eventFilter(watched, event);
 }
 
 }  // namespace zib

@@ -4,12 +4,15 @@
 //
 // The canvas is the picture view ImgView: its bitmap holds the background,
 // the text boxes are text layers on it (locations in picture pixels) and
-// the rubber band marks the selected box.  A swatch click colours the
-// selected box, or with no box selected the whole background.  After OK the
-// caller reads delaySeconds() and has RenderCover() draw the finished cover.
+// the rubber band marks the selected box; selecting, dragging and in-place
+// editing work as in every dialog that places items on the frame
+// (LayerDialog), with text boxes as the only items.  A swatch click colours
+// the selected box, or with no box selected the whole background.  After OK
+// the caller reads delaySeconds() and has RenderCover() draw the finished
+// cover.
 #pragma once
 
-#include "editor/controls/frm_base.h"
+#include "editor/layer_dialog.h"
 #include "platform/bitmap32.h"
 
 #include <QColor>
@@ -22,16 +25,13 @@
 class QComboBox;
 class QLabel;
 class QSpinBox;
-class QToolButton;
 
 namespace zib {
 
 class ImageButton;
-class ImageView;
-class Layer;
 class TextLayer;
 
-class DlgMakeCover : public FrmBase {
+class DlgMakeCover : public LayerDialog {
     Q_OBJECT
 public:
     static constexpr int kSwatchCount = 44;
@@ -65,10 +65,6 @@ public:
     void actSelectColorExecute();
     void cbFontChange();
     void cbStyleChange();
-    void SelectLayer(TextLayer* box);
-    void EndTextEditing();
-    // The handler of the deferred message that finishes in-place editing.
-    void WMEndEdit();
 
     // Replaces the colour dialog (tests); it gets the current colour and
     // returns the chosen one, or nothing when cancelled.
@@ -80,40 +76,31 @@ public:
     void setRandom(std::function<int(int n)> random) { random_ = std::move(random); }
 
     // State for tests and the screenshot.
-    ImageView* view() const { return ImgView_; }
-    TextLayer* selectedBox() const { return selected_; }
+    TextLayer* selectedBox() const { return selectedText(); }
     QColor selectColor() const;
-    double fitScale() const { return fitScale_; }
     std::vector<TextLayer*> textBoxes() const;
     QComboBox* fontBox() const { return cbFont_; }
     QComboBox* styleBox() const { return cbStyle_; }
     QSpinBox* delayEdit() const { return edtDelay_; }
     QWidget* swatch(int n) const { return swatches_[size_t(n - 1)]; }
 
-signals:
-    // The deferred end of in-place editing was posted (for tests).
-    void endEditPosted();
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Only the text boxes are picked by a press.
+    bool pickable(const Layer* layer) const override;
+    // The colour, font and style controls show the selected box; with none,
+    // the colour shows the background's.
+    void layerSelected(Layer* layer) override;
 
 private:
     void buildControls();
     void setSelectColor(const QColor& c);
     void applyColour(const QColor& c);
-    void ImgViewMouseDown(Layer* layer, QPointF picturePt, Qt::MouseButton button);
-    void ImgViewDblClick();
-    void UpdateEditorPlace();
-    void postEndEdit();
 
-    TextLayer* selected_ = nullptr;
-    double fitScale_ = 1.0;
-    bool endEditPending_ = false;
     std::function<std::optional<QColor>(const QColor&)> colorChooser_;
     std::function<int(int)> random_;
 
     QWidget* Panel1_ = nullptr;
-    ImageView* ImgView_ = nullptr;
     QLabel* lblRes_ = nullptr;
     QComboBox* cbFont_ = nullptr;
     QComboBox* cbStyle_ = nullptr;
@@ -125,10 +112,6 @@ private:
     ImageButton* btnDelText_ = nullptr;
     ImageButton* btnBackImage_ = nullptr;
     ImageButton* btnOtherColour_ = nullptr;
-    QToolButton* btnActual_ = nullptr;
-    QToolButton* btnFit_ = nullptr;
-    QToolButton* btnZoomIn_ = nullptr;
-    QToolButton* btnZoomOut_ = nullptr;
     ImageButton* btnOk_ = nullptr;
     ImageButton* btnCancel_ = nullptr;
 };

@@ -42,10 +42,7 @@ DlgRotate::DlgRotate(QWidget* parent) : FrmBase(parent)
 void DlgRotate::buildControls()
 {
     QWidget* b = body();
-    b->setAutoFillBackground(true);
-    QPalette pal = b->palette();
-    pal.setColor(QPalette::Window, kBackColour);
-    b->setPalette(pal);
+    fillBackground(b, kBackColour);
 
     QWidget* panel = makePanel(b, "Panel3", QRect(14, 14, kViewWidth + 2, kViewHeight + 2), QColor(0x9A, 0x9A, 0x9A));
     ImgView_ = new ImageView(panel);

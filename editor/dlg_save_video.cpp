@@ -1,7 +1,7 @@
 #include "editor/dlg_save_video.h"
 
 #include "editor/controls/image_button.h"
-#include "editor/controls/skin.h"
+#include "editor/form_helpers.h"
 #include "editor/message_box.h"
 #include "engine/cut_info.h"
 #include "engine/util_common.h"
@@ -67,41 +67,6 @@ private:
     bool onBlack_;
 };
 
-QLabel* label(QWidget* parent, const char* name, const QString& text, const QRect& geometry)
-{
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setGeometry(geometry);
-    return l;
-}
-
-QWidget* panel(QWidget* parent, const char* name, const QRect& geometry, const QColor& colour)
-{
-    auto* w = new QWidget(parent);
-    w->setObjectName(name);
-    w->setGeometry(geometry);
-    w->setAutoFillBackground(true);
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, colour);
-    w->setPalette(pal);
-    return w;
-}
-
-ImageButton* pushButton(QWidget* parent, const char* name, const QString& caption)
-{
-    auto* b = new ImageButton(parent);
-    b->setObjectName(name);
-    b->setImageUp(skinImage("push_up"));
-    b->setImageDown(skinImage("push_down"));
-    b->setImageActive(skinImage("push_hover"));
-    b->setImageDisable(skinImage("push_disable"));
-    b->setCaption(caption);
-    b->setOffsetX(1);
-    b->setOffsetY(1);
-    b->setCursor(Qt::PointingHandCursor);
-    return b;
-}
-
 QImage imageOf(const Bitmap32& b) { return b.empty() ? QImage() : b.toImage(); }
 
 // A heading and the files' names below it, each once; nothing without files.
@@ -158,14 +123,11 @@ DlgSaveVideo::~DlgSaveVideo()
 void DlgSaveVideo::buildControls()
 {
     QWidget* b = body();
-    b->setAutoFillBackground(true);
-    QPalette pal = b->palette();
-    pal.setColor(QPalette::Window, kBackColour);
-    b->setPalette(pal);
+    fillBackground(b, kBackColour);
 
-    Label2_ = label(b, "Label2", QStringLiteral("상           태 :"), QRect(20, 16, 72, 16));
-    lblInfo_ = label(b, "lblInfo", QStringLiteral("동영상을 제작을 완료 하였습니다..."), QRect(96, 16, 250, 16));
-    lblTime_ = label(b, "lblTime", QStringLiteral("00:00:00"), QRect(300, 16, 137, 16));
+    Label2_ = makeLabel(b, "Label2", QStringLiteral("상           태 :"), QRect(20, 16, 72, 16));
+    lblInfo_ = makeLabel(b, "lblInfo", QStringLiteral("동영상을 제작을 완료 하였습니다..."), QRect(96, 16, 250, 16));
+    lblTime_ = makeLabel(b, "lblTime", QStringLiteral("00:00:00"), QRect(300, 16, 137, 16));
     lblTime_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     pboxGauge_ = new BitmapBox(b, gauge_, false);
     pboxGauge_->setObjectName("pboxGauge");
@@ -178,15 +140,15 @@ void DlgSaveVideo::buildControls()
     connect(cbPreview_, &QCheckBox::toggled, this, [this](bool on) { previewOn_.store(on); });
 
     const QRect viewPanel(16, 82, 426, 290);
-    pnlView_ = panel(b, "pnlView", viewPanel, kViewPanelColour);
+    pnlView_ = makePanel(b, "pnlView", viewPanel, kViewPanelColour);
     ImgView_ = new BitmapBox(pnlView_, preview_, true);
     ImgView_->setObjectName("ImgView");
     ImgView_->setGeometry(10, 10, kViewWidth, kViewHeight);
 
     // The thumbnails lie over the preview, their title where the check box is.
-    pnlThumb_ = panel(b, "pnlThumb", viewPanel, kViewPanelColour);
+    pnlThumb_ = makePanel(b, "pnlThumb", viewPanel, kViewPanelColour);
     pnlThumb_->hide();
-    lblThumbTitle_ = label(b, "lblThumbTitle", QStringLiteral("대표이미지 선택"), cbPreview_->geometry());
+    lblThumbTitle_ = makeLabel(b, "lblThumbTitle", QStringLiteral("대표이미지 선택"), cbPreview_->geometry());
     lblThumbTitle_->hide();
     for (int i = 0; i < 6; ++i) {
         const int x = 27 + (i % 3) * 137;
@@ -212,13 +174,13 @@ void DlgSaveVideo::buildControls()
     pnlNotice_->setGeometry(16, 384, 426, 72);
     pnlNotice_->setStyleSheet(QStringLiteral("#pnlNotice { background: white; border: 1px solid rgb(200, 200, 200); }"));
     const QColor grey(96, 96, 96);
-    Label3_ = label(pnlNotice_, "Label3",
+    Label3_ = makeLabel(pnlNotice_, "Label3",
                     QStringLiteral("동영상의 화면크기, 품질, 용량이 클 수록 편집시간이 많이 소요되고 고성능 PC가"),
                     QRect(10, 8, 410, 16));
-    Label4_ = label(pnlNotice_, "Label4",
+    Label4_ = makeLabel(pnlNotice_, "Label4",
                     QStringLiteral(" 필요합니다.  저사양 PC에서는 편집되지 않거나 많은 시간이 소요될 수 있습니다."),
                     QRect(10, 26, 410, 16));
-    Label6_ = label(pnlNotice_, "Label6",
+    Label6_ = makeLabel(pnlNotice_, "Label6",
                     QStringLiteral("동영상 촬영원본의 해상도가 높을 수록 편집한 후에도 영상화질이 덜 저하됩니다."),
                     QRect(10, 48, 410, 16));
     for (QLabel* l : {Label3_, Label4_, Label6_}) {
@@ -228,8 +190,8 @@ void DlgSaveVideo::buildControls()
     }
 
     // Cancel lies on top of Upload at the same place.
-    btnUpload_ = pushButton(b, "btnUpload", QStringLiteral("업로드"));
-    btnCancel_ = pushButton(b, "btnCancel", QStringLiteral("취소"));
+    btnUpload_ = makePushButton(b, "btnUpload", QStringLiteral("업로드"));
+    btnCancel_ = makePushButton(b, "btnCancel", QStringLiteral("취소"));
     const QPoint at((kBodyWidth - btnCancel_->width()) / 2, 484);
     btnUpload_->move(at);
     btnCancel_->move(at);

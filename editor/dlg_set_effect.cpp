@@ -210,10 +210,7 @@ DlgSetEffect::~DlgSetEffect()
 void DlgSetEffect::buildControls()
 {
     QWidget* b = body();
-    b->setAutoFillBackground(true);
-    QPalette pal = b->palette();
-    pal.setColor(QPalette::Window, kBackColour);
-    b->setPalette(pal);
+    fillBackground(b, kBackColour);
 
     const int gridLeft = 14;
     const int gridTop = 14;

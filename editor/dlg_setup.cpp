@@ -1,6 +1,7 @@
 #include "editor/dlg_setup.h"
 
 #include "editor/controls/skin_button.h"
+#include "editor/form_helpers.h"
 #include "editor/pictures.h"
 
 #include <QButtonGroup>
@@ -100,10 +101,7 @@ DlgSetup::DlgSetup(QWidget* parent) : FrmBase(parent)
     btnMaximize()->hide();
     setBodySize(kBodyWidth, kBodyHeight);
     QWidget* b = body();
-    b->setAutoFillBackground(true);
-    QPalette pal = b->palette();
-    pal.setColor(QPalette::Window, kPaper);
-    b->setPalette(pal);
+    fillBackground(b, kPaper);
 
     // Frame sizes: buttons without captions beside the picture of sizes.
     heading(b, QStringLiteral("크기"), 16, 14);

@@ -34,10 +34,7 @@ DlgTimeRange::DlgTimeRange(QWidget* parent) : FrmBase(parent)
     setBodySize(300, 196);
 
     QWidget* b = body();
-    b->setAutoFillBackground(true);
-    QPalette pal = b->palette();
-    pal.setColor(QPalette::Window, QColor(243, 243, 243));
-    b->setPalette(pal);
+    fillBackground(b, QColor(243, 243, 243));
 
     lblInfo1_ = makeLabel(b, "lblInfo1", QStringLiteral("콘텐츠 삽입 구간 값(시간)을 입력하십시오."), QRect(16, 12, 270, 16));
     lblInfo2_ = makeLabel(b, "lblInfo2", QStringLiteral("작업대상을 선택하고 시간을 입력 하십시오."), QRect(16, 32, 270, 16));

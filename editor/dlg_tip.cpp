@@ -1,6 +1,7 @@
 #include "editor/dlg_tip.h"
 
 #include "editor/controls/skin_button.h"
+#include "editor/form_helpers.h"
 #include "editor/pictures.h"
 #include "editor/url_opener.h"
 
@@ -170,10 +171,7 @@ DlgTip::DlgTip(QWidget* parent) : FrmBase(parent)
     btnMinimize()->hide();
     btnMaximize()->hide();
     setBodySize(kBodyWidth, kBodyHeight);
-    body()->setAutoFillBackground(true);
-    QPalette pal = body()->palette();
-    pal.setColor(QPalette::Window, kPaper);
-    body()->setPalette(pal);
+    fillBackground(body(), kPaper);
 
     ScrollBox_ = new QScrollArea(body());
     ScrollBox_->setObjectName("ScrollBox");

@@ -18,15 +18,20 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, const 
     return l;
 }
 
+void fillBackground(QWidget* w, const QColor& colour)
+{
+    w->setAutoFillBackground(true);
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, colour);
+    w->setPalette(pal);
+}
+
 QWidget* makePanel(QWidget* parent, const char* name, const QRect& geometry, const QColor& colour)
 {
     auto* w = new QWidget(parent);
     w->setObjectName(name);
     w->setGeometry(geometry);
-    w->setAutoFillBackground(true);
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, colour);
-    w->setPalette(pal);
+    fillBackground(w, colour);
     return w;
 }
 

@@ -1,5 +1,5 @@
 // Small builders for the controls of the editor's hand-laid forms: labels,
-// plain panels, the skinned push button and picture buttons painted with a
+// plain panels and coloured backgrounds, the skinned push button and picture buttons painted with a
 // glyph (arrows for stepping and scrolling).
 #pragma once
 
@@ -16,6 +16,8 @@ namespace zib {
 class ImageButton;
 
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, const QRect& geometry);
+// Fills the widget's background with a colour.
+void fillBackground(QWidget* w, const QColor& colour);
 // A panel filled with a colour.
 QWidget* makePanel(QWidget* parent, const char* name, const QRect& geometry, const QColor& colour);
 // The skinned push button (96 x 28) with a caption.

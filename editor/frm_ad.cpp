@@ -4,6 +4,7 @@
 #include "editor/controls/image_button.h"
 #include "editor/controls/skin.h"
 #include "editor/controls/skin_button.h"
+#include "editor/form_helpers.h"
 #include "editor/pictures.h"
 
 #include <QFrame>
@@ -93,10 +94,7 @@ FrmAd::FrmAd(QWidget* parent) : QDialog(parent)
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setModal(true);
     setFixedSize(kWidth, kHeight);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, kPaper);
-    setPalette(pal);
+    fillBackground(this, kPaper);
 
     auto* Image1 = new QLabel(this);
     Image1->setObjectName("Image1");

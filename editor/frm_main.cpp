@@ -3,6 +3,7 @@
 #include "editor/controls/hint.h"
 #include "editor/controls/image_button.h"
 #include "editor/dlg_tip.h"
+#include "editor/form_helpers.h"
 #include "editor/frm_service.h"
 #include "editor/frm_veditor.h"
 #include "editor/hand_over.h"
@@ -57,10 +58,7 @@ FrmMain::FrmMain(QWidget* parent) : FrmBase(parent)
 
     pnlEditor_ = new QWidget(body());
     pnlEditor_->setObjectName("pnlEditor");
-    pnlEditor_->setAutoFillBackground(true);
-    QPalette pal = pnlEditor_->palette();
-    pal.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));  // silver
-    pnlEditor_->setPalette(pal);
+    fillBackground(pnlEditor_, QColor(0xC0, 0xC0, 0xC0));  // silver
     auto* bodyLayout = new QVBoxLayout(body());
     bodyLayout->setContentsMargins(0, 0, 0, 0);
     bodyLayout->addWidget(pnlEditor_);

@@ -12,6 +12,7 @@
 #include "editor/dlg_rotate.h"
 #include "editor/dlg_save_video.h"
 #include "editor/dlg_setup.h"
+#include "editor/form_helpers.h"
 #include "editor/frm_ad.h"
 #include "editor/message_box.h"
 #include "editor/modal.h"
@@ -214,10 +215,7 @@ void FrmVEditor::showEvent(QShowEvent* event)
 
 void FrmVEditor::buildControls()
 {
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xE4, 0xE6, 0xEA));
-    setPalette(pal);
+    fillBackground(this, QColor(0xE4, 0xE6, 0xEA));
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(6, 6, 6, 4);
@@ -269,10 +267,7 @@ QWidget* FrmVEditor::buildFilePane()
 
     auto* bar = new QWidget(pane);
     bar->setObjectName("pnlFileButtons");
-    bar->setAutoFillBackground(true);
-    QPalette bp = bar->palette();
-    bp.setColor(QPalette::Window, QColor(0xD5, 0xD8, 0xDE));
-    bar->setPalette(bp);
+    fillBackground(bar, QColor(0xD5, 0xD8, 0xDE));
     auto* h = new QHBoxLayout(bar);
     h->setContentsMargins(6, 5, 6, 5);
     h->setSpacing(5);
@@ -299,10 +294,7 @@ QWidget* FrmVEditor::buildFilePane()
     lvVideoFile_ = new VideoFileList(listHost);
     pnlTipOpen_ = new QWidget(listHost);
     pnlTipOpen_->setObjectName("pnlTipOpen");
-    pnlTipOpen_->setAutoFillBackground(true);
-    QPalette tp = pnlTipOpen_->palette();
-    tp.setColor(QPalette::Window, Qt::white);
-    pnlTipOpen_->setPalette(tp);
+    fillBackground(pnlTipOpen_, Qt::white);
     auto* tipLayout = new QVBoxLayout(pnlTipOpen_);
     tipLayout->setContentsMargins(0, 24, 0, 0);
     Image6_ = new QLabel(pnlTipOpen_);

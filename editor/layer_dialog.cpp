@@ -34,8 +34,7 @@ void LayerDialog::SelectLayer(Layer* layer)
     if (layer == selected())
         return;
     ImgView_->setSelected(layer);
-    if (layer)
-        layerSelected(layer);
+    layerSelected(layer);
 }
 
 bool LayerDialog::pickable(const Layer* layer) const { return layer->isBitmapLayer(); }
@@ -68,8 +67,10 @@ void LayerDialog::ImgViewMouseDown(Layer* layer, QPointF picturePt, Qt::MouseBut
         ImgView_->beginBandDrag(ImgView_->pictureToControl(picturePt));
     }
     // Editing ends once this press has been handled.
-    if (selected() != before || !selected())
+    if (selected() != before || !selected()) {
         QMetaObject::invokeMethod(this, &LayerDialog::WMEndEdit, Qt::QueuedConnection);
+        emit endEditPosted();
+    }
 }
 
 void LayerDialog::ImgViewDblClick(Layer*, QPointF)

@@ -1,7 +1,7 @@
 // LayerDialog: the part that the dialogs placing items on a picture of the
-// output frame share (logo, still picture): the view with its zoom buttons,
-// the selection marked by the rubber band, the presses that select and drag
-// items, and in-place editing of text boxes.
+// output frame share (logo, still picture, cover): the view with its zoom
+// buttons, the selection marked by the rubber band, the presses that select
+// and drag items, and in-place editing of text boxes.
 //
 // A press on an item selects it and starts dragging it in the same gesture;
 // a press on the bare frame clears the selection.  After a press that
@@ -40,6 +40,10 @@ public:
     void ImgViewMouseUp(Layer* layer);
     void WMEndEdit();
 
+signals:
+    // A press posted the deferred end of in-place editing (for tests).
+    void endEditPosted();
+
 protected:
     explicit LayerDialog(QWidget* parent);
 
@@ -55,7 +59,7 @@ protected:
     Layer* pickAt(const QPointF& picturePt) const;
     // Which layers a press can pick (default: every bitmap layer).
     virtual bool pickable(const Layer* layer) const;
-    // Called when a layer (not none) became the selection.
+    // Called when the selection changed: to a layer, or to none (null).
     virtual void layerSelected(Layer*) {}
     TextLayer* selectedText() const;
 };

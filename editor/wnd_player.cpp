@@ -2,6 +2,7 @@
 
 #include "editor/controls/image_button.h"
 #include "editor/dlg_time_range.h"
+#include "editor/form_helpers.h"
 #include "editor/message_box.h"
 #include "editor/modal.h"
 #include "editor/wnd_player_pictures.h"
@@ -71,56 +72,12 @@ private:
     const av::Playback& core_;
 };
 
-// The range gauge.
-class Gauge : public QWidget {
-public:
-    Gauge(QWidget* parent, std::function<void(QPainter&, const QRect&)> paint)
-        : QWidget(parent), paint_(std::move(paint))
-    {
-        setObjectName("pboxGauge");
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        paint_(p, rect());
-    }
-
-private:
-    std::function<void(QPainter&, const QRect&)> paint_;
-};
-
-QWidget* colourPanel(QWidget* parent, const char* name, QRgb colour)
+// A marker, hidden until a file is open.
+QLabel* marker(QWidget* parent, const char* name, MarkerKind kind, int tag, const char* hint)
 {
-    auto* w = new QWidget(parent);
-    w->setObjectName(name);
-    w->setAutoFillBackground(true);
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, QColor(colour));
-    w->setPalette(pal);
-    return w;
-}
-
-QLabel* marker(QWidget* parent, const char* name, MarkerKind kind, int tag, const QString& hint)
-{
-    auto* l = new QLabel(parent);
-    l->setObjectName(name);
-    l->setPixmap(QPixmap::fromImage(markerPicture(kind)));
-    l->resize(kMarkerWidth, kMarkerHeight);
-    l->setProperty("tag", tag);
-    l->setToolTip(hint);
-    l->setCursor(Qt::SizeHorCursor);
+    QLabel* l = makeMarker(parent, name, kind, tag, longHint(hint));
     l->hide();
     return l;
-}
-
-// The text after the bar of a hint (the long hint).
-QString longHint(const char* hint)
-{
-    const QString h = QString::fromUtf8(hint);
-    const int bar = h.indexOf('|');
-    return bar < 0 ? h : h.mid(bar + 1);
 }
 
 }  // namespace
@@ -157,8 +114,9 @@ WndPlayer::~WndPlayer()
 
 void WndPlayer::buildControls()
 {
-    shpBack_ = colourPanel(this, "shpBack", qRgb(0, 0, 0));
-    pnlBack_ = colourPanel(this, "pnlBack", winColorRgb(0xDDDDDD));
+    // Both panels are placed by layoutControls.
+    shpBack_ = makePanel(this, "shpBack", QRect(), QColor(qRgb(0, 0, 0)));
+    pnlBack_ = makePanel(this, "pnlBack", QRect(), QColor(winColorRgb(0xDDDDDD)));
     imgLogo_ = new QLabel(pnlBack_);
     imgLogo_->setObjectName("imgLogo");
     imgLogo_->setPixmap(QPixmap::fromImage(idlePicture()));
@@ -166,16 +124,8 @@ void WndPlayer::buildControls()
     VideoWindow_ = new VideoWindow(this, *core_);
     VideoWindow_->hide();
 
-    pboxGauge_ = new Gauge(this, [this](QPainter& p, const QRect& r) {
-        // Background and the sunken frame.
-        p.fillRect(r, QColor(winColorRgb(0x71635D)));
-        const int right = r.right(), bottom = r.bottom();
-        p.setPen(QColor(winColorRgb(0x554A46)));
-        p.drawLine(r.left(), bottom, r.left(), r.top());
-        p.drawLine(r.left(), r.top(), right, r.top());
-        p.setPen(QColor(winColorRgb(0x7A6966)));
-        p.drawLine(right, r.top(), right, bottom);
-        p.drawLine(right, bottom, r.left(), bottom);
+    pboxGauge_ = new PaintBox(this, "pboxGauge", [this](QPainter& p, const QRect& r) {
+        paintGaugeFrame(p, r);
         if (!imgLeftRange_->isVisibleTo(this))
             return;
         // The range bar between the two range markers' hot spots.
@@ -190,14 +140,13 @@ void WndPlayer::buildControls()
         p.drawLine(x0, mid, x1 - 1, mid);
     });
 
-    imgProgress_ = marker(this, "imgProgress", MarkerKind::Progress, 1,
-                          longHint("|현재 동영상이 재생되고 있는 위치를 표시합니다. "));
+    imgProgress_ = marker(this, "imgProgress", MarkerKind::Progress, 1, "|현재 동영상이 재생되고 있는 위치를 표시합니다. ");
     imgLeftRange_ = marker(this, "imgLeftRange", MarkerKind::RangeStart, 2,
-                           longHint("|동영상 자르기 시작점입니다. 마우스로 버튼을 움직여 잘라낼 시작점을 자유롭게 "
-                                    "설정할 수 있습니다."));
+                           "|동영상 자르기 시작점입니다. 마우스로 버튼을 움직여 잘라낼 시작점을 자유롭게 "
+                           "설정할 수 있습니다.");
     imgRightRange_ = marker(this, "imgRightRange", MarkerKind::RangeEnd, 3,
-                            longHint("|동영상 자르기 끝점입니다. 마우스로 버튼을 움직여 잘라낼 끝점을 자유롭게 "
-                                     "설정할 수 있습니다."));
+                            "|동영상 자르기 끝점입니다. 마우스로 버튼을 움직여 잘라낼 끝점을 자유롭게 "
+                            "설정할 수 있습니다.");
     for (QLabel* m : {imgProgress_, imgLeftRange_, imgRightRange_})
         m->installEventFilter(this);
 

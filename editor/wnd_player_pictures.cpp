@@ -283,4 +283,46 @@ QLabel* makeColourLabel(QWidget* parent, const char* name, const QString& text, 
     return l;
 }
 
+QLabel* makeMarker(QWidget* parent, const char* name, MarkerKind kind, int tag, const QString& toolTip)
+{
+    auto* l = new QLabel(parent);
+    l->setObjectName(name);
+    l->setPixmap(QPixmap::fromImage(markerPicture(kind)));
+    l->resize(7, 8);
+    l->setProperty("tag", tag);
+    l->setToolTip(toolTip);
+    l->setCursor(Qt::SizeHorCursor);
+    return l;
+}
+
+PaintBox::PaintBox(QWidget* parent, const char* name, std::function<void(QPainter&, const QRect&)> paint)
+    : QWidget(parent), paint_(std::move(paint))
+{
+    setObjectName(name);
+}
+
+void PaintBox::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    paint_(p, rect());
+}
+
+void paintGaugeFrame(QPainter& p, const QRect& r)
+{
+    p.fillRect(r, QColor(winColorRgb(0x71635D)));
+    p.setPen(QColor(winColorRgb(0x554A46)));
+    p.drawLine(r.left(), r.bottom(), r.left(), r.top());
+    p.drawLine(r.left(), r.top(), r.right(), r.top());
+    p.setPen(QColor(winColorRgb(0x7A6966)));
+    p.drawLine(r.right(), r.top(), r.right(), r.bottom());
+    p.drawLine(r.right(), r.bottom(), r.left(), r.bottom());
+}
+
+QString longHint(const char* hint)
+{
+    const QString h = QString::fromUtf8(hint);
+    const int bar = h.indexOf('|');
+    return bar < 0 ? h : h.mid(bar + 1);
+}
+
 }  // namespace zib

@@ -1,15 +1,18 @@
 // The pictures of the preview player and of the object dialogs' gauges
 // (markers, transport and cut buttons, the idle picture), painted in the
-// suite's own look.
+// suite's own look, and the gauge's pieces that both build on.
 #pragma once
 
 #include <QColor>
 #include <QImage>
 #include <QRect>
 #include <QString>
+#include <QWidget>
+
+#include <functional>
 
 class QLabel;
-class QWidget;
+class QPainter;
 
 namespace zib {
 
@@ -20,6 +23,27 @@ class ImageButton;
 // gauge, pointing down).  The hot spot is column 3.
 enum class MarkerKind { Progress, RangeStart, RangeEnd };
 QImage markerPicture(MarkerKind kind);
+// A marker as a label of 7 x 8 showing its picture, with a tag, a tool tip
+// and the horizontal-resize cursor.
+QLabel* makeMarker(QWidget* parent, const char* name, MarkerKind kind, int tag, const QString& toolTip);
+
+// A box that paints itself through a callback (the range gauge).
+class PaintBox : public QWidget {
+public:
+    PaintBox(QWidget* parent, const char* name, std::function<void(QPainter&, const QRect&)> paint);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    std::function<void(QPainter&, const QRect&)> paint_;
+};
+
+// The gauge's background and its sunken frame, over r.
+void paintGaugeFrame(QPainter& p, const QRect& r);
+
+// The part of a "short|long" hint after the bar (all of it without a bar).
+QString longHint(const char* hint);
 
 // Glyphs of the transport buttons.
 enum class PlayerGlyph { Play, Pause, Back, Forward, SetStart, SetEnd, Reset, RangeEntry, Previous, Next,

@@ -2,6 +2,8 @@
 // tools/tidewell_skin and embedded in the program.
 #pragma once
 
+#include "editor/controls/embedded_pictures.h"
+
 #include <QImage>
 
 namespace zib {
@@ -11,12 +13,7 @@ namespace zib {
 QImage tidewellImage(const char* name);
 
 namespace tidewell_skin_data {
-struct Entry {
-    const char* name;
-    const unsigned char* data;
-    unsigned long size;
-};
-extern const Entry kEntries[];
+extern const EmbeddedPicture kEntries[];
 extern const int kEntryCount;
 }  // namespace tidewell_skin_data
 

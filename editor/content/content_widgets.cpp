@@ -1,9 +1,6 @@
 #include "editor/content/content_widgets.h"
 
-#include "editor/controls/skin.h"
-
 #include <QFile>
-#include <QLabel>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -11,41 +8,6 @@
 #include <QRadialGradient>
 
 namespace zib {
-
-ImageButton* contentPushButton(QWidget* parent, const char* name, const QString& caption)
-{
-    auto* b = new ImageButton(parent);
-    b->setObjectName(name);
-    b->setImageUp(skinImage("push_up"));
-    b->setImageDown(skinImage("push_down"));
-    b->setImageActive(skinImage("push_hover"));
-    b->setImageDisable(skinImage("push_disable"));
-    b->setCaption(caption);
-    b->setOffsetX(1);
-    b->setOffsetY(1);
-    b->setCursor(Qt::PointingHandCursor);
-    return b;
-}
-
-QLabel* contentLabel(QWidget* parent, const char* name, const QString& text, const QRect& geometry)
-{
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setGeometry(geometry);
-    return l;
-}
-
-QWidget* contentPanel(QWidget* parent, const char* name, const QRect& geometry, const QColor& colour)
-{
-    auto* w = new QWidget(parent);
-    w->setObjectName(name);
-    w->setGeometry(geometry);
-    w->setAutoFillBackground(true);
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, colour);
-    w->setPalette(pal);
-    return w;
-}
 
 BitmapBox::BitmapBox(QWidget* parent, const Bitmap32& bitmap) : QWidget(parent), bitmap_(bitmap) {}
 

@@ -1,29 +1,17 @@
-// Small pieces the content dialogs share: the picture buttons in the suite's
-// skin, a box that shows a Bitmap32, the painted pictures of the dialogs
-// (the sample video frame and the download banner) and the built-in
-// borders.
+// Small pieces the content dialogs share: a box that shows a Bitmap32, a
+// clickable picture box, the painted pictures of the dialogs (the sample
+// video frame and the download banner) and the built-in borders.  The labels,
+// panels and push buttons come from the common builders (form_helpers.h).
 #pragma once
 
-#include "editor/controls/image_button.h"
 #include "platform/bitmap32.h"
 
 #include <QByteArray>
-#include <QColor>
-#include <QRect>
-#include <QString>
 #include <QWidget>
 
 #include <functional>
 
-class QLabel;
-
 namespace zib {
-
-// A push button with a caption in the skin's look.
-ImageButton* contentPushButton(QWidget* parent, const char* name, const QString& caption);
-QLabel* contentLabel(QWidget* parent, const char* name, const QString& text, const QRect& geometry);
-// A plain panel filled with one colour.
-QWidget* contentPanel(QWidget* parent, const char* name, const QRect& geometry, const QColor& colour);
 
 // Shows a bitmap at its top-left corner, on the panel colour.
 class BitmapBox : public QWidget {

@@ -3,6 +3,7 @@
 #include "contentlib/ornalib.h"
 #include "editor/content/content_link.h"
 #include "editor/content/content_widgets.h"
+#include "editor/form_helpers.h"
 #include "platform/bmp.h"
 #include "platform/stream.h"
 
@@ -46,12 +47,9 @@ DlgContents::DlgContents(QWidget* parent) : FrmBase(parent)
     setBodySize(kBodyWidth, kBodyHeight);
 
     QWidget* b = body();
-    b->setAutoFillBackground(true);
-    QPalette pal = b->palette();
-    pal.setColor(QPalette::Window, kBackColour);
-    b->setPalette(pal);
+    fillBackground(b, kBackColour);
 
-    lblBorder_ = contentLabel(b, "lblBorder", QStringLiteral("배경"), QRect());
+    lblBorder_ = makeLabel(b, "lblBorder", QStringLiteral("배경"), QRect());
     pnlBorders_ = new QWidget(b);
     pnlBorders_->setObjectName("pnlBorders");
     for (int i = 0; i < kBuiltinBorderCount; ++i) {
@@ -62,21 +60,21 @@ DlgContents::DlgContents(QWidget* parent) : FrmBase(parent)
         pbox_[size_t(i)] = box;
     }
 
-    lblPreviewTitle_ = contentLabel(b, "lblPreviewTitle", QStringLiteral("미리보기"), QRect());
-    pnlPreview_ = contentPanel(b, "pnlPreview", QRect(), kPreviewPanelColour);
+    lblPreviewTitle_ = makeLabel(b, "lblPreviewTitle", QStringLiteral("미리보기"), QRect());
+    pnlPreview_ = makePanel(b, "pnlPreview", QRect(), kPreviewPanelColour);
     imgPreview_ = new BitmapBox(pnlPreview_, preview_);
     imgPreview_->setObjectName("imgPreview");
     // The preview's background is the panel's colour.
     imgPreview_->setAutoFillBackground(false);
-    lblPreviewNote_ = contentLabel(b, "lblPreviewNote", QStringLiteral("선택한 배경이 동영상 테두리에 합성됩니다."), QRect());
+    lblPreviewNote_ = makeLabel(b, "lblPreviewNote", QStringLiteral("선택한 배경이 동영상 테두리에 합성됩니다."), QRect());
     cbUseBorder_ = new QCheckBox(QStringLiteral("배경사용안함"), b);
     cbUseBorder_->setObjectName("cbUseBorder");
 
     imgDownload_ = new PictureBox(b, [this] { imgDownloadClick(); });
     imgDownload_->setObjectName("imgDownload");
 
-    btnOk_ = contentPushButton(b, "btnOk", QStringLiteral("확인"));
-    btnCancel_ = contentPushButton(b, "btnCancel", QStringLiteral("취소"));
+    btnOk_ = makePushButton(b, "btnOk", QStringLiteral("확인"));
+    btnCancel_ = makePushButton(b, "btnCancel", QStringLiteral("취소"));
     connect(btnOk_, &ImageButton::clicked, this, &DlgContents::btnOkClick);
     connect(btnCancel_, &ImageButton::clicked, this, &DlgContents::btnCancelClick);
 

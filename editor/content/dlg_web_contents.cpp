@@ -2,6 +2,7 @@
 
 #include "editor/content/content_widgets.h"
 #include "editor/content/shop_browser.h"
+#include "editor/form_helpers.h"
 #include "editor/message_box.h"
 
 #include <QCheckBox>
@@ -33,7 +34,7 @@ DlgWebContents::DlgWebContents(QWidget* parent, const ContentLinkSettings& setti
 
     // The browser lies over the built-in borders; the base's own buttons,
     // title, check box and note are not used here.
-    pnlWeb_ = contentPanel(b, "pnlWeb", QRect(), Qt::white);
+    pnlWeb_ = makePanel(b, "pnlWeb", QRect(), Qt::white);
     pnlWeb_->setStyleSheet(QStringLiteral("#pnlWeb { border: 1px solid rgb(190, 190, 190); }"));
     lblBorder_->hide();
     pnlBorders_->hide();
@@ -42,9 +43,9 @@ DlgWebContents::DlgWebContents(QWidget* parent, const ContentLinkSettings& setti
     cbUseBorder_->hide();
     lblPreviewNote_->hide();
 
-    lblWebNote_ = contentLabel(b, "lblWebNote", QStringLiteral("* 선택한 배경을 동영상플레이어의 테두리에 합성합니다."), QRect());
-    spSkinXFormButton1_ = contentPushButton(b, "spSkinXFormButton1", QStringLiteral("확인"));
-    spSkinXFormButton2_ = contentPushButton(b, "spSkinXFormButton2", QStringLiteral("취소"));
+    lblWebNote_ = makeLabel(b, "lblWebNote", QStringLiteral("* 선택한 배경을 동영상플레이어의 테두리에 합성합니다."), QRect());
+    spSkinXFormButton1_ = makePushButton(b, "spSkinXFormButton1", QStringLiteral("확인"));
+    spSkinXFormButton2_ = makePushButton(b, "spSkinXFormButton2", QStringLiteral("취소"));
     connect(spSkinXFormButton1_, &ImageButton::clicked, this, &DlgWebContents::btnOkClick);
     connect(spSkinXFormButton2_, &ImageButton::clicked, this, &DlgWebContents::btnCancelClick);
 
@@ -62,7 +63,7 @@ DlgWebContents::DlgWebContents(QWidget* parent, const ContentLinkSettings& setti
     Web_->setNavigationFilter([this](const QUrl& url) { return links_->takeLink(url); });
     connect(Web_.get(), &ShopBrowser::loadFinished, this, &DlgWebContents::WebDocumentComplete);
 
-    pnlTipOpen_ = contentPanel(b, "pnlTipOpen", QRect(), Qt::white);
+    pnlTipOpen_ = makePanel(b, "pnlTipOpen", QRect(), Qt::white);
     pnlTipOpen_->setStyleSheet(QStringLiteral("#pnlTipOpen { border: 1px solid rgb(200, 200, 200); }"));
     auto* tipLayout = new QVBoxLayout(pnlTipOpen_);
     tipLayout->setContentsMargins(12, 10, 12, 10);

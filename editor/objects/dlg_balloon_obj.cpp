@@ -133,13 +133,7 @@ DlgBalloonObj::~DlgBalloonObj()
 void DlgBalloonObj::buildControls()
 {
     QWidget* b = body();
-    auto* pnlBack = new QWidget(b);
-    pnlBack->setObjectName("pnlBack");
-    pnlBack->setGeometry(14, 428, 450, 118);
-    pnlBack->setAutoFillBackground(true);
-    QPalette pal = pnlBack->palette();
-    pal.setColor(QPalette::Window, QColor(232, 233, 236));
-    pnlBack->setPalette(pal);
+    auto* pnlBack = makePanel(b, "pnlBack", QRect(14, 428, 450, 118), QColor(232, 233, 236));
     for (int i = 0; i < 10; ++i) {
         auto* btn = new ImageButton(pnlBack);
         btn->setObjectName(QStringLiteral("btnBalloon%1").arg(i + 1));
@@ -185,30 +179,14 @@ void DlgBalloonObj::buildControls()
     lvBalloon_->header()->resizeSection(0, 44);
     lvBalloon_->header()->setStretchLastSection(true);
 
-    pnlTip_ = new QWidget(b);
-    pnlTip_->setObjectName("pnlTip");
-    pnlTip_->setGeometry(237, 634, 226, 45);
-    pnlTip_->setAutoFillBackground(true);
-    QPalette tip = pnlTip_->palette();
-    tip.setColor(QPalette::Window, Qt::white);
-    pnlTip_->setPalette(tip);
+    pnlTip_ = makePanel(b, "pnlTip", QRect(237, 634, 226, 45), Qt::white);
     makeColourLabel(pnlTip_, "lblTip1", QStringLiteral("먼저, 말풍선을 선택하고"), QRect(10, 5, 210, 17), Qt::red);
     makeColourLabel(pnlTip_, "lblTip2", QStringLiteral("추가버튼을 누르세요."), QRect(10, 23, 210, 17), Qt::red);
 
-    QFont small = font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
-    auto* info1 = makeLabel(b, "lblInfo1",
-                            QStringLiteral("1. 말풍선 선택 > 추가 > 글꼴 > 내용입력 > 삽입구간설정 > 미리보기 "),
-                            QRect(14, 686, 350, 16));
-    auto* info2 = makeLabel(b, "lblInfo2",
-                            QStringLiteral("2. 편집화면 > 대상선택 > 색상, 글꼴, 문자, 위치변경 > 삽입구간변경"),
-                            QRect(14, 703, 350, 16));
-    for (QLabel* l : {info1, info2}) {
-        l->setFont(small);
-        QPalette p = l->palette();
-        p.setColor(QPalette::WindowText, QColor(90, 90, 90));
-        l->setPalette(p);
-    }
+    addInfoLines(QStringLiteral("1. 말풍선 선택 > 추가 > 글꼴 > 내용입력 > 삽입구간설정 > 미리보기 "),
+                 QRect(14, 686, 350, 16),
+                 QStringLiteral("2. 편집화면 > 대상선택 > 색상, 글꼴, 문자, 위치변경 > 삽입구간변경"),
+                 QRect(14, 703, 350, 16));
     auto* ok = makePushButton(b, "spSkinXFormButton1", QStringLiteral("확인"));
     ok->move(478 - 14 - ok->width(), 688);
 

@@ -167,13 +167,7 @@ void DlgFrameFilter::buildControls()
     lbFilterList_ = new QListWidget(b);
     lbFilterList_->setObjectName("lbFilterList");
     lbFilterList_->setGeometry(12, 418, 200, 100);
-    pnlTip_ = new QWidget(b);
-    pnlTip_->setObjectName("pnlTip");
-    pnlTip_->setGeometry(14, 440, 196, 50);
-    pnlTip_->setAutoFillBackground(true);
-    QPalette tip = pnlTip_->palette();
-    tip.setColor(QPalette::Window, Qt::white);
-    pnlTip_->setPalette(tip);
+    pnlTip_ = makePanel(b, "pnlTip", QRect(14, 440, 196, 50), Qt::white);
     makeColourLabel(pnlTip_, "lblTip1", QStringLiteral("먼저, 추가버튼을 눌러 편집"), QRect(8, 6, 186, 18), Qt::red);
     makeColourLabel(pnlTip_, "lblTip2", QStringLiteral("효과 목록을 생성 하십시오."), QRect(8, 26, 186, 18), Qt::red);
 
@@ -184,22 +178,12 @@ void DlgFrameFilter::buildControls()
     auto* btnReset = makePushButton(b, "spSkinXFormButton1", QStringLiteral("초기화"));
     btnReset->move(12, 558);
 
-    QFont small = font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
-    auto* info1 = makeLabel(b, "lblInfo1",
-                            QStringLiteral("1. 작업순서 : 추가버튼 클릭(연속) -> 편집목록 대상선택  -> 적용영역선택  ->  "
-                                           "편집구간 선택  -> 색상 또는 효과선택  -> 중첩편집가능"),
-                            QRect(221, 596, 615, 16));
-    auto* info2 = makeLabel(b, "lblInfo2",
-                            QStringLiteral("2. 마우스로 초록색 버튼을 움직여 편집효과 적용구간을 선택한 후  \"노란색\" 버튼을 "
-                                           "조정해 화면위치를 탐색할 수 있습니다."),
-                            QRect(221, 614, 615, 16));
-    for (QLabel* l : {info1, info2}) {
-        l->setFont(small);
-        QPalette p = l->palette();
-        p.setColor(QPalette::WindowText, QColor(90, 90, 90));
-        l->setPalette(p);
-    }
+    addInfoLines(QStringLiteral("1. 작업순서 : 추가버튼 클릭(연속) -> 편집목록 대상선택  -> 적용영역선택  ->  "
+                                "편집구간 선택  -> 색상 또는 효과선택  -> 중첩편집가능"),
+                 QRect(221, 596, 615, 16),
+                 QStringLiteral("2. 마우스로 초록색 버튼을 움직여 편집효과 적용구간을 선택한 후  \"노란색\" 버튼을 "
+                                "조정해 화면위치를 탐색할 수 있습니다."),
+                 QRect(221, 614, 615, 16));
     auto* btnOk = makePushButton(b, "btnOk", QStringLiteral("확인"));
     btnOk->move(952 - 12 - btnOk->width(), 639 - 12 - btnOk->height());
 

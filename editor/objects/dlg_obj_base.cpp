@@ -28,36 +28,9 @@ constexpr int kGaugeHeight = 7;
 constexpr int kWaitMs = 3000;  // longest wait for the decoder after a seek
 const QColor kBackColour(243, 243, 243);
 
-class GaugeBox : public QWidget {
-public:
-    GaugeBox(QWidget* parent, std::function<void(QPainter&, const QRect&)> paint)
-        : QWidget(parent), paint_(std::move(paint))
-    {
-        setObjectName("pboxGauge");
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        paint_(p, rect());
-    }
-
-private:
-    std::function<void(QPainter&, const QRect&)> paint_;
-};
-
 QLabel* marker(QWidget* parent, const char* name, MarkerKind kind, int tag, const char* hint)
 {
-    auto* l = new QLabel(parent);
-    l->setObjectName(name);
-    l->setPixmap(QPixmap::fromImage(markerPicture(kind)));
-    l->resize(kMarkerWidth, kMarkerHeight);
-    l->setProperty("tag", tag);
-    QString h = QString::fromUtf8(hint);
-    l->setToolTip(h.mid(h.indexOf('|') + 1));
-    l->setCursor(Qt::SizeHorCursor);
-    return l;
+    return makeMarker(parent, name, kind, tag, longHint(hint));
 }
 
 }  // namespace
@@ -71,10 +44,7 @@ DlgObjBase::DlgObjBase(QWidget* parent, std::unique_ptr<av::Playback> playback)
     btnMaximize()->hide();
     setBodySize(478, 430);
     QWidget* b = body();
-    b->setAutoFillBackground(true);
-    QPalette pal = b->palette();
-    pal.setColor(QPalette::Window, kBackColour);
-    b->setPalette(pal);
+    fillBackground(b, kBackColour);
     buildControls();
     arrangePreview(QRect(14, 40, 450, 300));
 
@@ -106,7 +76,7 @@ void DlgObjBase::buildControls()
         ImgView_->viewport()->setPalette(p);
         ImgView_->viewport()->setAutoFillBackground(true);
     }
-    pboxGauge_ = new GaugeBox(b, [this](QPainter& p, const QRect& r) { paintGauge(p, r); });
+    pboxGauge_ = new PaintBox(b, "pboxGauge", [this](QPainter& p, const QRect& r) { paintGauge(p, r); });
     imgLeftRange_ = marker(b, "imgLeftRange", MarkerKind::RangeStart, 2,
                            "|자르기 시작영역 지정 버튼입니다. 마우스로 이 버튼을 움직여 잘라낼 동영상의 시작점을 "
                            "선택하십시오.");
@@ -286,6 +256,21 @@ void DlgObjBase::ResetRange()
     rangeEnd_ = clipEnd_;
 }
 
+void DlgObjBase::addInfoLines(const QString& first, const QRect& firstPlace, const QString& second,
+                              const QRect& secondPlace)
+{
+    QFont small = font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    QLabel* info1 = makeLabel(body(), "lblInfo1", first, firstPlace);
+    QLabel* info2 = makeLabel(body(), "lblInfo2", second, secondPlace);
+    for (QLabel* l : {info1, info2}) {
+        l->setFont(small);
+        QPalette p = l->palette();
+        p.setColor(QPalette::WindowText, QColor(90, 90, 90));
+        l->setPalette(p);
+    }
+}
+
 // ---- gauge --------------------------------------------------------------------------------
 
 int DlgObjBase::TimeToX(int64_t t) const
@@ -323,13 +308,7 @@ void DlgObjBase::MovePlayMarker(int64_t t) { imgProgress_->move(gaugeLeft() + Ti
 
 void DlgObjBase::paintGauge(QPainter& p, const QRect& r)
 {
-    p.fillRect(r, QColor(winColorRgb(0x71635D)));
-    p.setPen(QColor(winColorRgb(0x554A46)));
-    p.drawLine(r.left(), r.bottom(), r.left(), r.top());
-    p.drawLine(r.left(), r.top(), r.right(), r.top());
-    p.setPen(QColor(winColorRgb(0x7A6966)));
-    p.drawLine(r.right(), r.top(), r.right(), r.bottom());
-    p.drawLine(r.right(), r.bottom(), r.left(), r.bottom());
+    paintGaugeFrame(p, r);
     if (!imgLeftRange_->isVisibleTo(body()))
         return;
     const int left = imgLeftRange_->x() + 3 - gaugeLeft() + 1;

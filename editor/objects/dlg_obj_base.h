@@ -155,6 +155,9 @@ protected:
     // Puts the preview at view (body coordinates) and the gauge, the markers,
     // the cut stepper, the frame size labels and the buttons around it.
     void arrangePreview(const QRect& view);
+    // The two help lines of a form, lblInfo1 and lblInfo2, in a smaller grey
+    // face on the body.
+    void addInfoLines(const QString& first, const QRect& firstPlace, const QString& second, const QRect& secondPlace);
     // Hook for the span entry dialog before it is shown (its texts).
     virtual void prepareTimeRange(DlgTimeRange& dlg);
     // Marker drags; subclasses add to the release (calling the base first).

@@ -132,22 +132,12 @@ void DlgTextObj2::buildControls()
     auto* btnDelete = makePushButton(b, "btnDelete", QStringLiteral("삭제"));
     btnDelete->move(12 + btnAdd->width() + 3, 512);
 
-    QFont small = font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
-    auto* info1 = makeLabel(b, "lblInfo1",
-                            QStringLiteral("1. 편집순서 : 자막 내용입력 -> 추가 버튼 -> 화면에서 마우스로 자막입력구간 "
-                                           "설정 -> 효과설정 -> 미리보기 (여러 개의 자막 동시입력 가능)"),
-                            QRect(221, 590, 615, 16));
-    auto* info2 = makeLabel(b, "lblInfo2",
-                            QStringLiteral("2. 화면에서 마우스로 자막을 선택한 후 외곽 점선크기를 조절해 글자크기를 "
-                                           "변경하거나 자막상자를 움직여 자막위치를 변경할 수 있습니다."),
-                            QRect(221, 608, 615, 16));
-    for (QLabel* l : {info1, info2}) {
-        l->setFont(small);
-        QPalette p = l->palette();
-        p.setColor(QPalette::WindowText, QColor(90, 90, 90));
-        l->setPalette(p);
-    }
+    addInfoLines(QStringLiteral("1. 편집순서 : 자막 내용입력 -> 추가 버튼 -> 화면에서 마우스로 자막입력구간 "
+                                "설정 -> 효과설정 -> 미리보기 (여러 개의 자막 동시입력 가능)"),
+                 QRect(221, 590, 615, 16),
+                 QStringLiteral("2. 화면에서 마우스로 자막을 선택한 후 외곽 점선크기를 조절해 글자크기를 "
+                                "변경하거나 자막상자를 움직여 자막위치를 변경할 수 있습니다."),
+                 QRect(221, 608, 615, 16));
     auto* btnOk = makePushButton(b, "btnOk", QStringLiteral("확인"));
     btnOk->move(952 - 12 - btnOk->width(), 633 - 12 - btnOk->height());
 

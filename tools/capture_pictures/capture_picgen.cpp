@@ -8,21 +8,21 @@
 // them out of its window shape.  All other pixels are opaque.
 //
 // usage: zib_capture_picgen <output folder>
-#include <QBuffer>
-#include <QDir>
-#include <QFile>
-#include <QGuiApplication>
-#include <QImage>
+#include "tools/picture_gen/picture_gen.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
 
 #include <cmath>
-#include <cstdio>
-#include <vector>
 
 namespace {
+
+using zib::picgen::blank;
+using zib::picgen::opaque;
+using zib::picgen::Picture;
+using zib::picgen::uiFont;
 
 // The tool bar: 350 wide, 64 high when folded, 176 with the strip panel.
 constexpr int kBarWidth = 350;
@@ -40,18 +40,6 @@ const QColor kRecord(0xE0, 0x2B, 0x2B);
 const QColor kSilverTop(0xEE, 0xF0, 0xF4);
 const QColor kSilverBottom(0xC6, 0xCB, 0xD5);
 const QColor kSilverEdge(0x8E, 0x94, 0xA1);
-
-struct Picture {
-    const char* name;
-    QImage image;
-};
-
-QImage opaque(int w, int h, const QColor& fill)
-{
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(fill);
-    return img;
-}
 
 // Every pixel that is not well inside the shape becomes fuchsia, every other
 // one opaque: antialiased edges would leave pink seams on the cut-out.
@@ -81,14 +69,6 @@ QPainterPath roundedRect(const QRectF& r, double tl, double tr, double br, doubl
         p.arcTo(QRectF(r.left(), r.top(), 2 * tl, 2 * tl), 180, -90);
     p.closeSubpath();
     return p;
-}
-
-QFont uiFont(int px, bool bold)
-{
-    QFont f("DejaVu Sans");
-    f.setPixelSize(px);
-    f.setBold(bold);
-    return f;
 }
 
 // The tool bar and its strip panel.  The bar is a rounded slab; the panel
@@ -137,13 +117,6 @@ QImage back()
     return img;
 }
 
-QImage transparent(int w, int h)
-{
-    QImage img(w, h, QImage::Format_ARGB32);
-    img.fill(Qt::transparent);
-    return img;
-}
-
 // A round glass button face (up or hot) on which a glyph is drawn.
 void buttonFace(QPainter& p, const QRectF& r, bool hot, const QColor& base)
 {
@@ -157,7 +130,7 @@ void buttonFace(QPainter& p, const QRectF& r, bool hot, const QColor& base)
 
 QImage recordButton(bool hot)
 {
-    QImage img = transparent(44, 44);
+    QImage img = blank(44, 44);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     buttonFace(p, img.rect(), hot, QColor(0x5A, 0x60, 0x6E));
@@ -169,7 +142,7 @@ QImage recordButton(bool hot)
 
 QImage glyphButton(char glyph, bool hot)
 {
-    QImage img = transparent(34, 34);
+    QImage img = blank(34, 34);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     buttonFace(p, img.rect(), hot, QColor(0x5A, 0x60, 0x6E));
@@ -221,7 +194,7 @@ QImage glyphButton(char glyph, bool hot)
 // Small square buttons on the bar: minimise, close, fold/unfold.
 QImage smallButton(int size, char glyph, int state)  // 0 up, 1 hot or pressed
 {
-    QImage img = transparent(size, size);
+    QImage img = blank(size, size);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
@@ -278,7 +251,7 @@ QImage arrow(bool left)
 // Flat buttons under the strip; the program draws their captions.
 QImage flatButton(int w, int h, bool hot)
 {
-    QImage img = transparent(w, h);
+    QImage img = blank(w, h);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient g(0, 0, 0, h);
@@ -430,93 +403,47 @@ QImage titleButton(int w, char glyph)
     return img;
 }
 
-QByteArray png(const QImage& img)
-{
-    QByteArray bytes;
-    QBuffer buf(&bytes);
-    buf.open(QIODevice::WriteOnly);
-    img.save(&buf, "PNG");
-    return bytes;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    QGuiApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
-        return 2;
-    }
-    const QString out = QString::fromLocal8Bit(argv[1]);
-    QDir().mkpath(out);
-
-    const std::vector<Picture> pics = {
-        {"back", back()},
-        {"capture_up", recordButton(false)},
-        {"capture_hot", recordButton(true)},
-        {"snapshot_up", glyphButton('c', false)},
-        {"snapshot_hot", glyphButton('c', true)},
-        {"edit_up", glyphButton('e', false)},
-        {"edit_hot", glyphButton('e', true)},
-        {"mail_up", glyphButton('m', false)},
-        {"mail_hot", glyphButton('m', true)},
-        {"config_up", glyphButton('g', false)},
-        {"config_hot", glyphButton('g', true)},
-        {"minimize_up", smallButton(16, '_', 0)},
-        {"minimize_down", smallButton(16, '_', 1)},
-        {"close_up", smallButton(16, 'x', 0)},
-        {"close_down", smallButton(16, 'x', 1)},
-        {"expand_up", smallButton(22, 'v', 0)},
-        {"expand_hot", smallButton(22, 'v', 1)},
-        {"prev", arrow(true)},
-        {"next", arrow(false)},
-        {"flat_up", flatButton(80, 22, false)},
-        {"flat_hot", flatButton(80, 22, true)},
-        {"avi", aviIcon()},
-        {"view_lt", titleCorner(15, true)},
-        {"view_title", titlePiece()},
-        {"view_t", titleFill(8)},
-        {"view_rt", titleCorner(46, false)},
-        {"view_left", sideEdge(true)},
-        {"view_right", sideEdge(false)},
-        {"view_bottom", bottomEdge()},
-        {"view_lb", bottomCorner(true)},
-        {"view_rb", bottomCorner(false)},
-        {"view_minimize", titleButton(15, '_')},
-        {"view_close", titleButton(16, 'x')},
-    };
-
-    QString src;
-    src += "// Generated by zib_capture_picgen; do not edit.\n#include \"capture/pictures.h\"\n\n";
-    src += "namespace zib::capture::picture_data {\n";
-    int index = 0;
-    for (const auto& pic : pics) {
-        const QByteArray bytes = png(pic.image);
-        pic.image.save(out + "/" + pic.name + ".png", "PNG");
-        src += QString("static const unsigned char p%1[] = {").arg(index);
-        for (int i = 0; i < bytes.size(); ++i) {
-            if (i % 20 == 0)
-                src += "\n";
-            src += QString::number(static_cast<unsigned char>(bytes[i])) + ",";
-        }
-        src += "\n};\n";
-        ++index;
-    }
-    src += "const Entry kEntries[] = {\n";
-    index = 0;
-    for (const auto& pic : pics) {
-        src += QString("    {\"%1\", p%2, sizeof(p%2)},\n").arg(pic.name).arg(index);
-        ++index;
-    }
-    src += "};\nconst int kEntryCount = " + QString::number(int(pics.size())) +
-           ";\n}  // namespace zib::capture::picture_data\n";
-
-    QFile f(out + "/capture_pictures.cpp");
-    if (!f.open(QIODevice::WriteOnly)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(f.fileName()));
-        return 1;
-    }
-    f.write(src.toUtf8());
-    return 0;
+    const zib::picgen::Embedding embedding{"zib_capture_picgen", "capture/pictures.h", "zib::capture::picture_data",
+                                           "capture_pictures.cpp"};
+    return zib::picgen::run(argc, argv, embedding, [] {
+        return std::vector<Picture>{
+            {"back", back()},
+            {"capture_up", recordButton(false)},
+            {"capture_hot", recordButton(true)},
+            {"snapshot_up", glyphButton('c', false)},
+            {"snapshot_hot", glyphButton('c', true)},
+            {"edit_up", glyphButton('e', false)},
+            {"edit_hot", glyphButton('e', true)},
+            {"mail_up", glyphButton('m', false)},
+            {"mail_hot", glyphButton('m', true)},
+            {"config_up", glyphButton('g', false)},
+            {"config_hot", glyphButton('g', true)},
+            {"minimize_up", smallButton(16, '_', 0)},
+            {"minimize_down", smallButton(16, '_', 1)},
+            {"close_up", smallButton(16, 'x', 0)},
+            {"close_down", smallButton(16, 'x', 1)},
+            {"expand_up", smallButton(22, 'v', 0)},
+            {"expand_hot", smallButton(22, 'v', 1)},
+            {"prev", arrow(true)},
+            {"next", arrow(false)},
+            {"flat_up", flatButton(80, 22, false)},
+            {"flat_hot", flatButton(80, 22, true)},
+            {"avi", aviIcon()},
+            {"view_lt", titleCorner(15, true)},
+            {"view_title", titlePiece()},
+            {"view_t", titleFill(8)},
+            {"view_rt", titleCorner(46, false)},
+            {"view_left", sideEdge(true)},
+            {"view_right", sideEdge(false)},
+            {"view_bottom", bottomEdge()},
+            {"view_lb", bottomCorner(true)},
+            {"view_rb", bottomCorner(false)},
+            {"view_minimize", titleButton(15, '_')},
+            {"view_close", titleButton(16, 'x')},
+        };
+    });
 }
