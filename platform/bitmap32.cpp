@@ -1,6 +1,7 @@
 #include "platform/bitmap32.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -32,6 +33,8 @@ namespace zib {
 #endif
 
 namespace {
+
+std::atomic<bool> g_blendAllowed{true};
 
 #ifdef ZIB_BLEND_WIDE
 
@@ -115,6 +118,8 @@ ZIB_BLEND_TARGET void blendCoverageRunWide(Color32* dst, const uint8_t* coverage
     }
 }
 
+bool blendWide() { return g_blendWide && g_blendAllowed.load(std::memory_order_relaxed); }
+
 #endif
 
 }  // namespace
@@ -122,7 +127,7 @@ ZIB_BLEND_TARGET void blendCoverageRunWide(Color32* dst, const uint8_t* coverage
 void blendRun(Color32* dst, const Color32* src, size_t n, int master)
 {
 #ifdef ZIB_BLEND_WIDE
-    if (g_blendWide) {
+    if (blendWide()) {
         blendRunWide(dst, src, n, master);
         return;
     }
@@ -134,7 +139,7 @@ void blendRun(Color32* dst, const Color32* src, size_t n, int master)
 void blendCoverageRun(Color32* dst, const uint8_t* coverage, size_t n, Color32 colour)
 {
 #ifdef ZIB_BLEND_WIDE
-    if (g_blendWide) {
+    if (blendWide()) {
         blendCoverageRunWide(dst, coverage, n, colour);
         return;
     }
@@ -143,6 +148,17 @@ void blendCoverageRun(Color32* dst, const uint8_t* coverage, size_t n, Color32 c
         if (coverage[i] != 0)
             dst[i] = blendPixel(colour, dst[i], coverage[i]);
 }
+
+bool blendRunsVectorised()
+{
+#ifdef ZIB_BLEND_WIDE
+    return blendWide();
+#else
+    return false;
+#endif
+}
+
+void setBlendRunsVectorAllowed(bool allowed) { g_blendAllowed.store(allowed, std::memory_order_relaxed); }
 
 Bitmap32::Bitmap32(int width, int height, Color32 fill)
 {

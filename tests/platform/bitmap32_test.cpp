@@ -79,7 +79,29 @@ TEST(Bitmap32, BlendArithmetic)
 // channel values (red and green of the run see every pair, the
 // destination's alpha every value), and for every pair of source alpha and
 // master alpha.
-TEST(Bitmap32, BlendRunsMatchBlendPixelEverywhere)
+// Restores the vector path after a test that turned it off.
+struct BlendPathGuard {
+    ~BlendPathGuard() { setBlendRunsVectorAllowed(true); }
+};
+
+// Both paths, the vector one where the processor has it.
+class Bitmap32BlendPaths : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { setBlendRunsVectorAllowed(GetParam()); }
+    void TearDown() override { setBlendRunsVectorAllowed(true); }
+};
+
+INSTANTIATE_TEST_SUITE_P(, Bitmap32BlendPaths, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Vector" : "Plain"; });
+
+TEST(Bitmap32, BlendPathCanBeTurnedOff)
+{
+    BlendPathGuard guard;
+    setBlendRunsVectorAllowed(false);
+    EXPECT_FALSE(blendRunsVectorised());
+}
+
+TEST_P(Bitmap32BlendPaths, BlendRunsMatchBlendPixelEverywhere)
 {
     std::vector<Color32> src(65536), dst(65536), out;
     for (int i = 0; i < 65536; ++i) {
@@ -127,7 +149,7 @@ TEST(Bitmap32, BlendRunsMatchBlendPixelEverywhere)
 // Drawing with blending against the documented mapping, pixel by pixel:
 // same size, stretched up and down, clipped by either bitmap, with master
 // alphas, and a bitmap drawn onto itself.
-TEST(Bitmap32, BlendedDrawMatchesThePixelRule)
+TEST_P(Bitmap32BlendPaths, BlendedDrawMatchesThePixelRule)
 {
     auto picture = [](int w, int h, uint32_t seed) {
         Bitmap32 b(w, h);
