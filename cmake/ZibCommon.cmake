@@ -10,11 +10,29 @@ endif()
 function(zib_warnings target)
   target_compile_options(${target} PRIVATE
     -Wall -Wextra -Werror -Wno-missing-field-initializers)
+  # The sanitized build serves the tests and the fuzzers.  The programs
+  # themselves and the screenshot tools, which no test runs, are built there
+  # only when asked for by name.
+  if(ZIB_SANITIZE AND target MATCHES "^(kinemark|grabbet|tidewell|zib_shot_.*)$")
+    set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
 endfunction()
 
 # Every source file of a folder, so that new files need no edit here.
+#
+# The list found is also written to a small file that this folder includes.
+# With Ninja, AUTOMOC reruns only when a file it knows of changes, and the
+# folder's list files are among those, but a file that a new glob result
+# brings in is not: without this, a merge that adds a header with Q_OBJECT
+# leaves the incremental build without its moc output ("undefined reference
+# to vtable").  The file is rewritten only when the list changes.
 function(zib_glob out)
   file(GLOB _files CONFIGURE_DEPENDS ${ARGN})
+  string(SHA1 _key "${ARGN}")
+  set(_note ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/zib_glob_${_key}.cmake)
+  string(REPLACE ";" "\n#   " _text "${_files}")
+  file(CONFIGURE OUTPUT ${_note} CONTENT "# Files found by zib_glob (AUTOMOC reruns when this changes):\n#   ${_text}\n" @ONLY)
+  include(${_note})
   set(${out} ${_files} PARENT_SCOPE)
 endfunction()
 
