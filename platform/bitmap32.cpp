@@ -274,44 +274,53 @@ void Bitmap32::draw(const QRect& dstRect, const QRect& srcRect, const Bitmap32& 
         const int64_t sx = srcRect.left() + ((2 * int64_t(x - dstRect.left()) + 1) * sw) / (2 * dw);
         cols.push_back(int(sx));
     }
+    // The columns never decrease from left to right, so those inside the
+    // source are one span [lo, hi) of the clipped row; the others leave
+    // their pixels.
+    size_t lo = 0, hi = cols.size();
+    while (lo < hi && cols[lo] < s.left())
+        ++lo;
+    while (hi > lo && cols[hi - 1] > s.right())
+        --hi;
+    if (lo == hi)
+        return;
+    const size_t n = hi - lo;
     // Blending runs over whole rows: it reads the source row straight when
-    // the columns run one to one inside the source, else through a row of
-    // picked pixels in which a column outside the source is transparent (it
-    // leaves the pixel).  A bitmap drawn onto itself goes pixel by pixel, so
-    // that what one pixel writes is what a later one reads, as always.
+    // the columns run one to one, else through a row of picked pixels (made
+    // again only when the source row changes).  A bitmap drawn onto itself
+    // goes pixel by pixel, so that what one pixel writes is what a later one
+    // reads, as always.
     const bool runs = blend && &src != this;
     bool straight = true;
-    for (int i = 0; i < clip.width(); ++i)
-        straight = straight && cols[size_t(i)] == cols[0] + i;
-    straight = straight && cols[0] >= s.left() && cols.back() <= s.right();
+    for (size_t i = lo; i < hi; ++i)
+        straight = straight && cols[i] == cols[lo] + int(i - lo);
     thread_local std::vector<Color32> picked;
     if (runs && !straight)
-        picked.resize(size_t(clip.width()));
+        picked.resize(n);
+    int64_t pickedRow = -1;
     for (int y = clip.top(); y <= clip.bottom(); ++y) {
         const int64_t sy = srcRect.top() + ((2 * int64_t(y - dstRect.top()) + 1) * sh) / (2 * dh);
         if (sy < s.top() || sy > s.bottom())
             continue;
         const Color32* srow = src.scanLine(int(sy));
-        Color32* drow = scanLine(y);
+        Color32* drow = scanLine(y) + clip.left();
         if (runs) {
             const Color32* run = picked.data();
             if (straight) {
-                run = srow + cols[0];
-            } else {
-                for (int i = 0; i < clip.width(); ++i) {
-                    const int sx = cols[size_t(i)];
-                    picked[size_t(i)] = sx < s.left() || sx > s.right() ? 0u : srow[sx];
-                }
+                run = srow + cols[lo];
+            } else if (sy != pickedRow) {
+                Color32* out = picked.data();
+                const int* at = cols.data() + lo;
+                for (size_t i = 0; i < n; ++i)
+                    out[i] = srow[at[i]];
+                pickedRow = sy;
             }
-            blendRun(drow + clip.left(), run, size_t(clip.width()), master);
+            blendRun(drow + lo, run, n, master);
             continue;
         }
-        for (int i = 0; i < clip.width(); ++i) {
-            const int sx = cols[size_t(i)];
-            if (sx < s.left() || sx > s.right())
-                continue;
-            Color32& d = drow[clip.left() + i];
-            d = blend ? blendPixel(srow[sx], d, master) : srow[sx];
+        for (size_t i = lo; i < hi; ++i) {
+            Color32& d = drow[i];
+            d = blend ? blendPixel(srow[cols[i]], d, master) : srow[cols[i]];
         }
     }
 }
