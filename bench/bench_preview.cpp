@@ -1,6 +1,7 @@
 // The object dialogs' preview composition against decoding.
 //
 //   bench_preview CLIP BALLOON.ztxt
+//   bench_preview --pass NAME CLIP BALLOON.ztxt
 //
 // Decodes every frame of CLIP once and times it (process CPU); then decodes
 // them again for each object dialog and composes every frame as its preview
@@ -9,6 +10,14 @@
 // balloons, a filter object), and once with all eight.  Prints each
 // composition's cost as a ratio of the decoding's (at most 1.0 keeps the
 // preview at the clip's frame rate on one core beside the decoder).
+//
+// With --pass the program does one thing, for timing the whole process from
+// outside: NAME subtitles, balloons, filter or all decodes the clip once and
+// composes every frame for that dialog; NAME decode decodes the clip twice
+// and composes nothing.  Both set up the same objects, so "all" costs no
+// more than "decode" exactly when the composition costs no more than
+// decoding the same frames.  Every mode first draws the objects once on a
+// blank frame (fonts and glyphs loaded), as the dialog does when it opens.
 #include "av/zibav.h"
 #include "engine/cut_info.h"
 #include "engine/objects/obj_balloon.h"
@@ -21,6 +30,7 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 using namespace zib;
@@ -39,8 +49,14 @@ double cpuSeconds()
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
+    const char* only = nullptr;
+    if (argc >= 3 && std::strcmp(argv[1], "--pass") == 0) {
+        only = argv[2];
+        argv += 2;
+        argc -= 2;
+    }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s CLIP BALLOON.ztxt\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--pass subtitles|balloons|filter|all|decode] CLIP BALLOON.ztxt\n", argv[0]);
         return 2;
     }
     CutInfo cut;
@@ -87,34 +103,22 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot open %s\n", argv[1]);
         return 1;
     }
-    uint32_t sum = 0;
-    int frames = 0;
-    double t0 = cpuSeconds();
-    reader->copy(0, av::kMaxTicks,
-                 [&](int64_t, const Bitmap32& b) {
-                     sum += b.pixel(b.width() / 2, b.height() / 2);
-                     ++frames;
-                     return 0;
-                 },
-                 nullptr);
-    const double decode = cpuSeconds() - t0;
-    std::printf("%d frames, decoding %.3f s CPU\n", frames, decode);
-
     // Each dialog's preview draws the objects of its own kind while playing
     // (the filter dialog's preview composes after seeks and changes only).
     struct Pass {
+        const char* key;
         const char* name;
         bool filters, balloons, texts;
     };
     const Pass passes[] = {
-        {"subtitle dialog (5 subtitles)", false, false, true},
-        {"balloon dialog (2 balloons)", false, true, false},
-        {"filter dialog (1 filter)", true, false, false},
-        {"all eight objects at once", true, true, true},
+        {"subtitles", "subtitle dialog (5 subtitles)", false, false, true},
+        {"balloons", "balloon dialog (2 balloons)", false, true, false},
+        {"filter", "filter dialog (1 filter)", true, false, false},
+        {"all", "all eight objects at once", true, true, true},
     };
+    uint32_t sum = 0;
     Bitmap32 scratch, view(640, 480);
-    for (const Pass& pass : passes) {
-        t0 = cpuSeconds();
+    auto compose = [&](const Pass& pass) {
         reader->copy(0, av::kMaxTicks,
                      [&](int64_t t, const Bitmap32& b) {
                          DlgObjBase::ComposeFrame(b, &cut, scratch, view);
@@ -128,8 +132,53 @@ int main(int argc, char** argv)
                          return 0;
                      },
                      nullptr);
-        const double compose = cpuSeconds() - t0 - decode;
-        std::printf("%-30s composing %.3f s CPU, ratio %.3f\n", pass.name, compose, compose / decode);
+    };
+    auto decodeAll = [&] {
+        int frames = 0;
+        reader->copy(0, av::kMaxTicks,
+                     [&](int64_t, const Bitmap32& b) {
+                         sum += b.pixel(b.width() / 2, b.height() / 2);
+                         ++frames;
+                         return 0;
+                     },
+                     nullptr);
+        return frames;
+    };
+    // Set-up common to every mode: the objects drawn once on a blank frame,
+    // as a dialog shows them when it opens, so that fonts and glyphs are
+    // loaded before anything is timed and the timed work is per frame.
+    cut.objects.DrawFilters(0, view);
+    cut.objects.DrawList(FrameObjList::Balloon, 0, view);
+    cut.objects.DrawList(FrameObjList::Text, 0, view);
+    sum += view.pixel(320, 240);
+
+    if (only != nullptr) {
+        if (std::strcmp(only, "decode") == 0) {
+            decodeAll();
+            decodeAll();
+            std::printf("(%08x)\n", sum);
+            return 0;
+        }
+        for (const Pass& pass : passes)
+            if (std::strcmp(only, pass.key) == 0) {
+                compose(pass);
+                std::printf("(%08x)\n", sum);
+                return 0;
+            }
+        std::fprintf(stderr, "unknown pass %s\n", only);
+        return 2;
+    }
+
+    double t0 = cpuSeconds();
+    const int frames = decodeAll();
+    const double decode = cpuSeconds() - t0;
+    std::printf("%d frames, decoding %.3f s CPU\n", frames, decode);
+
+    for (const Pass& pass : passes) {
+        t0 = cpuSeconds();
+        compose(pass);
+        const double composing = cpuSeconds() - t0 - decode;
+        std::printf("%-30s composing %.3f s CPU, ratio %.3f\n", pass.name, composing, composing / decode);
     }
     std::printf("(%08x)\n", sum);
     return 0;

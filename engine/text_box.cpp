@@ -100,14 +100,18 @@ bool drawTextBox(Bitmap32& target, const QRect& box, const std::vector<std::stri
     // size (the box lies on whole pixels), so the same subtitle on frame
     // after frame, also while it slides, is rasterised once per thread and
     // then only blended.
+    // Room for the subtitles and balloons of a busy frame: every text drawn
+    // on a frame must stay until the next, or each frame rasterises them all
+    // again; the entry used longest ago makes way.
     struct Cached {
         std::string text;
         std::array<uint8_t, LogFontA::kSize> font{};
         int width = -1, height = -1;
         std::vector<uint8_t> coverage;
+        uint64_t used = 0;
     };
-    thread_local std::array<Cached, 4> cache;
-    thread_local size_t next = 0;
+    thread_local std::array<Cached, 16> cache;
+    thread_local uint64_t clock = 0;
     std::array<uint8_t, LogFontA::kSize> font{};
     lf.encode(font.data());
     const int w = box.width(), h = box.height();
@@ -116,22 +120,22 @@ bool drawTextBox(Bitmap32& target, const QRect& box, const std::vector<std::stri
         if (c.width == w && c.height == h && c.font == font && c.text == text)
             hit = &c;
     if (!hit) {
-        hit = &cache[next];
-        next = (next + 1) % cache.size();
+        hit = &cache[0];
+        for (Cached& c : cache)
+            if (c.used < hit->used)
+                hit = &c;
         hit->text = text;
         hit->font = font;
         hit->width = w;
         hit->height = h;
         hit->coverage = TextRenderer::coverage(w, h, text, lf, QRect(0, 0, w, h), dtLeft | dtTop);
     }
+    hit->used = ++clock;
     const QRect region = box.intersected(target.boundsRect());
-    for (int y = region.top(); y <= region.bottom(); ++y) {
-        Color32* row = target.scanLine(y);
-        const uint8_t* c = hit->coverage.data() + size_t(y - box.top()) * size_t(w);
-        for (int x = region.left(); x <= region.right(); ++x)
-            if (const uint8_t k = c[x - box.left()])
-                row[x] = blendPixel(colour, row[x], k);
-    }
+    for (int y = region.top(); y <= region.bottom(); ++y)
+        blendCoverageRun(target.scanLine(y) + region.left(),
+                         hit->coverage.data() + size_t(y - box.top()) * size_t(w) + size_t(region.left() - box.left()),
+                         size_t(region.width()), colour);
     return true;
 }
 

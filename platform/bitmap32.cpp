@@ -1,9 +1,164 @@
 #include "platform/bitmap32.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
+#include <vector>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
 
 namespace zib {
+
+// ---- blending runs -------------------------------------------------------------
+//
+// On processors with AVX-512 (BW, VL) eight pixels are blended at once in
+// 16-bit lanes, one lane per channel.  The arithmetic is blendPixel's,
+// rearranged so that it needs no branch and no division:
+//   mix(s, d) = d + round(|s - d| a / 255) towards s; |s - d| a <= 65025
+//     fits a 16-bit lane, and (v + 127) / 255 = (t + 1 + (t >> 8)) >> 8 with
+//     t = v + 127 for every such v;
+//   A' = a + round(A (255 - a) / 255) = mix(255, A): the alpha lane is mixed
+//     like a colour whose source value is 255 (no rounding tie can occur);
+//   a = 0 and a = 255 give blendPixel's shortcuts by themselves.
+// Blocks whose source alpha or coverage is 0 throughout are passed over.
+// Elsewhere the pixels go through blendPixel one by one.
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ZIB_BLEND_WIDE 1
+#define ZIB_BLEND_TARGET __attribute__((target("avx512f,avx512bw,avx512vl")))
+#endif
+
+namespace {
+
+std::atomic<bool> g_blendAllowed{true};
+
+#ifdef ZIB_BLEND_WIDE
+
+bool processorBlendsWide()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vl");
+}
+
+const bool g_blendWide = processorBlendsWide();
+
+// The masked forms with a full mask are the plain instructions; they keep
+// GCC 12 from warning about the plain intrinsics' undefined merge value.
+constexpr __mmask32 kAllWords = ~__mmask32(0);
+
+// (v + 127) / 255 in every 16-bit lane, for v <= 65025.
+ZIB_BLEND_TARGET inline __m512i div255Words(__m512i v)
+{
+    const __m512i t = _mm512_add_epi16(v, _mm512_set1_epi16(127));
+    const __m512i u = _mm512_add_epi16(_mm512_add_epi16(t, _mm512_set1_epi16(1)), _mm512_maskz_srli_epi16(kAllWords, t, 8));
+    return _mm512_maskz_srli_epi16(kAllWords, u, 8);
+}
+
+// d moved towards s by round(|s - d| a / 255), in every lane.
+ZIB_BLEND_TARGET inline __m512i mixWords(__m512i s, __m512i d, __m512i a)
+{
+    const __m512i diff = _mm512_sub_epi16(_mm512_max_epu16(s, d), _mm512_min_epu16(s, d));
+    const __m512i q = div255Words(_mm512_mullo_epi16(diff, a));
+    const __mmask32 up = _mm512_cmpge_epu16_mask(s, d);
+    return _mm512_mask_sub_epi16(_mm512_add_epi16(d, q), __mmask32(~up), d, q);
+}
+
+// Word 3 of every pixel (its alpha) copied to its four words.
+ZIB_BLEND_TARGET inline __m512i spreadAlphaWord(__m512i w)
+{
+    return _mm512_maskz_shufflehi_epi16(kAllWords, _mm512_maskz_shufflelo_epi16(kAllWords, w, 0xFF), 0xFF);
+}
+
+// The alpha words of eight pixels.
+constexpr __mmask32 kAlphaWords = 0x88888888u;
+
+ZIB_BLEND_TARGET void blendRunWide(Color32* dst, const Color32* src, size_t n, int master)
+{
+    const __m512i m = _mm512_set1_epi16(int16_t(master));
+    const __m512i full = _mm512_set1_epi16(255);
+    for (size_t i = 0; i < n; i += 8) {
+        const __mmask8 k = n - i >= 8 ? __mmask8(0xFF) : __mmask8((1u << (n - i)) - 1u);
+        const __m256i s8 = _mm256_maskz_loadu_epi32(k, src + i);
+        // Nothing to do where every source alpha is 0.
+        if (_mm256_test_epi32_mask(s8, _mm256_set1_epi32(int(0xFF000000u))) == 0)
+            continue;
+        const __m256i d8 = _mm256_maskz_loadu_epi32(k, dst + i);
+        const __m512i s = _mm512_maskz_cvtepu8_epi16(kAllWords, s8);
+        const __m512i d = _mm512_maskz_cvtepu8_epi16(kAllWords, d8);
+        const __m512i a = spreadAlphaWord(div255Words(_mm512_mullo_epi16(s, m)));
+        const __m512i out = mixWords(_mm512_mask_mov_epi16(s, kAlphaWords, full), d, a);
+        _mm256_mask_storeu_epi32(dst + i, k, _mm512_maskz_cvtepi16_epi8(kAllWords, out));
+    }
+}
+
+ZIB_BLEND_TARGET void blendCoverageRunWide(Color32* dst, const uint8_t* coverage, size_t n, Color32 colour)
+{
+    // The colour in words, its alpha lane 255.
+    const __m512i s = _mm512_mask_mov_epi16(
+        _mm512_maskz_cvtepu8_epi16(kAllWords, _mm256_set1_epi32(int(colour))), kAlphaWords, _mm512_set1_epi16(255));
+    const __m512i alpha = _mm512_set1_epi16(int16_t(colour >> 24));
+    for (size_t i = 0; i < n; i += 8) {
+        const size_t left = std::min<size_t>(8, n - i);
+        uint64_t c8 = 0;
+        std::memcpy(&c8, coverage + i, left);
+        if (c8 == 0)
+            continue;  // no ink here
+        const __mmask8 k = left == 8 ? __mmask8(0xFF) : __mmask8((1u << left) - 1u);
+        const __m512i d = _mm512_maskz_cvtepu8_epi16(kAllWords, _mm256_maskz_loadu_epi32(k, dst + i));
+        // Each pixel's coverage in its four words, times the colour's alpha.
+        const __m512i c = _mm512_maskz_cvtepu8_epi64(__mmask8(0xFF), _mm_cvtsi64_si128(int64_t(c8)));
+        const __m512i cw = _mm512_maskz_shufflehi_epi16(kAllWords, _mm512_maskz_shufflelo_epi16(kAllWords, c, 0), 0);
+        const __m512i a = div255Words(_mm512_mullo_epi16(cw, alpha));
+        _mm256_mask_storeu_epi32(dst + i, k, _mm512_maskz_cvtepi16_epi8(kAllWords, mixWords(s, d, a)));
+    }
+}
+
+bool blendWide() { return g_blendWide && g_blendAllowed.load(std::memory_order_relaxed); }
+
+#endif
+
+}  // namespace
+
+void blendRun(Color32* dst, const Color32* src, size_t n, int master)
+{
+#ifdef ZIB_BLEND_WIDE
+    if (blendWide()) {
+        blendRunWide(dst, src, n, master);
+        return;
+    }
+#endif
+    for (size_t i = 0; i < n; ++i)
+        dst[i] = blendPixel(src[i], dst[i], master);
+}
+
+void blendCoverageRun(Color32* dst, const uint8_t* coverage, size_t n, Color32 colour)
+{
+#ifdef ZIB_BLEND_WIDE
+    if (blendWide()) {
+        blendCoverageRunWide(dst, coverage, n, colour);
+        return;
+    }
+#endif
+    for (size_t i = 0; i < n; ++i)
+        if (coverage[i] != 0)
+            dst[i] = blendPixel(colour, dst[i], coverage[i]);
+}
+
+bool blendRunsVectorised()
+{
+#ifdef ZIB_BLEND_WIDE
+    return blendWide();
+#else
+    return false;
+#endif
+}
+
+void setBlendRunsVectorAllowed(bool allowed) { g_blendAllowed.store(allowed, std::memory_order_relaxed); }
 
 Bitmap32::Bitmap32(int width, int height, Color32 fill)
 {
@@ -119,18 +274,53 @@ void Bitmap32::draw(const QRect& dstRect, const QRect& srcRect, const Bitmap32& 
         const int64_t sx = srcRect.left() + ((2 * int64_t(x - dstRect.left()) + 1) * sw) / (2 * dw);
         cols.push_back(int(sx));
     }
+    // The columns never decrease from left to right, so those inside the
+    // source are one span [lo, hi) of the clipped row; the others leave
+    // their pixels.
+    size_t lo = 0, hi = cols.size();
+    while (lo < hi && cols[lo] < s.left())
+        ++lo;
+    while (hi > lo && cols[hi - 1] > s.right())
+        --hi;
+    if (lo == hi)
+        return;
+    const size_t n = hi - lo;
+    // Blending runs over whole rows: it reads the source row straight when
+    // the columns run one to one, else through a row of picked pixels (made
+    // again only when the source row changes).  A bitmap drawn onto itself
+    // goes pixel by pixel, so that what one pixel writes is what a later one
+    // reads, as always.
+    const bool runs = blend && &src != this;
+    bool straight = true;
+    for (size_t i = lo; i < hi; ++i)
+        straight = straight && cols[i] == cols[lo] + int(i - lo);
+    thread_local std::vector<Color32> picked;
+    if (runs && !straight)
+        picked.resize(n);
+    int64_t pickedRow = -1;
     for (int y = clip.top(); y <= clip.bottom(); ++y) {
         const int64_t sy = srcRect.top() + ((2 * int64_t(y - dstRect.top()) + 1) * sh) / (2 * dh);
         if (sy < s.top() || sy > s.bottom())
             continue;
         const Color32* srow = src.scanLine(int(sy));
-        Color32* drow = scanLine(y);
-        for (int i = 0; i < clip.width(); ++i) {
-            const int sx = cols[size_t(i)];
-            if (sx < s.left() || sx > s.right())
-                continue;
-            Color32& d = drow[clip.left() + i];
-            d = blend ? blendPixel(srow[sx], d, master) : srow[sx];
+        Color32* drow = scanLine(y) + clip.left();
+        if (runs) {
+            const Color32* run = picked.data();
+            if (straight) {
+                run = srow + cols[lo];
+            } else if (sy != pickedRow) {
+                Color32* out = picked.data();
+                const int* at = cols.data() + lo;
+                for (size_t i = 0; i < n; ++i)
+                    out[i] = srow[at[i]];
+                pickedRow = sy;
+            }
+            blendRun(drow + lo, run, n, master);
+            continue;
+        }
+        for (size_t i = lo; i < hi; ++i) {
+            Color32& d = drow[i];
+            d = blend ? blendPixel(srow[cols[i]], d, master) : srow[cols[i]];
         }
     }
 }

@@ -77,6 +77,23 @@ inline Color32 blendPixel(Color32 src, Color32 dst, int masterAlpha = 255)
                    outA);
 }
 
+// blendPixel over whole runs, for the loops that blend rows (pictures,
+// glyph coverage).  The results are blendPixel's, bit for bit, computed on
+// the vector units where the processor has them.
+//   blendRun:         dst[i] := blendPixel(src[i], dst[i], master); the two
+//                     runs must not overlap
+//   blendCoverageRun: dst[i] := blendPixel(colour, dst[i], coverage[i])
+//                     (coverage 0 leaves the pixel as it is)
+void blendRun(Color32* dst, const Color32* src, size_t n, int master);
+void blendCoverageRun(Color32* dst, const uint8_t* coverage, size_t n, Color32 colour);
+// Whether the runs are blended on the vector units (the processor has them
+// and they are allowed).
+bool blendRunsVectorised();
+// Turns the vector path off or back on (where the processor has it), so that
+// tests can compare both paths on one machine.  Not for use while another
+// thread blends.
+void setBlendRunsVectorAllowed(bool allowed);
+
 enum class DrawMode { Opaque, Blend };
 
 class Bitmap32 {

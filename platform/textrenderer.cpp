@@ -339,13 +339,9 @@ void TextRenderer::draw(Bitmap32& target, const std::string& utf8, const LogFont
     }
     if (region.isEmpty())
         return;
-    for (int y = 0; y < region.height(); ++y) {
-        Color32* row = target.scanLine(region.top() + y) + region.left();
-        const uint8_t* c = cov->data() + size_t(y) * size_t(region.width());
-        for (int x = 0; x < region.width(); ++x)
-            if (c[x])
-                row[x] = blendPixel(colour, row[x], c[x]);
-    }
+    for (int y = 0; y < region.height(); ++y)
+        blendCoverageRun(target.scanLine(region.top() + y) + region.left(),
+                         cov->data() + size_t(y) * size_t(region.width()), size_t(region.width()), colour);
 }
 
 }  // namespace zib

@@ -1,5 +1,6 @@
 #include "engine/objects/obj_filter.h"
 
+#include "engine/effects/byte_tables.h"
 #include "engine/effects/im_basic.h"
 #include "engine/effects/im_convolution.h"
 #include "engine/effects/im_effects.h"
@@ -31,64 +32,31 @@ Lut offsetLut(int d)
     return t;
 }
 
-// Per-pixel loops of the gathered steps, one per kind of table.
-ZIB_CLONES void applyPacked(Color32* __restrict p, size_t n, const Color32* __restrict r,
-                            const Color32* __restrict g, const Color32* __restrict b, Color32 keep,
-                            Color32 set)
-{
-    for (size_t i = 0; i < n; ++i) {
-        const Color32 v = p[i];
-        p[i] = (v & keep) | set | r[(v >> 16) & 0xFF] | g[(v >> 8) & 0xFF] | b[v & 0xFF];
-    }
-}
-
-ZIB_CLONES void applyGray(Color32* __restrict p, size_t n, const int32_t* __restrict wr,
-                          const int32_t* __restrict wg, const int32_t* __restrict wb,
-                          const Color32* __restrict out)
-{
-    for (size_t i = 0; i < n; ++i) {
-        const Color32 v = p[i];
-        p[i] = out[(wr[(v >> 16) & 0xFF] + wg[(v >> 8) & 0xFF] + wb[v & 0xFF]) >> 8];
-    }
-}
-
-// The same without tables before the grey step: the weights are computed.
-ZIB_CLONES void applyGrayDirect(Color32* __restrict p, size_t n, const Color32* __restrict out)
-{
-    for (size_t i = 0; i < n; ++i) {
-        const Color32 v = p[i];
-        p[i] = out[(61 * ((v >> 16) & 0xFF) + 174 * ((v >> 8) & 0xFF) + 21 * (v & 0xFF)) >> 8];
-    }
-}
-
-ZIB_CLONES void applySum(Color32* __restrict p, size_t n, const int32_t* __restrict r,
-                         const int32_t* __restrict g, const int32_t* __restrict b, int32_t limit)
-{
-    for (size_t i = 0; i < n; ++i) {
-        const Color32 v = p[i];
-        p[i] = r[(v >> 16) & 0xFF] + g[(v >> 8) & 0xFF] + b[v & 0xFF] > limit ? 0xFFFFFFFFu : 0xFF000000u;
-    }
-}
-
-// The steps that map a pixel by its own value, as tables of whole pixels.
+// The steps that map a pixel by its own value, as byte tables: a whole row
+// runs through them on the byte-table loops, a single pixel through apply.
 struct PixelKernel {
     enum class Mode { Packed, PackedKeepAlpha, Gray, GrayDirect, Sum };
     Mode mode = Mode::Packed;
-    Color32 pr[256], pg[256], pb[256];  // packed channels (Packed modes)
-    int32_t wr[256], wg[256], wb[256];  // grey weights (Gray) or channels (Sum)
-    Color32 out[256];                   // pixel of a grey value (Gray)
-    int32_t limit = 0;                  // white above this channel sum (Sum)
+    // Packed, Sum: the channels' tables.  Gray: the tables before the grey
+    // step.
+    uint8_t tr[256], tg[256], tb[256];
+    // Gray, GrayDirect: the pixel of a grey value v is (zr[v], zg[v], zb[v]),
+    // opaque.
+    uint8_t zr[256], zg[256], zb[256];
+    int32_t limit = 0;  // Sum: white above this channel sum
 
     Color32 apply(Color32 v) const
     {
+        const int r = (v >> 16) & 0xFF, g = (v >> 8) & 0xFF, b = v & 0xFF;
         switch (mode) {
-        case Mode::Packed: return 0xFF000000u | pr[(v >> 16) & 0xFF] | pg[(v >> 8) & 0xFF] | pb[v & 0xFF];
-        case Mode::PackedKeepAlpha:
-            return (v & 0xFF000000u) | pr[(v >> 16) & 0xFF] | pg[(v >> 8) & 0xFF] | pb[v & 0xFF];
-        case Mode::Gray: return out[(wr[(v >> 16) & 0xFF] + wg[(v >> 8) & 0xFF] + wb[v & 0xFF]) >> 8];
-        case Mode::GrayDirect: return out[intensityOf(v)];
-        case Mode::Sum:
-            return wr[(v >> 16) & 0xFF] + wg[(v >> 8) & 0xFF] + wb[v & 0xFF] > limit ? 0xFFFFFFFFu : 0xFF000000u;
+        case Mode::Packed: return color32(tr[r], tg[g], tb[b]);
+        case Mode::PackedKeepAlpha: return (v & 0xFF000000u) | (color32(tr[r], tg[g], tb[b]) & 0x00FFFFFFu);
+        case Mode::Gray:
+        case Mode::GrayDirect: {
+            const int y = mode == Mode::Gray ? (61 * tr[r] + 174 * tg[g] + 21 * tb[b]) >> 8 : intensityOf(v);
+            return color32(zr[y], zg[y], zb[y]);
+        }
+        case Mode::Sum: return tr[r] + tg[g] + tb[b] > limit ? 0xFFFFFFFFu : 0xFF000000u;
         }
         return v;
     }
@@ -96,11 +64,11 @@ struct PixelKernel {
     void applyRow(Color32* p, size_t n) const
     {
         switch (mode) {
-        case Mode::Packed: applyPacked(p, n, pr, pg, pb, 0, 0xFF000000u); break;
-        case Mode::PackedKeepAlpha: applyPacked(p, n, pr, pg, pb, 0xFF000000u, 0); break;
-        case Mode::Gray: applyGray(p, n, wr, wg, wb, out); break;
-        case Mode::GrayDirect: applyGrayDirect(p, n, out); break;
-        case Mode::Sum: applySum(p, n, wr, wg, wb, limit); break;
+        case Mode::Packed: MapChannels(p, p, n, tr, tg, tb, true); break;
+        case Mode::PackedKeepAlpha: MapChannels(p, p, n, tr, tg, tb, false); break;
+        case Mode::Gray: MapGrey(p, n, tr, tg, tb, zr, zg, zb); break;
+        case Mode::GrayDirect: MapGrey(p, n, nullptr, nullptr, nullptr, zr, zg, zb); break;
+        case Mode::Sum: MapChannelSum(p, n, tr, tg, tb, limit); break;
         }
     }
 };
@@ -202,8 +170,8 @@ public:
         return r;
     }
 
-    // The gathered steps as tables of whole pixels, so that a pixel costs
-    // three or four look-ups.
+    // The gathered steps as byte tables, so that a pixel costs three to six
+    // look-ups.
     std::unique_ptr<PixelKernel> compile() const
     {
         auto k = std::make_unique<PixelKernel>();
@@ -215,32 +183,33 @@ public:
                 direct = direct && t == identityLut();
             k->mode = direct ? PixelKernel::Mode::GrayDirect : PixelKernel::Mode::Gray;
             for (int i = 0; i < 256; ++i) {
-                k->wr[i] = 61 * pre_[0][size_t(i)];
-                k->wg[i] = 174 * pre_[1][size_t(i)];
-                k->wb[i] = 21 * pre_[2][size_t(i)];
+                k->tr[i] = pre_[0][size_t(i)];
+                k->tg[i] = pre_[1][size_t(i)];
+                k->tb[i] = pre_[2][size_t(i)];
                 const int r = post_[0][size_t(i)], g = post_[1][size_t(i)], b = post_[2][size_t(i)];
-                if (bin_)
-                    k->out[i] = (r + g + b) / 3 > threshold_ ? 0xFFFFFFFFu : 0xFF000000u;
-                else
-                    k->out[i] = 0xFF000000u | (Color32(r) << 16) | (Color32(g) << 8) | Color32(b);
+                if (bin_) {
+                    const uint8_t level = (r + g + b) / 3 > threshold_ ? 255 : 0;
+                    k->zr[i] = k->zg[i] = k->zb[i] = level;
+                } else {
+                    k->zr[i] = uint8_t(r);
+                    k->zg[i] = uint8_t(g);
+                    k->zb[i] = uint8_t(b);
+                }
             }
-        } else if (bin_) {
+        } else {
             // Two levels: (r + g + b) div 3 > t exactly when r + g + b > 3t + 2.
-            k->mode = PixelKernel::Mode::Sum;
+            if (bin_)
+                k->mode = PixelKernel::Mode::Sum;
+            else
+                k->mode = forceAlpha_ ? PixelKernel::Mode::Packed : PixelKernel::Mode::PackedKeepAlpha;
             for (int i = 0; i < 256; ++i) {
-                k->wr[i] = post_[0][pre_[0][size_t(i)]];
-                k->wg[i] = post_[1][pre_[1][size_t(i)]];
-                k->wb[i] = post_[2][pre_[2][size_t(i)]];
+                k->tr[i] = post_[0][pre_[0][size_t(i)]];
+                k->tg[i] = post_[1][pre_[1][size_t(i)]];
+                k->tb[i] = post_[2][pre_[2][size_t(i)]];
             }
             // Sums lie in 0..765, so the limit can be held to -1..765.
-            k->limit = int32_t(std::clamp<int64_t>(3 * int64_t(threshold_) + 2, -1, 765));
-        } else {
-            k->mode = forceAlpha_ ? PixelKernel::Mode::Packed : PixelKernel::Mode::PackedKeepAlpha;
-            for (int i = 0; i < 256; ++i) {
-                k->pr[i] = Color32(post_[0][pre_[0][size_t(i)]]) << 16;
-                k->pg[i] = Color32(post_[1][pre_[1][size_t(i)]]) << 8;
-                k->pb[i] = Color32(post_[2][pre_[2][size_t(i)]]);
-            }
+            if (bin_)
+                k->limit = int32_t(std::clamp<int64_t>(3 * int64_t(threshold_) + 2, -1, 765));
         }
         return k;
     }
@@ -251,6 +220,12 @@ private:
     int threshold_ = 0;
 };
 
+// Work units of a row of w pixels in a pass of the byte tables alone: on the
+// wide loops a pixel costs a small part of what the other passes spend on
+// one, so a frame of preview size stays on the calling thread instead of
+// paying for the hand-over to the workers.
+int64_t tablePassUnits(int w) { return ByteTablesVectorised() ? std::max(1, w / 8) : w; }
+
 void flush(Bitmap32& bmp, PointOps& ops)
 {
     if (!ops.any() || bmp.empty())
@@ -260,7 +235,7 @@ void flush(Bitmap32& bmp, PointOps& ops)
     const int w = bmp.width();
     Color32* const bits = bmp.bits();
     const PixelKernel* kp = k.get();
-    parallelRows(bmp.height(), w, [bits, w, kp](int y0, int y1) {
+    parallelRows(bmp.height(), tablePassUnits(w), [bits, w, kp](int y0, int y1) {
         kp->applyRow(bits + size_t(y0) * size_t(w), size_t(y1 - y0) * size_t(w));
     });
 }
@@ -867,12 +842,28 @@ void FrameFilterObj::runFilters(Bitmap32& work)
         return;
     Random& rng = rng_ != nullptr ? *rng_ : sharedRandom();
     PointOps ops;
-    if (brightness != 0)
-        ops.addLut(brightnessLut(setting(brightness)), true);
-    if (contrast != 0)
-        ops.addLut(contrastLut(setting(contrast)), true);
-    if (gamma != 0)
-        ops.addLut(gammaLut(setting(gamma)), true);
+    if (brightness != 0 || contrast != 0 || gamma != 0) {
+        // The three tone tables composed into one; made again only when one
+        // of their settings changes (their entries take a few hundred
+        // extended-precision operations each).
+        if (!toneValid_ || toneKey_[0] != brightness || toneKey_[1] != contrast || toneKey_[2] != gamma) {
+            Lut t = identityLut();
+            auto then = [&t](const Lut& step) {
+                for (uint8_t& v : t)
+                    v = step[v];
+            };
+            if (brightness != 0)
+                then(brightnessLut(setting(brightness)));
+            if (contrast != 0)
+                then(contrastLut(setting(contrast)));
+            if (gamma != 0)
+                then(gammaLut(setting(gamma)));
+            toneLut_ = t;
+            toneKey_ = {brightness, contrast, gamma};
+            toneValid_ = true;
+        }
+        ops.addLut(toneLut_, true);
+    }
     if (autoContrast) {
         Lut r, g, b;
         if (autoContrastLuts(ops.rangeAfter(work), r, g, b))

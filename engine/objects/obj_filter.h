@@ -10,20 +10,23 @@
 //
 // Speed: Apply runs on every frame of a production and of the filter
 // dialog's preview.  Steps that map each pixel by its own value are gathered
-// and run as one pass (composed look-up tables, fused with the grey,
-// two-level, mosaic, spray and noise passes where those come next); the
-// work, mask and scratch pictures live on between frames; every pass runs in
-// row bands on the effects' worker threads.  None of this changes a result.
+// and run as one pass (composed byte tables on wide vector loops, fused with
+// the grey, two-level, mosaic, spray and noise passes where those come
+// next); the tone tables are made once per setting; the work, mask and
+// scratch pictures live on between frames; the heavier passes run in row
+// bands on the effects' worker threads.  None of this changes a result.
 //
 // One Apply of an object must not overlap another Apply or an edit of the
 // same object; the object holds no lock.
 #pragma once
 
+#include "engine/effects/im_basic.h"
 #include "engine/effects/random.h"
 #include "engine/objects/frame_obj.h"
 #include "engine/util_common.h"
 #include "platform/bitmap32.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -111,6 +114,11 @@ private:
     Bitmap32 mask_;     // white inside the ellipse, 0 elsewhere; work_'s size
     Bitmap32 scratch_;  // source picture of the spray and of the oil paint
     std::vector<Color32> tileBuf_;  // the shrunken picture of the tiling
+    // Brightness, contrast and gamma composed into one table, and the
+    // settings it was made for.
+    Lut toneLut_{};
+    std::array<int32_t, 3> toneKey_{};
+    bool toneValid_ = false;
     // What mask_ was made for.
     int maskRegionW_ = -1, maskRegionH_ = -1, maskType_ = -1;
     QRect maskVisible_;

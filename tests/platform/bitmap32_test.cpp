@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace zib;
 
 TEST(Bitmap32, SizeClearAndPixels)
@@ -71,6 +73,143 @@ TEST(Bitmap32, BlendArithmetic)
     for (const auto& c : cases)
         EXPECT_EQ(blendPixel(c.src, c.dst, c.master), c.want)
             << std::hex << c.src << " over " << c.dst << " master " << std::dec << c.master;
+}
+
+// The row loops give blendPixel's result for every source alpha and pair of
+// channel values (red and green of the run see every pair, the
+// destination's alpha every value), and for every pair of source alpha and
+// master alpha.
+// Restores the vector path after a test that turned it off.
+struct BlendPathGuard {
+    ~BlendPathGuard() { setBlendRunsVectorAllowed(true); }
+};
+
+// Both paths, the vector one where the processor has it.
+class Bitmap32BlendPaths : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { setBlendRunsVectorAllowed(GetParam()); }
+    void TearDown() override { setBlendRunsVectorAllowed(true); }
+};
+
+INSTANTIATE_TEST_SUITE_P(, Bitmap32BlendPaths, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Vector" : "Plain"; });
+
+TEST(Bitmap32, BlendPathCanBeTurnedOff)
+{
+    BlendPathGuard guard;
+    setBlendRunsVectorAllowed(false);
+    EXPECT_FALSE(blendRunsVectorised());
+}
+
+TEST_P(Bitmap32BlendPaths, BlendRunsMatchBlendPixelEverywhere)
+{
+    std::vector<Color32> src(65536), dst(65536), out;
+    for (int i = 0; i < 65536; ++i) {
+        const int a = i & 0xFF, b = i >> 8;
+        dst[size_t(i)] = color32(b, a, (a + 77 * b) & 0xFF, (a * 13 + b) & 0xFF);
+    }
+    for (int alpha = 0; alpha < 256; ++alpha) {
+        for (int i = 0; i < 65536; ++i) {
+            const int a = i & 0xFF, b = i >> 8;
+            src[size_t(i)] = color32(a, b, (b * 3 + a) & 0xFF, alpha);
+        }
+        out = dst;
+        blendRun(out.data(), src.data(), out.size(), 255);
+        size_t i = 0;
+        while (i < out.size() && out[i] == blendPixel(src[i], dst[i], 255))
+            ++i;
+        ASSERT_EQ(i, out.size()) << std::hex << src[i] << " over " << dst[i] << " gives " << out[i];
+    }
+    for (int master = 0; master < 256; ++master) {
+        for (int i = 0; i < 256; ++i)
+            src[size_t(i)] = color32(200, 17, 255 - i, i);
+        std::vector<Color32> under(dst.begin(), dst.begin() + 256);
+        out = under;
+        blendRun(out.data(), src.data(), 256, master);
+        for (size_t i = 0; i < 256; ++i)
+            ASSERT_EQ(out[i], blendPixel(src[i], under[i], master))
+                << std::hex << src[i] << " over " << under[i] << std::dec << " master " << master;
+    }
+    // Glyph coverage: every coverage over every destination channel value,
+    // for colours of several alphas.
+    std::vector<uint8_t> cov(65536);
+    for (int i = 0; i < 65536; ++i)
+        cov[size_t(i)] = uint8_t(i >> 8);
+    for (Color32 colour : {0xFF00FFFFu, 0x80FF0000u, 0x00FFFFFFu, 0x01102030u, 0xFE7F8081u}) {
+        out = dst;
+        blendCoverageRun(out.data(), cov.data(), out.size(), colour);
+        size_t i = 0;
+        while (i < out.size() && out[i] == (cov[i] ? blendPixel(colour, dst[i], cov[i]) : dst[i]))
+            ++i;
+        ASSERT_EQ(i, out.size()) << std::hex << colour << " over " << dst[i] << std::dec << " coverage "
+                                 << int(cov[i]);
+    }
+}
+
+// Drawing with blending against the documented mapping, pixel by pixel:
+// same size, stretched up and down, clipped by either bitmap, with master
+// alphas, and a bitmap drawn onto itself.
+TEST_P(Bitmap32BlendPaths, BlendedDrawMatchesThePixelRule)
+{
+    auto picture = [](int w, int h, uint32_t seed) {
+        Bitmap32 b(w, h);
+        uint32_t v = seed * 2654435761u + 7;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                v = v * 1664525u + 1013904223u;
+                b.setPixel(x, y, v);
+            }
+        return b;
+    };
+    auto reference = [](Bitmap32& dst, const QRect& dr, const QRect& sr, const Bitmap32& src) {
+        const QRect s = sr.intersected(src.boundsRect());
+        const QRect clip = dr.intersected(dst.boundsRect());
+        for (int y = clip.top(); y <= clip.bottom(); ++y) {
+            const int64_t sy = sr.top() + ((2 * int64_t(y - dr.top()) + 1) * sr.height()) / (2 * dr.height());
+            for (int x = clip.left(); x <= clip.right(); ++x) {
+                const int64_t sx = sr.left() + ((2 * int64_t(x - dr.left()) + 1) * sr.width()) / (2 * dr.width());
+                if (s.contains(int(sx), int(sy)))
+                    dst.setPixel(x, y, blendPixel(src.pixel(int(sx), int(sy)), dst.pixel(x, y), src.masterAlpha()));
+            }
+        }
+    };
+    const Bitmap32 base = picture(90, 70, 1);
+    Bitmap32 src = picture(33, 21, 2);
+    src.setDrawMode(DrawMode::Blend);
+    const struct {
+        QRect dst, src;
+    } cases[] = {
+        {{10, 5, 33, 21}, {0, 0, 33, 21}},     // one to one
+        {{-7, -3, 33, 21}, {0, 0, 33, 21}},    // clipped at the top left
+        {{70, 60, 33, 21}, {0, 0, 33, 21}},    // clipped at the bottom right
+        {{3, 4, 80, 50}, {0, 0, 33, 21}},      // stretched up
+        {{3, 4, 15, 9}, {0, 0, 33, 21}},       // shrunk
+        {{-20, 2, 120, 40}, {0, 0, 33, 21}},   // stretched and clipped
+        {{5, 5, 40, 30}, {-10, -4, 50, 30}},   // source rectangle beyond the source
+        {{5, 5, 20, 12}, {20, 10, 20, 12}},    // one to one, partly beyond the source
+    };
+    for (int master : {255, 140, 1}) {
+        src.setMasterAlpha(master);
+        for (const auto& c : cases) {
+            Bitmap32 got = base, want = base;
+            got.draw(c.dst, c.src, src);
+            reference(want, c.dst, c.src, src);
+            ASSERT_EQ(got, want) << "master " << master << " dst " << c.dst.x() << "," << c.dst.y() << " "
+                                 << c.dst.width() << "x" << c.dst.height();
+        }
+    }
+    // Onto itself, overlapping: each pixel reads what the pixels before it
+    // wrote.
+    Bitmap32 self = picture(40, 30, 3);
+    self.setDrawMode(DrawMode::Blend);
+    Bitmap32 want = self;
+    const Bitmap32 before = self;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 3; x < 40; ++x)
+            want.setPixel(x, y, blendPixel(want.pixel(x - 3, y), want.pixel(x, y), 255));
+    self.draw(QRect(3, 0, 40, 30), QRect(0, 0, 40, 30), self);
+    EXPECT_EQ(self, want);
+    EXPECT_NE(self, before);
 }
 
 TEST(Bitmap32, DrawClipsAndStretchesNearest)

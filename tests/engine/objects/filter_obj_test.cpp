@@ -1,6 +1,7 @@
 #include "engine/objects/obj_filter.h"
 
 #include "tests/engine/effects/effects_fixtures.h"
+#include "engine/effects/byte_tables.h"
 #include "engine/effects/im_basic.h"
 #include "engine/effects/im_convolution.h"
 #include "engine/effects/im_effects.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -364,6 +366,190 @@ TEST(FilterApplyTest, GatheredPassesGiveTheSameResult)
         o.Apply(b);
         ASSERT_EQ(b, referenceFilters(o, pic, uint32_t(round))) << "round " << round;
     }
+}
+
+// ---- each filter against its plain definition ---------------------------------
+
+// The pixel loops below follow each filter's definition one pixel at a time,
+// without the object's gathered passes or the byte-table loops.
+void plainTables(Bitmap32& b, const Lut& r, const Lut& g, const Lut& bl, bool opaque)
+{
+    for (int y = 0; y < b.height(); ++y)
+        for (int x = 0; x < b.width(); ++x) {
+            const Color32 p = b.pixel(x, y);
+            b.setPixel(x, y, color32(r[size_t(redOf(p))], g[size_t(greenOf(p))], bl[size_t(blueOf(p))],
+                                     opaque ? 255 : alphaOf(p)));
+        }
+}
+
+void plainAutoContrast(Bitmap32& b)
+{
+    ChannelRange range;
+    for (int y = 0; y < b.height(); ++y)
+        for (int x = 0; x < b.width(); ++x) {
+            const int c[3] = {redOf(b.pixel(x, y)), greenOf(b.pixel(x, y)), blueOf(b.pixel(x, y))};
+            for (size_t i = 0; i < 3; ++i) {
+                range.min[i] = std::min(range.min[i], c[i]);
+                range.max[i] = std::max(range.max[i], c[i]);
+            }
+        }
+    Lut r, g, bl;
+    if (autoContrastLuts(range, r, g, bl))
+        plainTables(b, r, g, bl, true);
+}
+
+void plainSpray(Bitmap32& b, Random& rng)
+{
+    const Bitmap32 src = b;
+    const int w = b.width(), h = b.height();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int r = rng.next(10);
+            const int d = r - rng.next(2 * r);
+            b.setPixel(x, y, src.pixel(std::clamp(x + d, 0, w - 1), std::clamp(y + d, 0, h - 1)));
+        }
+}
+
+void plainPixels(Bitmap32& b, const std::function<Color32(Color32)>& f)
+{
+    for (int y = 0; y < b.height(); ++y)
+        for (int x = 0; x < b.width(); ++x)
+            b.setPixel(x, y, f(b.pixel(x, y)));
+}
+
+// Each of the thirteen filters alone, and after brightness (which the object
+// folds into the filter's own pass), on a picture large enough to run in
+// bands and on one with an odd width, on the wide loops and on the plain
+// ones: exactly the pixels of the definition.
+TEST(FilterApplyTest, EachFilterMatchesItsPlainDefinition)
+{
+    struct Case {
+        const char* name;
+        std::function<void(FrameFilterObj&)> set;
+        std::function<void(Bitmap32&, Random&)> plain;
+        bool isTone = false;
+    };
+    const std::vector<Case> cases = {
+        {"brightness", [](FrameFilterObj& o) { o.brightness = -35; },
+         [](Bitmap32& b, Random&) { const Lut t = brightnessLut(-0.35); plainTables(b, t, t, t, true); }, true},
+        {"contrast", [](FrameFilterObj& o) { o.contrast = 45; },
+         [](Bitmap32& b, Random&) { const Lut t = contrastLut(0.45); plainTables(b, t, t, t, true); }, true},
+        {"gamma", [](FrameFilterObj& o) { o.gamma = 220; },
+         [](Bitmap32& b, Random&) { const Lut t = gammaLut(2.2); plainTables(b, t, t, t, true); }, true},
+        {"automatic contrast", [](FrameFilterObj& o) { o.autoContrast = true; },
+         [](Bitmap32& b, Random&) { plainAutoContrast(b); }},
+        {"mosaic", [](FrameFilterObj& o) { o.mosaic = true; o.mosaicSize = 7; },
+         [](Bitmap32& b, Random&) { Effect_Mosaic(b, 7); }},
+        {"spray", [](FrameFilterObj& o) { o.spray = true; }, plainSpray},
+        {"grey", [](FrameFilterObj& o) { o.gray = true; },
+         [](Bitmap32& b, Random&) {
+             plainPixels(b, [](Color32 p) {
+                 const int v = (61 * redOf(p) + 174 * greenOf(p) + 21 * blueOf(p)) / 256;
+                 return color32(v, v, v);
+             });
+         }},
+        {"blue tone", [](FrameFilterObj& o) { o.blueTone = true; },
+         [](Bitmap32& b, Random&) {
+             plainPixels(b, [](Color32 p) {
+                 return color32(redOf(p), greenOf(p), std::min(blueOf(p) + 120, 255), alphaOf(p));
+             });
+         }},
+        {"sepia tone", [](FrameFilterObj& o) { o.sepiaTone = true; },
+         [](Bitmap32& b, Random&) {
+             plainPixels(b, [](Color32 p) {
+                 return color32(std::min(redOf(p) + 40, 255), greenOf(p), std::max(blueOf(p) - 40, 0), alphaOf(p));
+             });
+         }},
+        {"oil paint", [](FrameFilterObj& o) { o.kuwahara = true; },
+         [](Bitmap32& b, Random&) { Kuwahara5x5(b); }},
+        {"two levels", [](FrameFilterObj& o) { o.bin = true; o.binThreshold = 97; },
+         [](Bitmap32& b, Random&) {
+             plainPixels(b, [](Color32 p) {
+                 return (redOf(p) + greenOf(p) + blueOf(p)) / 3 > 97 ? 0xFFFFFFFFu : 0xFF000000u;
+             });
+         }},
+        {"noise", [](FrameFilterObj& o) { o.noise = true; o.noiseSize = 300; },
+         [](Bitmap32& b, Random& rng) { Effect_addmononoise(b, 300, rng); }},
+        {"tiling", [](FrameFilterObj& o) { o.tile = true; o.tileSize = 3; },
+         [](Bitmap32& b, Random&) { TileBitmap(b, 3, 3); }},
+    };
+    struct PathGuard {
+        ~PathGuard() { SetByteTablesVectorAllowed(true); }
+    } guard;
+    const Bitmap32 pics[] = {noisePicture(322, 241, 11), noisePicture(97, 61, 12)};
+    for (bool wide : {true, false}) {
+        SetByteTablesVectorAllowed(wide);
+        for (const Case& c : cases)
+            for (bool toneFirst : {false, true})
+                for (const Bitmap32& pic : pics) {
+                    if (toneFirst && c.isTone)
+                        continue;  // the tones fold together anyway
+                    FrameFilterObj o;
+                    o.gamma = 0;
+                    if (toneFirst)
+                        o.brightness = 30;
+                    c.set(o);
+                    Random rng(321), refRng(321);
+                    o.setRandom(&rng);
+                    Bitmap32 got = pic;
+                    o.Apply(got);
+                    Bitmap32 want = pic;
+                    if (toneFirst) {
+                        const Lut t = brightnessLut(0.3);
+                        plainTables(want, t, t, t, true);
+                    }
+                    c.plain(want, refRng);
+                    ASSERT_EQ(got, want) << c.name << (toneFirst ? " after brightness" : "") << ", wide " << wide
+                                         << ", " << pic.width() << " x " << pic.height();
+                }
+    }
+}
+
+// The tone tables are kept between frames: every change of a setting, from
+// the editor, from Assign or from a record, gives the new setting's pixels.
+TEST(FilterApplyTest, KeptToneTablesFollowEveryChange)
+{
+    const Bitmap32 pic = noisePicture(61, 37, 13);
+    FrameFilterObj kept;
+    auto same = [&](const char* what) {
+        FrameFilterObj fresh;
+        fresh.Assign(kept);
+        Bitmap32 a = pic, b = pic;
+        kept.Apply(a);
+        fresh.Apply(b);
+        ASSERT_EQ(a, b) << what;
+        kept.Apply(a = pic);  // and again with the tables kept
+        ASSERT_EQ(a, b) << what;
+    };
+    same("defaults");
+    kept.brightness = 20;
+    same("brightness");
+    kept.contrast = -60;
+    same("contrast");
+    kept.gamma = 0;
+    same("gamma off");
+    kept.gamma = 310;
+    same("gamma");
+    kept.brightness = 0;
+    same("brightness off");
+    kept.contrast = 0;
+    kept.gamma = 0;
+    same("all off");
+    kept.gray = true;
+    kept.contrast = 80;
+    same("grey after contrast");
+    FrameFilterObj other;
+    other.brightness = -45;
+    other.gamma = 70;
+    kept.Assign(other);
+    same("assigned");
+    MemoryStream s;
+    FrameFilterObj recorded;
+    recorded.contrast = 33;
+    recorded.SaveToStream(s);
+    MemoryStream in(s.data());
+    kept.LoadFromStream(in, kCurrentFormatVersion);
+    same("loaded");
 }
 
 TEST(FilterApplyTest, AllFiltersRepeatWithTheSameSeed)
