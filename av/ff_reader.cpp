@@ -1,6 +1,8 @@
 // The FFmpeg reader: demux, decode, convert to Bitmap32 and to 44.1 kHz
 // stereo s16, and hand the range [start, end] to the callbacks.
+#include "av/ff_convert.h"
 #include "av/ff_internal.h"
+#include "av/ff_streams.h"
 #include "av/picture_pool.h"
 #include "av/seek_lead_in.h"
 
@@ -47,8 +49,7 @@ constexpr int64_t kMaxSoundGap = 5 * kTicksPerSecond;  // ... up to this; a larg
 constexpr int64_t kEndSlack = 300 * kTicksPerMs;       // how far short of its stated length a file may end
 constexpr int64_t kSilenceChunk = kSampleRate / 10;  // silence goes out in 0.1 s pieces
 constexpr int64_t kMaxHeldBytes = int64_t(10) * kBytesPerSecond;
-constexpr int kMaxBadPackets = 30;
-constexpr size_t kRowSlack = 256;  // room for swscale's writes past a row's end  // consecutive undecodable packets before we give up
+constexpr int kMaxBadPackets = 30;  // consecutive undecodable packets before we give up
 
 // Signed media time of a timestamp (may lie before the origin), clamped.
 int64_t signedTicks(int64_t pts, int64_t origin, AVRational tb)
@@ -91,29 +92,8 @@ bool riffCutOff(int fd)
     return stated + 8 > uint64_t(st.st_size);
 }
 
-CodecPtr openDecoder(AVStream* st)
-{
-    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
-    if (!codec)
-        return nullptr;
-    CodecPtr ctx(avcodec_alloc_context3(codec));
-    if (!ctx || avcodec_parameters_to_context(ctx.get(), st->codecpar) < 0)
-        return nullptr;
-    ctx->pkt_timebase = st->time_base;
-    if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
-        ctx->max_pixels = kMaxSourcePixels;  // no picture larger than the encoder takes
-        ctx->thread_count = 0;  // as many as the machine has
-        ctx->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-    }
-    if (avcodec_open2(ctx.get(), codec, nullptr) < 0)
-        return nullptr;
-    return ctx;
-}
-
-class FfReader final : public Reader {
+class FfReader final : public Reader, private DecodedStreams {
 public:
-    ~FfReader() override { av_channel_layout_uninit(&swrLayout_); }
-
     bool open(const std::string& path, std::string* error);
 
     bool hasVideo() const override { return vIdx_ >= 0; }
@@ -168,32 +148,19 @@ private:
     Status deliverSound(Run& r, int64_t time, const uint8_t* pcm, int64_t bytes, const SoundSink& sound);
     Status releaseHeld(Run& r, const SoundSink& sound);
     Status finishSound(Run& r, const SoundSink& sound);
-    bool toBitmap(const AVFrame* f, Bitmap32& out);
-    bool setupResampler(const AVFrame* f);
 
-    MediaInput fmt_;
-    int vIdx_ = -1, aIdx_ = -1;
-    CodecPtr vDec_, aDec_;
-    AVRational vTb_{0, 1}, aTb_{0, 1};
-    int64_t vOrigin_ = 0, aOrigin_ = 0;  // the common origin in each stream's time base
-    int64_t originUs_ = 0;               // ... in AV_TIME_BASE units
-    int64_t frameTicks_ = kTicksPerSecond / kFramesPerSecond;
     int64_t audioStreamStart_ = 0;  // media time at which the sound stream begins
-    int64_t duration_ = 0;
     int64_t vEnd_ = kNoTime, aEnd_ = kNoTime;  // stated ends of the streams
     bool cutOff_ = false;  // the file is shorter than its own header says
     bool fresh_ = true;  // nothing read since opening
     std::atomic<bool> abort_{false};
     std::string error_;
 
-    SwsPtr sws_;
+    PictureConverter pictures_;
     Bitmap32 frame_;
     PicturePool* pool_ = nullptr;                // set during copyPictures
     const PictureSink* pictureSink_ = nullptr;
-    std::vector<uint8_t> scratch_;
-    SwrPtr swr_;
-    int swrFormat_ = -1, swrRate_ = 0;
-    AVChannelLayout swrLayout_{};
+    SoundConverter resampler_;
     std::vector<uint8_t> pcm_;
     FramePtr avFrame_;
     PacketPtr packet_;
@@ -205,22 +172,9 @@ bool FfReader::open(const std::string& path, std::string* error)
     if (!fmt_)
         return false;
     AVFormatContext* raw = fmt_.get();
-
-    // The video stream: the best one that is a real picture stream (cover
-    // art of a music file does not count).
-    int best = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (best >= 0 && (raw->streams[best]->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
-        best = -1;
-        for (unsigned i = 0; i < raw->nb_streams; ++i) {
-            const AVStream* s = raw->streams[i];
-            if (s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(s->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
-                best = int(i);
-                break;
-            }
-        }
-    }
-    if (best >= 0) {
-        const AVCodecParameters* par = raw->streams[best]->codecpar;
+    const int picture = pictureStream(raw);
+    if (picture >= 0) {
+        const AVCodecParameters* par = raw->streams[picture]->codecpar;
         if (par->width > kMaxSourceSide || par->height > kMaxSourceSide) {
             if (error)
                 *error = "the picture of " + path + " is larger than " + std::to_string(kMaxSourceSide) + " x " +
@@ -228,58 +182,14 @@ bool FfReader::open(const std::string& path, std::string* error)
                          std::to_string(par->height) + ")";
             return false;
         }
-        vDec_ = openDecoder(raw->streams[best]);
-        if (vDec_ && sourcePictureAllowed(vDec_->width, vDec_->height) && Bitmap32::sizeAllowed(vDec_->width, vDec_->height))
-            vIdx_ = best;
-        else
-            vDec_.reset();
     }
-    best = av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, vIdx_, nullptr, 0);
-    if (best >= 0) {
-        aDec_ = openDecoder(raw->streams[best]);
-        if (aDec_ && aDec_->ch_layout.nb_channels > 0 && aDec_->sample_rate > 0)
-            aIdx_ = best;
-        else
-            aDec_.reset();
-    }
-    if (vIdx_ < 0 && aIdx_ < 0) {
+    if (!openStreams(DecoderUse::Production)) {
         if (error)
             *error = "no audio or video that can be decoded in " + path;
         return false;
     }
-    for (unsigned i = 0; i < raw->nb_streams; ++i)
-        if (int(i) != vIdx_ && int(i) != aIdx_)
-            raw->streams[i]->discard = AVDISCARD_ALL;
-
-    // Time 0 is the start of the picture stream (of the sound stream in a
-    // file without pictures): the first frame is at 0, and sound that begins
-    // later than the pictures keeps its distance.
-    int64_t origin = AV_NOPTS_VALUE;
-    for (int idx : {vIdx_, aIdx_}) {
-        if (idx < 0)
-            continue;
-        const AVStream* s = raw->streams[idx];
-        if (s->start_time != AV_NOPTS_VALUE) {
-            origin = av_rescale_q(s->start_time, s->time_base, AV_TIME_BASE_Q);
-            break;
-        }
-    }
-    if (origin == AV_NOPTS_VALUE)
-        origin = raw->start_time != AV_NOPTS_VALUE ? raw->start_time : 0;
-    originUs_ = std::clamp<int64_t>(origin, -kMaxTicks / 10, kMaxTicks / 10);
-
-    if (vIdx_ >= 0) {
-        AVStream* s = raw->streams[vIdx_];
-        vTb_ = s->time_base;
-        vOrigin_ = av_rescale_q(originUs_, AV_TIME_BASE_Q, vTb_);
-        AVRational fr = s->avg_frame_rate.num > 0 && s->avg_frame_rate.den > 0 ? s->avg_frame_rate : s->r_frame_rate;
-        if (fr.num > 0 && fr.den > 0 && av_q2d(fr) >= 1.0 && av_q2d(fr) <= 1000.0)
-            frameTicks_ = av_rescale(kTicksPerSecond, fr.den, fr.num);
-    }
     if (aIdx_ >= 0) {
-        AVStream* s = raw->streams[aIdx_];
-        aTb_ = s->time_base;
-        aOrigin_ = av_rescale_q(originUs_, AV_TIME_BASE_Q, aTb_);
+        const AVStream* s = raw->streams[aIdx_];
         if (s->start_time != AV_NOPTS_VALUE)
             audioStreamStart_ = std::max<int64_t>(0, signedTicks(s->start_time, aOrigin_, aTb_));
     }
@@ -298,11 +208,6 @@ bool FfReader::open(const std::string& path, std::string* error)
         vEnd_ = statedEnd(vIdx_, vOrigin_);
     if (aIdx_ >= 0)
         aEnd_ = statedEnd(aIdx_, aOrigin_);
-    if (raw->duration != AV_NOPTS_VALUE && raw->duration > 0) {
-        const int64_t startUs = raw->start_time != AV_NOPTS_VALUE ? raw->start_time : originUs_;
-        const __int128 endTicks = (static_cast<__int128>(startUs) + raw->duration - originUs_) * 10;
-        duration_ = static_cast<int64_t>(std::clamp<__int128>(endTicks, 0, kMaxTicks));
-    }
     cutOff_ = riffCutOff(mediaInputDescriptor(raw));
     avFrame_.reset(av_frame_alloc());
     packet_.reset(av_packet_alloc());
@@ -311,28 +216,9 @@ bool FfReader::open(const std::string& path, std::string* error)
 
 bool FfReader::seek(int64_t ticks)
 {
-    const int64_t us = originUs_ + ticks / 10;
-    int err = -1;
-    if (ticks == 0 && (fmt_->iformat->flags & AVFMT_TS_DISCONT) && !(fmt_->iformat->flags & AVFMT_NO_BYTE_SEEK)) {
-        // Program and transport streams have no index; a seek by time can
-        // land after the first key frame.  Their start is their first byte.
-        err = avformat_seek_file(fmt_.get(), -1, INT64_MIN, 0, 0, AVSEEK_FLAG_BYTE);
-    }
-    if (err < 0)
-        err = avformat_seek_file(fmt_.get(), -1, INT64_MIN, us, us, 0);
-    if (err < 0)
-        err = av_seek_frame(fmt_.get(), -1, us, AVSEEK_FLAG_BACKWARD);
-    if (err < 0 && ticks == 0 && fmt_->pb) {
-        // Formats without an index: back to the first byte of the data.
-        err = avformat_seek_file(fmt_.get(), -1, INT64_MIN, 0, 0, AVSEEK_FLAG_BYTE);
-    }
-    if (vDec_)
-        avcodec_flush_buffers(vDec_.get());
-    if (aDec_)
-        avcodec_flush_buffers(aDec_.get());
-    swr_.reset();  // a fresh resampler: no sound from before the seek leaks out
-    swrFormat_ = -1;
-    return err >= 0;
+    const bool ok = seekStreams(ticks);
+    resampler_.reset();  // a fresh resampler: no sound from before the seek leaks out
+    return ok;
 }
 
 Status FfReader::copy(int64_t start, int64_t end, const VideoSink& video, const SoundSink& sound)
@@ -501,7 +387,7 @@ Status FfReader::onVideoFrame(Run& r, AVFrame* f, const VideoSink& video, const 
     if (pool_) {
         // Straight into a bitmap that the sink may keep.
         Bitmap32 b = pool_->take(f->width, f->height);
-        if (!toBitmap(f, b)) {
+        if (!pictures_.convert(f, b)) {
             pool_->give(std::move(b));
             return fail(Status::DecodeFailed, "a picture could not be converted");
         }
@@ -517,7 +403,7 @@ Status FfReader::onVideoFrame(Run& r, AVFrame* f, const VideoSink& video, const 
         pool_->give(std::move(b));
         return st;
     }
-    if (!toBitmap(f, frame_))
+    if (!pictures_.convert(f, frame_))
         return fail(Status::DecodeFailed, "a picture could not be converted");
     Status st = releaseHeld(r, sound);
     if (st != Status::Ok)
@@ -544,65 +430,6 @@ Status FfReader::copyPictures(int64_t start, int64_t end, PicturePool& pool, con
     pool_ = nullptr;
     pictureSink_ = nullptr;
     return st;
-}
-
-bool FfReader::toBitmap(const AVFrame* f, Bitmap32& out)
-{
-    const int w = f->width, h = f->height;
-    if (!sourcePictureAllowed(w, h) || !Bitmap32::sizeAllowed(w, h) || f->format < 0)
-        return false;
-    if (out.width() != w || out.height() != h)
-        out.setSize(w, h);
-    SwsContext* s = sws_getCachedContext(sws_.release(), w, h, AVPixelFormat(f->format), w, h, AV_PIX_FMT_BGRA,
-                                         SWS_BICUBIC, nullptr, nullptr, nullptr);
-    sws_.reset(s);
-    if (!s)
-        return false;
-    const int dstStride[4] = {w * 4, 0, 0, 0};
-    if (w % 16 == 0) {
-        // Whole vectors per row: nothing is written past a row's end.
-        uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(out.bits()), nullptr, nullptr, nullptr};
-        return sws_scale(s, f->data, f->linesize, 0, h, dst, dstStride) == h;
-    }
-    // swscale's vector code may write a few pixels past the end of a row; in
-    // the middle of the picture the next row overwrites them, after the last
-    // row they would land outside the bitmap.  So the conversion goes to a
-    // buffer with room after its end and is then copied in one piece.
-    const size_t bytes = size_t(w) * size_t(h) * 4;
-    if (scratch_.size() < bytes + kRowSlack)
-        scratch_.assign(bytes + kRowSlack, 0);
-    uint8_t* dst[4] = {scratch_.data(), nullptr, nullptr, nullptr};
-    if (sws_scale(s, f->data, f->linesize, 0, h, dst, dstStride) != h)
-        return false;
-    std::memcpy(out.bits(), scratch_.data(), bytes);
-    return true;
-}
-
-bool FfReader::setupResampler(const AVFrame* f)
-{
-    if (swr_ && swrFormat_ == f->format && swrRate_ == f->sample_rate &&
-        av_channel_layout_compare(&swrLayout_, &f->ch_layout) == 0)
-        return true;
-    swr_.reset();
-    AVChannelLayout outLayout{};
-    av_channel_layout_default(&outLayout, kChannels);
-    AVChannelLayout inLayout{};
-    if (f->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_copy(&inLayout, &f->ch_layout) < 0)
-        av_channel_layout_default(&inLayout, f->ch_layout.nb_channels);
-    SwrContext* raw = nullptr;
-    int err = swr_alloc_set_opts2(&raw, &outLayout, AV_SAMPLE_FMT_S16, kSampleRate, &inLayout,
-                                  AVSampleFormat(f->format), f->sample_rate, 0, nullptr);
-    av_channel_layout_uninit(&inLayout);
-    av_channel_layout_uninit(&outLayout);
-    SwrPtr swr(raw);
-    if (err < 0 || !raw || swr_init(raw) < 0)
-        return false;
-    swr_ = std::move(swr);
-    swrFormat_ = f->format;
-    swrRate_ = f->sample_rate;
-    av_channel_layout_uninit(&swrLayout_);
-    av_channel_layout_copy(&swrLayout_, &f->ch_layout);
-    return true;
 }
 
 Status FfReader::onAudioFrame(Run& r, AVFrame* f, const SoundSink& sound)
@@ -634,14 +461,15 @@ Status FfReader::onAudioFrame(Run& r, AVFrame* f, const SoundSink& sound)
     }
     r.inExpected = t + av_rescale(f->nb_samples, kTicksPerSecond, f->sample_rate);
 
-    if (!setupResampler(f))
+    SwrContext* swr = resampler_.fit(f);
+    if (!swr)
         return fail(Status::DecodeFailed, "the sound format cannot be converted");
-    const int outMax = swr_get_out_samples(swr_.get(), f->nb_samples);
+    const int outMax = swr_get_out_samples(swr, f->nb_samples);
     if (outMax < 0)
         return fail(Status::DecodeFailed, "the sound cannot be converted");
     pcm_.resize(size_t(outMax) * kBytesPerSampleFrame + kBytesPerSampleFrame);
     uint8_t* out[1] = {pcm_.data()};
-    const int n = swr_convert(swr_.get(), out, outMax, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
+    const int n = swr_convert(swr, out, outMax, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
     if (n < 0)
         return fail(Status::DecodeFailed, "the sound cannot be converted");
     return emitPcm(r, pcm_.data(), n, sound);
@@ -720,12 +548,12 @@ Status FfReader::finishSound(Run& r, const SoundSink& sound)
     if (!r.wantA)
         return Status::Ok;
     // What the resampler still holds.
-    if (swr_ && !r.audioDone && r.sawAudio) {
-        const int outMax = swr_get_out_samples(swr_.get(), 0);
+    if (SwrContext* swr = resampler_.get(); swr && !r.audioDone && r.sawAudio) {
+        const int outMax = swr_get_out_samples(swr, 0);
         if (outMax > 0) {
             pcm_.resize(size_t(outMax) * kBytesPerSampleFrame + kBytesPerSampleFrame);
             uint8_t* out[1] = {pcm_.data()};
-            const int n = swr_convert(swr_.get(), out, outMax, nullptr, 0);
+            const int n = swr_convert(swr, out, outMax, nullptr, 0);
             if (n > 0) {
                 const Status st = emitPcm(r, pcm_.data(), n, sound);
                 if (st != Status::Ok)

@@ -1,6 +1,8 @@
 // The playback on FFmpeg: a decode thread fills a short queue of pictures and
 // sound; the owning thread shows the pictures in step with the clock.
+#include "av/ff_convert.h"
 #include "av/ff_internal.h"
+#include "av/ff_streams.h"
 #include "av/media_open.h"
 #include "av/seek_lead_in.h"
 #include "av/playback.h"
@@ -71,8 +73,6 @@ constexpr int kOpenPacketBudget = 3000;  // packets read at open for a first pic
 constexpr int kMaxBadPackets = 30;        // undecodable packets in a row before the stream counts as ended
 constexpr int64_t kSoundQueueBytes = kBytesPerSecond;  // one second decoded ahead
 constexpr int64_t kSoundResync = 80 * kTicksPerMs;     // sound further off the clock than this jumps
-constexpr size_t kRowSlack = 256;  // room for swscale's writes past a row's end
-constexpr int64_t kOneThreadPixels = 1024 * 768;       // decoded on one thread up to this size
 constexpr int64_t kSkipAhead = 500 * kTicksPerMs;      // an exact seek skips unused pictures this far before its target
 
 // Sample frame index of a media time (rounded to nearest) and back.
@@ -81,29 +81,6 @@ int64_t sampleOf(int64_t t)
     return int64_t((static_cast<__int128>(t) * kSampleRate + kTicksPerSecond / 2) / kTicksPerSecond);
 }
 int64_t timeOfSample(int64_t s) { return int64_t(static_cast<__int128>(s) * kTicksPerSecond / kSampleRate); }
-
-CodecPtr openDecoder(AVStream* st)
-{
-    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
-    if (!codec)
-        return nullptr;
-    CodecPtr ctx(avcodec_alloc_context3(codec));
-    if (!ctx || avcodec_parameters_to_context(ctx.get(), st->codecpar) < 0)
-        return nullptr;
-    ctx->pkt_timebase = st->time_base;
-    if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
-        // Pictures up to the largest output frame decode far faster than
-        // real time on one thread, and the handing between frame threads
-        // costs more than it saves at playing pace; larger ones get every
-        // processor.
-        const int64_t pixels = int64_t(st->codecpar->width) * st->codecpar->height;
-        ctx->thread_count = pixels > 0 && pixels <= kOneThreadPixels ? 1 : 0;
-        ctx->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-    }
-    if (avcodec_open2(ctx.get(), codec, nullptr) < 0)
-        return nullptr;
-    return ctx;
-}
 
 struct QueuedFrame {
     uint64_t serial = 0;
@@ -144,7 +121,7 @@ struct Run {
     int64_t lastKeyTime = kNoTime;
 };
 
-class FfPlayback final : public Playback {
+class FfPlayback final : public Playback, private DecodedStreams {
 public:
     FfPlayback(const PlaybackOptions& options, QObject* parent);
     ~FfPlayback() override;
@@ -180,7 +157,6 @@ private:
     void onVideoFrame(AVFrame* f);
     void onAudioFrame(AVFrame* f);
     void deliverVideo(const AVFrame* f, int64_t t);
-    bool convert(const AVFrame* f, Bitmap32& out);
     void finishRun();
     bool wantSound() const { return aIdx_ >= 0 && (soundOn_ || probing_); }
     bool wantVideo() const { return vIdx_ >= 0; }
@@ -202,23 +178,13 @@ private:
     std::string path_;
     State state_ = State::Closed;
 
-    // FFmpeg state: the decode thread's alone while it runs.
-    MediaInput fmt_;
-    int vIdx_ = -1, aIdx_ = -1;
-    CodecPtr vDec_, aDec_;
-    AVRational vTb_{0, 1}, aTb_{0, 1};
-    int64_t vOrigin_ = 0, aOrigin_ = 0;  // the media time origin in each stream's time base
-    int64_t originUs_ = 0;
-    int64_t frameTicks_ = kTicksPerSecond / kFramesPerSecond;
-    int64_t duration_ = 0;
+    // FFmpeg state, with the streams of DecodedStreams: the decode thread's
+    // alone while it runs.
+
     // How far before a target seeks start (seek_lead_in.h).
     int64_t leadIn_ = 0;
-    SwsPtr sws_;
-    std::vector<uint8_t> scratch_;
-    SwrPtr swr_;
-    int swrFormat_ = -1, swrRate_ = 0;
-    AVChannelLayout swrLayout_{};
-    std::vector<uint8_t> pcm_;
+    PictureConverter pictures_;
+    SoundConverter resampler_;
     FramePtr avFrame_;
     PacketPtr packet_;
     Run run_;
@@ -264,11 +230,7 @@ FfPlayback::FfPlayback(const PlaybackOptions& options, QObject* parent)
     connect(&timer_, &QTimer::timeout, this, [this] { pump(); });
 }
 
-FfPlayback::~FfPlayback()
-{
-    close();
-    av_channel_layout_uninit(&swrLayout_);
-}
+FfPlayback::~FfPlayback() { close(); }
 
 // ---- open and close ---------------------------------------------------------------
 
@@ -342,78 +304,12 @@ bool FfPlayback::open(const std::string& path, std::string* error)
 
 bool FfPlayback::openStreams(std::string* error)
 {
-    AVFormatContext* raw = fmt_.get();
-    int best = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (best >= 0 && (raw->streams[best]->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
-        best = -1;
-        for (unsigned i = 0; i < raw->nb_streams; ++i) {
-            const AVStream* s = raw->streams[i];
-            if (s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(s->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
-                best = int(i);
-                break;
-            }
-        }
-    }
-    if (best >= 0) {
-        vDec_ = openDecoder(raw->streams[best]);
-        if (vDec_ && sourcePictureAllowed(vDec_->width, vDec_->height) &&
-            Bitmap32::sizeAllowed(vDec_->width, vDec_->height))
-            vIdx_ = best;
-        else
-            vDec_.reset();
-    }
-    best = av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, vIdx_, nullptr, 0);
-    if (best >= 0) {
-        aDec_ = openDecoder(raw->streams[best]);
-        if (aDec_ && aDec_->ch_layout.nb_channels > 0 && aDec_->sample_rate > 0)
-            aIdx_ = best;
-        else
-            aDec_.reset();
-    }
-    if (vIdx_ < 0 && aIdx_ < 0) {
+    if (!DecodedStreams::openStreams(DecoderUse::Playback)) {
         if (error)
             *error = "no audio or video that can be decoded";
         return false;
     }
-    for (unsigned i = 0; i < raw->nb_streams; ++i) {
-        const bool keep = int(i) == vIdx_ || int(i) == aIdx_;
-        raw->streams[i]->discard = keep ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-    }
-
-    // Media time 0 is the start of the picture stream (of the sound stream in
-    // a file without pictures), exactly as zibav's Reader counts it.
-    int64_t origin = AV_NOPTS_VALUE;
-    for (int idx : {vIdx_, aIdx_}) {
-        if (idx < 0)
-            continue;
-        const AVStream* s = raw->streams[idx];
-        if (s->start_time != AV_NOPTS_VALUE) {
-            origin = av_rescale_q(s->start_time, s->time_base, AV_TIME_BASE_Q);
-            break;
-        }
-    }
-    if (origin == AV_NOPTS_VALUE)
-        origin = raw->start_time != AV_NOPTS_VALUE ? raw->start_time : 0;
-    originUs_ = std::clamp<int64_t>(origin, -kMaxTicks / 10, kMaxTicks / 10);
-    if (vIdx_ >= 0) {
-        AVStream* s = raw->streams[vIdx_];
-        vTb_ = s->time_base;
-        vOrigin_ = av_rescale_q(originUs_, AV_TIME_BASE_Q, vTb_);
-        AVRational fr = s->avg_frame_rate.num > 0 && s->avg_frame_rate.den > 0 ? s->avg_frame_rate : s->r_frame_rate;
-        if (fr.num > 0 && fr.den > 0 && av_q2d(fr) >= 1.0 && av_q2d(fr) <= 1000.0)
-            frameTicks_ = av_rescale(kTicksPerSecond, fr.den, fr.num);
-    }
-    if (aIdx_ >= 0) {
-        aTb_ = raw->streams[aIdx_]->time_base;
-        aOrigin_ = av_rescale_q(originUs_, AV_TIME_BASE_Q, aTb_);
-    }
-    duration_ = 0;
-    if (raw->duration != AV_NOPTS_VALUE && raw->duration > 0) {
-        const int64_t startUs = raw->start_time != AV_NOPTS_VALUE ? raw->start_time : originUs_;
-        const __int128 endTicks = (static_cast<__int128>(startUs) + raw->duration - originUs_) * 10;
-        duration_ = static_cast<int64_t>(std::clamp<__int128>(endTicks, 0, kMaxTicks));
-    }
-    leadIn_ = seekLeadIn(raw);
+    leadIn_ = seekLeadIn(fmt_.get());
     avFrame_.reset(av_frame_alloc());
     packet_.reset(av_packet_alloc());
     if (!avFrame_ || !packet_) {
@@ -451,19 +347,13 @@ void FfPlayback::close()
     eofSerial_ = 0;
     lastQueuedTime_ = kNoTime;
     commandPending_ = false;
-    sws_.reset();
-    swr_.reset();
-    swrFormat_ = -1;
-    vDec_.reset();
-    aDec_.reset();
-    fmt_.reset();
-    vIdx_ = aIdx_ = -1;
+    pictures_.reset();
+    resampler_.reset();
+    closeStreams();
     leadIn_ = 0;
     soundOn_ = false;
     probing_ = false;
     serial_ = 0;
-    duration_ = 0;
-    frameTicks_ = kTicksPerSecond / kFramesPerSecond;
     path_.clear();
     state_ = State::Closed;
     awaitingFirst_ = false;
@@ -509,24 +399,9 @@ void FfPlayback::threadMain()
 
 bool FfPlayback::demuxSeek(int64_t ticks)
 {
-    const int64_t us = originUs_ + ticks / 10;
-    int err = -1;
-    AVFormatContext* fmt = fmt_.get();
-    if (ticks == 0 && (fmt->iformat->flags & AVFMT_TS_DISCONT) && !(fmt->iformat->flags & AVFMT_NO_BYTE_SEEK))
-        err = avformat_seek_file(fmt, -1, INT64_MIN, 0, 0, AVSEEK_FLAG_BYTE);
-    if (err < 0)
-        err = avformat_seek_file(fmt, -1, INT64_MIN, us, us, 0);
-    if (err < 0)
-        err = av_seek_frame(fmt, -1, us, AVSEEK_FLAG_BACKWARD);
-    if (err < 0 && ticks == 0 && fmt->pb)
-        err = avformat_seek_file(fmt, -1, INT64_MIN, 0, 0, AVSEEK_FLAG_BYTE);
-    if (vDec_)
-        avcodec_flush_buffers(vDec_.get());
-    if (aDec_)
-        avcodec_flush_buffers(aDec_.get());
-    swr_.reset();
-    swrFormat_ = -1;
-    return err >= 0;
+    const bool ok = seekStreams(ticks);
+    resampler_.reset();
+    return ok;
 }
 
 void FfPlayback::beginRun(uint64_t serial, int64_t target, SeekMode mode)
@@ -689,7 +564,7 @@ void FfPlayback::deliverVideo(const AVFrame* f, int64_t t)
             pool_.pop_back();
         }
     }
-    if (!convert(f, picture))
+    if (!pictures_.convert(f, picture))
         return;
     run_.deliveredVideo = true;
     run_.lastVideoDelivered = t;
@@ -706,31 +581,6 @@ void FfPlayback::deliverVideo(const AVFrame* f, int64_t t)
     ownerCv_.notify_all();
     if (wake)
         postWake();
-}
-
-bool FfPlayback::convert(const AVFrame* f, Bitmap32& out)
-{
-    const int w = f->width, h = f->height;
-    if (!sourcePictureAllowed(w, h) || !Bitmap32::sizeAllowed(w, h) || f->format < 0)
-        return false;
-    if (out.width() != w || out.height() != h)
-        out.setSize(w, h);
-    SwsContext* s = sws_getCachedContext(sws_.release(), w, h, AVPixelFormat(f->format), w, h, AV_PIX_FMT_BGRA,
-                                         SWS_BICUBIC, nullptr, nullptr, nullptr);
-    sws_.reset(s);
-    if (!s)
-        return false;
-    // As in the Reader: swscale may write a little past a row's end, so the
-    // picture goes through a buffer with room after it.
-    const size_t bytes = size_t(w) * size_t(h) * 4;
-    if (scratch_.size() < bytes + kRowSlack)
-        scratch_.assign(bytes + kRowSlack, 0);
-    uint8_t* dst[4] = {scratch_.data(), nullptr, nullptr, nullptr};
-    const int dstStride[4] = {w * 4, 0, 0, 0};
-    if (sws_scale(s, f->data, f->linesize, 0, h, dst, dstStride) != h)
-        return false;
-    std::memcpy(out.bits(), scratch_.data(), bytes);
-    return true;
 }
 
 void FfPlayback::onAudioFrame(AVFrame* f)
@@ -751,37 +601,20 @@ void FfPlayback::onAudioFrame(AVFrame* f)
         run_.audioEnd = t + length;
         return;
     }
-    if (swr_ == nullptr || swrFormat_ != f->format || swrRate_ != f->sample_rate ||
-        av_channel_layout_compare(&swrLayout_, &f->ch_layout) != 0) {
-        swr_.reset();
-        AVChannelLayout outLayout{};
-        av_channel_layout_default(&outLayout, kChannels);
-        AVChannelLayout inLayout{};
-        if (f->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_copy(&inLayout, &f->ch_layout) < 0)
-            av_channel_layout_default(&inLayout, f->ch_layout.nb_channels);
-        SwrContext* raw = nullptr;
-        const int err = swr_alloc_set_opts2(&raw, &outLayout, AV_SAMPLE_FMT_S16, kSampleRate, &inLayout,
-                                            AVSampleFormat(f->format), f->sample_rate, 0, nullptr);
-        av_channel_layout_uninit(&inLayout);
-        av_channel_layout_uninit(&outLayout);
-        SwrPtr swr(raw);
-        if (err < 0 || !raw || swr_init(raw) < 0)
-            return;
-        swr_ = std::move(swr);
-        swrFormat_ = f->format;
-        swrRate_ = f->sample_rate;
-        av_channel_layout_uninit(&swrLayout_);
-        av_channel_layout_copy(&swrLayout_, &f->ch_layout);
+    bool renewed = false;
+    SwrContext* swr = resampler_.fit(f, &renewed);
+    if (!swr)
+        return;
+    if (renewed)
         run_.audioNext = kNoTime;
-    }
-    const int outMax = swr_get_out_samples(swr_.get(), f->nb_samples);
+    const int outMax = swr_get_out_samples(swr, f->nb_samples);
     if (outMax <= 0)
         return;
     QueuedSound chunk;
     chunk.serial = run_.serial;
     chunk.pcm.resize(size_t(outMax) * kBytesPerSampleFrame);
     uint8_t* out[1] = {chunk.pcm.data()};
-    const int n = swr_convert(swr_.get(), out, outMax, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
+    const int n = swr_convert(swr, out, outMax, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
     if (n <= 0)
         return;
     chunk.pcm.resize(size_t(n) * kBytesPerSampleFrame);

@@ -6,29 +6,22 @@ namespace zib::capture {
 
 namespace {
 
-CaptureMessageHandler& handlerRef()
+QMessageBox::StandardButton showReal(const CaptureMessage& m)
 {
-    static CaptureMessageHandler handler;
-    return handler;
+    return execMessageBox(m.parent, m.icon, QString::fromUtf8(kAppTitle), m.text, m.details, m.buttons,
+                          m.defaultButton);
 }
 
 }  // namespace
 
 CaptureMessageHandler setCaptureMessageHandler(CaptureMessageHandler handler)
 {
-    return std::exchange(handlerRef(), std::move(handler));
+    return MessageRoute<CaptureMessage>::setHandler(std::move(handler));
 }
 
 QMessageBox::StandardButton showCaptureMessage(const CaptureMessage& m)
 {
-    if (const auto& h = handlerRef())
-        return h(m);
-    QMessageBox box(m.icon, QString::fromUtf8(kAppTitle), m.text, m.buttons, m.parent);
-    if (m.defaultButton != QMessageBox::NoButton)
-        box.setDefaultButton(m.defaultButton);
-    if (!m.details.isEmpty())
-        box.setDetailedText(m.details);
-    return QMessageBox::StandardButton(box.exec());
+    return MessageRoute<CaptureMessage>::send(m, showReal);
 }
 
 void showError(QWidget* parent, const QString& text, const QString& details)
@@ -50,15 +43,5 @@ bool askYesNo(QWidget* parent, const QString& text)
     m.defaultButton = QMessageBox::No;
     return showCaptureMessage(m) == QMessageBox::Yes;
 }
-
-CaptureMessageCatcher::CaptureMessageCatcher(QMessageBox::StandardButton answer) : answer_(answer)
-{
-    previous_ = setCaptureMessageHandler([this](const CaptureMessage& m) {
-        messages_.append(m);
-        return answer_;
-    });
-}
-
-CaptureMessageCatcher::~CaptureMessageCatcher() { setCaptureMessageHandler(std::move(previous_)); }
 
 }  // namespace zib::capture

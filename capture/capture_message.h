@@ -1,12 +1,13 @@
 // Message boxes of the capture program: the application title as caption;
 // failures with the error icon, questions with the question icon.  All go
-// through one handler so that tests can answer them.
+// through one handler so that tests can answer them
+// (editor/controls/message_route.h).
 #pragma once
+
+#include "editor/controls/message_route.h"
 
 #include <QMessageBox>
 #include <QString>
-
-#include <functional>
 
 class QWidget;
 
@@ -23,7 +24,7 @@ struct CaptureMessage {
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
 };
 
-using CaptureMessageHandler = std::function<QMessageBox::StandardButton(const CaptureMessage&)>;
+using CaptureMessageHandler = MessageRoute<CaptureMessage>::Handler;
 
 // Replaces the handler (an empty one restores the real boxes); returns the
 // previous one.
@@ -35,19 +36,10 @@ bool askYesNo(QWidget* parent, const QString& text);
 
 // For tests: answers every box with `answer` while it lives and keeps what
 // was asked.
-class CaptureMessageCatcher {
+class CaptureMessageCatcher : public MessageCatcher<CaptureMessage> {
 public:
-    explicit CaptureMessageCatcher(QMessageBox::StandardButton answer = QMessageBox::Ok);
-    ~CaptureMessageCatcher();
-    CaptureMessageCatcher(const CaptureMessageCatcher&) = delete;
-    CaptureMessageCatcher& operator=(const CaptureMessageCatcher&) = delete;
-    const QList<CaptureMessage>& messages() const { return messages_; }
-    void setAnswer(QMessageBox::StandardButton a) { answer_ = a; }
-
-private:
-    CaptureMessageHandler previous_;
-    QList<CaptureMessage> messages_;
-    QMessageBox::StandardButton answer_;
+    explicit CaptureMessageCatcher(QMessageBox::StandardButton answer = QMessageBox::Ok) : MessageCatcher(answer) {}
+    const QList<CaptureMessage>& messages() const { return caught(); }
 };
 
 }  // namespace zib::capture

@@ -1,5 +1,6 @@
 #include "capture/capture_settings.h"
 
+#include "platform/ascii.h"
 #include "platform/folders.h"
 #include "platform/ini.h"
 
@@ -15,16 +16,6 @@
 namespace zib::capture {
 
 namespace {
-
-std::string trim(const std::string& s)
-{
-    size_t b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\t'))
-        ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t'))
-        --e;
-    return s.substr(b, e - b);
-}
 
 std::string numberedName(const std::string& folder, const std::string& prefix, const std::string& ext,
                          int n)
@@ -132,7 +123,7 @@ bool writeSettings(const std::string& path, const CaptureSettings& s)
 
 bool folderUsable(const std::string& folder)
 {
-    const std::string f = trim(folder);
+    const std::string f = trimBlanks(folder);
     if (f.empty())
         return false;
     struct stat st;

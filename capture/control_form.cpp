@@ -27,7 +27,6 @@
 #include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
-#include <QWindow>
 
 #include <algorithm>
 #include <cerrno>
@@ -979,23 +978,18 @@ void ControlForm::mousePressEvent(QMouseEvent* e)
         QWidget::mousePressEvent(e);
         return;
     }
-    if (windowHandle() && windowHandle()->startSystemMove())
-        return;
-    dragging_ = true;
-    dragOffset_ = e->globalPosition().toPoint() - frameGeometry().topLeft();
+    mover_.begin(e);
 }
 
 void ControlForm::mouseMoveEvent(QMouseEvent* e)
 {
-    if (dragging_)
-        move(e->globalPosition().toPoint() - dragOffset_);
-    else
+    if (!mover_.follow(e))
         QWidget::mouseMoveEvent(e);
 }
 
 void ControlForm::mouseReleaseEvent(QMouseEvent* e)
 {
-    dragging_ = false;
+    mover_.end();
     QWidget::mouseReleaseEvent(e);
 }
 

@@ -12,6 +12,7 @@
 #include "capture/capture_settings.h"
 #include "capture/launcher.h"
 #include "capture/strip_list.h"
+#include "editor/controls/window_mover.h"
 
 #include <QLabel>
 #include <QWidget>
@@ -235,8 +236,7 @@ private:
     std::string recordingFile_;
     bool mailAfterRecording_ = false;
     bool tornDown_ = false;
-    bool dragging_ = false;
-    QPoint dragOffset_;
+    WindowMover mover_{this};
 };
 
 }  // namespace zib::capture

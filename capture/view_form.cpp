@@ -9,7 +9,6 @@
 #include <QGraphicsDropShadowEffect>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QWindow>
 
 namespace zib::capture {
 
@@ -269,23 +268,18 @@ void ViewForm::mousePressEvent(QMouseEvent* e)
         QWidget::mousePressEvent(e);
         return;
     }
-    if (windowHandle() && windowHandle()->startSystemMove())
-        return;
-    dragging_ = true;
-    dragOffset_ = e->globalPosition().toPoint() - frameGeometry().topLeft();
+    mover_.begin(e);
 }
 
 void ViewForm::mouseMoveEvent(QMouseEvent* e)
 {
-    if (dragging_)
-        move(e->globalPosition().toPoint() - dragOffset_);
-    else
+    if (!mover_.follow(e))
         QWidget::mouseMoveEvent(e);
 }
 
 void ViewForm::mouseReleaseEvent(QMouseEvent* e)
 {
-    dragging_ = false;
+    mover_.end();
     QWidget::mouseReleaseEvent(e);
 }
 

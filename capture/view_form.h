@@ -4,6 +4,8 @@
 // that act on the whole program.
 #pragma once
 
+#include "editor/controls/window_mover.h"
+
 #include <QImage>
 #include <QLabel>
 #include <QPoint>
@@ -107,8 +109,7 @@ private:
     VideoWindow* VideoWindow_;
     QImage lbTransparent_;
     QRegion region_;
-    bool dragging_ = false;
-    QPoint dragOffset_;
+    WindowMover mover_{this};
 };
 
 }  // namespace zib::capture

@@ -46,6 +46,12 @@ function(zib_gtest name)
   zib_warnings(${name})
   target_link_libraries(${name} PRIVATE ${ZG_LIBS} GTest::gtest GTest::gmock zib_test_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  # In the sanitized build the code under test keeps its optimization; the
+  # test code, which only drives it, compiles unoptimized in half the time
+  # (the sanitizers check it all the same).
+  if(ZIB_SANITIZE)
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

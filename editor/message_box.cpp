@@ -8,12 +8,6 @@ namespace zib {
 
 namespace {
 
-MessageHandler& handlerRef()
-{
-    static MessageHandler handler;
-    return handler;
-}
-
 QMessageBox::StandardButton showReal(const MessageRequest& r)
 {
     QMessageBox::Icon icon = QMessageBox::Information;
@@ -23,26 +17,19 @@ QMessageBox::StandardButton showReal(const MessageRequest& r)
         icon = QMessageBox::Warning;
     else if (r.kind == MessageKind::Error)
         icon = QMessageBox::Critical;
-    QMessageBox box(icon, QString::fromUtf8(kAppTitle), r.text, r.buttons, r.parent);
-    if (r.defaultButton != QMessageBox::NoButton)
-        box.setDefaultButton(r.defaultButton);
-    if (!r.details.isEmpty())
-        box.setDetailedText(r.details);
-    return QMessageBox::StandardButton(box.exec());
+    return execMessageBox(r.parent, icon, QString::fromUtf8(kAppTitle), r.text, r.details, r.buttons, r.defaultButton);
 }
 
 }  // namespace
 
 MessageHandler setMessageHandler(MessageHandler handler)
 {
-    return std::exchange(handlerRef(), std::move(handler));
+    return MessageRoute<MessageRequest>::setHandler(std::move(handler));
 }
 
 QMessageBox::StandardButton showMessage(const MessageRequest& request)
 {
-    if (const MessageHandler& h = handlerRef())
-        return h(request);
-    return showReal(request);
+    return MessageRoute<MessageRequest>::send(request, showReal);
 }
 
 void showInfo(QWidget* parent, const QString& text, const QString& details)
@@ -65,15 +52,5 @@ bool askYesNo(QWidget* parent, const QString& text)
     r.defaultButton = QMessageBox::Yes;
     return showMessage(r) == QMessageBox::Yes;
 }
-
-ScopedMessageCatcher::ScopedMessageCatcher(QMessageBox::StandardButton answer)
-{
-    previous_ = setMessageHandler([this, answer](const MessageRequest& r) {
-        requests_.append(r);
-        return answer;
-    });
-}
-
-ScopedMessageCatcher::~ScopedMessageCatcher() { setMessageHandler(std::move(previous_)); }
 
 }  // namespace zib

@@ -1,13 +1,14 @@
 // Message boxes of the editor.  Every box carries the program's title as its
 // caption; notices and refusals show the information icon, questions the
 // question icon.  All of them go through one handler, so that tests can
-// answer them (and see what would have been shown) without a modal loop.
+// answer them (and see what would have been shown) without a modal loop
+// (editor/controls/message_route.h).
 #pragma once
+
+#include "editor/controls/message_route.h"
 
 #include <QMessageBox>
 #include <QString>
-
-#include <functional>
 
 class QWidget;
 
@@ -24,7 +25,7 @@ struct MessageRequest {
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
 };
 
-using MessageHandler = std::function<QMessageBox::StandardButton(const MessageRequest&)>;
+using MessageHandler = MessageRoute<MessageRequest>::Handler;
 
 // Replaces the handler (an empty one restores the real boxes); returns the
 // previous one.
@@ -40,18 +41,10 @@ bool askYesNo(QWidget* parent, const QString& text);
 
 // For tests: answers every box with `answer` while it lives and keeps what
 // was asked.
-class ScopedMessageCatcher {
+class ScopedMessageCatcher : public MessageCatcher<MessageRequest> {
 public:
-    explicit ScopedMessageCatcher(QMessageBox::StandardButton answer = QMessageBox::Ok);
-    ~ScopedMessageCatcher();
-    ScopedMessageCatcher(const ScopedMessageCatcher&) = delete;
-    ScopedMessageCatcher& operator=(const ScopedMessageCatcher&) = delete;
-
-    const QList<MessageRequest>& requests() const { return requests_; }
-
-private:
-    MessageHandler previous_;
-    QList<MessageRequest> requests_;
+    explicit ScopedMessageCatcher(QMessageBox::StandardButton answer = QMessageBox::Ok) : MessageCatcher(answer) {}
+    const QList<MessageRequest>& requests() const { return caught(); }
 };
 
 }  // namespace zib

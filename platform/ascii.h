@@ -1,7 +1,10 @@
 // Letter case of ASCII names (ini sections and keys, mode names).  Bytes
 // outside A-Z, including those of multi-byte characters, compare as they are.
+// Trimming of text read from files.
 #pragma once
 
+#include <cctype>
+#include <string>
 #include <string_view>
 
 namespace zib {
@@ -16,6 +19,28 @@ constexpr bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b)
         if (asciiLower(a[i]) != asciiLower(b[i]))
             return false;
     return true;
+}
+
+// The text without the blanks (spaces and tabs) at either end.
+inline std::string trimBlanks(std::string_view s)
+{
+    size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t'))
+        ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t'))
+        --e;
+    return std::string(s.substr(b, e - b));
+}
+
+// The text without white space (std::isspace) at either end.
+inline std::string trimSpace(std::string_view s)
+{
+    size_t b = 0, e = s.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b])))
+        ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1])))
+        --e;
+    return std::string(s.substr(b, e - b));
 }
 
 }  // namespace zib

@@ -15,16 +15,6 @@ namespace zib {
 
 namespace {
 
-std::string trim(const std::string& s)
-{
-    size_t b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\t'))
-        ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t'))
-        --e;
-    return s.substr(b, e - b);
-}
-
 // Lines that are not key=value pairs (comments, stray text) are kept as they
 // are and written back; they carry this mark in place of a key.
 constexpr char kRawMark = '\x01';
@@ -46,7 +36,7 @@ std::string oneLine(const std::string& s)
 // optional sign, or hexadecimal with "$" or "0x".
 bool parseInt(const std::string& text, int& out)
 {
-    const std::string s = trim(text);
+    const std::string s = trimBlanks(text);
     if (s.empty())
         return false;
     size_t i = 0;
@@ -129,7 +119,7 @@ void IniFile::parse(const std::string& input)
         size_t end = text.find_first_of("\r\n", pos);
         if (end == std::string::npos)
             end = text.size();
-        const std::string line = trim(text.substr(pos, end - pos));
+        const std::string line = trimBlanks(text.substr(pos, end - pos));
         if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n')
             ++end;
         pos = end + 1;
@@ -137,7 +127,7 @@ void IniFile::parse(const std::string& input)
             continue;
         if (line[0] == '[') {
             const size_t close = line.find(']');
-            sections_.push_back({trim(line.substr(1, close == std::string::npos ? std::string::npos
+            sections_.push_back({trimBlanks(line.substr(1, close == std::string::npos ? std::string::npos
                                                                                : close - 1)),
                                  {}});
             cur = &sections_.back();
@@ -153,7 +143,7 @@ void IniFile::parse(const std::string& input)
         if (line[0] == ';' || eq == std::string::npos || eq == 0)
             cur->entries.push_back({std::string(1, kRawMark) + line, {}});
         else
-            cur->entries.push_back({trim(line.substr(0, eq)), trim(line.substr(eq + 1))});
+            cur->entries.push_back({trimBlanks(line.substr(0, eq)), trimBlanks(line.substr(eq + 1))});
     }
 }
 
@@ -252,9 +242,9 @@ bool IniFile::readBool(const std::string& section, const std::string& key, bool 
 
 void IniFile::writeString(const std::string& section, const std::string& key, const std::string& value)
 {
-    const std::string k = trim(oneLine(key));
-    const std::string v = trim(oneLine(value));
-    const std::string secName = trim(oneLine(section));
+    const std::string k = trimBlanks(oneLine(key));
+    const std::string v = trimBlanks(oneLine(value));
+    const std::string secName = trimBlanks(oneLine(section));
     if (k.empty() || k[0] == ';' || k[0] == '[' || k.find('=') != std::string::npos)
         return;  // not a key that could be read back
     Section* s = find(secName);

@@ -26,9 +26,10 @@ bool isExecutableFile(const std::string& path)
     return ::access(path.c_str(), X_OK) == 0;
 }
 
-// Starts the program with a clean signal state; the child gets the argument
-// list as it is (argv[0] is the path), and no shell sees it.
-pid_t spawn(const std::string& path, const std::vector<std::string>& args)
+// Starts the program with a clean signal state, in workingDir unless that
+// is empty; the child gets the argument list as it is (argv[0] is the path),
+// and no shell sees it.
+pid_t spawn(const std::string& path, const std::vector<std::string>& args, const std::string& workingDir = {})
 {
     if (!isExecutableFile(path))
         return -1;
@@ -39,9 +40,16 @@ pid_t spawn(const std::string& path, const std::vector<std::string>& args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
+    posix_spawn_file_actions_t actions;
     posix_spawnattr_t attr;
-    if (posix_spawnattr_init(&attr) != 0)
+    if (posix_spawn_file_actions_init(&actions) != 0)
         return -1;
+    if (posix_spawnattr_init(&attr) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return -1;
+    }
+    if (!workingDir.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, workingDir.c_str());
     sigset_t none, all;
     sigemptyset(&none);
     sigfillset(&all);
@@ -49,8 +57,9 @@ pid_t spawn(const std::string& path, const std::vector<std::string>& args)
     posix_spawnattr_setsigdefault(&attr, &all);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = -1;
-    const int rc = posix_spawn(&pid, path.c_str(), nullptr, &attr, argv.data(), environ);
+    const int rc = posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
     posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&actions);
     return rc == 0 ? pid : -1;
 }
 
@@ -72,9 +81,10 @@ std::string baseName(const std::string& p)
 
 }  // namespace
 
-long startProgram(const std::string& absolutePath, const std::vector<std::string>& args)
+long startProgram(const std::string& absolutePath, const std::vector<std::string>& args,
+                  const std::string& workingDir)
 {
-    const pid_t pid = spawn(absolutePath, args);
+    const pid_t pid = spawn(absolutePath, args, workingDir);
     if (pid <= 0)
         return -1;
     // Nobody waits for the program; a small thread collects its exit status
@@ -113,11 +123,9 @@ int pollProgram(long pid)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::vector<long> findProcesses(const std::string& exeBaseName)
+std::vector<RunningProcess> userProcesses()
 {
-    std::vector<long> out;
-    if (exeBaseName.empty())
-        return out;
+    std::vector<RunningProcess> out;
     DIR* d = ::opendir("/proc");
     if (!d)
         return out;
@@ -140,10 +148,20 @@ std::vector<long> findProcesses(const std::string& exeBaseName)
         if (exe.size() > sizeof kDeleted - 1 &&
             exe.compare(exe.size() - (sizeof kDeleted - 1), std::string::npos, kDeleted) == 0)
             exe.resize(exe.size() - (sizeof kDeleted - 1));
-        if (baseName(exe) == exeBaseName)
-            out.push_back(pid);
+        out.push_back({pid, std::move(exe)});
     }
     ::closedir(d);
+    return out;
+}
+
+std::vector<long> findProcesses(const std::string& exeBaseName)
+{
+    std::vector<long> out;
+    if (exeBaseName.empty())
+        return out;
+    for (const RunningProcess& p : userProcesses())
+        if (baseName(p.exe) == exeBaseName)
+            out.push_back(p.pid);
     return out;
 }
 

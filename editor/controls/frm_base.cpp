@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QWindow>
 
 namespace zib {
 
@@ -124,29 +123,19 @@ bool FrmBase::eventFilter(QObject* watched, QEvent* event)
         auto* me = static_cast<QMouseEvent*>(event);
         if (me->button() != Qt::LeftButton)
             break;
-        // Let the window system move the window where it can; otherwise
-        // follow the mouse ourselves.
-        if (windowHandle() && windowHandle()->startSystemMove())
-            return true;
-        dragging_ = true;
-        dragOffset_ = me->globalPosition().toPoint() - frameGeometry().topLeft();
+        mover_.begin(me);
         return true;
     }
     case QEvent::MouseMove:
-        if (dragging_) {
-            auto* me = static_cast<QMouseEvent*>(event);
-            move(me->globalPosition().toPoint() - dragOffset_);
+        if (mover_.follow(static_cast<QMouseEvent*>(event)))
             return true;
-        }
         break;
     case QEvent::MouseButtonRelease:
-        if (dragging_) {
-            dragging_ = false;
+        if (mover_.end())
             return true;
-        }
         break;
     case QEvent::MouseButtonDblClick:
-        dragging_ = false;
+        mover_.end();
         if (!btnMaximize_->isHidden())
             btnMaximizeClick();
         return true;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "editor/controls/image_button.h"
+#include "editor/controls/window_mover.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -67,8 +68,7 @@ private:
     ImageButton* btnMaximize_;
     ImageButton* btnClose_;
     QWidget* body_;
-    bool dragging_ = false;
-    QPoint dragOffset_;
+    WindowMover mover_{this};
 };
 
 }  // namespace zib

@@ -1,21 +1,10 @@
 #!/bin/bash
 # Takes a picture of the production dialog under Xvfb.
 #   tools/screenshot/shot_dlg_save_video.sh BUILD_DIR OUT.png [upload]
-set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 build=${1:?build folder}
 out=${2:?output picture}
 mode=${3:-}
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-
-ffmpeg -hide_banner -nostdin -loglevel error -y \
-  -f lavfi -i "testsrc2=size=320x240:rate=30:duration=4" \
-  -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=4" \
-  -c:v mpeg4 -q:v 4 -c:a libmp3lame -ac 2 "$tmp/clip.avi"
-
-# Leaks inside the desktop bus library are none of ours.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
-export XDG_CONFIG_HOME="$tmp/config" XDG_CACHE_HOME="$tmp/cache"
-xvfb-run -a -s "-screen 0 1024x768x24" \
-  "$build/tools/screenshot/zib_shot_dlg_save_video" "$tmp/clip.avi" "$out" $mode
+test_clip 320x240 4 "$tmp/clip.avi"
+on_screen 1024x768 "$build/tools/screenshot/zib_shot_dlg_save_video" "$tmp/clip.avi" "$out" $mode
 echo "saved $out"

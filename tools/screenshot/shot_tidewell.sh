@@ -1,11 +1,7 @@
 #!/bin/bash
 # Takes a picture of the updater's window in the middle of an update under Xvfb.
 #   tools/screenshot/shot_tidewell.sh BUILD_DIR OUT.png
-set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 build=${1:?build folder}
 out=${2:?output picture}
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
-export XDG_CONFIG_HOME="$tmp/config" XDG_CACHE_HOME="$tmp/cache" XDG_DATA_HOME="$tmp/data"
-xvfb-run -a -s "-screen 0 1024x768x24" "$build/tools/screenshot/zib_shot_tidewell" "$tmp/work" "$out"
+on_screen 1024x768 "$build/tools/screenshot/zib_shot_tidewell" "$tmp/work" "$out"

@@ -1,5 +1,7 @@
 #include "updater/core/signature.h"
 
+#include "platform/ascii.h"
+
 #include <sodium.h>
 
 #include <cctype>
@@ -24,21 +26,11 @@ void init()
     });
 }
 
-std::string trimmed(const std::string& s)
-{
-    size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b])))
-        ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1])))
-        --e;
-    return s.substr(b, e - b);
-}
-
 // Base64 text of exactly `want` bytes.
 bool decode(const std::string& text, size_t want, std::vector<unsigned char>& out)
 {
     init();
-    const std::string t = trimmed(text);
+    const std::string t = trimSpace(text);
     if (t.empty() || t.size() > 4 * want)
         return false;
     out.assign(want + 3, 0);

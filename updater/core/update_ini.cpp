@@ -1,5 +1,6 @@
 #include "updater/core/update_ini.h"
 
+#include "platform/ascii.h"
 #include "platform/http.h"
 #include "platform/ini.h"
 #include "updater/core/signature.h"
@@ -18,16 +19,6 @@ constexpr size_t kMaxRecords = 1000;
 constexpr size_t kMaxDescriptionFile = 1 << 20;
 constexpr size_t kVersionChars = 19;
 constexpr size_t kDescriptionBytes = 255;
-
-std::string trim(const std::string& s)
-{
-    size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b])))
-        ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1])))
-        --e;
-    return s.substr(b, e - b);
-}
 
 std::string lower(std::string s)
 {
@@ -117,7 +108,7 @@ bool UpdateIni::LoadFromText(const std::string& text)
 bool UpdateIni::load(const IniFile& ini)
 {
     // COMMON: the folder of the downloads.
-    std::string base = trim(ini.readString("COMMON", "homeurl", ""));
+    std::string base = trimSpace(ini.readString("COMMON", "homeurl", ""));
     if (!base.empty()) {
         if (base.back() != '/')
             base += '/';
@@ -130,9 +121,9 @@ bool UpdateIni::load(const IniFile& ini)
 
     // The file list and each file's section.
     std::vector<FileRecord> added;
-    std::string names = trim(ini.readString(productKey_ + " FILE", "UseFile", ""));
+    std::string names = trimSpace(ini.readString(productKey_ + " FILE", "UseFile", ""));
     while (!names.empty()) {
-        const std::string name = trim(SplitFirst(names, ";"));
+        const std::string name = trimSpace(SplitFirst(names, ";"));
         if (name.empty())
             continue;
         if (!IsSafeFileName(name)) {
@@ -151,7 +142,7 @@ bool UpdateIni::load(const IniFile& ini)
             r.version.clear();  // no version that fits the record: never newer
         r.description = cutAnsi(ini.readString(name, "DESCRIPTION", ""), kDescriptionBytes);
         r.compressed = ini.readString(name, "COMPRESS", "F") == "T";
-        r.sha256 = trim(ini.readString(name, "SHA256", ""));
+        r.sha256 = trimSpace(ini.readString(name, "SHA256", ""));
         if (!r.sha256.empty() && !IsSha256Text(r.sha256)) {
             error_ = "the update description gives a malformed checksum";
             return false;
@@ -171,7 +162,7 @@ std::string UpdateIni::localFileOf(const FileRecord& record) const
 {
     // The main program is checked where it is installed: the product's
     // program, whatever its place in the list.
-    return record.mainProgram ? trim(productProgram_) : systemDir_ + record.name;
+    return record.mainProgram ? trimSpace(productProgram_) : systemDir_ + record.name;
 }
 
 void UpdateIni::checkVersions(std::vector<FileRecord>& records, bool& updateNeeded) const
@@ -193,9 +184,9 @@ bool UpdateIni::BuildUpdateList(std::vector<UpdateFiles>& list) const
         if (!r.needsUpdate)
             continue;
         UpdateFiles f;
-        f.fileName = trim(r.name);
+        f.fileName = trimSpace(r.name);
         f.downloadName = r.compressed ? changeExtension(f.fileName, ".zip") : f.fileName;
-        f.description = trim(r.description);
+        f.description = trimSpace(r.description);
         f.sha256 = r.sha256;
         f.mainProgram = r.mainProgram;
         f.compressed = r.compressed;

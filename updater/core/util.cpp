@@ -2,6 +2,7 @@
 
 #include "platform/folders.h"
 #include "platform/ini.h"
+#include "platform/process.h"
 #include "updater/core/version_note.h"
 
 #include <cctype>
@@ -15,13 +16,8 @@
 #include <csignal>
 #include <thread>
 
-#include <dirent.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace zib::updater {
 
@@ -119,33 +115,10 @@ std::vector<long> FindProgramProcesses(const std::string& programPath)
     const std::string want = realPath(programPath);
     if (want.empty())
         return out;
-    DIR* d = ::opendir("/proc");
-    if (!d)
-        return out;
-    const uid_t me = ::getuid();
     const long self = long(::getpid());
-    while (const dirent* e = ::readdir(d)) {
-        char* end = nullptr;
-        const long pid = std::strtol(e->d_name, &end, 10);
-        if (pid <= 0 || !end || *end != '\0' || pid == self)
-            continue;
-        const std::string dir = std::string("/proc/") + e->d_name;
-        struct stat st {};
-        if (::stat(dir.c_str(), &st) != 0 || st.st_uid != me)
-            continue;
-        char buf[PATH_MAX];
-        const ssize_t n = ::readlink((dir + "/exe").c_str(), buf, sizeof buf - 1);
-        if (n <= 0)
-            continue;  // a kernel thread, another user's process, or one that just ended
-        std::string exe(buf, size_t(n));
-        static const char kDeleted[] = " (deleted)";
-        constexpr size_t kDeletedLen = sizeof kDeleted - 1;
-        if (exe.size() > kDeletedLen && exe.compare(exe.size() - kDeletedLen, kDeletedLen, kDeleted) == 0)
-            exe.resize(exe.size() - kDeletedLen);
-        if (exe == want)
-            out.push_back(pid);
-    }
-    ::closedir(d);
+    for (const RunningProcess& p : userProcesses())
+        if (p.pid != self && p.exe == want)
+            out.push_back(p.pid);
     return out;
 }
 
@@ -185,45 +158,7 @@ bool FileExists(const std::string& path)
 long StartProgramIn(const std::string& program, const std::vector<std::string>& args,
                     const std::string& workingDir)
 {
-    struct stat st {};
-    if (program.empty() || program[0] != '/' || ::stat(program.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        ::access(program.c_str(), X_OK) != 0)
-        return -1;
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attr;
-    if (posix_spawn_file_actions_init(&actions) != 0)
-        return -1;
-    if (posix_spawnattr_init(&attr) != 0) {
-        posix_spawn_file_actions_destroy(&actions);
-        return -1;
-    }
-    if (!workingDir.empty())
-        posix_spawn_file_actions_addchdir_np(&actions, workingDir.c_str());
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
-    posix_spawnattr_destroy(&attr);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        return -1;
-    // Nobody waits for the program; a small thread collects its exit status.
-    std::thread([pid] {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
-    return long(pid);
+    return startProgram(program, args, workingDir);
 }
 
 bool EndProcesses(const std::vector<long>& pids, int timeoutMs)
