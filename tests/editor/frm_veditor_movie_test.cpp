@@ -178,25 +178,10 @@ TEST_F(EditorMovie, CutsRotationAndMusicBecomeWmvAndFlv)
     ASSERT_TRUE(w.model().settings.chosen);
     ASSERT_EQ(w.model().settings.width, 240);
 
-    // Open both clips.
-    {
-        ScopedFileDialogAnswer files({{path("a.mkv"), path("b.mkv")}});
-        click(w.findChild<QPushButton*>("btnOpen"));
-    }
+    // Open both clips; mark and cut 0.50 - 1.50 s of clip a and 1.00 - 2.00 s
+    // of clip b.
+    openAndCut(w, {path("a.mkv"), path("b.mkv")}, {{0, 50, 1, 50}, {1, 0, 2, 0}});
     ASSERT_EQ(w.lvVideoFile()->count(), 2);
-
-    // Mark and cut 0.50 - 1.50 s of clip a and 1.00 - 2.00 s of clip b.
-    auto* player = w.findChild<WndPlayer*>();
-    ASSERT_NE(player, nullptr);
-    struct Range {
-        int row, s, sh, e, eh;
-    };
-    for (const Range& r : {Range{0, 0, 50, 1, 50}, Range{1, 1, 0, 2, 0}}) {
-        w.lvVideoFile()->selectRow(r.row);
-        ASSERT_TRUE(player->active());
-        markRange(player, r.s, r.sh, r.e, r.eh);
-        click(player->btnCut());
-    }
     ScopedMessageCatcher noMessages;
     const Basket& b = w.model().basket;
     ASSERT_EQ(b.count(), 2);
