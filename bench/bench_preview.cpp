@@ -18,8 +18,12 @@
 // more than "decode" exactly when the composition costs no more than
 // decoding the same frames.  Every mode first draws the objects once on a
 // blank frame (fonts and glyphs loaded), as the dialog does when it opens.
+//
+// With --plain or --avx2 first, the pixel loops run as on a processor
+// without vector units or with AVX2 but no AVX-512.
 #include "av/zibav.h"
 #include "engine/cut_info.h"
+#include "engine/effects/byte_tables.h"
 #include "engine/objects/obj_balloon.h"
 #include "engine/objects/obj_filter.h"
 #include "engine/objects/obj_text.h"
@@ -49,6 +53,13 @@ double cpuSeconds()
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
+    if (argc >= 2 && (std::strcmp(argv[1], "--plain") == 0 || std::strcmp(argv[1], "--avx2") == 0)) {
+        const VectorLoops limit = argv[1][2] == 'p' ? VectorLoops::Plain : VectorLoops::Avx2;
+        SetByteTablesLoopsLimit(limit);
+        setBlendRunsLoopsLimit(limit);
+        ++argv;
+        --argc;
+    }
     const char* only = nullptr;
     if (argc >= 3 && std::strcmp(argv[1], "--pass") == 0) {
         only = argv[2];
@@ -56,7 +67,7 @@ int main(int argc, char** argv)
         argc -= 2;
     }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s [--pass subtitles|balloons|filter|all|decode] CLIP BALLOON.ztxt\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--plain|--avx2] [--pass subtitles|balloons|filter|all|decode] CLIP BALLOON.ztxt\n", argv[0]);
         return 2;
     }
     CutInfo cut;

@@ -16,4 +16,13 @@ QPushButton* makeCancelButton(QDialog* d);
 // Fixes the size and centres the dialog on its owner (or the screen).
 void finishDialog(QDialog* d, int width, int height);
 
+// The control, named, at its place in its parent.
+template <class Control>
+Control* placed(Control* c, const char* name, int x, int y, int width, int height)
+{
+    c->setObjectName(name);
+    c->setGeometry(x, y, width, height);
+    return c;
+}
+
 }  // namespace zib::capture

@@ -12,9 +12,7 @@ DlgChooseFormat::DlgChooseFormat(const QString& title, const QStringList& format
 {
     setUpDialog(this);
     setWindowTitle(title);
-    lstFormats = new QListWidget(this);
-    lstFormats->setObjectName("lstFormats");
-    lstFormats->setGeometry(12, 12, 296, 180);
+    lstFormats = placed(new QListWidget(this), "lstFormats", 12, 12, 296, 180);
     lstFormats->addItems(formats);
     if (current >= 0 && current < formats.size())
         lstFormats->setCurrentRow(current);

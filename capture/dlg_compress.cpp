@@ -15,25 +15,13 @@ DlgCompress::DlgCompress(QWidget* parent) : QDialog(parent)
     setUpDialog(this);
     setWindowTitle(caption(u"압축설정"));
 
-    lblVCFormat = new QLabel(caption(u"비디오 압축형식"), this);
-    lblVCFormat->setObjectName("lblVCFormat");
-    lblVCFormat->setGeometry(12, 10, 150, 16);
-    chkNotVComp = new QCheckBox(caption(u"사용안함"), this);
-    chkNotVComp->setObjectName("chkNotVComp");
-    chkNotVComp->setGeometry(200, 8, 110, 20);
-    lstVideoComp = new QListWidget(this);
-    lstVideoComp->setObjectName("lstVideoComp");
-    lstVideoComp->setGeometry(12, 30, 296, 96);
+    lblVCFormat = placed(new QLabel(caption(u"비디오 압축형식"), this), "lblVCFormat", 12, 10, 150, 16);
+    chkNotVComp = placed(new QCheckBox(caption(u"사용안함"), this), "chkNotVComp", 200, 8, 110, 20);
+    lstVideoComp = placed(new QListWidget(this), "lstVideoComp", 12, 30, 296, 96);
 
-    lblACFormat = new QLabel(caption(u"오디오 압축형식"), this);
-    lblACFormat->setObjectName("lblACFormat");
-    lblACFormat->setGeometry(12, 138, 150, 16);
-    chkNotAComp = new QCheckBox(caption(u"사용안함"), this);
-    chkNotAComp->setObjectName("chkNotAComp");
-    chkNotAComp->setGeometry(200, 136, 110, 20);
-    lstAudioComp = new QListWidget(this);
-    lstAudioComp->setObjectName("lstAudioComp");
-    lstAudioComp->setGeometry(12, 158, 296, 96);
+    lblACFormat = placed(new QLabel(caption(u"오디오 압축형식"), this), "lblACFormat", 12, 138, 150, 16);
+    chkNotAComp = placed(new QCheckBox(caption(u"사용안함"), this), "chkNotAComp", 200, 136, 110, 20);
+    lstAudioComp = placed(new QListWidget(this), "lstAudioComp", 12, 158, 296, 96);
 
     btnOK = makeOkButton(this);
     btnOK->setGeometry(148, 266, 76, 24);

@@ -26,13 +26,9 @@ DlgSaveFolder::DlgSaveFolder(QWidget* parent) : QDialog(parent)
 {
     setUpDialog(this);
     setWindowTitle(caption(u"저장폴더 설정"));
-    lblVideoFolder = new QLabel(caption(u"동영상 저장폴더"), this);
-    lblVideoFolder->setObjectName("lblVideoFolder");
-    lblVideoFolder->setGeometry(12, 10, 200, 16);
+    lblVideoFolder = placed(new QLabel(caption(u"동영상 저장폴더"), this), "lblVideoFolder", 12, 10, 200, 16);
     edtVideoFolder = browseEdit(this, "edtVideoFolder", 30);
-    lblPhotoFolder = new QLabel(caption(u"정지사진 저장폴더"), this);
-    lblPhotoFolder->setObjectName("lblPhotoFolder");
-    lblPhotoFolder->setGeometry(12, 64, 200, 16);
+    lblPhotoFolder = placed(new QLabel(caption(u"정지사진 저장폴더"), this), "lblPhotoFolder", 12, 64, 200, 16);
     edtSnapshotFolder = browseEdit(this, "edtSnapshotFolder", 84);
     for (QLineEdit* e : {edtVideoFolder, edtSnapshotFolder}) {
         auto* b = new QToolButton(this);

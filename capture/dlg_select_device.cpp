@@ -14,22 +14,12 @@ DlgSelectDevice::DlgSelectDevice(QWidget* parent) : QDialog(parent)
 {
     setUpDialog(this);
     setWindowTitle(caption(u"장치선택"));
-    pnlDevices = new QFrame(this);
-    pnlDevices->setObjectName("pnlDevices");
+    pnlDevices = placed(new QFrame(this), "pnlDevices", 8, 8, 344, 92);
     pnlDevices->setFrameShape(QFrame::StyledPanel);
-    pnlDevices->setGeometry(8, 8, 344, 92);
-    lblVideoDevice = new QLabel(caption(u"비디오 장치"), pnlDevices);
-    lblVideoDevice->setObjectName("lblVideoDevice");
-    lblVideoDevice->setGeometry(10, 14, 80, 22);
-    cbVideoDevice = new QComboBox(pnlDevices);
-    cbVideoDevice->setObjectName("cbVideoDevice");
-    cbVideoDevice->setGeometry(94, 14, 240, 22);
-    lblAudioDevice = new QLabel(caption(u"오디오 장치"), pnlDevices);
-    lblAudioDevice->setObjectName("lblAudioDevice");
-    lblAudioDevice->setGeometry(10, 54, 80, 22);
-    cbAudioDevice = new QComboBox(pnlDevices);
-    cbAudioDevice->setObjectName("cbAudioDevice");
-    cbAudioDevice->setGeometry(94, 54, 240, 22);
+    lblVideoDevice = placed(new QLabel(caption(u"비디오 장치"), pnlDevices), "lblVideoDevice", 10, 14, 80, 22);
+    cbVideoDevice = placed(new QComboBox(pnlDevices), "cbVideoDevice", 94, 14, 240, 22);
+    lblAudioDevice = placed(new QLabel(caption(u"오디오 장치"), pnlDevices), "lblAudioDevice", 10, 54, 80, 22);
+    cbAudioDevice = placed(new QComboBox(pnlDevices), "cbAudioDevice", 94, 54, 240, 22);
 
     btnOK = makeOkButton(this);
     btnOK->setGeometry(192, 110, 76, 24);

@@ -25,27 +25,31 @@ namespace zib {
 //     like a colour whose source value is 255 (no rounding tie can occur);
 //   a = 0 and a = 255 give blendPixel's shortcuts by themselves.
 // Blocks whose source alpha or coverage is 0 throughout are passed over.
-// Elsewhere the pixels go through blendPixel one by one.
+// With AVX2 the same runs four pixels at a time; elsewhere the pixels go
+// through blendPixel one by one.
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define ZIB_BLEND_WIDE 1
 #define ZIB_BLEND_TARGET __attribute__((target("avx512f,avx512bw,avx512vl")))
+#define ZIB_BLEND_AVX2 __attribute__((target("avx2")))
 #endif
 
 namespace {
 
-std::atomic<bool> g_blendAllowed{true};
+std::atomic<VectorLoops> g_blendLimit{VectorLoops::Avx512};
 
 #ifdef ZIB_BLEND_WIDE
 
-bool processorBlendsWide()
+VectorLoops processorBlends()
 {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512vl");
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vl"))
+        return VectorLoops::Avx512;
+    return __builtin_cpu_supports("avx2") ? VectorLoops::Avx2 : VectorLoops::Plain;
 }
 
-const bool g_blendWide = processorBlendsWide();
+const VectorLoops g_blendProcessor = processorBlends();
 
 // The masked forms with a full mask are the plain instructions; they keep
 // GCC 12 from warning about the plain intrinsics' undefined merge value.
@@ -118,7 +122,80 @@ ZIB_BLEND_TARGET void blendCoverageRunWide(Color32* dst, const uint8_t* coverage
     }
 }
 
-bool blendWide() { return g_blendWide && g_blendAllowed.load(std::memory_order_relaxed); }
+// ---- the same on AVX2: four pixels in sixteen 16-bit lanes
+
+ZIB_BLEND_AVX2 inline __m256i div255Words4(__m256i v)
+{
+    const __m256i t = _mm256_add_epi16(v, _mm256_set1_epi16(127));
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(t, _mm256_set1_epi16(1)), _mm256_srli_epi16(t, 8)), 8);
+}
+
+ZIB_BLEND_AVX2 inline __m256i mixWords4(__m256i s, __m256i d, __m256i a)
+{
+    const __m256i hi = _mm256_max_epu16(s, d);
+    const __m256i q = div255Words4(_mm256_mullo_epi16(_mm256_sub_epi16(hi, _mm256_min_epu16(s, d)), a));
+    const __m256i up = _mm256_cmpeq_epi16(hi, s);  // s >= d
+    return _mm256_blendv_epi8(_mm256_sub_epi16(d, q), _mm256_add_epi16(d, q), up);
+}
+
+// Sixteen words back to four pixels.
+ZIB_BLEND_AVX2 inline __m128i packWords4(__m256i w)
+{
+    return _mm_packus_epi16(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1));
+}
+
+ZIB_BLEND_AVX2 void blendRunAvx2(Color32* dst, const Color32* src, size_t n, int master)
+{
+    const __m256i m = _mm256_set1_epi16(int16_t(master));
+    const __m256i full = _mm256_set1_epi16(255);
+    const __m128i alphaBytes = _mm_set1_epi32(int(0xFF000000u));
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i s4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        if (_mm_testz_si128(s4, alphaBytes))
+            continue;  // every source alpha 0
+        const __m256i s = _mm256_cvtepu8_epi16(s4);
+        const __m256i d = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i)));
+        const __m256i a0 = div255Words4(_mm256_mullo_epi16(s, m));
+        const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(a0, 0xFF), 0xFF);
+        const __m256i out = mixWords4(_mm256_blend_epi16(s, full, 0x88), d, a);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), packWords4(out));
+    }
+    for (; i < n; ++i)
+        dst[i] = blendPixel(src[i], dst[i], master);
+}
+
+ZIB_BLEND_AVX2 void blendCoverageRunAvx2(Color32* dst, const uint8_t* coverage, size_t n, Color32 colour)
+{
+    const __m256i s = _mm256_blend_epi16(_mm256_cvtepu8_epi16(_mm_set1_epi32(int(colour))), _mm256_set1_epi16(255), 0x88);
+    const __m256i alpha = _mm256_set1_epi16(int16_t(colour >> 24));
+    // Each of four coverage bytes into its pixel's four bytes.
+    const __m128i spread = _mm_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint32_t c4 = 0;
+        std::memcpy(&c4, coverage + i, 4);
+        if (c4 == 0)
+            continue;  // no ink here
+        const __m256i d = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i)));
+        const __m256i cw = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(_mm_cvtsi32_si128(int(c4)), spread));
+        const __m256i a = div255Words4(_mm256_mullo_epi16(cw, alpha));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), packWords4(mixWords4(s, d, a)));
+    }
+    for (; i < n; ++i)
+        if (coverage[i] != 0)
+            dst[i] = blendPixel(colour, dst[i], coverage[i]);
+}
+
+VectorLoops blendLoops()
+{
+    const VectorLoops limit = g_blendLimit.load(std::memory_order_relaxed);
+    return limit < g_blendProcessor ? limit : g_blendProcessor;
+}
+
+#else
+
+VectorLoops blendLoops() { return VectorLoops::Plain; }
 
 #endif
 
@@ -127,8 +204,13 @@ bool blendWide() { return g_blendWide && g_blendAllowed.load(std::memory_order_r
 void blendRun(Color32* dst, const Color32* src, size_t n, int master)
 {
 #ifdef ZIB_BLEND_WIDE
-    if (blendWide()) {
+    const VectorLoops use = blendLoops();
+    if (use == VectorLoops::Avx512) {
         blendRunWide(dst, src, n, master);
+        return;
+    }
+    if (use == VectorLoops::Avx2) {
+        blendRunAvx2(dst, src, n, master);
         return;
     }
 #endif
@@ -139,8 +221,13 @@ void blendRun(Color32* dst, const Color32* src, size_t n, int master)
 void blendCoverageRun(Color32* dst, const uint8_t* coverage, size_t n, Color32 colour)
 {
 #ifdef ZIB_BLEND_WIDE
-    if (blendWide()) {
+    const VectorLoops use = blendLoops();
+    if (use == VectorLoops::Avx512) {
         blendCoverageRunWide(dst, coverage, n, colour);
+        return;
+    }
+    if (use == VectorLoops::Avx2) {
+        blendCoverageRunAvx2(dst, coverage, n, colour);
         return;
     }
 #endif
@@ -149,16 +236,9 @@ void blendCoverageRun(Color32* dst, const uint8_t* coverage, size_t n, Color32 c
             dst[i] = blendPixel(colour, dst[i], coverage[i]);
 }
 
-bool blendRunsVectorised()
-{
-#ifdef ZIB_BLEND_WIDE
-    return blendWide();
-#else
-    return false;
-#endif
-}
+VectorLoops blendRunsLoops() { return blendLoops(); }
 
-void setBlendRunsVectorAllowed(bool allowed) { g_blendAllowed.store(allowed, std::memory_order_relaxed); }
+void setBlendRunsLoopsLimit(VectorLoops limit) { g_blendLimit.store(limit, std::memory_order_relaxed); }
 
 Bitmap32::Bitmap32(int width, int height, Color32 fill)
 {

@@ -86,13 +86,17 @@ inline Color32 blendPixel(Color32 src, Color32 dst, int masterAlpha = 255)
 //                     (coverage 0 leaves the pixel as it is)
 void blendRun(Color32* dst, const Color32* src, size_t n, int master);
 void blendCoverageRun(Color32* dst, const uint8_t* coverage, size_t n, Color32 colour);
-// Whether the runs are blended on the vector units (the processor has them
-// and they are allowed).
-bool blendRunsVectorised();
-// Turns the vector path off or back on (where the processor has it), so that
-// tests can compare both paths on one machine.  Not for use while another
-// thread blends.
-void setBlendRunsVectorAllowed(bool allowed);
+
+// The widths of the pixel loops that have vector forms: each is chosen when
+// the program starts, by what the processor has.
+enum class VectorLoops { Plain, Avx2, Avx512 };
+
+// The loops the blending runs use (what the processor has, within the limit).
+VectorLoops blendRunsLoops();
+// The widest loops the blending runs may use (at first: all), so that tests
+// can compare every path on one machine.  Not for use while another thread
+// blends.
+void setBlendRunsLoopsLimit(VectorLoops limit);
 
 enum class DrawMode { Opaque, Blend };
 

@@ -130,8 +130,7 @@ void DlgDecoContents::buildControls()
     pal.setColor(QPalette::WindowText, QColor(90, 90, 90));
     help->setPalette(pal);
 
-    auto* btnOk = makePushButton(b, "btnOk", QStringLiteral("확인"));
-    btnOk->move(kBodyWidth - 12 - btnOk->width(), kBodyHeight - 12 - btnOk->height());
+    ImageButton* btnOk = addOkButton();
     connect(btnOk, &ImageButton::clicked, this, &DlgDecoContents::btnOkClick);
 }
 

@@ -184,8 +184,7 @@ void DlgFrameFilter::buildControls()
                  QStringLiteral("2. 마우스로 초록색 버튼을 움직여 편집효과 적용구간을 선택한 후  \"노란색\" 버튼을 "
                                 "조정해 화면위치를 탐색할 수 있습니다."),
                  QRect(221, 614, 615, 16));
-    auto* btnOk = makePushButton(b, "btnOk", QStringLiteral("확인"));
-    btnOk->move(952 - 12 - btnOk->width(), 639 - 12 - btnOk->height());
+    ImageButton* btnOk = addOkButton();
 
     connect(btnAdd, &ImageButton::clicked, this, &DlgFrameFilter::btnAddFilterClick);
     connect(btnDel, &ImageButton::clicked, this, &DlgFrameFilter::btnDelFilterClick);

@@ -271,6 +271,13 @@ void DlgObjBase::addInfoLines(const QString& first, const QRect& firstPlace, con
     }
 }
 
+ImageButton* DlgObjBase::addOkButton()
+{
+    ImageButton* ok = makePushButton(body(), "btnOk", QStringLiteral("확인"));
+    ok->move(body()->width() - 12 - ok->width(), body()->height() - 12 - ok->height());
+    return ok;
+}
+
 // ---- gauge --------------------------------------------------------------------------------
 
 int DlgObjBase::TimeToX(int64_t t) const

@@ -158,6 +158,8 @@ protected:
     // The two help lines of a form, lblInfo1 and lblInfo2, in a smaller grey
     // face on the body.
     void addInfoLines(const QString& first, const QRect& firstPlace, const QString& second, const QRect& secondPlace);
+    // The "확인" button (btnOk) in the lower right corner of the body.
+    ImageButton* addOkButton();
     // Hook for the span entry dialog before it is shown (its texts).
     virtual void prepareTimeRange(DlgTimeRange& dlg);
     // Marker drags; subclasses add to the release (calling the base first).

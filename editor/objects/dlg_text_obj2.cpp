@@ -138,8 +138,7 @@ void DlgTextObj2::buildControls()
                  QStringLiteral("2. 화면에서 마우스로 자막을 선택한 후 외곽 점선크기를 조절해 글자크기를 "
                                 "변경하거나 자막상자를 움직여 자막위치를 변경할 수 있습니다."),
                  QRect(221, 608, 615, 16));
-    auto* btnOk = makePushButton(b, "btnOk", QStringLiteral("확인"));
-    btnOk->move(952 - 12 - btnOk->width(), 633 - 12 - btnOk->height());
+    ImageButton* btnOk = addOkButton();
 
     connect(btnAdd, &ImageButton::clicked, this, &DlgTextObj2::btnAddClick);
     connect(btnDelete, &ImageButton::clicked, this, &DlgTextObj2::btnDeleteClick);

@@ -7,13 +7,14 @@
 #include <immintrin.h>
 #define ZIB_BYTE_TABLES_WIDE 1
 #define ZIB_VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+#define ZIB_GATHER __attribute__((target("avx2")))
 #endif
 
 namespace zib {
 
 namespace {
 
-std::atomic<bool> g_allowed{true};
+std::atomic<VectorLoops> g_limit{VectorLoops::Avx512};
 
 // ---- plain loops ---------------------------------------------------------------
 
@@ -56,14 +57,16 @@ void mapChannelSumPlain(Color32* p, size_t n, const uint8_t* red, const uint8_t*
 
 #ifdef ZIB_BYTE_TABLES_WIDE
 
-bool processorHasWidePath()
+VectorLoops processorLoops()
 {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512vbmi");
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vbmi"))
+        return VectorLoops::Avx512;
+    return __builtin_cpu_supports("avx2") ? VectorLoops::Avx2 : VectorLoops::Plain;
 }
 
-const bool g_wide = processorHasWidePath();
+const VectorLoops g_processor = processorLoops();
 
 // Bytes 0, 1 and 2 of every pixel: blue, green, red (byte 3 is alpha).
 constexpr __mmask64 kBlue = 0x1111111111111111ull;
@@ -212,11 +215,108 @@ ZIB_VBMI void mapChannelSumWide(Color32* p, size_t n, const uint8_t* red, const 
     mapRun(s, p, p, n);
 }
 
-bool wide() { return g_wide && g_allowed.load(std::memory_order_relaxed); }
+// ---- AVX2: a gather per channel ------------------------------------------------
+//
+// A table is gathered from as 32-bit words at byte offsets: the word at
+// entry i holds the entry in its low byte, and the table has three bytes of
+// room after its end so that no read leaves it.
+
+struct GatherTable {
+    uint8_t bytes[256 + 4] = {};
+    explicit GatherTable(const uint8_t* t) { std::memcpy(bytes, t, 256); }
+};
+
+ZIB_GATHER inline __m256i lookUp8(const GatherTable& t, __m256i idx)
+{
+    return _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(t.bytes), idx, 1),
+                            _mm256_set1_epi32(0xFF));
+}
+
+// The red, green and blue of eight pixels, each 0..255 in its own word.
+struct Channels8 {
+    __m256i r, g, b;
+};
+
+ZIB_GATHER inline Channels8 split8(__m256i v)
+{
+    const __m256i ff = _mm256_set1_epi32(0xFF);
+    return {_mm256_and_si256(_mm256_srli_epi32(v, 16), ff), _mm256_and_si256(_mm256_srli_epi32(v, 8), ff),
+            _mm256_and_si256(v, ff)};
+}
+
+ZIB_GATHER inline Channels8 lookUp8(const GatherTable& r, const GatherTable& g, const GatherTable& b, const Channels8& c)
+{
+    return {lookUp8(r, c.r), lookUp8(g, c.g), lookUp8(b, c.b)};
+}
+
+ZIB_GATHER inline __m256i join8(const Channels8& c)
+{
+    return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(c.r, 16), _mm256_slli_epi32(c.g, 8)), c.b);
+}
+
+ZIB_GATHER void mapChannelsAvx2(Color32* dst, const Color32* src, size_t n, const uint8_t* red,
+                                const uint8_t* green, const uint8_t* blue, bool opaque)
+{
+    const GatherTable r(red), g(green), b(blue);
+    const __m256i keep = _mm256_set1_epi32(opaque ? 0 : int(0xFF000000u));
+    const __m256i set = _mm256_set1_epi32(opaque ? int(0xFF000000u) : 0);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        const __m256i c = join8(lookUp8(r, g, b, split8(v)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
+                            _mm256_or_si256(c, _mm256_or_si256(_mm256_and_si256(v, keep), set)));
+    }
+    mapChannelsPlain(dst + i, src + i, n - i, red, green, blue, opaque);
+}
+
+ZIB_GATHER void mapGreyAvx2(Color32* p, size_t n, const uint8_t* preR, const uint8_t* preG, const uint8_t* preB,
+                            const uint8_t* postR, const uint8_t* postG, const uint8_t* postB)
+{
+    const bool pre = preR != nullptr;
+    const GatherTable ar(pre ? preR : postR), ag(pre ? preG : postG), ab(pre ? preB : postB);
+    const GatherTable zr(postR), zg(postG), zb(postB);
+    const __m256i wr = _mm256_set1_epi32(61), wg = _mm256_set1_epi32(174), wb = _mm256_set1_epi32(21);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        Channels8 c = split8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)));
+        if (pre)
+            c = lookUp8(ar, ag, ab, c);
+        const __m256i y = _mm256_srli_epi32(
+            _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(c.r, wr), _mm256_mullo_epi32(c.g, wg)),
+                             _mm256_mullo_epi32(c.b, wb)),
+            8);
+        const __m256i out = join8(lookUp8(zr, zg, zb, Channels8{y, y, y}));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i), _mm256_or_si256(out, _mm256_set1_epi32(int(0xFF000000u))));
+    }
+    mapGreyPlain(p + i, n - i, preR, preG, preB, postR, postG, postB);
+}
+
+ZIB_GATHER void mapChannelSumAvx2(Color32* p, size_t n, const uint8_t* red, const uint8_t* green,
+                                  const uint8_t* blue, int32_t limit)
+{
+    const GatherTable r(red), g(green), b(blue);
+    const __m256i lim = _mm256_set1_epi32(limit);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const Channels8 c = lookUp8(r, g, b, split8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i))));
+        const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(c.r, c.g), c.b);
+        // White (all ones) above the limit, else opaque black.
+        const __m256i above = _mm256_cmpgt_epi32(sum, lim);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i), _mm256_or_si256(above, _mm256_set1_epi32(int(0xFF000000u))));
+    }
+    mapChannelSumPlain(p + i, n - i, red, green, blue, limit);
+}
+
+VectorLoops loops()
+{
+    const VectorLoops limit = g_limit.load(std::memory_order_relaxed);
+    return limit < g_processor ? limit : g_processor;
+}
 
 #else
 
-bool wide() { return false; }
+VectorLoops loops() { return VectorLoops::Plain; }
 
 #endif
 
@@ -226,8 +326,13 @@ void MapChannels(Color32* dst, const Color32* src, size_t n, const uint8_t* red,
                  const uint8_t* blue, bool opaque)
 {
 #ifdef ZIB_BYTE_TABLES_WIDE
-    if (wide()) {
+    const VectorLoops use = loops();
+    if (use == VectorLoops::Avx512) {
         mapChannelsWide(dst, src, n, red, green, blue, opaque);
+        return;
+    }
+    if (use == VectorLoops::Avx2) {
+        mapChannelsAvx2(dst, src, n, red, green, blue, opaque);
         return;
     }
 #endif
@@ -238,8 +343,13 @@ void MapGrey(Color32* p, size_t n, const uint8_t* preRed, const uint8_t* preGree
              const uint8_t* postRed, const uint8_t* postGreen, const uint8_t* postBlue)
 {
 #ifdef ZIB_BYTE_TABLES_WIDE
-    if (wide()) {
+    const VectorLoops use = loops();
+    if (use == VectorLoops::Avx512) {
         mapGreyWide(p, n, preRed, preGreen, preBlue, postRed, postGreen, postBlue);
+        return;
+    }
+    if (use == VectorLoops::Avx2) {
+        mapGreyAvx2(p, n, preRed, preGreen, preBlue, postRed, postGreen, postBlue);
         return;
     }
 #endif
@@ -250,16 +360,21 @@ void MapChannelSum(Color32* p, size_t n, const uint8_t* red, const uint8_t* gree
                    int32_t limit)
 {
 #ifdef ZIB_BYTE_TABLES_WIDE
-    if (wide()) {
+    const VectorLoops use = loops();
+    if (use == VectorLoops::Avx512) {
         mapChannelSumWide(p, n, red, green, blue, limit);
+        return;
+    }
+    if (use == VectorLoops::Avx2) {
+        mapChannelSumAvx2(p, n, red, green, blue, limit);
         return;
     }
 #endif
     mapChannelSumPlain(p, n, red, green, blue, limit);
 }
 
-bool ByteTablesVectorised() { return wide(); }
+VectorLoops ByteTablesLoops() { return loops(); }
 
-void SetByteTablesVectorAllowed(bool allowed) { g_allowed.store(allowed, std::memory_order_relaxed); }
+void SetByteTablesLoopsLimit(VectorLoops limit) { g_limit.store(limit, std::memory_order_relaxed); }
 
 }  // namespace zib

@@ -2,8 +2,9 @@
 //
 // These are the inner loops of the point filters (tone tables, grey,
 // two levels).  On processors with AVX-512 VBMI a table look-up runs on 64
-// bytes at a time (two byte permutes over the table's four 64-byte quarters);
-// elsewhere a plain loop does the same.  Both give exactly the same pixels:
+// bytes at a time (two byte permutes over the table's four 64-byte quarters),
+// on processors with AVX2 eight pixels at a time (one gather per channel),
+// elsewhere a plain loop does the same.  All give exactly the same pixels:
 // every result is a table entry or an integer sum, never a rounding of its
 // own.
 #pragma once
@@ -31,11 +32,11 @@ void MapGrey(Color32* p, size_t n, const uint8_t* preRed, const uint8_t* preGree
 void MapChannelSum(Color32* p, size_t n, const uint8_t* red, const uint8_t* green, const uint8_t* blue,
                    int32_t limit);
 
-// Whether the wide path runs (the processor has it and it is allowed).
-bool ByteTablesVectorised();
-// Turns the wide path off or back on (where the processor has it), so that
-// tests can compare both paths on one machine.  Not for use while another
-// thread maps pixels.
-void SetByteTablesVectorAllowed(bool allowed);
+// The loops in use: AVX-512 VBMI byte permutes, AVX2 gathers or plain
+// (what the processor has, within the limit).
+VectorLoops ByteTablesLoops();
+// The widest loops allowed (at first: all), so that tests can compare every
+// path on one machine.  Not for use while another thread maps pixels.
+void SetByteTablesLoopsLimit(VectorLoops limit);
 
 }  // namespace zib

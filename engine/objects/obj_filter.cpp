@@ -221,10 +221,10 @@ private:
 };
 
 // Work units of a row of w pixels in a pass of the byte tables alone: on the
-// wide loops a pixel costs a small part of what the other passes spend on
+// vector loops a pixel costs a small part of what the other passes spend on
 // one, so a frame of preview size stays on the calling thread instead of
 // paying for the hand-over to the workers.
-int64_t tablePassUnits(int w) { return ByteTablesVectorised() ? std::max(1, w / 8) : w; }
+int64_t tablePassUnits(int w) { return ByteTablesLoops() != VectorLoops::Plain ? std::max(1, w / 8) : w; }
 
 void flush(Bitmap32& bmp, PointOps& ops)
 {

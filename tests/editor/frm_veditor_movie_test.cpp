@@ -91,22 +91,33 @@ void click(QWidget* w)
     QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(w->width() / 2, w->height() / 2));
 }
 
+// Presses `button` and works the dialog it opens with `steps`; OK closes it.
+// The number of dialogs shown.
+template <class Dialog>
+int throughDialog(QWidget* button, const std::function<void(Dialog&)>& steps)
+{
+    ScopedModalAnswer answer([&](QDialog& d) {
+        auto& dlg = dynamic_cast<Dialog&>(d);
+        steps(dlg);
+        dlg.btnOkClick();
+        return dlg.result();
+    });
+    click(button);
+    return answer.shown();
+}
+
 // Types a range into the player's exact range dialog: minutes, seconds and
 // hundredths of its start and end.
 void markRange(WndPlayer* player, int startSeconds, int startHundredths, int endSeconds, int endHundredths)
 {
-    ScopedModalAnswer answer([&](QDialog& d) {
-        auto& dlg = dynamic_cast<DlgTimeRange&>(d);
+    const int shown = throughDialog<DlgTimeRange>(player->findChild<QWidget*>("ImageButton6"), [&](DlgTimeRange& dlg) {
         const std::pair<const char*, int> fields[] = {{"edtSTm1", 0},          {"edtSTm2", startSeconds},
                                                       {"edtSTm3", startHundredths}, {"edtETm1", 0},
                                                       {"edtETm2", endSeconds}, {"edtETm3", endHundredths}};
         for (const auto& [name, value] : fields)
             dlg.findChild<QLineEdit*>(name)->setText(QString::number(value));
-        dlg.btnOkClick();
-        return dlg.result();
     });
-    click(player->findChild<QWidget*>("ImageButton6"));
-    EXPECT_EQ(answer.shown(), 1);
+    EXPECT_EQ(shown, 1);
 }
 
 // Saves through the save button into `file` and lets the production dialog
@@ -124,6 +135,31 @@ QString saveMovie(FrmVEditor& w, const QString& file)
     return messages.requests().isEmpty() ? QString() : messages.requests().back().text;
 }
 
+void chooseSmallSettings(FrmVEditor& w)
+{
+    throughDialog<DlgSetup>(w.findChild<QPushButton*>("btnSetup"), [](DlgSetup& dlg) {
+        dlg.sizeButton(0)->click();  // 240 x 160
+        dlg.rbWMV()->click();
+    });
+}
+
+// Opens the clips and cuts one range of each (seconds and hundredths).
+void openAndCut(FrmVEditor& w, const QStringList& clips, const std::vector<std::array<int, 4>>& ranges)
+{
+    {
+        ScopedFileDialogAnswer files({clips});
+        click(w.findChild<QPushButton*>("btnOpen"));
+    }
+    auto* player = w.findChild<WndPlayer*>();
+    ASSERT_NE(player, nullptr);
+    for (size_t i = 0; i < ranges.size(); ++i) {
+        w.lvVideoFile()->selectRow(int(i));
+        ASSERT_TRUE(player->active());
+        markRange(player, ranges[i][0], ranges[i][1], ranges[i][2], ranges[i][3]);
+        click(player->btnCut());
+    }
+}
+
 }  // namespace
 
 TEST_F(EditorMovie, CutsRotationAndMusicBecomeWmvAndFlv)
@@ -138,38 +174,14 @@ TEST_F(EditorMovie, CutsRotationAndMusicBecomeWmvAndFlv)
     QCoreApplication::processEvents();
 
     // Settings: 240 x 160, WMV.
-    {
-        ScopedModalAnswer answer([](QDialog& d) {
-            auto& dlg = dynamic_cast<DlgSetup&>(d);
-            dlg.sizeButton(0)->click();
-            dlg.rbWMV()->click();
-            dlg.btnOkClick();
-            return dlg.result();
-        });
-        click(w.findChild<QPushButton*>("btnSetup"));
-    }
+    chooseSmallSettings(w);
     ASSERT_TRUE(w.model().settings.chosen);
     ASSERT_EQ(w.model().settings.width, 240);
 
-    // Open both clips.
-    {
-        ScopedFileDialogAnswer files({{path("a.mkv"), path("b.mkv")}});
-        click(w.findChild<QPushButton*>("btnOpen"));
-    }
+    // Open both clips; mark and cut 0.50 - 1.50 s of clip a and 1.00 - 2.00 s
+    // of clip b.
+    openAndCut(w, {path("a.mkv"), path("b.mkv")}, {{0, 50, 1, 50}, {1, 0, 2, 0}});
     ASSERT_EQ(w.lvVideoFile()->count(), 2);
-
-    // Mark and cut 0.50 - 1.50 s of clip a and 1.00 - 2.00 s of clip b.
-    auto* player = w.findChild<WndPlayer*>();
-    ASSERT_NE(player, nullptr);
-    struct Range {
-        int row, s, sh, e, eh;
-    };
-    for (const Range& r : {Range{0, 0, 50, 1, 50}, Range{1, 1, 0, 2, 0}}) {
-        w.lvVideoFile()->selectRow(r.row);
-        ASSERT_TRUE(player->active());
-        markRange(player, r.s, r.sh, r.e, r.eh);
-        click(player->btnCut());
-    }
     ScopedMessageCatcher noMessages;
     const Basket& b = w.model().basket;
     ASSERT_EQ(b.count(), 2);
@@ -181,28 +193,15 @@ TEST_F(EditorMovie, CutsRotationAndMusicBecomeWmvAndFlv)
     EXPECT_EQ(b.at(1)->end, 2 * kSecond);
 
     // Turn the first cut 90 degrees to the left.
-    {
-        ScopedModalAnswer answer([](QDialog& d) {
-            auto& dlg = dynamic_cast<DlgRotate&>(d);
-            dlg.rotationButton(1)->click();
-            dlg.btnOkClick();
-            return dlg.result();
-        });
-        click(w.findChild<QPushButton*>("btnRotate"));
-    }
+    throughDialog<DlgRotate>(w.findChild<QPushButton*>("btnRotate"),
+                             [](DlgRotate& dlg) { dlg.rotationButton(1)->click(); });
     EXPECT_EQ(b.at(0)->rotation, 1);
 
     // The music.
-    {
-        ScopedModalAnswer answer([](QDialog& d) {
-            auto& dlg = dynamic_cast<DlgBGM&>(d);
-            dlg.fileName()->setText(path("music.wav"));
-            dlg.btnAddClick();
-            dlg.btnOkClick();
-            return dlg.result();
-        });
-        click(w.findChild<QPushButton*>("btnBGM"));
-    }
+    throughDialog<DlgBGM>(w.findChild<QPushButton*>("btnBGM"), [](DlgBGM& dlg) {
+        dlg.fileName()->setText(path("music.wav"));
+        dlg.btnAddClick();
+    });
     ASSERT_EQ(w.model().musicFiles.size(), 1u);
     EXPECT_TRUE(noMessages.requests().isEmpty());
 
@@ -269,35 +268,6 @@ TEST_F(EditorMovie, CutsRotationAndMusicBecomeWmvAndFlv)
 
 namespace {
 
-void chooseSmallSettings(FrmVEditor& w)
-{
-    ScopedModalAnswer answer([](QDialog& d) {
-        auto& dlg = dynamic_cast<DlgSetup&>(d);
-        dlg.sizeButton(0)->click();  // 240 x 160
-        dlg.rbWMV()->click();
-        dlg.btnOkClick();
-        return dlg.result();
-    });
-    click(w.findChild<QPushButton*>("btnSetup"));
-}
-
-// Opens the clips and cuts one range of each (seconds and hundredths).
-void openAndCut(FrmVEditor& w, const QStringList& clips, const std::vector<std::array<int, 4>>& ranges)
-{
-    {
-        ScopedFileDialogAnswer files({clips});
-        click(w.findChild<QPushButton*>("btnOpen"));
-    }
-    auto* player = w.findChild<WndPlayer*>();
-    ASSERT_NE(player, nullptr);
-    for (size_t i = 0; i < ranges.size(); ++i) {
-        w.lvVideoFile()->selectRow(int(i));
-        ASSERT_TRUE(player->active());
-        markRange(player, ranges[i][0], ranges[i][1], ranges[i][2], ranges[i][3]);
-        click(player->btnCut());
-    }
-}
-
 bool yellow(Color32 c) { return redOf(c) > 180 && greenOf(c) > 180 && blueOf(c) < 100; }
 bool bright(Color32 c) { return redOf(c) > 170 && greenOf(c) > 170; }
 bool grey(Color32 c)
@@ -363,91 +333,56 @@ TEST_F(EditorMovie, EveryKindOfCutAndObjectThroughAProjectToEveryFormat)
         ASSERT_EQ(b.at(0)->kind, CutKind::Cover);
 
         // A subtitle on the first video cut, typed in the subtitle dialog.
-        {
-            ScopedModalAnswer answer([](QDialog& d) {
-                auto& dlg = dynamic_cast<DlgTextObj2&>(d);
-                dlg.FormShow();
-                dlg.findChild<QPlainTextEdit*>("memoText")->setPlainText(QStringLiteral("자막 SUB"));
-                dlg.btnAddClick();
-                dlg.btnOkClick();
-                return dlg.result();
-            });
-            click(w.findChild<QPushButton*>("btnSubText"));
-        }
+        throughDialog<DlgTextObj2>(w.findChild<QPushButton*>("btnSubText"), [](DlgTextObj2& dlg) {
+            dlg.FormShow();
+            dlg.findChild<QPlainTextEdit*>("memoText")->setPlainText(QStringLiteral("자막 SUB"));
+            dlg.btnAddClick();
+        });
         ASSERT_EQ(b.at(1)->objects.texts().size(), 1u);
 
         // A balloon and a filter (grey) on the second video cut.
-        {
-            ScopedModalAnswer answer([](QDialog& d) {
-                auto& dlg = dynamic_cast<DlgBalloonObj&>(d);
-                dlg.FormShow();
-                dlg.btnNextClick();
-                dlg.btnBalloonClick(0);
-                EXPECT_FALSE(dlg.balloonPath().isEmpty());
-                dlg.btnAddBalloonClick();
-                dlg.btnOkClick();
-                return dlg.result();
-            });
-            click(w.findChild<QPushButton*>("btnBalloon"));
-        }
+        throughDialog<DlgBalloonObj>(w.findChild<QPushButton*>("btnBalloon"), [](DlgBalloonObj& dlg) {
+            dlg.FormShow();
+            dlg.btnNextClick();
+            dlg.btnBalloonClick(0);
+            EXPECT_FALSE(dlg.balloonPath().isEmpty());
+            dlg.btnAddBalloonClick();
+        });
         ASSERT_EQ(b.at(2)->objects.balloons().size(), 1u);
-        {
-            ScopedModalAnswer answer([](QDialog& d) {
-                auto& dlg = dynamic_cast<DlgFrameFilter&>(d);
-                dlg.FormShow();
-                dlg.btnNextClick();
-                dlg.btnAddFilterClick();
-                dlg.findChild<QCheckBox*>("chkGray")->setChecked(true);
-                dlg.btnOkClick();
-                return dlg.result();
-            });
-            click(w.findChild<QPushButton*>("btnFilterEffect"));
-        }
+        throughDialog<DlgFrameFilter>(w.findChild<QPushButton*>("btnFilterEffect"), [](DlgFrameFilter& dlg) {
+            dlg.FormShow();
+            dlg.btnNextClick();
+            dlg.btnAddFilterClick();
+            dlg.findChild<QCheckBox*>("chkGray")->setChecked(true);
+        });
         ASSERT_EQ(b.at(2)->objects.filters().size(), 1u);
 
         // A decoration on the second video cut, as a picked icon gives one.
-        {
-            ScopedModalAnswer answer([](QDialog& d) {
-                auto& dlg = dynamic_cast<DlgDecoContents&>(d);
-                dlg.FormShow();
-                dlg.btnNextClick();
-                EXPECT_NE(dlg.AddIcon(Bitmap32(16, 16, 0xFFFFFFFF)), nullptr);
-                dlg.btnOkClick();
-                return dlg.result();
-            });
-            click(w.findChild<QPushButton*>("btnIcon"));
-        }
+        throughDialog<DlgDecoContents>(w.findChild<QPushButton*>("btnIcon"), [](DlgDecoContents& dlg) {
+            dlg.FormShow();
+            dlg.btnNextClick();
+            EXPECT_NE(dlg.AddIcon(Bitmap32(16, 16, 0xFFFFFFFF)), nullptr);
+        });
         ASSERT_EQ(b.at(2)->objects.list(FrameObjList::Picture).size(), 1u);
 
         // A picture cut of two seconds.
         {
             ScopedFileDialogAnswer files({{picture}});
-            ScopedModalAnswer answer([](QDialog& d) {
-                auto& dlg = dynamic_cast<DlgInsImage&>(d);
+            throughDialog<DlgInsImage>(w.findChild<QPushButton*>("btnAddImage"), [](DlgInsImage& dlg) {
                 dlg.btnBrowseClick();
                 dlg.edtDelay()->setValue(2);
-                dlg.btnOkClick();
-                return dlg.result();
             });
-            click(w.findChild<QPushButton*>("btnAddImage"));
         }
         ASSERT_EQ(b.count(), 4);
         ASSERT_EQ(b.at(3)->kind, CutKind::Picture);
 
         // The credits, three seconds.
-        {
-            ScopedModalAnswer answer([](QDialog& d) {
-                auto& dlg = dynamic_cast<DlgMakeEnding&>(d);
-                dlg.findChild<QLineEdit*>("edtSubject")->setText(QStringLiteral("감독 DIRECTOR"));
-                dlg.findChild<QPlainTextEdit*>("memoContent")
-                    ->setPlainText(QStringLiteral("홍길동 HONG\nKIM LEE PARK"));
-                dlg.btnAddClick();
-                dlg.edtDur()->setValue(3);
-                dlg.btnOkClick();
-                return dlg.result();
-            });
-            click(w.findChild<QPushButton*>("btnEnding"));
-        }
+        throughDialog<DlgMakeEnding>(w.findChild<QPushButton*>("btnEnding"), [](DlgMakeEnding& dlg) {
+            dlg.findChild<QLineEdit*>("edtSubject")->setText(QStringLiteral("감독 DIRECTOR"));
+            dlg.findChild<QPlainTextEdit*>("memoContent")->setPlainText(QStringLiteral("홍길동 HONG\nKIM LEE PARK"));
+            dlg.btnAddClick();
+            dlg.edtDur()->setValue(3);
+        });
         ASSERT_EQ(b.count(), 5);
         ASSERT_EQ(b.at(4)->kind, CutKind::Ending);
 
@@ -488,28 +423,16 @@ TEST_F(EditorMovie, EveryKindOfCutAndObjectThroughAProjectToEveryFormat)
         ASSERT_FALSE(w.model().border.empty());
 
         // The music.
-        {
-            ScopedModalAnswer answer([](QDialog& d) {
-                auto& dlg = dynamic_cast<DlgBGM&>(d);
-                dlg.fileName()->setText(path("music.wav"));
-                dlg.btnAddClick();
-                dlg.btnOkClick();
-                return dlg.result();
-            });
-            click(w.findChild<QPushButton*>("btnBGM"));
-        }
+        throughDialog<DlgBGM>(w.findChild<QPushButton*>("btnBGM"), [](DlgBGM& dlg) {
+            dlg.fileName()->setText(path("music.wav"));
+            dlg.btnAddClick();
+        });
 
         // A one-second transition into the picture cut (panel 4).
-        {
-            ScopedModalAnswer answer([](QDialog& d) {
-                auto& dlg = dynamic_cast<DlgSetEffect&>(d);
-                dlg.imgSelectEffectOver_0Click(4);  // effect 5
-                dlg.secondsEdit()->setText("1");
-                dlg.btnOkClick();
-                return dlg.result();
-            });
-            click(w.basketStrip()->findChild<QWidget*>("pnlEffect4"));
-        }
+        throughDialog<DlgSetEffect>(w.basketStrip()->findChild<QWidget*>("pnlEffect4"), [](DlgSetEffect& dlg) {
+            dlg.imgSelectEffectOver_0Click(4);  // effect 5
+            dlg.secondsEdit()->setText("1");
+        });
         ASSERT_NE(b.at(3)->transitionEffect, 0);
 
         // Saved as a project.

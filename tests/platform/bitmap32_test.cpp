@@ -79,26 +79,21 @@ TEST(Bitmap32, BlendArithmetic)
 // channel values (red and green of the run see every pair, the
 // destination's alpha every value), and for every pair of source alpha and
 // master alpha.
-// Restores the vector path after a test that turned it off.
-struct BlendPathGuard {
-    ~BlendPathGuard() { setBlendRunsVectorAllowed(true); }
-};
-
-// Both paths, the vector one where the processor has it.
-class Bitmap32BlendPaths : public ::testing::TestWithParam<bool> {
+// Every path, the vector ones where the processor has them.
+class Bitmap32BlendPaths : public ::testing::TestWithParam<VectorLoops> {
 protected:
-    void SetUp() override { setBlendRunsVectorAllowed(GetParam()); }
-    void TearDown() override { setBlendRunsVectorAllowed(true); }
+    void SetUp() override { setBlendRunsLoopsLimit(GetParam()); }
+    void TearDown() override { setBlendRunsLoopsLimit(VectorLoops::Avx512); }
 };
 
-INSTANTIATE_TEST_SUITE_P(, Bitmap32BlendPaths, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Vector" : "Plain"; });
+INSTANTIATE_TEST_SUITE_P(, Bitmap32BlendPaths, ::testing::Values(VectorLoops::Avx512, VectorLoops::Avx2, VectorLoops::Plain),
+                         [](const ::testing::TestParamInfo<VectorLoops>& i) {
+                             return i.param == VectorLoops::Avx512 ? "Avx512" : i.param == VectorLoops::Avx2 ? "Avx2" : "Plain";
+                         });
 
-TEST(Bitmap32, BlendPathCanBeTurnedOff)
+TEST_P(Bitmap32BlendPaths, TheLimitHolds)
 {
-    BlendPathGuard guard;
-    setBlendRunsVectorAllowed(false);
-    EXPECT_FALSE(blendRunsVectorised());
+    EXPECT_LE(int(blendRunsLoops()), int(GetParam()));
 }
 
 TEST_P(Bitmap32BlendPaths, BlendRunsMatchBlendPixelEverywhere)

@@ -12,9 +12,9 @@ namespace {
 
 using Table = std::array<uint8_t, 256>;
 
-// Restores the wide path after a test that turned it off.
+// Restores the widest loops after a test that limited them.
 struct PathGuard {
-    ~PathGuard() { SetByteTablesVectorAllowed(true); }
+    ~PathGuard() { SetByteTablesLoopsLimit(VectorLoops::Avx512); }
 };
 
 Table randomTable(RandomSequence& rng)
@@ -58,14 +58,15 @@ Color32 sum(Color32 v, const Table& r, const Table& g, const Table& b, int limit
 
 // Every mapping on runs of every length up to a few blocks, at several
 // offsets from an aligned start, with different and with equal tables, on
-// both paths; the pixels around a run stay as they were.
+// every path; the pixels around a run stay as they were.
 TEST(ByteTablesTest, RunsOfEveryLengthMatchTheFormulas)
 {
     PathGuard guard;
     RandomSequence rng(99);
     constexpr size_t kGuard = 20;
-    for (bool wide : {true, false}) {
-        SetByteTablesVectorAllowed(wide);
+    for (VectorLoops loops : {VectorLoops::Avx512, VectorLoops::Avx2, VectorLoops::Plain}) {
+        SetByteTablesLoopsLimit(loops);
+        ASSERT_LE(int(ByteTablesLoops()), int(loops));
         for (int round = 0; round < 6; ++round) {
             const Table r = randomTable(rng);
             const bool same = round % 2 == 1;
@@ -79,7 +80,7 @@ TEST(ByteTablesTest, RunsOfEveryLengthMatchTheFormulas)
                         for (size_t i = 0; i < in.size(); ++i) {
                             const bool inside = i >= at && i < at + n;
                             ASSERT_EQ(out[i], inside ? formula(in[i]) : in[i])
-                                << what << " wide " << wide << " round " << round << " n " << n << " i " << i;
+                                << what << " loops " << int(loops) << " round " << round << " n " << n << " i " << i;
                         }
                     };
                     for (bool opaque : {true, false}) {
@@ -125,8 +126,9 @@ TEST(ByteTablesTest, GreyOfEveryChannelValue)
                 in.push_back(color32(r, g, b, (r + g) & 0xFF));
     in.push_back(0xFFFFFFFFu);
     in.push_back(0x00FFFFFFu);
-    for (bool wide : {true, false}) {
-        SetByteTablesVectorAllowed(wide);
+    for (VectorLoops loops : {VectorLoops::Avx512, VectorLoops::Avx2, VectorLoops::Plain}) {
+        SetByteTablesLoopsLimit(loops);
+        ASSERT_LE(int(ByteTablesLoops()), int(loops));
         std::vector<Color32> p = in;
         MapGrey(p.data(), p.size(), nullptr, nullptr, nullptr, id.data(), id.data(), id.data());
         for (size_t i = 0; i < in.size(); ++i) {

@@ -419,8 +419,8 @@ void plainPixels(Bitmap32& b, const std::function<Color32(Color32)>& f)
 
 // Each of the thirteen filters alone, and after brightness (which the object
 // folds into the filter's own pass), on a picture large enough to run in
-// bands and on one with an odd width, on the wide loops and on the plain
-// ones: exactly the pixels of the definition.
+// bands and on one with an odd width, on every width of loops (AVX-512,
+// AVX2, plain): exactly the pixels of the definition.
 TEST(FilterApplyTest, EachFilterMatchesItsPlainDefinition)
 {
     struct Case {
@@ -474,11 +474,12 @@ TEST(FilterApplyTest, EachFilterMatchesItsPlainDefinition)
          [](Bitmap32& b, Random&) { TileBitmap(b, 3, 3); }},
     };
     struct PathGuard {
-        ~PathGuard() { SetByteTablesVectorAllowed(true); }
+        ~PathGuard() { SetByteTablesLoopsLimit(VectorLoops::Avx512); }
     } guard;
     const Bitmap32 pics[] = {noisePicture(322, 241, 11), noisePicture(97, 61, 12)};
-    for (bool wide : {true, false}) {
-        SetByteTablesVectorAllowed(wide);
+    for (VectorLoops loops : {VectorLoops::Avx512, VectorLoops::Avx2, VectorLoops::Plain}) {
+        SetByteTablesLoopsLimit(loops);
+        ASSERT_LE(int(ByteTablesLoops()), int(loops));
         for (const Case& c : cases)
             for (bool toneFirst : {false, true})
                 for (const Bitmap32& pic : pics) {
@@ -499,7 +500,7 @@ TEST(FilterApplyTest, EachFilterMatchesItsPlainDefinition)
                         plainTables(want, t, t, t, true);
                     }
                     c.plain(want, refRng);
-                    ASSERT_EQ(got, want) << c.name << (toneFirst ? " after brightness" : "") << ", wide " << wide
+                    ASSERT_EQ(got, want) << c.name << (toneFirst ? " after brightness" : "") << ", loops " << int(loops)
                                          << ", " << pic.width() << " x " << pic.height();
                 }
     }
