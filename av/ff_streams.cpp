@@ -18,9 +18,11 @@ CodecPtr openDecoder(AVStream* st, DecoderUse use)
         return nullptr;
     ctx->pkt_timebase = st->time_base;
     if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+        // No picture larger than the encoder takes, also when a stream
+        // changes its size after the header.
+        ctx->max_pixels = kMaxSourcePixels;
         if (use == DecoderUse::Production) {
-            ctx->max_pixels = kMaxSourcePixels;  // no picture larger than the encoder takes
-            ctx->thread_count = 0;               // as many as the machine has
+            ctx->thread_count = 0;  // as many as the machine has
         } else {
             // Pictures up to the largest output frame decode far faster than
             // real time on one thread, and the handing between frame threads

@@ -72,7 +72,7 @@ void clickAt(QWebEngineView* view, const QString& boxScript)
 // size and keeps others until the process ends; that is its business, not
 // this test's.  (Sanitized builds only; every other check stays on.)
 extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
-extern "C" const char* __lsan_default_suppressions() { return "leak:libQt6WebEngineCore\n"; }
+extern "C" const char* __lsan_default_suppressions() { return "leak:libQt6WebEngineCore\nleak:libfontconfig\n"; }
 
 TEST(WebShopBrowser, MarkedLinksInPageFrameAndNewWindow)
 {
