@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace zib {
 
@@ -137,7 +138,14 @@ std::pair<const uint8_t*, size_t> codestreamOf(const uint8_t* data, size_t size)
 }
 
 // The SIZ marker segment, which must follow the start of the codestream.
-void checkSizeMarker(const uint8_t* cs, size_t n, const PictureLimits& limits)
+// What the SIZ marker says of the picture's grid, for the checks that follow.
+struct Grid {
+    uint32_t xsiz, ysiz, xo, yo;
+    int64_t tiles;
+    std::vector<std::pair<int, int>> subsampling;  // dx, dy of each component
+};
+
+Grid checkSizeMarker(const uint8_t* cs, size_t n, const PictureLimits& limits)
 {
     if (n < 4 + 2 + 38 + 3 || be16(cs) != 0xFF4F || be16(cs + 2) != 0xFF51)
         throw PictureError("JPEG 2000 size marker missing");
@@ -159,11 +167,125 @@ void checkSizeMarker(const uint8_t* cs, size_t n, const PictureLimits& limits)
     const int64_t tilesDown = (int64_t(ysiz) - yto + yt - 1) / yt;
     if (tilesAcross * tilesDown > kMaxTiles)
         throw PictureError("JPEG 2000 tile count not supported");
+    Grid grid{xsiz, ysiz, xo, yo, tilesAcross * tilesDown, {}};
     for (int i = 0; i < comps; ++i) {
         const uint8_t* c = p + 38 + 3 * i;
         if ((c[0] & 0x7F) + 1 > 31 || c[1] == 0 || c[2] == 0)
             throw PictureError("JPEG 2000 component layout not supported");
+        grid.subsampling.emplace_back(c[1], c[2]);
     }
+    return grid;
+}
+
+// How a component is cut into resolutions, precincts and code blocks: the
+// part of a COD or COC marker that follows Scod or Scoc.
+struct CodingStyle {
+    int levels = 0;
+    int blockWidthExp = 6, blockHeightExp = 6;
+    uint8_t precincts[33];  // PPy << 4 | PPx of each resolution
+};
+
+bool readCodingStyle(const uint8_t* p, size_t n, bool ownPrecincts, CodingStyle& style)
+{
+    if (n < 5 || p[0] > 32)
+        return false;
+    style.levels = p[0];
+    style.blockWidthExp = (p[1] & 0x0F) + 2;
+    style.blockHeightExp = (p[2] & 0x0F) + 2;
+    for (int r = 0; r <= style.levels; ++r) {
+        if (!ownPrecincts)
+            style.precincts[r] = 0xFF;  // one precinct of 2^15 per resolution
+        else if (size_t(5 + r) < n)
+            style.precincts[r] = p[5 + r];
+        else
+            return false;
+    }
+    return true;
+}
+
+int64_t ceilShift(int64_t v, int bits) { return bits >= 62 ? 1 : (v + (int64_t(1) << bits) - 1) >> bits; }
+
+// The decoder sets up a record for every precinct and every code block before
+// it reads any data; roughly how many a component gets with this style.
+int64_t decoderRecords(int64_t width, int64_t height, int64_t tiles, const CodingStyle& s)
+{
+    int64_t records = 0;
+    for (int r = 0; r <= s.levels; ++r) {
+        const int64_t w = std::max<int64_t>(1, ceilShift(width, s.levels - r));
+        const int64_t h = std::max<int64_t>(1, ceilShift(height, s.levels - r));
+        const int px = s.precincts[r] & 0x0F, py = s.precincts[r] >> 4;
+        const int bx = std::max(0, std::min(s.blockWidthExp, px - (r > 0 ? 1 : 0)));
+        const int by = std::max(0, std::min(s.blockHeightExp, py - (r > 0 ? 1 : 0)));
+        records += ceilShift(w, px) * ceilShift(h, py) + ceilShift(w, bx) * ceilShift(h, by) + 2 * tiles;
+    }
+    return records;
+}
+
+// Code blocks and precincts of a few pixels each make the decoder spend
+// hundreds of bytes on every sample's worth of records before it reads a
+// byte of data: a small file could ask for gigabytes.  Real pictures use
+// code blocks of 32 x 32 or 64 x 64 and precincts of a hundred pixels or
+// more, far inside this bound.
+void checkCodingStyles(const uint8_t* cs, size_t n, const Grid& grid)
+{
+    const size_t comps = grid.subsampling.size();
+    std::vector<int64_t> records(comps, 0);
+    int64_t samples = 0;
+    std::vector<std::pair<int64_t, int64_t>> sizes;
+    for (const auto& [dx, dy] : grid.subsampling) {
+        const int64_t w = (int64_t(grid.xsiz) + dx - 1) / dx - (int64_t(grid.xo) + dx - 1) / dx;
+        const int64_t h = (int64_t(grid.ysiz) + dy - 1) / dy - (int64_t(grid.yo) + dy - 1) / dy;
+        sizes.emplace_back(std::max<int64_t>(w, 1), std::max<int64_t>(h, 1));
+        samples += sizes.back().first * sizes.back().second;
+    }
+    auto take = [&](size_t first, size_t last, const CodingStyle& style) {
+        for (size_t c = first; c < last && c < comps; ++c)
+            records[c] = std::max(records[c], decoderRecords(sizes[c].first, sizes[c].second, grid.tiles, style));
+    };
+    // The main header and every tile-part header may set a style.
+    size_t pos = 2;
+    bool inTilePart = false;
+    size_t tilePartEnd = n;
+    while (n - pos >= 4) {
+        const uint16_t marker = be16(cs + pos);
+        if (marker == 0xFF93) {  // SOD: the tile part's data, up to its end
+            if (tilePartEnd <= pos)
+                break;
+            pos = tilePartEnd;
+            inTilePart = false;
+            continue;
+        }
+        if (marker == 0xFFD9)  // EOC
+            break;
+        const size_t length = be16(cs + pos + 2);
+        if (length < 2 || length > n - pos - 2)
+            break;  // the decoder tells what is damaged
+        const uint8_t* body = cs + pos + 4;
+        const size_t bodySize = length - 2;
+        if (marker == 0xFF90 && !inTilePart && bodySize >= 8) {  // SOT
+            const uint32_t psot = be32(body + 2);
+            tilePartEnd = psot == 0 || psot > n - pos ? n : pos + psot;
+            inTilePart = true;
+        } else if (marker == 0xFF52 && bodySize >= 1) {  // COD
+            CodingStyle style;
+            if (readCodingStyle(body + 5, bodySize > 5 ? bodySize - 5 : 0, body[0] & 1, style))
+                take(0, comps, style);
+        } else if (marker == 0xFF53) {  // COC
+            const size_t indexBytes = comps < 257 ? 1 : 2;
+            if (bodySize >= indexBytes + 1) {
+                const size_t c = indexBytes == 1 ? body[0] : be16(body);
+                CodingStyle style;
+                if (readCodingStyle(body + indexBytes + 1, bodySize - indexBytes - 1, body[indexBytes] & 1, style))
+                    take(c, c + 1, style);
+            }
+        }
+        pos += 2 + length;
+    }
+    int64_t total = 0;
+    for (int64_t r : records)
+        total += r;
+    if (total > std::max<int64_t>(int64_t(1) << 18, samples / 256))
+        throw PictureError("JPEG 2000 precincts or code blocks too small");
 }
 
 }  // namespace
@@ -174,7 +296,7 @@ Bitmap32 decodeJpeg2000Picture(const uint8_t* data, size_t size, const PictureLi
         throw PictureError("not a JPEG 2000 picture");
 
     const auto [cs, csSize] = codestreamOf(data, size);
-    checkSizeMarker(cs, csSize, limits);
+    checkCodingStyles(cs, csSize, checkSizeMarker(cs, csSize, limits));
 
     Source src{data, size, 0};
     std::unique_ptr<opj_stream_t, StreamDeleter> stream(opj_stream_create(64 * 1024, OPJ_TRUE));

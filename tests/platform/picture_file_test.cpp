@@ -317,6 +317,23 @@ TEST_F(PictureFileTest, BadFilesGiveAReasonAndNoPicture)
         putBe32(manyTiles, siz + 22, 1);
         putBe32(manyTiles, siz + 26, 1);
     }
+    // Precincts of 2 x 2 and code blocks of 4 x 4 over one resolution: a
+    // quarter of a million records per component before any data is read.
+    Bytes tinyBlocks = pw::encodeJpeg2000(opaque(gradient(512, 512, false)), pw::Jpeg2000Kind::Rgb,
+                                          pw::Jpeg2000Container::Codestream);
+    {
+        const size_t cod = find(tinyBlocks, {0xFF, 0x52});
+        const size_t length = size_t(tinyBlocks[cod + 2]) << 8 | tinyBlocks[cod + 3];
+        Bytes segment(tinyBlocks.begin() + long(cod) + 4, tinyBlocks.begin() + long(cod) + 14);
+        segment[0] |= 1;                  // precincts given
+        segment[5] = 0;                   // no decomposition
+        segment[6] = segment[7] = 0;      // code blocks of 4 x 4
+        segment.push_back(0x11);          // precincts of 2 x 2
+        const Bytes head{0xFF, 0x52, 0x00, uint8_t(segment.size() + 2)};
+        segment.insert(segment.begin(), head.begin(), head.end());
+        tinyBlocks.erase(tinyBlocks.begin() + long(cod), tinyBlocks.begin() + long(cod + 2 + length));
+        tinyBlocks.insert(tinyBlocks.begin() + long(cod), segment.begin(), segment.end());
+    }
     const std::string text = "These are not the pixels you are looking for.\n";
 
     struct Case {
@@ -340,6 +357,7 @@ TEST_F(PictureFileTest, BadFilesGiveAReasonAndNoPicture)
         {"jp2 huge", hugeJ2k(jp2), PictureFileError::TooLarge},
         {"j2k huge", hugeJ2k(j2k), PictureFileError::TooLarge},
         {"j2k one-pixel tiles", manyTiles, PictureFileError::Damaged},
+        {"j2k tiny precincts and code blocks", tinyBlocks, PictureFileError::Damaged},
         {"text", Bytes(text.begin(), text.end()), PictureFileError::UnknownFormat},
         {"empty", Bytes(), PictureFileError::UnknownFormat},
     };
@@ -350,6 +368,9 @@ TEST_F(PictureFileTest, BadFilesGiveAReasonAndNoPicture)
         EXPECT_TRUE(r.picture.empty());
         EXPECT_FALSE(r.details.empty());
     }
+    // Refused from its header, before the decoder sets up its records.
+    const PictureFile tiny = loadPictureFile(write("tiny.j2k", tinyBlocks));
+    EXPECT_NE(tiny.details.find("code blocks too small"), std::string::npos) << tiny.details;
 }
 
 TEST_F(PictureFileTest, WhatIsNotAFileCannotBeOpened)
