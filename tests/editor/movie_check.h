@@ -5,10 +5,8 @@
 
 #include "av/zibav.h"
 #include "platform/bitmap32.h"
+#include "tests/common/movie_probe.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -44,49 +42,11 @@ inline bool ffmpeg(const QStringList& args)
            runTool(program, QStringList{"-hide_banner", "-nostdin", "-loglevel", "error", "-y"} + args);
 }
 
-struct MovieProbe {
-    QString container, videoCodec, audioCodec;
-    int width = 0, height = 0;
-    double fps = 0;
-    int frames = 0;           // counted by decoding
-    double duration = 0;      // of the video stream, seconds
-    int sampleRate = 0, channels = 0;
-};
-
-inline double fraction(const QString& s)
-{
-    const QStringList p = s.split('/');
-    if (p.size() == 2 && p[1].toDouble() != 0)
-        return p[0].toDouble() / p[1].toDouble();
-    return s.toDouble();
-}
-
+// ffprobe from the path on the file.
 inline bool probeMovie(const QString& file, MovieProbe& out)
 {
     const QString ffprobe = findProgram("ffprobe");
-    QByteArray json;
-    if (ffprobe.isEmpty() ||
-        !runTool(ffprobe, {"-v", "error", "-count_frames", "-show_format", "-show_streams", "-of", "json", file},
-                 &json))
-        return false;
-    const QJsonObject root = QJsonDocument::fromJson(json).object();
-    out.container = root["format"].toObject()["format_name"].toString();
-    for (const QJsonValue& v : root["streams"].toArray()) {
-        const QJsonObject s = v.toObject();
-        if (s["codec_type"] == "video") {
-            out.videoCodec = s["codec_name"].toString();
-            out.width = s["width"].toInt();
-            out.height = s["height"].toInt();
-            out.fps = fraction(s["r_frame_rate"].toString());
-            out.frames = s["nb_read_frames"].toString().toInt();
-            out.duration = s["duration"].toString().toDouble();
-        } else if (s["codec_type"] == "audio") {
-            out.audioCodec = s["codec_name"].toString();
-            out.sampleRate = s["sample_rate"].toString().toInt();
-            out.channels = s["channels"].toInt();
-        }
-    }
-    return true;
+    return !ffprobe.isEmpty() && test::probeMovie(ffprobe, file, out);
 }
 
 // A movie decoded again: frames (with their times) and the sound as 16-bit

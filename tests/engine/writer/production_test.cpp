@@ -8,12 +8,10 @@
 #include "engine/cut_info.h"
 #include "engine/objects/obj_bmp.h"
 #include "engine/objects/obj_text.h"
+#include "tests/common/movie_probe.h"
 
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -507,47 +505,8 @@ bool runProgram(const QString& program, const QStringList& args, QByteArray* out
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-struct Probe {
-    QString container, videoCodec, audioCodec;
-    int width = 0, height = 0;
-    double fps = 0, videoStart = 0, audioStart = 0, videoDuration = 0, audioDuration = 0;
-    int frames = 0;
-};
-
-double fraction(const QString& s)
-{
-    const QStringList p = s.split('/');
-    if (p.size() == 2 && p[1].toDouble() != 0)
-        return p[0].toDouble() / p[1].toDouble();
-    return s.toDouble();
-}
-
-bool probe(const QString& ffprobe, const QString& file, Probe& out)
-{
-    QByteArray json;
-    if (!runProgram(ffprobe, {"-v", "error", "-count_frames", "-show_format", "-show_streams", "-of", "json", file},
-                    &json))
-        return false;
-    const QJsonObject root = QJsonDocument::fromJson(json).object();
-    out.container = root["format"].toObject()["format_name"].toString();
-    for (const QJsonValue& v : root["streams"].toArray()) {
-        const QJsonObject s = v.toObject();
-        if (s["codec_type"] == "video") {
-            out.videoCodec = s["codec_name"].toString();
-            out.width = s["width"].toInt();
-            out.height = s["height"].toInt();
-            out.fps = fraction(s["r_frame_rate"].toString());
-            out.frames = s["nb_read_frames"].toString().toInt();
-            out.videoStart = s["start_time"].toString().toDouble();
-            out.videoDuration = s["duration"].toString().toDouble();
-        } else if (s["codec_type"] == "audio") {
-            out.audioCodec = s["codec_name"].toString();
-            out.audioStart = s["start_time"].toString().toDouble();
-            out.audioDuration = s["duration"].toString().toDouble();
-        }
-    }
-    return true;
-}
+using test::MovieProbe;
+using test::probeMovie;
 
 class ProductionFfmpeg : public ::testing::Test {
 protected:
@@ -653,8 +612,8 @@ TEST_F(ProductionFfmpeg, EveryFormat)
         // Clip a: 60 frames; clip b from 0.5 s: 45; picture cut: 30.
         EXPECT_EQ(frames, 60 + 45 + 30);
 
-        Probe pr;
-        ASSERT_TRUE(probe(ffprobe_, QString::fromStdString(r.path), pr));
+        MovieProbe pr;
+        ASSERT_TRUE(probeMovie(ffprobe_, QString::fromStdString(r.path), pr));
         EXPECT_TRUE(pr.container.startsWith(row.container)) << pr.container.toStdString();
         EXPECT_EQ(pr.videoCodec.toStdString(), row.video);
         EXPECT_EQ(pr.audioCodec.toStdString(), row.audio);
