@@ -24,6 +24,37 @@ namespace {
 
 using namespace objtest;
 
+// A two-second MPEG-4 clip of an FFmpeg test source.
+bool makeClip(const QString& ffmpeg, const QString& source, const QString& quality, const QString& path)
+{
+    QProcess p;
+    p.start(ffmpeg, {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", source, "-c:v", "mpeg4", "-q:v", quality,
+                     path});
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// A player that shows a frame only when asked: no sound, a clock of its own.
+av::PlaybackOptions stillPlayback()
+{
+    av::PlaybackOptions o;
+    o.sound = av::PlaybackOptions::Sound::Off;
+    o.clock = std::make_shared<av::ManualClock>();
+    return o;
+}
+
+// A 320 x 240 AVI in the folder.
+ProductionSettings movieSettings(const QTemporaryDir& dir)
+{
+    ProductionSettings s;
+    s.outputPath = dir.filePath("movie.avi").toStdString();
+    s.format = 2;
+    s.width = 320;
+    s.height = 240;
+    s.bitRate = 2000;
+    s.tempDir = dir.path().toStdString();
+    return s;
+}
+
 TEST(PreviewAndMovie, ASubtitleLandsWhereTheMovieShowsIt)
 {
     const QString ffmpeg = testclips::ffmpegProgram();
@@ -33,12 +64,8 @@ TEST(PreviewAndMovie, ASubtitleLandsWhereTheMovieShowsIt)
     const QString clip = dir.filePath("clip.avi");
     // A picture with a left-right and a top-bottom difference, so that a
     // wrong turn or flip shows.
-    QProcess p;
-    p.start(ffmpeg, {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-                     "color=c=0x406080:s=320x240:r=30:d=2,drawbox=x=0:y=0:w=160:h=60:color=0xE0C020:t=fill",
-                     "-c:v", "mpeg4", "-q:v", "2", clip});
-    ASSERT_TRUE(p.waitForFinished(60000));
-    ASSERT_EQ(p.exitCode(), 0);
+    ASSERT_TRUE(makeClip(
+        ffmpeg, "color=c=0x406080:s=320x240:r=30:d=2,drawbox=x=0:y=0:w=160:h=60:color=0xE0C020:t=fill", "2", clip));
 
     auto cut = videoCut(clip.toStdString(), 5'000'000, 15'000'000);
     cut->rotation = 1;  // a quarter turn to the left
@@ -56,10 +83,7 @@ TEST(PreviewAndMovie, ASubtitleLandsWhereTheMovieShowsIt)
 
     // The preview of the frame at 1 s, composed while playing (when the
     // dialog draws the subtitles into the frame).
-    av::PlaybackOptions o;
-    o.sound = av::PlaybackOptions::Sound::Off;
-    o.clock = std::make_shared<av::ManualClock>();
-    DlgTextObj2 dlg(nullptr, av::createPlayback(o));
+    DlgTextObj2 dlg(nullptr, av::createPlayback(stillPlayback()));
     dlg.SetVideoSize(320, 240);
     dlg.SetCuts(basket);
     dlg.FormShow();
@@ -70,13 +94,7 @@ TEST(PreviewAndMovie, ASubtitleLandsWhereTheMovieShowsIt)
     ASSERT_EQ(dlg.playback().frameTime(), 10'000'000);
     const Bitmap32 preview = dlg.previewBitmap();
 
-    ProductionSettings s;
-    s.outputPath = dir.filePath("movie.avi").toStdString();
-    s.format = 2;
-    s.width = 320;
-    s.height = 240;
-    s.bitRate = 2000;
-    s.tempDir = dir.path().toStdString();
+    const ProductionSettings s = movieSettings(dir);
     Production production;
     const ProductionResult r = production.run(basket, s);
     ASSERT_TRUE(r.ok()) << r.message;
@@ -110,12 +128,6 @@ TEST(PreviewAndMovie, ASubtitleLandsWhereTheMovieShowsIt)
     EXPECT_LT(intensityOf(movie.pixel(5, 120)), 20);
 }
 
-}  // namespace
-}  // namespace zib
-
-namespace zib {
-namespace {
-
 TEST(PreviewAndMovie, FilteredPreviewPixelsAreTheFrameProductionWrites)
 {
     const QString ffmpeg = testclips::ffmpegProgram();
@@ -123,11 +135,7 @@ TEST(PreviewAndMovie, FilteredPreviewPixelsAreTheFrameProductionWrites)
         GTEST_SKIP() << "ffmpeg missing";
     QTemporaryDir dir;
     const QString clip = dir.filePath("clip.mkv");
-    QProcess p;
-    p.start(ffmpeg, {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=30:d=2",
-                     "-c:v", "mpeg4", "-q:v", "3", clip});
-    ASSERT_TRUE(p.waitForFinished(60000));
-    ASSERT_EQ(p.exitCode(), 0);
+    ASSERT_TRUE(makeClip(ffmpeg, "testsrc2=size=320x240:rate=30:d=2", "3", clip));
 
     auto cut = objtest::videoCut(clip.toStdString(), 5'000'000, 15'000'000);
     cut->flipVertical = true;
@@ -153,10 +161,7 @@ TEST(PreviewAndMovie, FilteredPreviewPixelsAreTheFrameProductionWrites)
     cut->objects.AddObject(FrameObjList::Filter, std::move(local));
     std::vector<CutInfo*> basket{cut.get()};
 
-    av::PlaybackOptions o;
-    o.sound = av::PlaybackOptions::Sound::Off;
-    o.clock = std::make_shared<av::ManualClock>();
-    DlgFrameFilter dlg(nullptr, av::createPlayback(o));
+    DlgFrameFilter dlg(nullptr, av::createPlayback(stillPlayback()));
     dlg.SetVideoSize(320, 240);
     dlg.SetCuts(basket);
     dlg.FormShow();
@@ -164,13 +169,7 @@ TEST(PreviewAndMovie, FilteredPreviewPixelsAreTheFrameProductionWrites)
     ASSERT_EQ(dlg.playback().frameTime(), 10'000'000);
     const Bitmap32 preview = dlg.previewBitmap();
 
-    ProductionSettings s;
-    s.outputPath = dir.filePath("movie.avi").toStdString();
-    s.format = 2;
-    s.width = 320;
-    s.height = 240;
-    s.bitRate = 2000;
-    s.tempDir = dir.path().toStdString();
+    const ProductionSettings s = movieSettings(dir);
     Production production;
     Bitmap32 written;
     production.onWritePosition = [&](WriteManager&, Bitmap32& frame, int64_t movieTime) {
