@@ -176,6 +176,11 @@ TEST_F(Tidewell, UpdatesAndStartsTheProductWithItsArguments)
     EXPECT_TRUE(QDir(QString::fromStdString(path("work/Kinemark"))).isEmpty());
 
     // Up to date now: the product is started at once, with both arguments.
+    // The first one has written its line but may not have ended yet, and a
+    // running product would refuse the second start.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (updater::IsProgramRunning(program_) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     FrmMain again(options({"Kinemark", "a b", "c"}));
     EXPECT_TRUE(run(again).isEmpty());
     EXPECT_EQ(linesOf(productLog_, 2).back(), "1.0.0.2|a b|c");
