@@ -1,10 +1,10 @@
 // Message boxes of the capture program: the application title as caption;
 // failures with the error icon, questions with the question icon.  All go
 // through one handler so that tests can answer them
-// (editor/controls/message_route.h).
+// (controls/message_route.h).
 #pragma once
 
-#include "editor/controls/message_route.h"
+#include "controls/message_route.h"
 
 #include <QMessageBox>
 #include <QString>

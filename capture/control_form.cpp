@@ -13,7 +13,7 @@
 #include "capture/snapshot_jpeg.h"
 #include "capture/str_res.h"
 #include "capture/view_form.h"
-#include "editor/controls/image_button.h"
+#include "controls/image_button.h"
 
 #include <QAction>
 #include <QApplication>

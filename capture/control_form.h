@@ -12,7 +12,7 @@
 #include "capture/capture_settings.h"
 #include "capture/launcher.h"
 #include "capture/strip_list.h"
-#include "editor/controls/window_mover.h"
+#include "controls/window_mover.h"
 
 #include <QLabel>
 #include <QWidget>

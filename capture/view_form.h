@@ -4,7 +4,7 @@
 // that act on the whole program.
 #pragma once
 
-#include "editor/controls/window_mover.h"
+#include "controls/window_mover.h"
 
 #include <QImage>
 #include <QLabel>

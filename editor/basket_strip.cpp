@@ -2,8 +2,8 @@
 
 #include "av/media_helpers.h"
 #include "av/zibav.h"
-#include "editor/controls/hint.h"
-#include "editor/controls/image_button.h"
+#include "controls/hint.h"
+#include "controls/image_button.h"
 #include "editor/dlg_make_cover.h"
 #include "editor/dlg_set_effect.h"
 #include "editor/form_helpers.h"

@@ -1,6 +1,6 @@
 #include "editor/dialog_parts.h"
 
-#include "editor/controls/image_button.h"
+#include "controls/image_button.h"
 #include "editor/form_helpers.h"
 
 #include <QPainter>

@@ -1,8 +1,8 @@
 #include "editor/dlg_bgm.h"
 
 #include "av/playback.h"
-#include "editor/controls/hint.h"
-#include "editor/controls/image_button.h"
+#include "controls/hint.h"
+#include "controls/image_button.h"
 #include "editor/form_helpers.h"
 #include "editor/message_box.h"
 #include "editor/modal.h"

@@ -11,7 +11,7 @@
 // a volume goes through the dialog unchanged when its bar is not moved.
 #pragma once
 
-#include "editor/controls/frm_base.h"
+#include "controls/frm_base.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 
 #include "contentlib/ornalib.h"
 #include "editor/common_dialogs.h"
-#include "editor/controls/image_button.h"
+#include "controls/image_button.h"
 #include "editor/dialog_parts.h"
 #include "editor/form_helpers.h"
 #include "editor/modal.h"

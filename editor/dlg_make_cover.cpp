@@ -1,7 +1,7 @@
 #include "editor/dlg_make_cover.h"
 
 #include "editor/basket_strip.h"
-#include "editor/controls/image_button.h"
+#include "controls/image_button.h"
 #include "editor/form_helpers.h"
 #include "editor/message_box.h"
 #include "editor/modal.h"

@@ -1,6 +1,6 @@
 #include "editor/dlg_rotate.h"
 
-#include "editor/controls/image_button.h"
+#include "controls/image_button.h"
 #include "editor/form_helpers.h"
 #include "engine/cut_info.h"
 #include "engine/util_common.h"

@@ -9,7 +9,7 @@
 // unturned (rbSrc), and stepping on stores 0 for it.
 #pragma once
 
-#include "editor/controls/frm_base.h"
+#include "controls/frm_base.h"
 #include "platform/bitmap32.h"
 
 #include <array>

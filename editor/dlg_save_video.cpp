@@ -1,6 +1,6 @@
 #include "editor/dlg_save_video.h"
 
-#include "editor/controls/image_button.h"
+#include "controls/image_button.h"
 #include "editor/form_helpers.h"
 #include "editor/message_box.h"
 #include "engine/cut_info.h"

@@ -12,7 +12,7 @@
 // sends it to the upload receiver.
 #pragma once
 
-#include "editor/controls/frm_base.h"
+#include "controls/frm_base.h"
 #include "editor/upload.h"
 #include "engine/writer/production.h"
 #include "platform/bitmap32.h"

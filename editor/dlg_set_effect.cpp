@@ -1,7 +1,7 @@
 #include "editor/dlg_set_effect.h"
 
-#include "editor/controls/hint.h"
-#include "editor/controls/image_button.h"
+#include "controls/hint.h"
+#include "controls/image_button.h"
 #include "editor/form_helpers.h"
 #include "platform/widgets/image_view.h"
 #include "transitions/zibeffect.h"

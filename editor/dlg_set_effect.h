@@ -11,7 +11,7 @@
 // 0 to 100; a text that is no number counts as 1.
 #pragma once
 
-#include "editor/controls/frm_base.h"
+#include "controls/frm_base.h"
 #include "platform/bitmap32.h"
 
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #include "editor/dlg_setup.h"
 
-#include "editor/controls/skin_button.h"
+#include "controls/skin_button.h"
 #include "editor/form_helpers.h"
 #include "editor/pictures.h"
 

@@ -3,7 +3,7 @@
 // Also the texts of the three settings combo boxes of the editor window.
 #pragma once
 
-#include "editor/controls/frm_base.h"
+#include "controls/frm_base.h"
 #include "editor/model/output_settings.h"
 
 #include <QString>

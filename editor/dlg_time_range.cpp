@@ -1,6 +1,6 @@
 #include "editor/dlg_time_range.h"
 
-#include "editor/controls/image_button.h"
+#include "controls/image_button.h"
 #include "editor/message_box.h"
 #include "editor/form_helpers.h"
 #include "editor/wnd_player_pictures.h"

@@ -10,7 +10,7 @@
 // went in, so OK without changes never moves a range.
 #pragma once
 
-#include "editor/controls/frm_base.h"
+#include "controls/frm_base.h"
 
 #include <QString>
 

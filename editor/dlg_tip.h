@@ -3,7 +3,7 @@
 // an OK button.
 #pragma once
 
-#include "editor/controls/frm_base.h"
+#include "controls/frm_base.h"
 
 class QLabel;
 class QPushButton;

@@ -1,7 +1,7 @@
 #include "editor/form_helpers.h"
 
-#include "editor/controls/image_button.h"
-#include "editor/controls/skin.h"
+#include "controls/image_button.h"
+#include "controls/skin.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -7,7 +7,7 @@
 // bars as needed, "Fit" hides them.
 #pragma once
 
-#include "editor/controls/frm_base.h"
+#include "controls/frm_base.h"
 #include "platform/widgets/image_view.h"
 
 class QToolButton;

@@ -1,9 +1,9 @@
 #include "editor/frm_ad.h"
 
-#include "editor/controls/hint.h"
-#include "editor/controls/image_button.h"
-#include "editor/controls/skin.h"
-#include "editor/controls/skin_button.h"
+#include "controls/hint.h"
+#include "controls/image_button.h"
+#include "controls/skin.h"
+#include "controls/skin_button.h"
 #include "editor/form_helpers.h"
 #include "editor/pictures.h"
 

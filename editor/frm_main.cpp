@@ -1,7 +1,7 @@
 #include "editor/frm_main.h"
 
-#include "editor/controls/hint.h"
-#include "editor/controls/image_button.h"
+#include "controls/hint.h"
+#include "controls/image_button.h"
 #include "editor/dlg_tip.h"
 #include "editor/form_helpers.h"
 #include "editor/frm_service.h"

@@ -6,7 +6,7 @@
 // links to the help and FAQ pages, the usage tip and the service window.
 #pragma once
 
-#include "editor/controls/frm_base.h"
+#include "controls/frm_base.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "editor/frm_service.h"
 
-#include "editor/controls/image_button.h"
+#include "controls/image_button.h"
 #include "editor/message_box.h"
 #include "editor/pictures.h"
 #include "editor/url_opener.h"

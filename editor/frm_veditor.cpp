@@ -2,9 +2,9 @@
 
 #include "editor/content/dlg_web_contents.h"
 #include "editor/content_export.h"
-#include "editor/controls/hint.h"
-#include "editor/controls/image_button.h"
-#include "editor/controls/skin_button.h"
+#include "controls/hint.h"
+#include "controls/image_button.h"
+#include "controls/skin_button.h"
 #include "editor/dlg_bgm.h"
 #include "editor/dlg_ins_image.h"
 #include "editor/dlg_logo_obj.h"

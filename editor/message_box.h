@@ -2,10 +2,10 @@
 // caption; notices and refusals show the information icon, questions the
 // question icon.  All of them go through one handler, so that tests can
 // answer them (and see what would have been shown) without a modal loop
-// (editor/controls/message_route.h).
+// (controls/message_route.h).
 #pragma once
 
-#include "editor/controls/message_route.h"
+#include "controls/message_route.h"
 
 #include <QMessageBox>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "editor/wnd_player.h"
 
-#include "editor/controls/image_button.h"
+#include "controls/image_button.h"
 #include "editor/dlg_time_range.h"
 #include "editor/form_helpers.h"
 #include "editor/message_box.h"

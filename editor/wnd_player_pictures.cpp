@@ -1,6 +1,6 @@
 #include "editor/wnd_player_pictures.h"
 
-#include "editor/controls/image_button.h"
+#include "controls/image_button.h"
 #include "editor/form_helpers.h"
 
 #include <QLabel>

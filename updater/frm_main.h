@@ -11,7 +11,7 @@
 // still runs: a close then waits for the step to end.
 #pragma once
 
-#include "editor/controls/image_button.h"
+#include "controls/image_button.h"
 #include "updater/core/update_session.h"
 #include "updater/image_scroll_bar.h"
 

@@ -13,7 +13,7 @@
 // The preview shows the chosen picture stretched over a grey 4:3 picture.
 #pragma once
 
-#include "editor/controls/frm_base.h"
+#include "controls/frm_base.h"
 #include "platform/bitmap32.h"
 
 #include <array>

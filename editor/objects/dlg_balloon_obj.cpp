@@ -2,7 +2,7 @@
 
 #include "contentlib/ornalib.h"
 #include "editor/content_export.h"
-#include "editor/controls/image_button.h"
+#include "controls/image_button.h"
 #include "editor/form_helpers.h"
 #include "editor/modal.h"
 #include "editor/objects/obj_dialog_controls.h"

@@ -2,7 +2,7 @@
 
 #include "editor/content/dlg_web_contents.h"
 #include "editor/content/shop_browser.h"
-#include "editor/controls/image_button.h"
+#include "controls/image_button.h"
 #include "editor/form_helpers.h"
 #include "editor/message_box.h"
 #include "engine/cut_info.h"

@@ -1,6 +1,6 @@
 #include "editor/objects/dlg_frame_filter.h"
 
-#include "editor/controls/image_button.h"
+#include "controls/image_button.h"
 #include "editor/dlg_time_range.h"
 #include "editor/form_helpers.h"
 #include "editor/wnd_player_pictures.h"

@@ -36,7 +36,7 @@
 #pragma once
 
 #include "av/playback.h"
-#include "editor/controls/frm_base.h"
+#include "controls/frm_base.h"
 #include "platform/bitmap32.h"
 
 #include <QTimer>

@@ -1,6 +1,6 @@
 #include "editor/objects/dlg_text_obj2.h"
 
-#include "editor/controls/image_button.h"
+#include "controls/image_button.h"
 #include "editor/form_helpers.h"
 #include "editor/modal.h"
 #include "editor/objects/obj_dialog_controls.h"

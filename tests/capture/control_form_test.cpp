@@ -7,7 +7,7 @@
 #include "capture/dlg_select_device.h"
 #include "capture/str_res.h"
 #include "capture/view_form.h"
-#include "editor/controls/image_button.h"
+#include "controls/image_button.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -5,7 +5,7 @@
 #include "editor/basket_strip.h"
 
 #include "av/zibav_fake.h"
-#include "editor/controls/hint.h"
+#include "controls/hint.h"
 #include "editor/dlg_make_cover.h"
 #include "editor/dlg_set_effect.h"
 #include "editor/message_box.h"

@@ -4,7 +4,7 @@
 // and the picture commands' arithmetic.
 #include "editor/dlg_ins_image.h"
 
-#include "editor/controls/image_button.h"
+#include "controls/image_button.h"
 #include "editor/message_box.h"
 #include "editor/url_opener.h"
 #include "tests/editor/dialog_answers.h"

@@ -4,7 +4,7 @@
 // presses that select items and finish editing.
 #include "editor/dlg_logo_obj.h"
 
-#include "editor/controls/image_button.h"
+#include "controls/image_button.h"
 #include "editor/message_box.h"
 #include "tests/editor/dialog_answers.h"
 #include "engine/cut_info.h"

@@ -4,7 +4,7 @@
 // count (also across its wrap).
 #include "editor/dlg_make_ending.h"
 
-#include "editor/controls/image_button.h"
+#include "controls/image_button.h"
 #include "editor/message_box.h"
 #include "tests/editor/dialog_answers.h"
 #include "engine/ending_roll.h"

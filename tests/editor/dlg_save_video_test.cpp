@@ -4,7 +4,7 @@
 #include "editor/dlg_save_video.h"
 
 #include "av/zibav_fake.h"
-#include "editor/controls/image_button.h"
+#include "controls/image_button.h"
 #include "editor/message_box.h"
 #include "engine/cut_info.h"
 

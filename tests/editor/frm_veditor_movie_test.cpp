@@ -5,7 +5,7 @@
 
 #include "editor/basket_strip.h"
 #include "editor/content/dlg_web_contents.h"
-#include "editor/controls/image_button.h"
+#include "controls/image_button.h"
 #include "editor/dlg_bgm.h"
 #include "editor/dlg_ins_image.h"
 #include "editor/dlg_logo_obj.h"

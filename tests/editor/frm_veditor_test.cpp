@@ -5,7 +5,7 @@
 
 #include "av/zibav_fake.h"
 #include "editor/content/dlg_web_contents.h"
-#include "editor/controls/hint.h"
+#include "controls/hint.h"
 #include "editor/dlg_setup.h"
 #include "editor/message_box.h"
 #include "editor/modal.h"

@@ -1,6 +1,6 @@
 // The usage tip, the upload notice and the service panel: their results and
 // the addresses their links hand to the opener.
-#include "editor/controls/image_button.h"
+#include "controls/image_button.h"
 #include "editor/dlg_tip.h"
 #include "editor/frm_ad.h"
 #include "editor/frm_service.h"

@@ -5,7 +5,7 @@
 
 #include "av/playback_fake.h"
 #include "av/zibav_fake.h"
-#include "editor/controls/image_button.h"
+#include "controls/image_button.h"
 #include "editor/dlg_time_range.h"
 #include "editor/message_box.h"
 #include "editor/modal.h"

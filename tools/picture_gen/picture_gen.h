@@ -1,7 +1,7 @@
 // The shared part of the build-time picture painters: pictures to paint on,
 // the suite's face, and the painter's main, which writes every picture as a
 // PNG file into the output folder and as a C++ source that embeds the PNG
-// bytes in a table of EmbeddedPicture (editor/controls/embedded_pictures.h).
+// bytes in a table of EmbeddedPicture (controls/embedded_pictures.h).
 #pragma once
 
 #include <QColor>
@@ -30,7 +30,7 @@ QFont uiFont(int pixelSize, bool bold = false);
 // which declares `kEntries` and `kEntryCount` in namespace `ns`.
 struct Embedding {
     const char* tool;    // the painter's program name, for the generated file's first line
-    const char* header;  // e.g. "editor/controls/skin.h"
+    const char* header;  // e.g. "controls/skin.h"
     const char* ns;      // e.g. "zib::skin_data"
     const char* source;  // the generated file's name in the output folder
 };

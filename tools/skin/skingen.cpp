@@ -153,7 +153,7 @@ QImage pushButton(int w, int h, int kind)  // 0 up, 1 down, 2 hover, 3 disabled
 
 int main(int argc, char** argv)
 {
-    const zib::picgen::Embedding embedding{"zib_skingen", "editor/controls/skin.h", "zib::skin_data", "skin_data.cpp"};
+    const zib::picgen::Embedding embedding{"zib_skingen", "controls/skin.h", "zib::skin_data", "skin_data.cpp"};
     return zib::picgen::run(argc, argv, embedding, [] {
         return std::vector<Picture>{
             {"caption", caption()},

@@ -3,7 +3,7 @@
 // play marker, playing and pausing, and editing the selected balloon.
 #include "editor/objects/dlg_balloon_obj.h"
 
-#include "editor/controls/image_button.h"
+#include "controls/image_button.h"
 #include "editor/modal.h"
 #include "engine/layers/balloon_layer.h"
 #include "engine/objects/obj_balloon.h"

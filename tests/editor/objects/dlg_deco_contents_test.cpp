@@ -5,7 +5,7 @@
 #include "editor/objects/dlg_deco_contents.h"
 
 #include "av/zibav_fake.h"
-#include "editor/controls/image_button.h"
+#include "controls/image_button.h"
 #include "editor/message_box.h"
 #include "engine/cut_info.h"
 #include "engine/objects/obj_bmp.h"

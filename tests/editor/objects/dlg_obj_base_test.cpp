@@ -4,7 +4,7 @@
 #include "editor/objects/dlg_obj_base.h"
 
 #include "av/zibav_fake.h"
-#include "editor/controls/image_button.h"
+#include "controls/image_button.h"
 #include "editor/dlg_time_range.h"
 #include "editor/modal.h"
 #include "engine/objects/obj_text.h"

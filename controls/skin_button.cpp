@@ -1,4 +1,4 @@
-#include "editor/controls/skin_button.h"
+#include "controls/skin_button.h"
 
 #include <QComboBox>
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "editor/controls/skin.h"
+#include "controls/skin.h"
 
 namespace zib {
 

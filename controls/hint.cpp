@@ -1,4 +1,4 @@
-#include "editor/controls/hint.h"
+#include "controls/hint.h"
 
 #include <QApplication>
 #include <QEvent>

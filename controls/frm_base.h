@@ -4,8 +4,8 @@
 // act as the title bar (drag to move, double click to maximise).
 #pragma once
 
-#include "editor/controls/image_button.h"
-#include "editor/controls/window_mover.h"
+#include "controls/image_button.h"
+#include "controls/window_mover.h"
 
 #include <QDialog>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "editor/controls/frm_base.h"
+#include "controls/frm_base.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "editor/controls/image_button.h"
+#include "controls/image_button.h"
 
 #include <QEnterEvent>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "editor/controls/embedded_pictures.h"
+#include "controls/embedded_pictures.h"
 
 #include <QHash>
 #include <QMutex>

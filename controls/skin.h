@@ -2,7 +2,7 @@
 // painter (tools/skin) and embedded in the program.
 #pragma once
 
-#include "editor/controls/embedded_pictures.h"
+#include "controls/embedded_pictures.h"
 
 #include <QImage>
 

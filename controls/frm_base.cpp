@@ -1,6 +1,6 @@
-#include "editor/controls/frm_base.h"
+#include "controls/frm_base.h"
 
-#include "editor/controls/skin.h"
+#include "controls/skin.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "editor/controls/window_mover.h"
+#include "controls/window_mover.h"
 
 #include <QMouseEvent>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "editor/controls/message_route.h"
+#include "controls/message_route.h"
 
 namespace zib {
 
