@@ -1,7 +1,7 @@
 #include "editor/application.h"
 
 #include "editor/frm_main.h"
-#include "editor/message_box.h"
+#include "editor/ui/message_box.h"
 
 #include <exception>
 

@@ -6,9 +6,9 @@
 #include "controls/image_button.h"
 #include "editor/dlg_make_cover.h"
 #include "editor/dlg_set_effect.h"
-#include "editor/form_helpers.h"
-#include "editor/message_box.h"
-#include "editor/modal.h"
+#include "editor/ui/form_helpers.h"
+#include "editor/ui/message_box.h"
+#include "editor/ui/modal.h"
 #include "editor/model/edit_model.h"
 #include "engine/util_common.h"
 

@@ -14,7 +14,7 @@
 // the rest of the window through a BasketHost: the preview player, the
 // settings command and the settings check.  Message boxes and the two
 // dialogs it opens (the transition dialog and the cover dialog) go through
-// editor/message_box.h and editor/modal.h, so tests can answer them.
+// editor/ui/message_box.h and editor/ui/modal.h, so tests can answer them.
 //
 // Wiring in the editor window:
 //   - implement BasketHost (a few lines forwarding to WndPlayer and to the

@@ -3,9 +3,9 @@
 #include "av/playback.h"
 #include "controls/hint.h"
 #include "controls/image_button.h"
-#include "editor/form_helpers.h"
-#include "editor/message_box.h"
-#include "editor/modal.h"
+#include "editor/ui/form_helpers.h"
+#include "editor/ui/message_box.h"
+#include "editor/ui/modal.h"
 #include "editor/model/edit_model.h"
 
 #include <QCheckBox>

@@ -10,8 +10,8 @@
 // and RenderPicture.
 #pragma once
 
-#include "editor/common_dialogs.h"
-#include "editor/layer_dialog.h"
+#include "editor/ui/common_dialogs.h"
+#include "editor/ui/layer_dialog.h"
 #include "platform/bitmap32.h"
 
 #include <QString>

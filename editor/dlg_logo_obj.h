@@ -11,7 +11,7 @@
 // ShowFrame; exec; the result needs no reading, OK has written the logo.
 #pragma once
 
-#include "editor/layer_dialog.h"
+#include "editor/ui/layer_dialog.h"
 
 #include <vector>
 

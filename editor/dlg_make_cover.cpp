@@ -2,9 +2,9 @@
 
 #include "editor/basket_strip.h"
 #include "controls/image_button.h"
-#include "editor/form_helpers.h"
-#include "editor/message_box.h"
-#include "editor/modal.h"
+#include "editor/ui/form_helpers.h"
+#include "editor/ui/message_box.h"
+#include "editor/ui/modal.h"
 #include "engine/layers/text_layer.h"
 #include "platform/widgets/image_view.h"
 

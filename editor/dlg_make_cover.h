@@ -12,7 +12,7 @@
 // cover.
 #pragma once
 
-#include "editor/layer_dialog.h"
+#include "editor/ui/layer_dialog.h"
 #include "platform/bitmap32.h"
 
 #include <QColor>

@@ -1,11 +1,11 @@
 #include "editor/dlg_make_ending.h"
 
 #include "controls/image_button.h"
-#include "editor/dialog_parts.h"
-#include "editor/form_helpers.h"
-#include "editor/modal.h"
-#include "editor/message_box.h"
-#include "editor/picture_open.h"
+#include "editor/ui/dialog_parts.h"
+#include "editor/ui/form_helpers.h"
+#include "editor/ui/modal.h"
+#include "editor/ui/message_box.h"
+#include "editor/ui/picture_open.h"
 #include "engine/ending_roll.h"
 
 #include <QHeaderView>

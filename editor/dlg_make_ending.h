@@ -13,8 +13,8 @@
 // background() and edtDur()->value().
 #pragma once
 
-#include "editor/common_dialogs.h"
-#include "editor/frame_view_dialog.h"
+#include "editor/ui/common_dialogs.h"
+#include "editor/ui/frame_view_dialog.h"
 #include "engine/cut_info.h"
 #include "platform/bitmap32.h"
 

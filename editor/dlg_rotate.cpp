@@ -1,7 +1,7 @@
 #include "editor/dlg_rotate.h"
 
 #include "controls/image_button.h"
-#include "editor/form_helpers.h"
+#include "editor/ui/form_helpers.h"
 #include "engine/cut_info.h"
 #include "engine/util_common.h"
 #include "engine/writer/frame_compose.h"

@@ -1,8 +1,8 @@
 #include "editor/dlg_save_video.h"
 
 #include "controls/image_button.h"
-#include "editor/form_helpers.h"
-#include "editor/message_box.h"
+#include "editor/ui/form_helpers.h"
+#include "editor/ui/message_box.h"
 #include "engine/cut_info.h"
 #include "engine/util_common.h"
 

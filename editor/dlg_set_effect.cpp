@@ -2,7 +2,7 @@
 
 #include "controls/hint.h"
 #include "controls/image_button.h"
-#include "editor/form_helpers.h"
+#include "editor/ui/form_helpers.h"
 #include "platform/widgets/image_view.h"
 #include "transitions/zibeffect.h"
 

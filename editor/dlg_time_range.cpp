@@ -1,9 +1,9 @@
 #include "editor/dlg_time_range.h"
 
 #include "controls/image_button.h"
-#include "editor/message_box.h"
-#include "editor/form_helpers.h"
-#include "editor/wnd_player_pictures.h"
+#include "editor/ui/message_box.h"
+#include "editor/ui/form_helpers.h"
+#include "editor/ui/wnd_player_pictures.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 #include "editor/dlg_tip.h"
 
 #include "controls/skin_button.h"
-#include "editor/form_helpers.h"
-#include "editor/pictures.h"
+#include "editor/ui/form_helpers.h"
+#include "editor/ui/pictures.h"
 #include "editor/url_opener.h"
 
 #include <QLabel>

@@ -4,8 +4,8 @@
 #include "controls/image_button.h"
 #include "controls/skin.h"
 #include "controls/skin_button.h"
-#include "editor/form_helpers.h"
-#include "editor/pictures.h"
+#include "editor/ui/form_helpers.h"
+#include "editor/ui/pictures.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "editor/frm_service.h"
 
 #include "controls/image_button.h"
-#include "editor/message_box.h"
-#include "editor/pictures.h"
+#include "editor/ui/message_box.h"
+#include "editor/ui/pictures.h"
 #include "editor/url_opener.h"
 
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "editor/project_commands.h"
 
-#include "editor/message_box.h"
-#include "editor/modal.h"
+#include "editor/ui/message_box.h"
+#include "editor/ui/modal.h"
 #include "editor/model/edit_model.h"
 #include "editor/model/project_file.h"
 

@@ -1,6 +1,6 @@
 // The project commands of the editor window: save the edit to a project file
 // and open one in its place.  The file dialogs and message boxes go through
-// editor/modal.h and editor/message_box.h.
+// editor/ui/modal.h and editor/ui/message_box.h.
 //
 // Wiring in the editor window:
 //   btnPrjSave / actPrjSave:  actPrjSaveExecute(this, model)  (also from the

@@ -2,10 +2,10 @@
 
 #include "controls/image_button.h"
 #include "editor/dlg_time_range.h"
-#include "editor/form_helpers.h"
-#include "editor/message_box.h"
-#include "editor/modal.h"
-#include "editor/wnd_player_pictures.h"
+#include "editor/ui/form_helpers.h"
+#include "editor/ui/message_box.h"
+#include "editor/ui/modal.h"
+#include "editor/ui/wnd_player_pictures.h"
 #include "engine/util_common.h"
 
 #include <QLabel>

@@ -3,7 +3,7 @@
 #include "contentlib/ornalib.h"
 #include "editor/content/content_link.h"
 #include "editor/content/content_widgets.h"
-#include "editor/form_helpers.h"
+#include "editor/ui/form_helpers.h"
 #include "platform/bmp.h"
 #include "platform/stream.h"
 

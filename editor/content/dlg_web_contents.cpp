@@ -2,8 +2,8 @@
 
 #include "editor/content/content_widgets.h"
 #include "editor/content/shop_browser.h"
-#include "editor/form_helpers.h"
-#include "editor/message_box.h"
+#include "editor/ui/form_helpers.h"
+#include "editor/ui/message_box.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -3,8 +3,8 @@
 #include "editor/content/dlg_web_contents.h"
 #include "editor/content/shop_browser.h"
 #include "controls/image_button.h"
-#include "editor/form_helpers.h"
-#include "editor/message_box.h"
+#include "editor/ui/form_helpers.h"
+#include "editor/ui/message_box.h"
 #include "engine/cut_info.h"
 #include "platform/widgets/image_view.h"
 

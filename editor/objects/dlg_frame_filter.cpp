@@ -2,8 +2,8 @@
 
 #include "controls/image_button.h"
 #include "editor/dlg_time_range.h"
-#include "editor/form_helpers.h"
-#include "editor/wnd_player_pictures.h"
+#include "editor/ui/form_helpers.h"
+#include "editor/ui/wnd_player_pictures.h"
 #include "engine/cut_info.h"
 #include "engine/layers/region_layer.h"
 #include "engine/objects/obj_filter.h"

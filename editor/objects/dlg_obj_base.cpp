@@ -2,9 +2,9 @@
 
 #include "controls/image_button.h"
 #include "editor/dlg_time_range.h"
-#include "editor/form_helpers.h"
-#include "editor/modal.h"
-#include "editor/wnd_player_pictures.h"
+#include "editor/ui/form_helpers.h"
+#include "editor/ui/modal.h"
+#include "editor/ui/wnd_player_pictures.h"
 #include "engine/cut_info.h"
 #include "engine/objects/frame_obj.h"
 #include "engine/writer/frame_compose.h"

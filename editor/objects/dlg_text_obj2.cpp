@@ -1,10 +1,10 @@
 #include "editor/objects/dlg_text_obj2.h"
 
 #include "controls/image_button.h"
-#include "editor/form_helpers.h"
-#include "editor/modal.h"
+#include "editor/ui/form_helpers.h"
+#include "editor/ui/modal.h"
 #include "editor/objects/obj_dialog_controls.h"
-#include "editor/wnd_player_pictures.h"
+#include "editor/ui/wnd_player_pictures.h"
 #include "engine/cut_info.h"
 #include "engine/layers/text_layer.h"
 #include "engine/objects/obj_text.h"

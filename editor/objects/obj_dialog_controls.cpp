@@ -1,6 +1,6 @@
 #include "editor/objects/obj_dialog_controls.h"
 
-#include "editor/wnd_player_pictures.h"
+#include "editor/ui/wnd_player_pictures.h"
 
 #include <QComboBox>
 #include <QFontDatabase>

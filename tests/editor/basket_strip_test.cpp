@@ -8,8 +8,8 @@
 #include "controls/hint.h"
 #include "editor/dlg_make_cover.h"
 #include "editor/dlg_set_effect.h"
-#include "editor/message_box.h"
-#include "editor/modal.h"
+#include "editor/ui/message_box.h"
+#include "editor/ui/modal.h"
 #include "editor/model/edit_model.h"
 #include "platform/widgets/image_view.h"
 

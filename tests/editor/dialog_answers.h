@@ -2,8 +2,8 @@
 // queues (an empty queue cancels) and keeps what they were opened with.
 #pragma once
 
-#include "editor/common_dialogs.h"
-#include "editor/modal.h"
+#include "editor/ui/common_dialogs.h"
+#include "editor/ui/modal.h"
 
 #include <QColorDialog>
 

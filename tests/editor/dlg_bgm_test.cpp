@@ -3,8 +3,8 @@
 // listening through a recording player.
 #include "editor/dlg_bgm.h"
 
-#include "editor/message_box.h"
-#include "editor/modal.h"
+#include "editor/ui/message_box.h"
+#include "editor/ui/modal.h"
 #include "editor/model/edit_model.h"
 
 #include <QCheckBox>

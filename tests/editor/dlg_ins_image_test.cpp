@@ -5,10 +5,10 @@
 #include "editor/dlg_ins_image.h"
 
 #include "controls/image_button.h"
-#include "editor/message_box.h"
+#include "editor/ui/message_box.h"
 #include "editor/url_opener.h"
 #include "tests/editor/dialog_answers.h"
-#include "editor/picture_adjust.h"
+#include "editor/ui/picture_adjust.h"
 #include "editor/content/content_link.h"
 #include "engine/layers/text_layer.h"
 #include "tools/content/content_writer.h"

@@ -5,7 +5,7 @@
 #include "editor/dlg_logo_obj.h"
 
 #include "controls/image_button.h"
-#include "editor/message_box.h"
+#include "editor/ui/message_box.h"
 #include "tests/editor/dialog_answers.h"
 #include "engine/cut_info.h"
 #include "engine/layers/text_layer.h"

@@ -3,7 +3,7 @@
 // RenderCover draws.
 #include "editor/dlg_make_cover.h"
 
-#include "editor/modal.h"
+#include "editor/ui/modal.h"
 #include "engine/layers/text_layer.h"
 #include "platform/widgets/image_view.h"
 

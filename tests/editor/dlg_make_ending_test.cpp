@@ -5,7 +5,7 @@
 #include "editor/dlg_make_ending.h"
 
 #include "controls/image_button.h"
-#include "editor/message_box.h"
+#include "editor/ui/message_box.h"
 #include "tests/editor/dialog_answers.h"
 #include "engine/ending_roll.h"
 #include "platform/textrenderer.h"

@@ -4,8 +4,8 @@
 #include "editor/dlg_setup.h"
 
 #include "editor/frm_veditor.h"
-#include "editor/message_box.h"
-#include "editor/modal.h"
+#include "editor/ui/message_box.h"
+#include "editor/ui/modal.h"
 #include "shell_support.h"
 
 #include <QComboBox>

@@ -2,7 +2,7 @@
 // three refusals and their texts, the bounds.
 #include "editor/dlg_time_range.h"
 
-#include "editor/message_box.h"
+#include "editor/ui/message_box.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -3,8 +3,8 @@
 // with the edit left as it was, and an opened edit taking the old one's place.
 #include "editor/project_commands.h"
 
-#include "editor/message_box.h"
-#include "editor/modal.h"
+#include "editor/ui/message_box.h"
+#include "editor/ui/modal.h"
 #include "editor/model/edit_model.h"
 #include "editor/model/project_file.h"
 #include "tools/project/sample_project.h"

@@ -4,7 +4,7 @@
 #include "editor/dlg_tip.h"
 #include "editor/frm_ad.h"
 #include "editor/frm_service.h"
-#include "editor/message_box.h"
+#include "editor/ui/message_box.h"
 #include "shell_support.h"
 
 #include <QLabel>

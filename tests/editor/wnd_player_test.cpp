@@ -7,8 +7,8 @@
 #include "av/zibav_fake.h"
 #include "controls/image_button.h"
 #include "editor/dlg_time_range.h"
-#include "editor/message_box.h"
-#include "editor/modal.h"
+#include "editor/ui/message_box.h"
+#include "editor/ui/modal.h"
 
 #include <QApplication>
 #include <QLabel>

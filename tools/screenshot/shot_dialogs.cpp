@@ -8,11 +8,11 @@
 //
 // The pictures come from the calling script (made with FFmpeg's test
 // sources).
-#include "editor/common_dialogs.h"
+#include "editor/ui/common_dialogs.h"
 #include "editor/dlg_ins_image.h"
 #include "editor/dlg_logo_obj.h"
 #include "editor/dlg_make_ending.h"
-#include "editor/modal.h"
+#include "editor/ui/modal.h"
 #include "engine/cut_info.h"
 #include "engine/layers/text_layer.h"
 #include "engine/logo.h"

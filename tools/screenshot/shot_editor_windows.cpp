@@ -20,7 +20,7 @@
 #include "editor/frm_service.h"
 #include "editor/plugin_host.h"
 #include "editor/frm_veditor.h"
-#include "editor/modal.h"
+#include "editor/ui/modal.h"
 #include "editor/preview_player.h"
 #include "editor/video_file_list.h"
 

@@ -3,7 +3,7 @@
 #include "editor/content/content_widgets.h"
 #include "editor/content/dlg_contents.h"
 #include "editor/content/dlg_web_contents.h"
-#include "editor/message_box.h"
+#include "editor/ui/message_box.h"
 #include "contentlib/ornalib.h"
 #include "platform/stream.h"
 #include "tests/editor/content/content_fakes.h"

@@ -4,7 +4,7 @@
 #include "editor/objects/dlg_balloon_obj.h"
 
 #include "controls/image_button.h"
-#include "editor/modal.h"
+#include "editor/ui/modal.h"
 #include "engine/layers/balloon_layer.h"
 #include "engine/objects/obj_balloon.h"
 #include "tests/editor/objects/obj_dialog_support.h"

@@ -6,7 +6,7 @@
 
 #include "av/zibav_fake.h"
 #include "controls/image_button.h"
-#include "editor/message_box.h"
+#include "editor/ui/message_box.h"
 #include "engine/cut_info.h"
 #include "engine/objects/obj_bmp.h"
 #include "tests/editor/content/content_fakes.h"

@@ -6,7 +6,7 @@
 #include "av/zibav_fake.h"
 #include "controls/image_button.h"
 #include "editor/dlg_time_range.h"
-#include "editor/modal.h"
+#include "editor/ui/modal.h"
 #include "engine/objects/obj_text.h"
 #include "tests/editor/objects/obj_dialog_support.h"
 

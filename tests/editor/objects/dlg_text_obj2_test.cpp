@@ -4,7 +4,7 @@
 #include "editor/objects/dlg_text_obj2.h"
 
 #include "av/zibav_fake.h"
-#include "editor/modal.h"
+#include "editor/ui/modal.h"
 #include "engine/layers/text_layer.h"
 #include "engine/objects/obj_text.h"
 #include "tests/editor/objects/obj_dialog_support.h"

@@ -1,6 +1,6 @@
-#include "editor/picture_open.h"
+#include "editor/ui/picture_open.h"
 
-#include "editor/message_box.h"
+#include "editor/ui/message_box.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "editor/common_dialogs.h"
+#include "editor/ui/common_dialogs.h"
 
-#include "editor/modal.h"
+#include "editor/ui/modal.h"
 
 #include <QCheckBox>
 #include <QColorDialog>

@@ -1,4 +1,4 @@
-#include "editor/layer_dialog.h"
+#include "editor/ui/layer_dialog.h"
 
 #include "engine/layers/text_layer.h"
 

@@ -1,4 +1,4 @@
-#include "editor/form_helpers.h"
+#include "editor/ui/form_helpers.h"
 
 #include "controls/image_button.h"
 #include "controls/skin.h"

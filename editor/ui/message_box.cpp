@@ -1,4 +1,4 @@
-#include "editor/message_box.h"
+#include "editor/ui/message_box.h"
 
 #include "editor/frm_main.h"
 

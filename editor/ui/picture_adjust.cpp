@@ -1,4 +1,4 @@
-#include "editor/picture_adjust.h"
+#include "editor/ui/picture_adjust.h"
 
 #include "engine/effects/im_effects.h"
 #include "engine/effects/parallel.h"

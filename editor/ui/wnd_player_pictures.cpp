@@ -1,7 +1,7 @@
-#include "editor/wnd_player_pictures.h"
+#include "editor/ui/wnd_player_pictures.h"
 
 #include "controls/image_button.h"
-#include "editor/form_helpers.h"
+#include "editor/ui/form_helpers.h"
 
 #include <QLabel>
 #include <QLinearGradient>

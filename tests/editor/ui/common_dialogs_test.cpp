@@ -1,9 +1,9 @@
 // The font choice: sizes in points against font heights, the choice kept
 // by the font dialog (also for a face the system lacks), and a cancelled
 // dialog that changes nothing.
-#include "editor/common_dialogs.h"
+#include "editor/ui/common_dialogs.h"
 
-#include "editor/modal.h"
+#include "editor/ui/modal.h"
 
 #include <gtest/gtest.h>
 

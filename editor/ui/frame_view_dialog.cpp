@@ -1,6 +1,6 @@
-#include "editor/frame_view_dialog.h"
+#include "editor/ui/frame_view_dialog.h"
 
-#include "editor/dialog_parts.h"
+#include "editor/ui/dialog_parts.h"
 
 #include <QToolButton>
 

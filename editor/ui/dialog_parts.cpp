@@ -1,7 +1,7 @@
-#include "editor/dialog_parts.h"
+#include "editor/ui/dialog_parts.h"
 
 #include "controls/image_button.h"
-#include "editor/form_helpers.h"
+#include "editor/ui/form_helpers.h"
 
 #include <QPainter>
 #include <QToolButton>

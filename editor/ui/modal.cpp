@@ -1,4 +1,4 @@
-#include "editor/modal.h"
+#include "editor/ui/modal.h"
 
 #include <QDialog>
 #include <QFileDialog>

@@ -1,4 +1,4 @@
-#include "editor/pictures.h"
+#include "editor/ui/pictures.h"
 
 #include <QLinearGradient>
 #include <QPainter>

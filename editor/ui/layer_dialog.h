@@ -10,7 +10,7 @@
 // a selected text box finishes all editing and starts editing that box.
 #pragma once
 
-#include "editor/frame_view_dialog.h"
+#include "editor/ui/frame_view_dialog.h"
 
 #include <QPointF>
 #include <QRectF>
