@@ -1,6 +1,5 @@
 #include "editor/dlg_make_cover.h"
 
-#include "editor/basket_strip.h"
 #include "controls/image_button.h"
 #include "editor/ui/form_helpers.h"
 #include "editor/ui/message_box.h"

@@ -7,6 +7,7 @@
 #include "editor/frm_service.h"
 #include "editor/frm_veditor.h"
 #include "editor/hand_over.h"
+#include "editor/ui/message_box.h"
 #include "editor/ui/modal.h"
 #include "editor/ui/pictures.h"
 #include "editor/plugin_host.h"

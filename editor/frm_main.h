@@ -23,9 +23,6 @@ class FrmVEditor;
 class HandOverServer;
 class ImageButton;
 
-// Title of the editor program, also the caption of its message boxes.
-inline constexpr const char* kAppTitle = "LB Video Editor";
-
 // Pages of the service's web site that the caption strip opens.
 inline constexpr const char* kHelpPath = "/h_summary4.jsp";
 inline constexpr const char* kFaqPath = "/help_vfaq.jsp";

@@ -1,7 +1,5 @@
 #include "editor/ui/message_box.h"
 
-#include "editor/frm_main.h"
-
 #include <utility>
 
 namespace zib {

@@ -14,6 +14,9 @@ class QWidget;
 
 namespace zib {
 
+// Title of the editor program, also the caption of its message boxes.
+inline constexpr const char* kAppTitle = "LB Video Editor";
+
 enum class MessageKind { Information, Question, Warning, Error };
 
 struct MessageRequest {
