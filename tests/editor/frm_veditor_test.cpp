@@ -131,6 +131,64 @@ TEST(FileList, DeletingTheSecondOfThreePlaysTheThird)
     EXPECT_EQ(e.list()->count(), 1);
 }
 
+// A click on an item plays its file, and so do the arrow keys, in the icon
+// view (the one the window starts with) and in the list view; the delete
+// button then removes the playing item and nothing plays in its place.
+TEST(FileList, ClickAndArrowKeysPlayTheClipInBothViews)
+{
+    struct Case {
+        const char* view;
+        const char* button;  // "" for the view the window starts with
+        bool icons;
+        Qt::Key next, back;
+    };
+    const Case cases[] = {
+        {"icons", "", true, Qt::Key_Right, Qt::Key_Left},
+        {"list", "ImageButton3", false, Qt::Key_Down, Qt::Key_Up},
+        {"icons again", "ImageButton2", true, Qt::Key_Right, Qt::Key_Left},
+    };
+    for (const Case& c : cases) {
+        Editor e;
+        e.window->resize(1000, 700);
+        e.window->show();
+        e.window->AddVideoFiles({"/v/1.avi", "/v/2.avi", "/v/3.avi"});
+        e.settle();
+        auto click = [](QWidget* w, QPoint at) { QTest::mouseClick(w, Qt::LeftButton, {}, at); };
+        if (*c.button) {
+            click(e.window->findChild<QWidget*>("ImageButton3"), QPoint(5, 5));
+            auto* button = e.window->findChild<QWidget*>(c.button);
+            ASSERT_NE(button, nullptr) << c.view;
+            click(button, button->rect().center());
+        }
+        QAbstractItemView* view = c.icons ? static_cast<QAbstractItemView*>(e.list()->iconView())
+                                          : static_cast<QAbstractItemView*>(e.list()->reportView());
+        ASSERT_EQ(e.list()->currentWidget(), view) << c.view;
+        EXPECT_TRUE(e.player->file.isEmpty()) << c.view;
+
+        const QRect item = view->visualRect(view->model()->index(1, 0));
+        ASSERT_TRUE(view->viewport()->rect().contains(item.center())) << c.view;
+        click(view->viewport(), item.center());
+        EXPECT_EQ(e.player->file, "/v/2.avi") << c.view;
+        EXPECT_EQ(e.player->start_, -1) << c.view;
+        EXPECT_EQ(e.player->end_, -1) << c.view;
+
+        e.player->calls.clear();
+        QTest::keyClick(view, c.next);
+        EXPECT_EQ(e.player->calls, (std::vector<std::string>{"close", "play /v/3.avi"})) << c.view;
+        QTest::keyClick(view, c.back);
+        QTest::keyClick(view, c.back);
+        EXPECT_EQ(e.player->file, "/v/1.avi") << c.view;
+        EXPECT_EQ(e.list()->selectedRow(), 0) << c.view;
+
+        auto* del = e.window->findChild<QWidget*>("btnDelete");
+        ASSERT_NE(del, nullptr);
+        click(del, del->rect().center());
+        EXPECT_EQ(e.window->model().videoPaths, (std::vector<std::string>{"/v/2.avi", "/v/3.avi"})) << c.view;
+        EXPECT_TRUE(e.player->file.isEmpty()) << c.view;
+        EXPECT_EQ(e.list()->selectedRow(), -1) << c.view;
+    }
+}
+
 TEST(FileList, OpenCommand)
 {
     Editor e;
