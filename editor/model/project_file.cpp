@@ -12,6 +12,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <unordered_set>
 
 #include <unistd.h>
 
@@ -92,8 +93,12 @@ void readFrame(Stream& s, EditModel& m, int32_t version)
 
     step(s, QStringLiteral("동영상 파일 목록"), [&] {
         const int32_t n = readCount(s, kMinStreamString, "path");
+        // Each path once, at its first place; a set keeps this linear for
+        // lists of tens of thousands of files.
+        std::unordered_set<std::string> seen(m.videoPaths.begin(), m.videoPaths.end());
+        seen.reserve(seen.size() + size_t(n));
         for (std::string& p : readStrings(s, n))
-            if (std::find(m.videoPaths.begin(), m.videoPaths.end(), p) == m.videoPaths.end())
+            if (seen.insert(p).second)
                 m.videoPaths.push_back(std::move(p));
     });
 
