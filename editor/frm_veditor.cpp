@@ -951,7 +951,9 @@ void FrmVEditor::AppHint(const QString& hint)
 
 bool FrmVEditor::actPrjSaveExecute()
 {
-    return ::zib::actPrjSaveExecute(this, model_) == ProjectCommandResult::Done;
+    // A save with paths the file cannot hold went ahead at the user's word.
+    const ProjectCommandResult r = ::zib::actPrjSaveExecute(this, model_);
+    return r == ProjectCommandResult::Done || r == ProjectCommandResult::SavedWithLostPaths;
 }
 
 void FrmVEditor::actPrjOpenExecute()

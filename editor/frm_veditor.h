@@ -134,7 +134,8 @@ public slots:
     void btnEndingClick();
     void btnAddImageClick();
     // Writes the edit to a project file chosen by the user; true only when
-    // the file was written.
+    // the file was written (also when the user let it go ahead without the
+    // paths it cannot hold).
     bool actPrjSaveExecute();
     // Opens a project file in place of the edit.
     void actPrjOpenExecute();

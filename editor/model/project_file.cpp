@@ -1,7 +1,9 @@
 #include "editor/model/project_file.h"
 
 #include "editor/model/edit_model.h"
+#include "engine/objects/obj_balloon.h"
 #include "engine/util_common.h"
+#include "platform/codepage.h"
 #include "platform/bmp.h"
 #include "platform/stream.h"
 
@@ -171,6 +173,25 @@ void SaveProject(Stream& s, EditModel& model)
 
     s.writeF32(model.musicVolume);
     s.writeF32(model.clipVolume);
+}
+
+std::vector<std::string> PathsOutsideCodePage(const EditModel& model)
+{
+    std::vector<std::string> out;
+    std::unordered_set<std::string> named;
+    auto check = [&](const std::string& path) {
+        if (!fitsAnsi(path) && named.insert(path).second)
+            out.push_back(path);
+    };
+    for (const std::string& p : model.videoPaths) check(p);
+    for (const CutInfo* cut : model.basket.list()) {
+        check(cut->sourceFile);
+        for (const FrameObjPtr& obj : cut->objects.balloons())
+            if (const auto* balloon = dynamic_cast<const BalloonFrameObj*>(obj.get()))
+                check(balloon->contentPath);
+    }
+    for (const std::string& p : model.musicFiles) check(p);
+    return out;
 }
 
 void LoadProject(Stream& s, EditModel& into) { readFrame(s, into, kFormatVersion1010); }

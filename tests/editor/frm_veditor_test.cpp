@@ -7,6 +7,7 @@
 #include "editor/content/dlg_web_contents.h"
 #include "controls/hint.h"
 #include "editor/dlg_setup.h"
+#include "editor/model/project_file.h"
 #include "editor/ui/message_box.h"
 #include "editor/ui/modal.h"
 #include "editor/thumbnailer.h"
@@ -410,6 +411,147 @@ TEST(EditorWindow, CloseQueryKeepsAnUnsavedEdit)
         EXPECT_EQ(e.window->model().basket.count(), 1) << c.what;
     }
     EXPECT_GT(QFileInfo(saved).size(), 0);
+}
+
+namespace {
+
+// The editor window shown with one cut in its basket, ready to save.
+struct SavingEditor : Editor {
+    SavingEditor()
+    {
+        window->resize(1000, 700);
+        window->show();
+        window->model().settings = {0, 1000, 400, 300, true};
+        window->model().basket.InsertCut("/v/a.avi", nullptr, 0, av::kTicksPerSecond);
+    }
+    // A click on "PRJ저장", as the user makes it.
+    void clickSave()
+    {
+        auto* b = window->findChild<QPushButton*>("btnPrjSave");
+        ASSERT_NE(b, nullptr);
+        QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+    }
+};
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+// A name typed without ".vprj" is saved with it, so that the open dialog
+// shows the file; the question before replacing asks about the file that
+// would be replaced.
+TEST(EditorWindow, ProjectSaveGivesTheNameItsExtension)
+{
+    SavingEditor e;
+    const QString dir = e.folders.path() + "/";
+    QFile other(dir + "bare");  // a file of the bare name is not in the way
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("keep");
+    other.close();
+    struct Case {
+        const char* what;
+        QString typed, written;
+        QMessageBox::StandardButton answer;  // to the question before replacing
+        bool asked, replaced;
+    };
+    const Case cases[] = {
+        {"a bare name", dir + "여행", dir + "여행.vprj", QMessageBox::Yes, false, true},
+        {"the same name again, not replaced", dir + "여행", dir + "여행.vprj", QMessageBox::No, true, false},
+        {"the same name again, replaced", dir + "여행", dir + "여행.vprj", QMessageBox::Yes, true, true},
+        {"with its extension", dir + "edit.vprj", dir + "edit.vprj", QMessageBox::Yes, false, true},
+        {"the extension in capitals", dir + "EDIT.VPRJ", dir + "EDIT.VPRJ", QMessageBox::Yes, false, true},
+        {"another extension", dir + "edit.v2", dir + "edit.v2.vprj", QMessageBox::Yes, false, true},
+        {"beside a file of the bare name", dir + "bare", dir + "bare.vprj", QMessageBox::Yes, false, true},
+    };
+    for (const Case& c : cases) {
+        // Each save holds one more cut, so a replaced file differs.
+        e.window->model().basket.InsertCut("/v/a.avi", nullptr, 0, av::kTicksPerSecond);
+        const QByteArray before = fileBytes(c.written);
+        ScopedFileDialogAnswer files({{c.typed}});
+        ScopedMessageCatcher messages(c.answer);
+        e.clickSave();
+        ASSERT_EQ(files.requests().size(), 1u) << c.what;
+        EXPECT_EQ(files.requests()[0].defaultSuffix, "vprj") << c.what;
+        ASSERT_EQ(messages.requests().size(), c.asked ? 1 : 0) << c.what;
+        if (c.asked) {
+            EXPECT_EQ(messages.requests()[0].text,
+                      QStringLiteral("%1 파일이 이미 있습니다.\r\n\r\n바꾸시겠습니까?").arg(c.written))
+                << c.what;
+        }
+        const QByteArray after = fileBytes(c.written);
+        EXPECT_FALSE(after.isEmpty()) << c.what;
+        EXPECT_EQ(after != before, c.replaced) << c.what;
+        if (c.typed != c.written) {
+            EXPECT_EQ(fileBytes(c.typed), c.typed == dir + "bare" ? QByteArray("keep") : QByteArray()) << c.what;
+        }
+    }
+    // The saved project opens again.
+    EditModel back;
+    QString error;
+    EXPECT_TRUE(ReadProjectFile(dir + "여행.vprj", back, &error)) << error.toStdString();
+}
+
+// Paths with characters that code page 949 cannot hold are named before the
+// save; No saves nothing, Yes saves them with "?" in their place at the
+// user's word.  Closing the window goes the same way.
+TEST(EditorWindow, ProjectSaveNamesThePathsTheFileCannotHold)
+{
+    const std::string accented = "/home/u/Vidéos/café.avi";
+    const std::string emoji = "/v/\xF0\x9F\x8E\xAC.avi";
+    const std::string music = "/m/música.mp3";
+    const QString question = QStringLiteral(
+        "다음 파일의 경로에는 프로젝트 파일에 저장할 수 없는 글자가 있습니다.\r\n\r\n"
+        "/home/u/Vidéos/café.avi\r\n/v/\U0001F3AC.avi\r\n/m/música.mp3\r\n\r\n"
+        "그대로 저장하면 이 글자들은 \"?\"로 바뀌어, 프로젝트를 다시 열 때 이 파일들을 찾을 수 없습니다.\r\n\r\n"
+        "그래도 저장하시겠습니까?");
+    struct Case {
+        const char* what;
+        QMessageBox::StandardButton answer;
+        bool saved;
+    };
+    const Case cases[] = {{"cancelled", QMessageBox::No, false}, {"saved anyway", QMessageBox::Yes, true}};
+    for (const Case& c : cases) {
+        SavingEditor e;
+        e.window->AddVideoFiles({"/v/plain.avi", QString::fromStdString(accented), "/v/여행.avi",
+                                 QString::fromStdString(emoji)});
+        e.window->model().basket.at(0)->sourceFile = accented;
+        e.window->model().musicFiles = {music};
+        const QString path = e.folders.path() + "/edit.vprj";
+        ScopedFileDialogAnswer files({{path}});
+        ScopedMessageCatcher messages(c.answer);
+        e.clickSave();
+        ASSERT_EQ(messages.requests().size(), 1) << c.what;
+        const MessageRequest& asked = messages.requests()[0];
+        EXPECT_EQ(asked.text, question) << c.what;
+        EXPECT_EQ(asked.kind, MessageKind::Question) << c.what;
+        EXPECT_EQ(asked.buttons, QMessageBox::Yes | QMessageBox::No) << c.what;
+        EXPECT_EQ(asked.defaultButton, QMessageBox::No) << c.what;
+        EXPECT_EQ(files.requests().size(), c.saved ? 1u : 0u) << c.what;
+        EXPECT_EQ(QFileInfo::exists(path), c.saved) << c.what;
+        if (c.saved) {
+            EditModel back;
+            ASSERT_TRUE(ReadProjectFile(path, back)) << c.what;
+            EXPECT_EQ(back.videoPaths, (std::vector<std::string>{"/v/plain.avi", "/home/u/Vid?os/caf?.avi",
+                                                                  "/v/여행.avi", "/v/?.avi"}));
+            EXPECT_EQ(back.musicFiles, std::vector<std::string>{"/m/m?sica.mp3"});
+        }
+        // The edit itself keeps its paths whole.
+        EXPECT_EQ(e.window->model().videoPaths[1], accented) << c.what;
+
+        // Closing the window: Yes to saving runs the same save, and the
+        // window closes only when the save went ahead.
+        ScopedFileDialogAnswer closeFiles({{path}});
+        const MessageHandler previous = setMessageHandler(
+            [&](const MessageRequest& r) { return r.text == question ? c.answer : QMessageBox::Yes; });
+        bool canClose = true;
+        e.window->FormCloseQuery(canClose);
+        setMessageHandler(previous);
+        EXPECT_EQ(canClose, c.saved) << c.what;
+    }
 }
 
 TEST(EditorWindow, SettingsCommand)

@@ -38,14 +38,15 @@ TEST(ProjectCommands, SavingAnEmptyBasketIsRefused)
     EXPECT_TRUE(dialogs.requests().empty());
 }
 
-TEST(ProjectCommands, SaveWritesTheNameAsChosenAndAsksBeforeReplacing)
+TEST(ProjectCommands, SaveAddsTheExtensionAndAsksBeforeReplacing)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath("movie");  // no extension is added
+    const QString typed = dir.filePath("movie");
+    const QString path = typed + ".vprj";  // the name the open dialog shows
     EditModel m;
     sample::fillEdit(m, 2, 1, 8, 6);
     {
-        ScopedFileDialogAnswer dialogs({{path}});
+        ScopedFileDialogAnswer dialogs({{typed}});
         ScopedMessageCatcher messages;
         EXPECT_EQ(actPrjSaveExecute(nullptr, m), ProjectCommandResult::Done);
         ASSERT_EQ(dialogs.requests().size(), 1u);
@@ -57,10 +58,11 @@ TEST(ProjectCommands, SaveWritesTheNameAsChosenAndAsksBeforeReplacing)
     }
     const QByteArray first = contents(path);
     EXPECT_FALSE(first.isEmpty());
+    EXPECT_FALSE(QFile::exists(typed));
 
     m.musicFiles.clear();
     {
-        ScopedFileDialogAnswer dialogs({{path}});
+        ScopedFileDialogAnswer dialogs({{typed}});
         ScopedMessageCatcher no(QMessageBox::No);
         EXPECT_EQ(actPrjSaveExecute(nullptr, m), ProjectCommandResult::Cancelled);
         ASSERT_EQ(no.requests().size(), 1);
@@ -69,7 +71,7 @@ TEST(ProjectCommands, SaveWritesTheNameAsChosenAndAsksBeforeReplacing)
     }
     EXPECT_EQ(contents(path), first);
     {
-        ScopedFileDialogAnswer dialogs({{path}});
+        ScopedFileDialogAnswer dialogs({{typed}});
         ScopedMessageCatcher yes(QMessageBox::Yes);
         EXPECT_EQ(actPrjSaveExecute(nullptr, m), ProjectCommandResult::Done);
     }
@@ -78,6 +80,29 @@ TEST(ProjectCommands, SaveWritesTheNameAsChosenAndAsksBeforeReplacing)
     // Cancelling the dialog writes nothing.
     ScopedFileDialogAnswer cancel;
     EXPECT_EQ(actPrjSaveExecute(nullptr, m), ProjectCommandResult::Cancelled);
+}
+
+// More paths than the question can name: ten are named and the rest
+// counted, and the details list them all.  Saved anyway, the command says
+// that the file is not whole.
+TEST(ProjectCommands, ManyPathsTheFileCannotHoldAreCountedAndListed)
+{
+    QTemporaryDir dir;
+    EditModel m;
+    sample::fillEdit(m, 1, 0, 4, 4);
+    for (int i = 0; i < 12; ++i) m.videoPaths.push_back("/Vidéos/" + std::to_string(i) + ".avi");
+    ScopedFileDialogAnswer dialogs({{dir.filePath("edit")}});
+    ScopedMessageCatcher yes(QMessageBox::Yes);
+    EXPECT_EQ(actPrjSaveExecute(nullptr, m), ProjectCommandResult::SavedWithLostPaths);
+    ASSERT_EQ(yes.requests().size(), 1);
+    const MessageRequest& r = yes.requests()[0];
+    for (int i = 0; i < 12; ++i) {
+        const QString p = QStringLiteral("/Vidéos/%1.avi").arg(i);
+        EXPECT_EQ(r.text.contains(p + "\r\n"), i < 10) << i;
+        EXPECT_TRUE(r.details.split('\n').contains(p)) << i;
+    }
+    EXPECT_TRUE(r.text.contains(QStringLiteral("\r\n(그 밖에 2개)\r\n"))) << r.text.toStdString();
+    EXPECT_TRUE(QFile::exists(dir.filePath("edit.vprj")));
 }
 
 TEST(ProjectCommands, AFailedSaveSaysSo)
