@@ -190,6 +190,59 @@ TEST(FileList, ClickAndArrowKeysPlayTheClipInBothViews)
     }
 }
 
+// The file list knows its paths after a project replaced it and after a
+// delete: a repeated path is neither read nor added twice, a deleted one
+// can come back, and every thumbnail lands in its own row.
+TEST(FileList, PathsAndThumbnailsStayInTheirRowsThroughOpenAndDelete)
+{
+    const std::pair<const char*, Color32> clips[] = {
+        {"/v/1.avi", 0xFFFF0000}, {"/v/2.avi", 0xFF00FF00}, {"/v/3.avi", 0xFF0000FF}, {"/v/4.avi", 0xFFFFFF00}};
+    av::FakeLibrary lib;
+    for (const auto& [path, colour] : clips)
+        lib.clips[path] = stillClip(colour);
+    Editor e(&lib);
+    e.window->resize(1000, 700);
+    e.window->show();
+    e.window->AddVideoFiles({"/v/shown.avi"});
+
+    EditModel stored;
+    stored.settings = {0, 1000, 400, 300, true};
+    stored.basket.InsertCut("/v/1.avi", nullptr, 0, av::kTicksPerSecond);
+    stored.videoPaths = {"/v/1.avi", "/v/2.avi", "/v/1.avi", "/v/3.avi", "/v/2.avi"};
+    const QString project = e.folders.path() + "/edit.vprj";
+    ASSERT_TRUE(WriteProjectFile(project, stored));
+    {
+        ScopedFileDialogAnswer files({{project}});
+        ScopedMessageCatcher messages(QMessageBox::No);
+        auto* open = e.window->findChild<QPushButton*>("btnPrjOpen");
+        QTest::mouseClick(open, Qt::LeftButton, {}, open->rect().center());
+    }
+    e.window->AddVideoFiles({"/v/2.avi", "/v/4.avi", "/v/3.avi"});
+    using Paths = std::vector<std::string>;
+    EXPECT_EQ(e.window->model().videoPaths, (Paths{"/v/1.avi", "/v/2.avi", "/v/3.avi", "/v/4.avi"}));
+
+    // The first file deleted through a click and the delete button, then
+    // added again at the end.
+    QListView* icons = e.list()->iconView();
+    QTest::mouseClick(icons->viewport(), Qt::LeftButton, {}, icons->visualRect(icons->model()->index(0, 0)).center());
+    auto* del = e.window->findChild<QWidget*>("btnDelete");
+    QTest::mouseClick(del, Qt::LeftButton, {}, del->rect().center());
+    e.window->AddVideoFiles({"/v/3.avi", "/v/1.avi", "/v/4.avi"});
+    const Paths expected{"/v/2.avi", "/v/3.avi", "/v/4.avi", "/v/1.avi"};
+    EXPECT_EQ(e.window->model().videoPaths, expected);
+    e.settle();
+    ASSERT_EQ(e.list()->count(), int(expected.size()));
+    for (size_t row = 0; row < expected.size(); ++row) {
+        Color32 colour = 0;
+        for (const auto& [path, c] : clips)
+            if (expected[row] == path)
+                colour = c;
+        EXPECT_EQ(e.list()->caption(int(row)), QFileInfo(QString::fromStdString(expected[row])).fileName());
+        EXPECT_EQ(pixel(e.window->fileThumbnail(int(row)), 27, 27), QColor::fromRgba(colour)) << expected[row];
+        EXPECT_EQ(pixel(e.list()->thumbnail(int(row)), 27, 27), QColor::fromRgba(colour)) << expected[row];
+    }
+}
+
 TEST(FileList, OpenCommand)
 {
     Editor e;
