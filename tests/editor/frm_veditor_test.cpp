@@ -486,12 +486,6 @@ struct SavingEditor : Editor {
     }
 };
 
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 }  // namespace
 
 // A name typed without ".vprj" is saved with it, so that the open dialog

@@ -7,6 +7,7 @@
 #include "editor/ui/modal.h"
 #include "editor/model/edit_model.h"
 #include "editor/model/project_file.h"
+#include "shell_support.h"
 #include "tools/project/sample_project.h"
 
 #include <QFile>
@@ -14,16 +15,7 @@
 #include <gtest/gtest.h>
 
 using namespace zib;
-
-namespace {
-
-QByteArray contents(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-}  // namespace
+using namespace zib::test;
 
 TEST(ProjectCommands, SavingAnEmptyBasketIsRefused)
 {
@@ -56,7 +48,7 @@ TEST(ProjectCommands, SaveAddsTheExtensionAndAsksBeforeReplacing)
         EXPECT_EQ(r.mode, FileDialogRequest::Mode::SaveFile);
         EXPECT_TRUE(messages.requests().isEmpty());
     }
-    const QByteArray first = contents(path);
+    const QByteArray first = fileBytes(path);
     EXPECT_FALSE(first.isEmpty());
     EXPECT_FALSE(QFile::exists(typed));
 
@@ -69,13 +61,13 @@ TEST(ProjectCommands, SaveAddsTheExtensionAndAsksBeforeReplacing)
         EXPECT_EQ(no.requests().front().kind, MessageKind::Question);
         EXPECT_TRUE(no.requests().front().text.contains(path));
     }
-    EXPECT_EQ(contents(path), first);
+    EXPECT_EQ(fileBytes(path), first);
     {
         ScopedFileDialogAnswer dialogs({{typed}});
         ScopedMessageCatcher yes(QMessageBox::Yes);
         EXPECT_EQ(actPrjSaveExecute(nullptr, m), ProjectCommandResult::Done);
     }
-    EXPECT_NE(contents(path), first);
+    EXPECT_NE(fileBytes(path), first);
 
     // Cancelling the dialog writes nothing.
     ScopedFileDialogAnswer cancel;
@@ -127,7 +119,7 @@ TEST(ProjectCommands, OpenReplacesTheEditOnlyWhenTheWholeFileReads)
     ASSERT_TRUE(WriteProjectFile(good, stored));
     const QString damaged = dir.filePath("damaged.vprj");
     {
-        QByteArray bytes = contents(good);
+        QByteArray bytes = fileBytes(good);
         bytes.truncate(bytes.size() - 5);
         QFile f(damaged);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
