@@ -14,9 +14,10 @@
 namespace zib {
 
 const char* const kProjectFilter = "LB Video Editor Projet Files|*.vprj";
-const char* const kProjectExtension = ".vprj";
 
 namespace {
+
+const char* const kProjectExtension = ".vprj";
 
 const char* const kNothingToSave = "먼저, 편집할 동영상을 선택하고 잘라\r\n\r\n편집 바구니에 넣은 후 편집하십시오.";
 const char* const kSaveFirst =

@@ -31,9 +31,8 @@ enum class ProjectCommandResult {
     Failed,              // the file could not be written or read (after a message)
 };
 
-// Filter of both project file dialogs, and the extension of project files.
+// Filter of both project file dialogs.
 extern const char* const kProjectFilter;
-extern const char* const kProjectExtension;
 
 // Saves the edit under a name chosen in the save dialog.  An empty basket is
 // refused with a message.  Paths whose characters the file's code page

@@ -3,8 +3,8 @@
 #include "editor/model/edit_model.h"
 #include "engine/objects/obj_balloon.h"
 #include "engine/util_common.h"
-#include "platform/codepage.h"
 #include "platform/bmp.h"
+#include "platform/codepage.h"
 #include "platform/stream.h"
 
 #include <QFile>
