@@ -6,6 +6,10 @@
 //                                      RUNS saves and RUNS opens (median)
 //   bench_project_file FOLDER save|open  one save or one open (for outside
 //                                      timing tools)
+//   bench_project_file FOLDER paths [N]  FOLDER/paths.vprj: one cut, a file list that
+//                                      holds N paths (every tenth one a
+//                                      repeat, default 40,000); median of 5
+//                                      opens
 #include "editor/model/edit_model.h"
 #include "editor/model/project_file.h"
 #include "tools/project/sample_project.h"
@@ -47,16 +51,55 @@ double seconds(std::chrono::steady_clock::time_point from)
 
 }  // namespace
 
+// Opening a project with a long file list: the repeated paths are dropped
+// while it is read.
+int benchPaths(const QString& path, int n)
+{
+    EditModel edit;
+    sample::fillEdit(edit, 1, 0, 8, 6);
+    edit.videoPaths.clear();
+    for (int i = 0; i < n; ++i) {
+        const int file = i % 10 == 9 ? i - 5 : i;
+        edit.videoPaths.push_back("/home/user/동영상/촬영 " + std::to_string(file / 100) + "/clip" +
+                                  std::to_string(file) + ".avi");
+    }
+    QString error;
+    if (!WriteProjectFile(path, edit, &error)) {
+        std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
+        return 1;
+    }
+    std::vector<double> open;
+    size_t kept = 0;
+    for (int i = 0; i < 5; ++i) {
+        const auto t = std::chrono::steady_clock::now();
+        EditModel loaded;
+        if (!ReadProjectFile(path, loaded, &error)) {
+            std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
+            return 1;
+        }
+        open.push_back(seconds(t));
+        kept = loaded.videoPaths.size();
+    }
+    std::sort(open.begin(), open.end());
+    std::printf("project of %d paths (%zu different), %lld bytes: open %.3f s (median of 5)\n", n, kept,
+                (long long)QFileInfo(path).size(), open[open.size() / 2]);
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s FOLDER [RUNS|save|open]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s FOLDER [RUNS|save|open|paths [N]]\n", argv[0]);
         return 2;
     }
     QDir().mkpath(QString::fromLocal8Bit(argv[1]));
     const QString path = QDir(QString::fromLocal8Bit(argv[1])).filePath("bench.vprj");
     const std::string mode = argc > 2 ? argv[2] : "5";
+
+    if (mode == "paths")
+        return benchPaths(QDir(QString::fromLocal8Bit(argv[1])).filePath("paths.vprj"),
+                          argc > 3 ? std::max(1, std::atoi(argv[3])) : 40000);
 
     EditModel edit;
     QString error;

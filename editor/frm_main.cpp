@@ -190,9 +190,9 @@ void FrmMain::closeEvent(QCloseEvent* event)
 
 void FrmMain::reject()
 {
-    // Escape and the window system's close come here: the main window closes
-    // only through the close query.
-    close();
+    // A dialog's Escape: a key that no control of the editor took must not
+    // end the whole edit.  The main window closes only through its close
+    // button and the window system (closeEvent), both with the close query.
 }
 
 void FrmMain::resizeEvent(QResizeEvent* event)

@@ -67,6 +67,7 @@ public slots:
 protected:
     // The close query: the editor window may offer to save and may refuse.
     void closeEvent(QCloseEvent* event) override;
+    // Escape does not close the main window.
     void reject() override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

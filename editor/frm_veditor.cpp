@@ -486,9 +486,16 @@ QWidget* FrmVEditor::buildBottom()
 
 int FrmVEditor::indexOfPath(const QString& path) const
 {
-    const std::string p = path.toStdString();
-    const auto it = std::find(model_.videoPaths.begin(), model_.videoPaths.end(), p);
-    return it == model_.videoPaths.end() ? -1 : int(it - model_.videoPaths.begin());
+    const auto it = pathRows_.find(path.toStdString());
+    return it == pathRows_.end() ? -1 : it->second;
+}
+
+void FrmVEditor::indexPaths()
+{
+    pathRows_.clear();
+    pathRows_.reserve(model_.videoPaths.size());
+    for (size_t i = 0; i < model_.videoPaths.size(); ++i)
+        pathRows_.emplace(model_.videoPaths[i], int(i));
 }
 
 void FrmVEditor::AddVideoFile(const QString& path)
@@ -500,6 +507,7 @@ void FrmVEditor::AddVideoFile(const QString& path)
     ImageList_.push_back(black);
     const QFileInfo info(path);
     lvVideoFile_->appendItem(info.fileName(), info.suffix(), black);
+    pathRows_.emplace(path.toStdString(), int(model_.videoPaths.size()));
     model_.videoPaths.push_back(path.toStdString());
     thumbnailer_->request(path);
 }
@@ -524,8 +532,10 @@ void FrmVEditor::DeleteVideoFile()
     if (index < 0)
         return;
     lvVideoFile_->removeItem(index);
-    if (index < int(model_.videoPaths.size()))
+    if (index < int(model_.videoPaths.size())) {
         model_.videoPaths.erase(model_.videoPaths.begin() + index);
+        indexPaths();
+    }
     if (index < int(ImageList_.size()))
         ImageList_.erase(ImageList_.begin() + index);
 }
@@ -535,6 +545,7 @@ void FrmVEditor::ClearVideoFiles()
     thumbnailer_->cancelQueued();
     lvVideoFile_->clearItems();
     model_.videoPaths.clear();
+    pathRows_.clear();
     ImageList_.clear();
 }
 
@@ -543,6 +554,7 @@ void FrmVEditor::RebuildFileList()
     thumbnailer_->cancelQueued();
     lvVideoFile_->clearItems();
     ImageList_.clear();
+    indexPaths();
     const QImage black = MakeThumbnail(Bitmap32());
     for (const std::string& p : model_.videoPaths) {
         const QString path = QString::fromStdString(p);
@@ -951,7 +963,9 @@ void FrmVEditor::AppHint(const QString& hint)
 
 bool FrmVEditor::actPrjSaveExecute()
 {
-    return ::zib::actPrjSaveExecute(this, model_) == ProjectCommandResult::Done;
+    // A save with paths the file cannot hold went ahead at the user's word.
+    const ProjectCommandResult r = ::zib::actPrjSaveExecute(this, model_);
+    return r == ProjectCommandResult::Done || r == ProjectCommandResult::SavedWithLostPaths;
 }
 
 void FrmVEditor::actPrjOpenExecute()

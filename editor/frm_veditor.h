@@ -19,6 +19,8 @@
 #include <QWidget>
 
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 class QComboBox;
@@ -134,7 +136,8 @@ public slots:
     void btnEndingClick();
     void btnAddImageClick();
     // Writes the edit to a project file chosen by the user; true only when
-    // the file was written.
+    // the file was written (also when the user let it go ahead without the
+    // paths it cannot hold).
     bool actPrjSaveExecute();
     // Opens a project file in place of the edit.
     void actPrjOpenExecute();
@@ -162,7 +165,10 @@ private:
     QWidget* buildToolStrip();
     QWidget* buildBottom();
     void thumbnailArrived(const QString& path, const QImage& thumbnail);
+    // Position of the path in the file list, -1 when it is not there.
     int indexOfPath(const QString& path) const;
+    // Makes pathRows_ anew from model_.videoPaths.
+    void indexPaths();
     // Shows the files of model_.videoPaths anew (after a project was opened).
     void RebuildFileList();
     av::Library& library() const;
@@ -178,6 +184,9 @@ private:
     QString tempFolder_;
     // One thumbnail per file, in list order.
     std::vector<QImage> ImageList_;
+    // Each path of model_.videoPaths with its position, so that adding a
+    // file and placing its thumbnail take no search through a long list.
+    std::unordered_map<std::string, int> pathRows_;
     std::unique_ptr<PreviewPlayer> player_;
     Thumbnailer* thumbnailer_ = nullptr;
 

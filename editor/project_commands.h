@@ -24,18 +24,21 @@ namespace zib {
 struct EditModel;
 
 enum class ProjectCommandResult {
-    Done,       // saved, or opened and in place
-    Cancelled,  // a dialog was cancelled or a question answered No
-    Refused,    // nothing to save
-    Failed,     // the file could not be written or read (after a message)
+    Done,                // saved, or opened and in place
+    SavedWithLostPaths,  // saved at the user's word, with paths the file cannot hold
+    Cancelled,           // a dialog was cancelled or a question answered No
+    Refused,             // nothing to save
+    Failed,              // the file could not be written or read (after a message)
 };
 
 // Filter of both project file dialogs.
 extern const char* const kProjectFilter;
 
 // Saves the edit under a name chosen in the save dialog.  An empty basket is
-// refused with a message; an existing file is replaced only after a
-// question.  The name is used as chosen (no extension is added).
+// refused with a message.  Paths whose characters the file's code page
+// cannot hold are named first, and the save goes on only when the user says
+// so.  A name that does not end in ".vprj" gets it; an existing file is
+// replaced only after a question.
 ProjectCommandResult actPrjSaveExecute(QWidget* parent, EditModel& model);
 
 // Opens a project file chosen in the open dialog.  With cuts in the basket

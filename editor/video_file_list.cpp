@@ -28,6 +28,8 @@ VideoFileList::VideoFileList(QWidget* parent) : QStackedWidget(parent), model_(n
     iconView_->setWordWrap(true);
     iconView_->setTextElideMode(Qt::ElideMiddle);
     iconView_->setSelectionMode(QAbstractItemView::SingleSelection);
+    // A click or a key selects the whole item, as in the report view.
+    iconView_->setSelectionBehavior(QAbstractItemView::SelectRows);
     iconView_->setFrameShape(QFrame::NoFrame);
     iconView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
@@ -69,6 +71,11 @@ void VideoFileList::removeItem(int row)
 {
     if (row < 0 || row >= count())
         return;
+    // Left alone, the views pass the selection on to the next item, which
+    // would then play; a removed item leaves nothing selected.
+    QItemSelectionModel* sel = iconView_->selectionModel();
+    if (sel->currentIndex().row() == row || selectedRow() == row)
+        sel->clear();
     model_->removeRow(row);
 }
 
@@ -107,8 +114,9 @@ void VideoFileList::setThumbnail(int row, const QImage& thumbnail)
 
 int VideoFileList::selectedRow() const
 {
-    const QModelIndexList rows = iconView_->selectionModel()->selectedRows(0);
-    return rows.isEmpty() ? -1 : rows.first().row();
+    // Any selected cell counts: the icon view shows only the first column.
+    const QModelIndexList cells = iconView_->selectionModel()->selectedIndexes();
+    return cells.isEmpty() ? -1 : cells.first().row();
 }
 
 void VideoFileList::selectRow(int row)

@@ -55,9 +55,12 @@ enum class OnBad { Question, Replacement };
 
 // Converts with iconv; an input sequence the target cannot hold (or an invalid
 // one) is replaced and skipped, so the conversion never fails as a whole.
+// *replaced, when given, tells whether that happened.
 std::string convert(const std::string& in, const std::string& from, const std::string& to,
-                    OnBad onBad)
+                    OnBad onBad, bool* replaced = nullptr)
 {
+    if (replaced)
+        *replaced = false;
     iconv_t h = iconv_open(to.c_str(), from.c_str());
     if (h == iconv_t(-1))
         return in;
@@ -93,6 +96,8 @@ std::string convert(const std::string& in, const std::string& from, const std::s
         src += skip;
         srcLeft -= skip;
         out += bad;
+        if (replaced)
+            *replaced = true;
         iconv(h, nullptr, nullptr, nullptr, nullptr);  // reset shift state
     }
     // Flush any shift state (stateless for the code pages used here).
@@ -125,6 +130,15 @@ std::string fromAnsi(const std::string& ansi)
     if (isAscii(ansi))
         return ansi;
     return convert(ansi, iconvName(ansiCodePage()), "UTF-8", OnBad::Replacement);
+}
+
+bool fitsAnsi(const std::string& utf8)
+{
+    if (isAscii(utf8))
+        return true;
+    bool replaced = false;
+    convert(utf8, "UTF-8", iconvName(ansiCodePage()), OnBad::Question, &replaced);
+    return !replaced;
 }
 
 int ansiLength(const std::string& utf8) { return int(toAnsi(utf8).size()); }

@@ -14,6 +14,8 @@ void setAnsiCodePage(int cp);     // e.g. 949, 1252; unknown pages fall back to 
 
 // UTF-8 -> ANSI bytes.  Characters the code page cannot hold become '?'.
 std::string toAnsi(const std::string& utf8);
+// True when toAnsi keeps every character of the text (none becomes '?').
+bool fitsAnsi(const std::string& utf8);
 // ANSI bytes -> UTF-8.  Invalid sequences become U+FFFD.
 std::string fromAnsi(const std::string& ansi);
 // Length of a UTF-8 text in bytes of the ANSI code page (a Korean syllable counts 2).

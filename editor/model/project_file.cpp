@@ -1,8 +1,10 @@
 #include "editor/model/project_file.h"
 
 #include "editor/model/edit_model.h"
+#include "engine/objects/obj_balloon.h"
 #include "engine/util_common.h"
 #include "platform/bmp.h"
+#include "platform/codepage.h"
 #include "platform/stream.h"
 
 #include <QFile>
@@ -12,6 +14,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <unordered_set>
 
 #include <unistd.h>
 
@@ -92,8 +95,12 @@ void readFrame(Stream& s, EditModel& m, int32_t version)
 
     step(s, QStringLiteral("동영상 파일 목록"), [&] {
         const int32_t n = readCount(s, kMinStreamString, "path");
+        // Each path once, at its first place; a set keeps this linear for
+        // lists of tens of thousands of files.
+        std::unordered_set<std::string> seen(m.videoPaths.begin(), m.videoPaths.end());
+        seen.reserve(seen.size() + size_t(n));
         for (std::string& p : readStrings(s, n))
-            if (std::find(m.videoPaths.begin(), m.videoPaths.end(), p) == m.videoPaths.end())
+            if (seen.insert(p).second)
                 m.videoPaths.push_back(std::move(p));
     });
 
@@ -166,6 +173,25 @@ void SaveProject(Stream& s, EditModel& model)
 
     s.writeF32(model.musicVolume);
     s.writeF32(model.clipVolume);
+}
+
+std::vector<std::string> PathsOutsideCodePage(const EditModel& model)
+{
+    std::vector<std::string> out;
+    std::unordered_set<std::string> named;
+    auto check = [&](const std::string& path) {
+        if (!fitsAnsi(path) && named.insert(path).second)
+            out.push_back(path);
+    };
+    for (const std::string& p : model.videoPaths) check(p);
+    for (const CutInfo* cut : model.basket.list()) {
+        check(cut->sourceFile);
+        for (const FrameObjPtr& obj : cut->objects.balloons())
+            if (const auto* balloon = dynamic_cast<const BalloonFrameObj*>(obj.get()))
+                check(balloon->contentPath);
+    }
+    for (const std::string& p : model.musicFiles) check(p);
+    return out;
 }
 
 void LoadProject(Stream& s, EditModel& into) { readFrame(s, into, kFormatVersion1010); }

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace zib {
 
@@ -53,6 +54,12 @@ private:
 // Writes the edit as a version 0x1010 frame.  Sets the border picture's draw
 // mode to blend (the only change to the model).
 void SaveProject(Stream& s, EditModel& model);
+
+// The paths of the edit that the file cannot hold, because the ANSI code
+// page has no place for some of their characters (they would be written as
+// '?' and the files not found again): the file list, the cuts' source files,
+// the balloons' content files and the music, each path once, in file order.
+std::vector<std::string> PathsOutsideCodePage(const EditModel& model);
 
 // Read a frame into a FRESH model (every list empty): settings, file list
 // (a path already in it is skipped), cuts, logo, border picture (draw mode

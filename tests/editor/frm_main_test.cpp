@@ -13,11 +13,14 @@
 #include "platform/ini.h"
 #include "shell_support.h"
 
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QListView>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTest>
+#include <QTreeView>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
@@ -268,15 +271,54 @@ TEST(FrmMain, CloseAsksTheEditorWindow)
     }
     EXPECT_TRUE(main.isVisible());
     {
-        // Escape goes the same way.
-        ScopedMessageCatcher messages(QMessageBox::Cancel);
+        // Escape is no way to close it: no question, nothing closes.
+        ScopedMessageCatcher messages(QMessageBox::No);
         QTest::keyClick(&main, Qt::Key_Escape);
-        EXPECT_EQ(messages.requests().size(), 1);
+        EXPECT_TRUE(messages.requests().empty());
         EXPECT_TRUE(main.isVisible());
     }
     {
         ScopedMessageCatcher messages(QMessageBox::No);
         emit main.btnClose()->clicked();
         EXPECT_FALSE(main.isVisible());
+    }
+}
+
+// Escape pressed on a control that has no use for it (the file list in either
+// view, a combo box) leaves the main window and the edit in it alone, with
+// an empty basket (where a close would ask nothing) and with a cut in it.
+TEST(FrmMain, EscapeInTheEditorClosesNothing)
+{
+    ScopedUserFolders folders;
+    FrmMain main;
+    ASSERT_TRUE(main.FormCreate(args("u/nn")));
+    main.show();
+    FrmVEditor* editor = main.editor();
+    editor->AddVideoFiles({"/v/a.avi", "/v/b.avi"});
+    VideoFileList* list = editor->lvVideoFile();
+    auto* codec = editor->findChild<QComboBox*>("cbCodecType");
+    ASSERT_NE(codec, nullptr);
+    ASSERT_TRUE(codec->isEnabled());
+    auto clickButton = [&](const char* name) {
+        auto* b = editor->findChild<QWidget*>(name);
+        ASSERT_NE(b, nullptr) << name;
+        QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+    };
+    QWidget* const targets[] = {list->iconView(), list->reportView(), codec};
+    for (bool withCut : {false, true}) {
+        if (withCut)
+            editor->model().basket.InsertCut("/v/a.avi", nullptr, 0, 10'000'000);
+        for (QWidget* target : targets) {
+            if (target == list->reportView())
+                clickButton("ImageButton3");
+            ScopedMessageCatcher messages(QMessageBox::No);
+            QTest::keyClick(target, Qt::Key_Escape);
+            const std::string what = target->objectName().toStdString() + (withCut ? " with a cut" : "");
+            EXPECT_TRUE(messages.requests().empty()) << what;
+            EXPECT_TRUE(main.isVisible()) << what;
+            EXPECT_EQ(list->count(), 2) << what;
+            EXPECT_EQ(editor->model().basket.count(), withCut ? 1 : 0) << what;
+        }
+        clickButton("ImageButton2");
     }
 }

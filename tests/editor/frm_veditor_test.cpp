@@ -7,6 +7,7 @@
 #include "editor/content/dlg_web_contents.h"
 #include "controls/hint.h"
 #include "editor/dlg_setup.h"
+#include "editor/model/project_file.h"
 #include "editor/ui/message_box.h"
 #include "editor/ui/modal.h"
 #include "editor/thumbnailer.h"
@@ -129,6 +130,117 @@ TEST(FileList, DeletingTheSecondOfThreePlaysTheThird)
     e.window->AddVideoFile("/v/1.avi");
     e.window->actDeleteExecute();
     EXPECT_EQ(e.list()->count(), 1);
+}
+
+// A click on an item plays its file, and so do the arrow keys, in the icon
+// view (the one the window starts with) and in the list view; the delete
+// button then removes the playing item and nothing plays in its place.
+TEST(FileList, ClickAndArrowKeysPlayTheClipInBothViews)
+{
+    struct Case {
+        const char* view;
+        const char* button;  // "" for the view the window starts with
+        bool icons;
+        Qt::Key next, back;
+    };
+    const Case cases[] = {
+        {"icons", "", true, Qt::Key_Right, Qt::Key_Left},
+        {"list", "ImageButton3", false, Qt::Key_Down, Qt::Key_Up},
+        {"icons again", "ImageButton2", true, Qt::Key_Right, Qt::Key_Left},
+    };
+    for (const Case& c : cases) {
+        Editor e;
+        e.window->resize(1000, 700);
+        e.window->show();
+        e.window->AddVideoFiles({"/v/1.avi", "/v/2.avi", "/v/3.avi"});
+        e.settle();
+        auto click = [](QWidget* w, QPoint at) { QTest::mouseClick(w, Qt::LeftButton, {}, at); };
+        if (*c.button) {
+            click(e.window->findChild<QWidget*>("ImageButton3"), QPoint(5, 5));
+            auto* button = e.window->findChild<QWidget*>(c.button);
+            ASSERT_NE(button, nullptr) << c.view;
+            click(button, button->rect().center());
+        }
+        QAbstractItemView* view = c.icons ? static_cast<QAbstractItemView*>(e.list()->iconView())
+                                          : static_cast<QAbstractItemView*>(e.list()->reportView());
+        ASSERT_EQ(e.list()->currentWidget(), view) << c.view;
+        EXPECT_TRUE(e.player->file.isEmpty()) << c.view;
+
+        const QRect item = view->visualRect(view->model()->index(1, 0));
+        ASSERT_TRUE(view->viewport()->rect().contains(item.center())) << c.view;
+        click(view->viewport(), item.center());
+        EXPECT_EQ(e.player->file, "/v/2.avi") << c.view;
+        EXPECT_EQ(e.player->start_, -1) << c.view;
+        EXPECT_EQ(e.player->end_, -1) << c.view;
+
+        e.player->calls.clear();
+        QTest::keyClick(view, c.next);
+        EXPECT_EQ(e.player->calls, (std::vector<std::string>{"close", "play /v/3.avi"})) << c.view;
+        QTest::keyClick(view, c.back);
+        QTest::keyClick(view, c.back);
+        EXPECT_EQ(e.player->file, "/v/1.avi") << c.view;
+        EXPECT_EQ(e.list()->selectedRow(), 0) << c.view;
+
+        auto* del = e.window->findChild<QWidget*>("btnDelete");
+        ASSERT_NE(del, nullptr);
+        click(del, del->rect().center());
+        EXPECT_EQ(e.window->model().videoPaths, (std::vector<std::string>{"/v/2.avi", "/v/3.avi"})) << c.view;
+        EXPECT_TRUE(e.player->file.isEmpty()) << c.view;
+        EXPECT_EQ(e.list()->selectedRow(), -1) << c.view;
+    }
+}
+
+// The file list knows its paths after a project replaced it and after a
+// delete: a repeated path is neither read nor added twice, a deleted one
+// can come back, and every thumbnail lands in its own row.
+TEST(FileList, PathsAndThumbnailsStayInTheirRowsThroughOpenAndDelete)
+{
+    const std::pair<const char*, Color32> clips[] = {
+        {"/v/1.avi", 0xFFFF0000}, {"/v/2.avi", 0xFF00FF00}, {"/v/3.avi", 0xFF0000FF}, {"/v/4.avi", 0xFFFFFF00}};
+    av::FakeLibrary lib;
+    for (const auto& [path, colour] : clips)
+        lib.clips[path] = stillClip(colour);
+    Editor e(&lib);
+    e.window->resize(1000, 700);
+    e.window->show();
+    e.window->AddVideoFiles({"/v/shown.avi"});
+
+    EditModel stored;
+    stored.settings = {0, 1000, 400, 300, true};
+    stored.basket.InsertCut("/v/1.avi", nullptr, 0, av::kTicksPerSecond);
+    stored.videoPaths = {"/v/1.avi", "/v/2.avi", "/v/1.avi", "/v/3.avi", "/v/2.avi"};
+    const QString project = e.folders.path() + "/edit.vprj";
+    ASSERT_TRUE(WriteProjectFile(project, stored));
+    {
+        ScopedFileDialogAnswer files({{project}});
+        ScopedMessageCatcher messages(QMessageBox::No);
+        auto* open = e.window->findChild<QPushButton*>("btnPrjOpen");
+        QTest::mouseClick(open, Qt::LeftButton, {}, open->rect().center());
+    }
+    e.window->AddVideoFiles({"/v/2.avi", "/v/4.avi", "/v/3.avi"});
+    using Paths = std::vector<std::string>;
+    EXPECT_EQ(e.window->model().videoPaths, (Paths{"/v/1.avi", "/v/2.avi", "/v/3.avi", "/v/4.avi"}));
+
+    // The first file deleted through a click and the delete button, then
+    // added again at the end.
+    QListView* icons = e.list()->iconView();
+    QTest::mouseClick(icons->viewport(), Qt::LeftButton, {}, icons->visualRect(icons->model()->index(0, 0)).center());
+    auto* del = e.window->findChild<QWidget*>("btnDelete");
+    QTest::mouseClick(del, Qt::LeftButton, {}, del->rect().center());
+    e.window->AddVideoFiles({"/v/3.avi", "/v/1.avi", "/v/4.avi"});
+    const Paths expected{"/v/2.avi", "/v/3.avi", "/v/4.avi", "/v/1.avi"};
+    EXPECT_EQ(e.window->model().videoPaths, expected);
+    e.settle();
+    ASSERT_EQ(e.list()->count(), int(expected.size()));
+    for (size_t row = 0; row < expected.size(); ++row) {
+        Color32 colour = 0;
+        for (const auto& [path, c] : clips)
+            if (expected[row] == path)
+                colour = c;
+        EXPECT_EQ(e.list()->caption(int(row)), QFileInfo(QString::fromStdString(expected[row])).fileName());
+        EXPECT_EQ(pixel(e.window->fileThumbnail(int(row)), 27, 27), QColor::fromRgba(colour)) << expected[row];
+        EXPECT_EQ(pixel(e.list()->thumbnail(int(row)), 27, 27), QColor::fromRgba(colour)) << expected[row];
+    }
 }
 
 TEST(FileList, OpenCommand)
@@ -352,6 +464,141 @@ TEST(EditorWindow, CloseQueryKeepsAnUnsavedEdit)
         EXPECT_EQ(e.window->model().basket.count(), 1) << c.what;
     }
     EXPECT_GT(QFileInfo(saved).size(), 0);
+}
+
+namespace {
+
+// The editor window shown with one cut in its basket, ready to save.
+struct SavingEditor : Editor {
+    SavingEditor()
+    {
+        window->resize(1000, 700);
+        window->show();
+        window->model().settings = {0, 1000, 400, 300, true};
+        window->model().basket.InsertCut("/v/a.avi", nullptr, 0, av::kTicksPerSecond);
+    }
+    // A click on "PRJ저장", as the user makes it.
+    void clickSave()
+    {
+        auto* b = window->findChild<QPushButton*>("btnPrjSave");
+        ASSERT_NE(b, nullptr);
+        QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+    }
+};
+
+}  // namespace
+
+// A name typed without ".vprj" is saved with it, so that the open dialog
+// shows the file; the question before replacing asks about the file that
+// would be replaced.
+TEST(EditorWindow, ProjectSaveGivesTheNameItsExtension)
+{
+    SavingEditor e;
+    const QString dir = e.folders.path() + "/";
+    QFile other(dir + "bare");  // a file of the bare name is not in the way
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("keep");
+    other.close();
+    struct Case {
+        const char* what;
+        QString typed, written;
+        QMessageBox::StandardButton answer;  // to the question before replacing
+        bool asked, replaced;
+    };
+    const Case cases[] = {
+        {"a bare name", dir + "여행", dir + "여행.vprj", QMessageBox::Yes, false, true},
+        {"the same name again, not replaced", dir + "여행", dir + "여행.vprj", QMessageBox::No, true, false},
+        {"the same name again, replaced", dir + "여행", dir + "여행.vprj", QMessageBox::Yes, true, true},
+        {"with its extension", dir + "edit.vprj", dir + "edit.vprj", QMessageBox::Yes, false, true},
+        {"the extension in capitals", dir + "EDIT.VPRJ", dir + "EDIT.VPRJ", QMessageBox::Yes, false, true},
+        {"another extension", dir + "edit.v2", dir + "edit.v2.vprj", QMessageBox::Yes, false, true},
+        {"beside a file of the bare name", dir + "bare", dir + "bare.vprj", QMessageBox::Yes, false, true},
+    };
+    for (const Case& c : cases) {
+        // Each save holds one more cut, so a replaced file differs.
+        e.window->model().basket.InsertCut("/v/a.avi", nullptr, 0, av::kTicksPerSecond);
+        const QByteArray before = fileBytes(c.written);
+        ScopedFileDialogAnswer files({{c.typed}});
+        ScopedMessageCatcher messages(c.answer);
+        e.clickSave();
+        ASSERT_EQ(files.requests().size(), 1u) << c.what;
+        EXPECT_EQ(files.requests()[0].defaultSuffix, "vprj") << c.what;
+        ASSERT_EQ(messages.requests().size(), c.asked ? 1 : 0) << c.what;
+        if (c.asked) {
+            EXPECT_EQ(messages.requests()[0].text,
+                      QStringLiteral("%1 파일이 이미 있습니다.\r\n\r\n바꾸시겠습니까?").arg(c.written))
+                << c.what;
+        }
+        const QByteArray after = fileBytes(c.written);
+        EXPECT_FALSE(after.isEmpty()) << c.what;
+        EXPECT_EQ(after != before, c.replaced) << c.what;
+        if (c.typed != c.written) {
+            EXPECT_EQ(fileBytes(c.typed), c.typed == dir + "bare" ? QByteArray("keep") : QByteArray()) << c.what;
+        }
+    }
+    // The saved project opens again.
+    EditModel back;
+    QString error;
+    EXPECT_TRUE(ReadProjectFile(dir + "여행.vprj", back, &error)) << error.toStdString();
+}
+
+// Paths with characters that code page 949 cannot hold are named before the
+// save; No saves nothing, Yes saves them with "?" in their place at the
+// user's word.  Closing the window goes the same way.
+TEST(EditorWindow, ProjectSaveNamesThePathsTheFileCannotHold)
+{
+    const std::string accented = "/home/u/Vidéos/café.avi";
+    const std::string emoji = "/v/\xF0\x9F\x8E\xAC.avi";
+    const std::string music = "/m/música.mp3";
+    const QString question = QStringLiteral(
+        "다음 파일의 경로에는 프로젝트 파일에 저장할 수 없는 글자가 있습니다.\r\n\r\n"
+        "/home/u/Vidéos/café.avi\r\n/v/\U0001F3AC.avi\r\n/m/música.mp3\r\n\r\n"
+        "그대로 저장하면 이 글자들은 \"?\"로 바뀌어, 프로젝트를 다시 열 때 이 파일들을 찾을 수 없습니다.\r\n\r\n"
+        "그래도 저장하시겠습니까?");
+    struct Case {
+        const char* what;
+        QMessageBox::StandardButton answer;
+        bool saved;
+    };
+    const Case cases[] = {{"cancelled", QMessageBox::No, false}, {"saved anyway", QMessageBox::Yes, true}};
+    for (const Case& c : cases) {
+        SavingEditor e;
+        e.window->AddVideoFiles({"/v/plain.avi", QString::fromStdString(accented), "/v/여행.avi",
+                                 QString::fromStdString(emoji)});
+        e.window->model().basket.at(0)->sourceFile = accented;
+        e.window->model().musicFiles = {music};
+        const QString path = e.folders.path() + "/edit.vprj";
+        ScopedFileDialogAnswer files({{path}});
+        ScopedMessageCatcher messages(c.answer);
+        e.clickSave();
+        ASSERT_EQ(messages.requests().size(), 1) << c.what;
+        const MessageRequest& asked = messages.requests()[0];
+        EXPECT_EQ(asked.text, question) << c.what;
+        EXPECT_EQ(asked.kind, MessageKind::Question) << c.what;
+        EXPECT_EQ(asked.buttons, QMessageBox::Yes | QMessageBox::No) << c.what;
+        EXPECT_EQ(asked.defaultButton, QMessageBox::No) << c.what;
+        EXPECT_EQ(files.requests().size(), c.saved ? 1u : 0u) << c.what;
+        EXPECT_EQ(QFileInfo::exists(path), c.saved) << c.what;
+        if (c.saved) {
+            EditModel back;
+            ASSERT_TRUE(ReadProjectFile(path, back)) << c.what;
+            EXPECT_EQ(back.videoPaths, (std::vector<std::string>{"/v/plain.avi", "/home/u/Vid?os/caf?.avi",
+                                                                  "/v/여행.avi", "/v/?.avi"}));
+            EXPECT_EQ(back.musicFiles, std::vector<std::string>{"/m/m?sica.mp3"});
+        }
+        // The edit itself keeps its paths whole.
+        EXPECT_EQ(e.window->model().videoPaths[1], accented) << c.what;
+
+        // Closing the window: Yes to saving runs the same save, and the
+        // window closes only when the save went ahead.
+        ScopedFileDialogAnswer closeFiles({{path}});
+        const MessageHandler previous = setMessageHandler(
+            [&](const MessageRequest& r) { return r.text == question ? c.answer : QMessageBox::Yes; });
+        bool canClose = true;
+        e.window->FormCloseQuery(canClose);
+        setMessageHandler(previous);
+        EXPECT_EQ(canClose, c.saved) << c.what;
+    }
 }
 
 TEST(EditorWindow, SettingsCommand)

@@ -7,6 +7,7 @@
 #include "editor/ui/modal.h"
 #include "editor/model/edit_model.h"
 #include "editor/model/project_file.h"
+#include "shell_support.h"
 #include "tools/project/sample_project.h"
 
 #include <QFile>
@@ -14,16 +15,7 @@
 #include <gtest/gtest.h>
 
 using namespace zib;
-
-namespace {
-
-QByteArray contents(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-}  // namespace
+using namespace zib::test;
 
 TEST(ProjectCommands, SavingAnEmptyBasketIsRefused)
 {
@@ -38,14 +30,15 @@ TEST(ProjectCommands, SavingAnEmptyBasketIsRefused)
     EXPECT_TRUE(dialogs.requests().empty());
 }
 
-TEST(ProjectCommands, SaveWritesTheNameAsChosenAndAsksBeforeReplacing)
+TEST(ProjectCommands, SaveAddsTheExtensionAndAsksBeforeReplacing)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath("movie");  // no extension is added
+    const QString typed = dir.filePath("movie");
+    const QString path = typed + ".vprj";  // the name the open dialog shows
     EditModel m;
     sample::fillEdit(m, 2, 1, 8, 6);
     {
-        ScopedFileDialogAnswer dialogs({{path}});
+        ScopedFileDialogAnswer dialogs({{typed}});
         ScopedMessageCatcher messages;
         EXPECT_EQ(actPrjSaveExecute(nullptr, m), ProjectCommandResult::Done);
         ASSERT_EQ(dialogs.requests().size(), 1u);
@@ -55,29 +48,53 @@ TEST(ProjectCommands, SaveWritesTheNameAsChosenAndAsksBeforeReplacing)
         EXPECT_EQ(r.mode, FileDialogRequest::Mode::SaveFile);
         EXPECT_TRUE(messages.requests().isEmpty());
     }
-    const QByteArray first = contents(path);
+    const QByteArray first = fileBytes(path);
     EXPECT_FALSE(first.isEmpty());
+    EXPECT_FALSE(QFile::exists(typed));
 
     m.musicFiles.clear();
     {
-        ScopedFileDialogAnswer dialogs({{path}});
+        ScopedFileDialogAnswer dialogs({{typed}});
         ScopedMessageCatcher no(QMessageBox::No);
         EXPECT_EQ(actPrjSaveExecute(nullptr, m), ProjectCommandResult::Cancelled);
         ASSERT_EQ(no.requests().size(), 1);
         EXPECT_EQ(no.requests().front().kind, MessageKind::Question);
         EXPECT_TRUE(no.requests().front().text.contains(path));
     }
-    EXPECT_EQ(contents(path), first);
+    EXPECT_EQ(fileBytes(path), first);
     {
-        ScopedFileDialogAnswer dialogs({{path}});
+        ScopedFileDialogAnswer dialogs({{typed}});
         ScopedMessageCatcher yes(QMessageBox::Yes);
         EXPECT_EQ(actPrjSaveExecute(nullptr, m), ProjectCommandResult::Done);
     }
-    EXPECT_NE(contents(path), first);
+    EXPECT_NE(fileBytes(path), first);
 
     // Cancelling the dialog writes nothing.
     ScopedFileDialogAnswer cancel;
     EXPECT_EQ(actPrjSaveExecute(nullptr, m), ProjectCommandResult::Cancelled);
+}
+
+// More paths than the question can name: ten are named and the rest
+// counted, and the details list them all.  Saved anyway, the command says
+// that the file is not whole.
+TEST(ProjectCommands, ManyPathsTheFileCannotHoldAreCountedAndListed)
+{
+    QTemporaryDir dir;
+    EditModel m;
+    sample::fillEdit(m, 1, 0, 4, 4);
+    for (int i = 0; i < 12; ++i) m.videoPaths.push_back("/Vidéos/" + std::to_string(i) + ".avi");
+    ScopedFileDialogAnswer dialogs({{dir.filePath("edit")}});
+    ScopedMessageCatcher yes(QMessageBox::Yes);
+    EXPECT_EQ(actPrjSaveExecute(nullptr, m), ProjectCommandResult::SavedWithLostPaths);
+    ASSERT_EQ(yes.requests().size(), 1);
+    const MessageRequest& r = yes.requests()[0];
+    for (int i = 0; i < 12; ++i) {
+        const QString p = QStringLiteral("/Vidéos/%1.avi").arg(i);
+        EXPECT_EQ(r.text.contains(p + "\r\n"), i < 10) << i;
+        EXPECT_TRUE(r.details.split('\n').contains(p)) << i;
+    }
+    EXPECT_TRUE(r.text.contains(QStringLiteral("\r\n(그 밖에 2개)\r\n"))) << r.text.toStdString();
+    EXPECT_TRUE(QFile::exists(dir.filePath("edit.vprj")));
 }
 
 TEST(ProjectCommands, AFailedSaveSaysSo)
@@ -102,7 +119,7 @@ TEST(ProjectCommands, OpenReplacesTheEditOnlyWhenTheWholeFileReads)
     ASSERT_TRUE(WriteProjectFile(good, stored));
     const QString damaged = dir.filePath("damaged.vprj");
     {
-        QByteArray bytes = contents(good);
+        QByteArray bytes = fileBytes(good);
         bytes.truncate(bytes.size() - 5);
         QFile f(damaged);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));

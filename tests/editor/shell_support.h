@@ -1,6 +1,6 @@
 // Helpers of the tests of the editor's start-up, main and editor windows:
 // private user folders, a plugin folder of test plugins, a catcher of
-// opened addresses and a fake preview player.
+// opened addresses, a fake preview player and a file's bytes.
 #pragma once
 
 #include "editor/plugin_host.h"
@@ -23,6 +23,13 @@
 #include <vector>
 
 namespace zib::test {
+
+// The whole content of a file; empty when it cannot be read.
+inline QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 // The clips made at build time: $ZIB_TEST_DATA, or <build>/testdata next to
 // the test program's folder.

@@ -25,6 +25,27 @@ TEST(CodePage, UnrepresentableAndInvalidInput)
     EXPECT_EQ(fromAnsi("\xFF\xFF" "x").back(), 'x');
 }
 
+TEST(CodePage, WhatTheCodePageCanHold)
+{
+    struct Case {
+        const char* text;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"/home/user/clip 1.avi", true},
+        {"/비디오/여행.avi", true},
+        {"/Vidéos/café.avi", false},
+        {"/v/\xF0\x9F\x8E\xAC.avi", false},  // an emoji
+        {"/v/a\xC3.avi", false},                // broken UTF-8
+        {"/v/a?.avi", true},                    // a real '?' is kept
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(fitsAnsi(c.text), c.fits) << c.text;
+        EXPECT_EQ(fitsAnsi(c.text), fromAnsi(toAnsi(c.text)) == c.text) << c.text;
+    }
+}
+
 TEST(CodePage, SettingFallsBackToKorean)
 {
     setAnsiCodePage(1252);

@@ -3,11 +3,13 @@
 //   zib_shot_editor_windows MODE OUT.png [FILE...]
 //
 // MODE: login (the log-in plugin's dialog), main (the main window with the docked editor window; FILEs go into
-// the file list and the picture waits for their thumbnails), edit (as main,
+// the file list, the picture waits for their thumbnails and shows the first
+// file playing after a click on it in the icon view), edit (as main,
 // then the editor's commands make an edit: settings, a cover, a cut of each
 // file, a transition, credits, music, and every cut checked), tip (the usage
 // tip), setup (the settings dialog), service (the service panel), ad (the
-// upload notice).
+// upload notice), lostpaths (as main, with a cut in the basket; the question
+// that "PRJ저장" asks about FILEs whose paths the project file cannot hold).
 #include "editor/application.h"
 #include "editor/basket_strip.h"
 #include "editor/dlg_bgm.h"
@@ -24,12 +26,15 @@
 #include "editor/preview_player.h"
 #include "editor/video_file_list.h"
 
+#include <QAbstractItemView>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QScreen>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -63,6 +68,18 @@ int shoot(QWidget& w, const char* out, int waitMs = 300)
     return ok ? 0 : 1;
 }
 
+// Clicks the file's item in the file list, in whichever view it shows, as
+// a user does.
+void clickFile(FrmVEditor& editor, int row)
+{
+    auto* view = qobject_cast<QAbstractItemView*>(editor.lvVideoFile()->currentWidget());
+    if (!view)
+        return;
+    const QModelIndex item = view->model()->index(row, 0);
+    view->scrollTo(item);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(item).center());
+}
+
 // Works the editor as a user would, answering its dialogs: the settings, a
 // cover, a cut of each file played, a transition, credits, music, and the
 // select-all button.
@@ -91,7 +108,7 @@ void makeEdit(FrmVEditor& editor, const QStringList& files)
         press("btnCover");
     }
     for (int i = 0; i < files.size() && i < 4; ++i) {
-        editor.lvVideoFile()->selectRow(i);
+        clickFile(editor, i);
         // Let the player show a picture, then cut its whole file.
         QElapsedTimer t;
         t.start();
@@ -133,7 +150,7 @@ int main(int argc, char** argv)
 {
     EditorApplication app(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s main|edit|tip|setup|service|ad OUT.png [FILE...]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s main|edit|lostpaths|tip|setup|service|ad OUT.png [FILE...]\n", argv[0]);
         return 2;
     }
     const QByteArray mode = argv[1];
@@ -141,7 +158,7 @@ int main(int argc, char** argv)
     // The editor's plugins, as beside its executable.
     setPluginFolder(ZIB_EDITOR_PLUGIN_DIR);
 
-    if (mode == "main" || mode == "edit") {
+    if (mode == "main" || mode == "edit" || mode == "lostpaths") {
         FrmMain main;
         // The log-in is handed over, so no log-in dialog comes up.
         if (!main.FormCreate({QStringLiteral("kinemark"), QString(), QStringLiteral("demo/nn")}))
@@ -156,11 +173,27 @@ int main(int argc, char** argv)
             main.editor()->AddVideoFiles(files);
         bool ok = false;
         auto finish = [&] {
+            if (mode == "lostpaths") {
+                // A cut of the first file, then "PRJ저장": the question on the
+                // paths the project file cannot hold.
+                main.editor()->model().basket.InsertCut(files.value(0).toStdString(), nullptr, 0, 10'000'000);
+                QTimer::singleShot(500, [&] {
+                    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                    if (!box)
+                        return;
+                    ok = save(*box, out);
+                    box->button(QMessageBox::No)->click();
+                });
+                auto* b = main.editor()->findChild<QPushButton*>("btnPrjSave");
+                QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+                QApplication::quit();
+                return;
+            }
             if (mode == "edit")
                 makeEdit(*main.editor(), files);
-            // The first file plays in the player.
+            // A click on the first file in the icon view plays it.
             if (!files.isEmpty())
-                main.editor()->lvVideoFile()->selectRow(0);
+                clickFile(*main.editor(), 0);
             QTimer::singleShot(files.isEmpty() ? 300 : 1200, [&] {
                 ok = save(main, out);
                 QApplication::quit();

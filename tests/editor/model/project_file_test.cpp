@@ -525,6 +525,45 @@ TEST(ProjectFile, NegativeCountsReadNothing)
     EXPECT_EQ(m.basket.count(), 4);
 }
 
+// The file list comes back with every path once, at its first place, in the
+// order written; the comparison is exact (case, blanks and the empty path
+// count).
+TEST(ProjectFile, RepeatedPathsAreReadOnceInTheirFirstPlace)
+{
+    using Paths = std::vector<std::string>;
+    struct Case {
+        const char* what;
+        Paths written, read;
+    };
+    Paths many, manyOnce;
+    for (int i = 0; i < 3000; ++i) many.push_back("/v/" + std::to_string(i % 1000) + ".avi");
+    for (int i = 0; i < 1000; ++i) manyOnce.push_back("/v/" + std::to_string(i) + ".avi");
+    const Case cases[] = {
+        {"none", {}, {}},
+        {"no repeat", {"/v/b.avi", "/v/a.avi", "/v/c.avi"}, {"/v/b.avi", "/v/a.avi", "/v/c.avi"}},
+        {"neighbours", {"/v/a.avi", "/v/a.avi", "/v/b.avi"}, {"/v/a.avi", "/v/b.avi"}},
+        {"apart", {"/v/a.avi", "/v/b.avi", "/v/c.avi", "/v/a.avi", "/v/b.avi"}, {"/v/a.avi", "/v/b.avi", "/v/c.avi"}},
+        {"one path only", {"/v/x.avi", "/v/x.avi", "/v/x.avi"}, {"/v/x.avi"}},
+        {"case and blanks differ", {"/v/a.avi", "/v/A.avi", "/v/a.avi ", "/v/a.AVI"},
+         {"/v/a.avi", "/v/A.avi", "/v/a.avi ", "/v/a.AVI"}},
+        {"Korean", {"/비디오/여행.avi", "/v/b.wmv", "/비디오/여행.avi"}, {"/비디오/여행.avi", "/v/b.wmv"}},
+        {"empty paths", {"", "/v/a.avi", "", ""}, {"", "/v/a.avi"}},
+        {"three rounds of a thousand", many, manyOnce},
+    };
+    for (const Case& c : cases) {
+        EditModel m;
+        sample::fillEdit(m, 1, 0, 4, 4);
+        m.videoPaths = c.written;
+        EditModel back;
+        const ReadResult r = readBytes(saved(m), back);
+        ASSERT_TRUE(r.ok) << c.what << ": " << r.reason;
+        EXPECT_EQ(back.videoPaths, c.read) << c.what;
+        // What follows the list is read in its place.
+        EXPECT_EQ(back.basket.count(), m.basket.count()) << c.what;
+        EXPECT_EQ(back.musicFiles, m.musicFiles) << c.what;
+    }
+}
+
 TEST(ProjectFile, FilesOnDisk)
 {
     QTemporaryDir dir;
