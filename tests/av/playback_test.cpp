@@ -5,18 +5,19 @@
 #include "av/playback.h"
 
 #include "tests/av/numbered_clips.h"
+#include "tests/common/event_wait.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <memory>
-#include <thread>
 
 #include <sys/stat.h>
 
@@ -26,7 +27,9 @@ namespace {
 using testclips::frameNumberOf;
 using testclips::kNumberedClips;
 
-constexpr int kWaitMs = 5000;
+// Waits for the decoder are bounded only against a hang.
+constexpr int kWaitMs = test::kEventTimeoutMs;
+using test::kEventTimeoutMs;
 constexpr int64_t kFrame = kTicksPerSecond / 30;
 
 class PlaybackTest : public ::testing::Test {
@@ -235,14 +238,16 @@ TEST_F(PlaybackTest, PulledSoundFollowsTheClock)
     // 1.3 s: the tone.
     p->seek(13'000'000, SeekMode::Exact);
     ASSERT_TRUE(p->waitForFrame(kWaitMs));
-    for (int i = 0; i < 50; ++i) {  // the decoder may still be on its way
-        p->pullSound(buf.data(), int64_t(buf.size()));
-        if (loud() > 5000)
-            break;
-        p->seek(13'000'000, SeekMode::Exact);
-        ASSERT_TRUE(p->waitForFrame(kWaitMs));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    // The decoder may still be on its way to the tone.
+    (void)QTest::qWaitFor(
+        [&] {
+            p->pullSound(buf.data(), int64_t(buf.size()));
+            if (loud() > 5000)
+                return true;
+            p->seek(13'000'000, SeekMode::Exact);
+            return !p->waitForFrame(kWaitMs);
+        },
+        kEventTimeoutMs);
     EXPECT_GT(loud(), 5000);
 }
 
@@ -268,11 +273,15 @@ TEST_F(PlaybackTest, SoundOnlyFilePlaysByTheClock)
         std::vector<uint8_t> buf(4096);
         p->pullSound(buf.data(), 4096);
         clock_->advance(20'000'000);
-        for (int i = 0; i < 100 && p->state() != Playback::State::Ended; ++i) {
-            p->pullSound(buf.data(), 4096);
-            ASSERT_TRUE(p->waitForFrame(kWaitMs));
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        bool frames = true;
+        (void)QTest::qWaitFor(
+            [&] {
+                p->pullSound(buf.data(), 4096);
+                frames = p->waitForFrame(kWaitMs);
+                return !frames || p->state() == Playback::State::Ended;
+            },
+            kEventTimeoutMs);
+        ASSERT_TRUE(frames);
         EXPECT_EQ(p->state(), Playback::State::Ended);
         EXPECT_EQ(p->position(), p->duration());
     }

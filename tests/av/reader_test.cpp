@@ -4,6 +4,7 @@
 #include "av/media_open.h"
 #include "av/picture_pool.h"
 #include "av/zibav.h"
+#include "tests/common/event_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -401,7 +402,7 @@ TEST_F(BadFiles, PipeIsRefusedWithoutBlocking)
         const bool opened = av::ffmpegLibrary().openReader(fifo, &error) != nullptr;
         return std::make_pair(opened, error);
     });
-    if (result.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    if (result.wait_for(std::chrono::milliseconds(test::kEventTimeoutMs)) != std::future_status::ready) {
         // Unblock the reader so that the test can end, then fail.
         const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
         if (fd >= 0)

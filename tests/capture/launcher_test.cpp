@@ -1,6 +1,7 @@
 // The mail program is started by path with an argument list, and its result
 // comes back through the event loop.
 #include "capture/launcher.h"
+#include "tests/common/event_wait.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 
 using namespace zib::capture;
+using zib::test::kEventTimeoutMs;
 
 namespace {
 
@@ -33,8 +35,7 @@ std::optional<bool> runMail(SystemLauncher& l, const std::string& subject, const
 {
     std::optional<bool> result;
     l.mail(subject, file, [&](bool ok) { result = ok; });
-    for (int i = 0; i < 250 && !result; ++i)
-        QTest::qWait(20);
+    (void)QTest::qWaitFor([&] { return result.has_value(); }, kEventTimeoutMs);
     return result;
 }
 

@@ -7,8 +7,8 @@
 #include "capture/codec_tables.h"
 #include "capture/session_av.h"
 #include "capture/view_form.h"
+#include "tests/common/event_wait.h"
 
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,6 +22,7 @@
 
 using namespace zib::capture;
 using namespace zib::capture::test;
+using zib::test::kEventTimeoutMs;
 
 namespace {
 
@@ -63,16 +64,6 @@ int indexOf(const std::vector<CodecChoice>& table, const char* encoder)
     return -1;
 }
 
-// Waits (running the event loop) until done() or the time is up.
-template <class F>
-bool waitFor(F done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QTest::qWait(20);
-    return done();
-}
 
 // The test devices' picture as FFmpeg makes it, in 24-bit RGB.
 QImage referencePattern(int w, int h)
@@ -133,7 +124,7 @@ TEST(AvCaptureSession, RecordsSnapsAndNumbersThroughTheMainWindow)
     EXPECT_EQ(form.settings().videoFormat, "YUYV 320 x 240, 30 fps");
     EXPECT_EQ(form.view()->size(), QSize(350, 283));
     // The preview shows the newest picture.
-    ASSERT_TRUE(waitFor([&] { return !form.view()->videoWindow()->frame().isNull(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.view()->videoWindow()->frame().isNull(); }, kEventTimeoutMs));
 
     // Pictures only.
     form.btnCaptureClick();
@@ -203,7 +194,7 @@ TEST(AvCaptureSession, ADeviceThatGoesAwayStopsTheRecordingWithAPlayableFile)
     CaptureMessageCatcher catcher;
     form.btnCaptureClick();
     ASSERT_TRUE(form.isRecording()) << fx.av->lastError().toStdString();
-    ASSERT_TRUE(waitFor([&] { return !form.isRecording(); }, 8000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.isRecording(); }, kEventTimeoutMs));
     ASSERT_EQ(catcher.messages().size(), 1);
     EXPECT_EQ(catcher.messages()[0].text, QStringLiteral("녹화가 중단되었습니다."));
     ASSERT_EQ(form.strip().count(), 1);
@@ -226,7 +217,7 @@ TEST(AvCaptureSession, AFullDiskStopsTheRecordingCleanly)
     ASSERT_GE(r.fd, 0);
     r.useAudio = false;
     if (session.startRecording(r)) {
-        ASSERT_TRUE(waitFor([&] { return aborted.count() > 0; }, 8000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return aborted.count() > 0; }, kEventTimeoutMs));
         EXPECT_EQ(aborted.count(), 1);
         EXPECT_TRUE(aborted[0][0].toString().startsWith(QStringLiteral("디스크 공간이 부족합니다.")));
     } else {
@@ -249,7 +240,7 @@ TEST(AvCaptureSession, FormatsOfTheTestCamera)
     EXPECT_EQ(session.videoSize(), QSize(640, 480));
     ASSERT_TRUE(session.setPreview(true));
     QSignalSpy ready(&session, &CaptureSession::frameReady);
-    ASSERT_TRUE(waitFor([&] { return ready.count() > 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready.count() > 0; }, kEventTimeoutMs));
     EXPECT_EQ(session.latestFrame().size(), QSize(640, 480));
     EXPECT_TRUE(session.videoControls().empty());
 }
@@ -264,7 +255,7 @@ TEST(AvCaptureSession, RealCamera)
     EXPECT_FALSE(session.formatText().isEmpty());
     ASSERT_TRUE(session.setPreview(true)) << session.lastError().toStdString();
     QSignalSpy ready(&session, &CaptureSession::frameReady);
-    ASSERT_TRUE(waitFor([&] { return ready.count() > 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready.count() > 0; }, kEventTimeoutMs));
     QTemporaryDir dir;
     RecordRequest r;
     r.path = dir.filePath("camera.avi").toStdString();

@@ -55,7 +55,7 @@ public:
     using Handler = std::function<HttpReply(const HttpRequest&)>;
 
     // Listens on 127.0.0.1 at a free port; with a certificate it speaks TLS.
-    explicit LocalServer(Handler handler, const TestCertificate* tls = nullptr, int lifetimeMs = 60000);
+    explicit LocalServer(Handler handler, const TestCertificate* tls = nullptr, int lifetimeMs = 600'000);
     ~LocalServer();
     LocalServer(const LocalServer&) = delete;
     LocalServer& operator=(const LocalServer&) = delete;

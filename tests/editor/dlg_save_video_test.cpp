@@ -7,6 +7,7 @@
 #include "controls/image_button.h"
 #include "editor/ui/message_box.h"
 #include "engine/cut_info.h"
+#include "tests/common/event_wait.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -22,11 +23,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
+#include <condition_variable>
 #include <memory>
-#include <thread>
+#include <mutex>
+#include <utility>
 
 using namespace zib;
+using zib::test::deliverPostedEvents;
+using zib::test::kEventTimeoutMs;
 
 namespace {
 
@@ -38,27 +42,89 @@ const QString kDone = QStringLiteral("동영상 제작을 완료하였습니다.
 // Holds every sample and every written frame while closed, so that a test
 // can act while the production is at a known step.  An abort lets a held
 // decode go on (and stop).
-struct Gate {
-    std::atomic<bool> open{true};
-    std::atomic<int> held{0};
+class Gate {
+public:
     // The gate closes by itself, on the worker thread, when a reader of this
-    // file is opened or before this frame (counted from 1) is written.
-    std::string closeOnOpen;
+    // file hands over its first sample or before this frame (counted from 1)
+    // is written.
+    std::string closeOnRead;
     int closeAtWrite = -1;
-    std::atomic<int> writes{0};
-    void pass(const std::atomic<bool>* abort)
+
+    void close()
     {
-        if (open.load())
-            return;
-        ++held;
-        while (!open.load() && !(abort && abort->load()))
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::lock_guard lock(mutex_);
+        open_ = false;
     }
+    void open()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        changed_.notify_all();
+    }
+    // Wakes a held reader so that it looks at its abort flag (set before).
+    void wake()
+    {
+        { std::lock_guard lock(mutex_); }
+        changed_.notify_all();
+    }
+
+    // A sample of a reader: waits while the gate is closed, unless aborted.
+    void passSample(const std::atomic<bool>& abort)
+    {
+        std::unique_lock lock(mutex_);
+        hold(lock, [&] { return open_ || abort.load(); });
+    }
+    // A frame of the encoder: closes the gate at closeAtWrite, waits while
+    // it is closed, then counts as being written until written().
+    void enterWrite()
+    {
+        std::unique_lock lock(mutex_);
+        if (++writes_ == closeAtWrite)
+            open_ = false;
+        hold(lock, [&] { return open_; });
+        ++writing_;
+    }
+    void written()
+    {
+        std::lock_guard lock(mutex_);
+        --writing_;
+    }
+
+    // The production stands still at the gate: something is held, and no
+    // frame is half written, so no frame goes out until the gate opens.
+    bool holding() const
+    {
+        std::lock_guard lock(mutex_);
+        return held_ > 0 && !open_ && writing_ == 0;
+    }
+
+private:
+    template <typename Open>
+    void hold(std::unique_lock<std::mutex>& lock, Open isOpen)
+    {
+        if (isOpen())
+            return;
+        ++held_;
+        changed_.wait(lock, isOpen);
+        --held_;
+    }
+
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    bool open_ = true;
+    int held_ = 0;     // samples and frames waiting at the gate
+    int writes_ = 0;   // frames that came to the encoder
+    int writing_ = 0;  // frames past the gate, not yet written
 };
 
 class GatedReader : public av::Reader {
 public:
-    GatedReader(std::unique_ptr<av::Reader> in, Gate& gate) : in_(std::move(in)), gate_(gate) {}
+    GatedReader(std::unique_ptr<av::Reader> in, Gate& gate, bool closeOnRead)
+        : in_(std::move(in)), gate_(gate), closeOnRead_(closeOnRead)
+    {
+    }
     bool hasVideo() const override { return in_->hasVideo(); }
     bool hasAudio() const override { return in_->hasAudio(); }
     int width() const override { return in_->width(); }
@@ -70,12 +136,12 @@ public:
         av::SoundSink s;
         if (video)
             v = [&](int64_t t, const Bitmap32& f) {
-                gate_.pass(&abort_);
+                pass();
                 return video(t, f);
             };
         if (sound)
             s = [&](int64_t t, const uint8_t* pcm, int32_t n) {
-                gate_.pass(&abort_);
+                pass();
                 return sound(t, pcm, n);
             };
         return in_->copy(start, end, v, s);
@@ -84,13 +150,22 @@ public:
     {
         abort_.store(on);
         in_->setAbort(on);
+        gate_.wake();
     }
     bool aborted() const override { return in_->aborted(); }
     std::string lastError() const override { return in_->lastError(); }
 
 private:
+    void pass()
+    {
+        if (std::exchange(closeOnRead_, false))
+            gate_.close();
+        gate_.passSample(abort_);
+    }
+
     std::unique_ptr<av::Reader> in_;
     Gate& gate_;
+    bool closeOnRead_;
     std::atomic<bool> abort_{false};
 };
 
@@ -103,10 +178,10 @@ public:
     av::Status beginWrite() override { return in_->beginWrite(); }
     av::Status writeVideoFrame(int64_t time, const Color32* pixels, bool bottomUp) override
     {
-        if (++gate_.writes == gate_.closeAtWrite)
-            gate_.open.store(false);
-        gate_.pass(nullptr);
-        return in_->writeVideoFrame(time, pixels, bottomUp);
+        gate_.enterWrite();
+        const av::Status s = in_->writeVideoFrame(time, pixels, bottomUp);
+        gate_.written();
+        return s;
     }
     av::Status writeAudio(int64_t time, const uint8_t* pcm, int64_t bytes) override
     {
@@ -128,9 +203,7 @@ public:
     std::unique_ptr<av::Reader> openReader(const std::string& path, std::string* error) override
     {
         auto r = in_.openReader(path, error);
-        if (r && path == gate.closeOnOpen)
-            gate.open.store(false);
-        return r ? std::make_unique<GatedReader>(std::move(r), gate) : nullptr;
+        return r ? std::make_unique<GatedReader>(std::move(r), gate, path == gate.closeOnRead) : nullptr;
     }
     std::unique_ptr<av::Encoder> createEncoder(int format, const std::string& path, int width, int height,
                                                int kbps, int fps, std::string* error) override
@@ -176,29 +249,17 @@ struct Outcome {
     int result = -1;
 };
 
-Outcome showAndWait(DlgSaveVideo& dlg, int timeoutMs = 60000)
+Outcome showAndWait(DlgSaveVideo& dlg)
 {
     Outcome run;
     QObject::connect(&dlg, &DlgSaveVideo::statusChanged, [&](const QString& t) { run.statuses << t; });
     QSignalSpy finished(&dlg, &QDialog::finished);
     dlg.show();
     if (finished.isEmpty())
-        finished.wait(timeoutMs);
+        finished.wait(kEventTimeoutMs);
     if (!finished.isEmpty())
         run.result = finished.first().first().toInt();
     return run;
-}
-
-bool waitFor(const std::function<bool()>& cond, int timeoutMs = 20000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(2);
-    }
-    return true;
 }
 
 QStringList filesIn(const QString& dir)
@@ -484,10 +545,13 @@ TEST(DlgSaveVideo, CancelAtEveryStep)
                                                              : videoCut("clip2", 0, 2 * kSecond);
         auto third = stillCut(CutKind::Cover, kSecond);
         auto fourth = videoCut("clip", 0, kSecond);
+        // The gate closes where the production has already announced the
+        // step: the music's and the second cut's status go out before their
+        // first sample is read; still cuts have no status of their own.
         if (what == "music")
-            gated.gate.closeOnOpen = musicFile.toStdString();
+            gated.gate.closeOnRead = musicFile.toStdString();
         else if (what == "video")
-            gated.gate.closeOnOpen = "clip2";
+            gated.gate.closeOnRead = "clip2";
         else
             gated.gate.closeAtWrite = 45;  // the first cut has 30 frames
 
@@ -510,19 +574,21 @@ TEST(DlgSaveVideo, CancelAtEveryStep)
         QObject::connect(&dlg, &DlgSaveVideo::statusChanged, [&](const QString& t) { statuses << t; });
         QSignalSpy finished(&dlg, &QDialog::finished);
         dlg.show();
-        ASSERT_TRUE(waitFor([&] { return gated.gate.held.load() > 0 || !finished.isEmpty(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return gated.gate.holding() || !finished.isEmpty(); }, kEventTimeoutMs));
         ASSERT_TRUE(finished.isEmpty());
+        // The status was sent before the gate closed; its event is on the way.
+        ASSERT_TRUE(deliverPostedEvents());
         auto* info = dlg.findChild<QLabel*>("lblInfo");
-        EXPECT_TRUE(waitFor([&] { return info->text() == c.statusAtCancel; })) << info->text().toStdString();
+        EXPECT_EQ(info->text(), c.statusAtCancel);
         const int framesBefore = fake.count(av::FakeEvent::Kind::WriteVideo);
         if (c.viaClose)
             dlg.close();
         else
             QTest::mouseClick(dlg.findChild<QWidget*>("btnCancel"), Qt::LeftButton, {}, QPoint(10, 10));
         EXPECT_TRUE(dlg.cancelled());
-        gated.gate.open.store(true);
+        gated.gate.open();
         if (finished.isEmpty())
-            finished.wait(20000);
+            finished.wait(kEventTimeoutMs);
         ASSERT_FALSE(finished.isEmpty());
         EXPECT_EQ(finished.first().first().toInt(), DlgSaveVideo::ResultCancel);
         EXPECT_FALSE(statuses.contains(kDone));
@@ -570,7 +636,7 @@ TEST(DlgSaveVideo, UploadModeOffersSixThumbnails)
     dlg.SetOutput(4, 800, 64, 48);  // upload mode makes WMV whatever was chosen
     QSignalSpy ended(&dlg, &DlgSaveVideo::productionFinished);
     dlg.show();
-    ASSERT_TRUE(ended.wait(20000));
+    ASSERT_TRUE(ended.wait(kEventTimeoutMs));
     EXPECT_EQ(ended.first().first().toInt(), DlgSaveVideo::ResultOk);
     EXPECT_TRUE(dlg.isVisible());
     EXPECT_TRUE(dlg.outputPath().endsWith(".wmv"));
@@ -663,7 +729,7 @@ TEST(DlgSaveVideo, ClosedBeforeTheStartMakesNothing)
     QSignalSpy finished(&dlg, &QDialog::finished);
     dlg.show();
     dlg.close();  // before the queued start runs
-    QTest::qWait(50);
+    ASSERT_TRUE(deliverPostedEvents());  // the start has come round
     ASSERT_EQ(finished.size(), 1);
     EXPECT_EQ(finished.first().first().toInt(), DlgSaveVideo::ResultCancel);
     EXPECT_FALSE(dlg.running());

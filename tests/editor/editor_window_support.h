@@ -6,9 +6,10 @@
 #include "editor/frm_veditor.h"
 #include "editor/video_file_list.h"
 #include "shell_support.h"
+#include "tests/common/event_wait.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QTest>
+#include <gtest/gtest.h>
 
 #include <memory>
 
@@ -43,11 +44,8 @@ struct Editor {
     // Lets the thumbnails come in.
     void settle()
     {
-        QElapsedTimer t;
-        t.start();
-        while (window->pendingThumbnails() > 0 && t.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QCoreApplication::processEvents();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->pendingThumbnails() == 0; }, kEventTimeoutMs));
+        EXPECT_TRUE(deliverPostedEvents());
     }
     VideoFileList* list() const { return window->lvVideoFile(); }
 

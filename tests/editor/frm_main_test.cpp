@@ -12,9 +12,9 @@
 #include "editor/video_file_list.h"
 #include "platform/ini.h"
 #include "shell_support.h"
+#include "tests/common/event_wait.h"
 
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QListView>
 #include <QLocalServer>
@@ -46,19 +46,18 @@ struct FakeMediaManager {
         EXPECT_FALSE(path.isEmpty());
         EXPECT_TRUE(server.listen(path));
     }
-    // Everything that arrived so far (lets the event loop run a while).
-    const std::vector<std::pair<uint32_t, QByteArray>>& take(int waitMs = 300)
+    // Everything that arrived so far.  The editor sends its notice whole
+    // (connects, writes, closes) before the call that sends it returns, so
+    // a notice sent is waiting at the listening socket by then.
+    const std::vector<std::pair<uint32_t, QByteArray>>& take()
     {
-        QElapsedTimer t;
-        t.start();
-        do {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            while (QLocalSocket* s = server.nextPendingConnection())
-                sockets.push_back(s);
-        } while (t.elapsed() < waitMs);
-        for (QLocalSocket* s : sockets) {
-            if (s->bytesAvailable() == 0)
-                s->waitForReadyRead(50);
+        while (server.waitForNewConnection(0)) {
+            QLocalSocket* s = server.nextPendingConnection();
+            if (!s)
+                break;
+            sockets.push_back(s);
+            if (s->state() != QLocalSocket::UnconnectedState)
+                s->waitForDisconnected(kEventTimeoutMs);
             const QByteArray bytes = s->readAll();
             if (bytes.size() >= 8)
                 got.emplace_back(qFromLittleEndian<uint32_t>(bytes.constData()), bytes.mid(8));
@@ -74,13 +73,11 @@ void sendFrom(const QString& path, uint32_t tag, const QByteArray& data)
 {
     QLocalSocket s;
     s.connectToServer(path);
-    ASSERT_TRUE(s.waitForConnected(1000));
+    ASSERT_TRUE(s.waitForConnected(kEventTimeoutMs));
     s.write(EncodeMessage(tag, data));
     s.flush();
-    QElapsedTimer t;
-    t.start();
-    while (s.state() == QLocalSocket::ConnectedState && t.elapsed() < 3000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // The editor closes the connection once it has taken the message.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s.state() != QLocalSocket::ConnectedState; }, kEventTimeoutMs));
 }
 
 }  // namespace
@@ -164,13 +161,13 @@ TEST(FrmMain, MediaManagerHearsWhereTheEditorListens)
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].first, kEditorReadyTag);
     EXPECT_EQ(QString::fromUtf8(got[0].second), main.handOver()->serverPath());
-    EXPECT_TRUE(blank.take(0).empty());
+    EXPECT_TRUE(blank.take().empty());
 
     // A leading blank is part of the name looked for.
     FrmMain second;
     ASSERT_TRUE(second.FormCreate(args("u/nn", " 7", true)));
     EXPECT_EQ(blank.take().size(), 1u);
-    EXPECT_EQ(manager.take(0).size(), 1u);
+    EXPECT_EQ(manager.take().size(), 1u);
 
     // Blanks only, or a name that is a path, send nothing.
     for (const char* name : {"   ", "../x", "/tmp/x"}) {
@@ -178,7 +175,7 @@ TEST(FrmMain, MediaManagerHearsWhereTheEditorListens)
         ASSERT_TRUE(other.FormCreate(args("u/nn", name, true)));
     }
     EXPECT_EQ(manager.take().size(), 1u);
-    EXPECT_EQ(blank.take(0).size(), 1u);
+    EXPECT_EQ(blank.take().size(), 1u);
 }
 
 TEST(FrmMain, FileListsFromOtherPrograms)

@@ -22,7 +22,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -148,10 +147,7 @@ TEST(EditorCommands, CaptureProgramStartsOnlyWhenItIsThere)
     Editor e(nullptr, o);
     ScopedMessageCatcher messages;
     button(e, "btnCapture")->click();
-    QElapsedTimer t;
-    t.start();
-    while (!QFile::exists(marker) && t.elapsed() < 10000)
-        QTest::qWait(10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(marker); }, kEventTimeoutMs));
     QFile m(marker);
     ASSERT_TRUE(m.open(QIODevice::ReadOnly));
     EXPECT_EQ(m.readAll().trimmed(), "0");

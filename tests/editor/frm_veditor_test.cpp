@@ -14,19 +14,23 @@
 #include "editor/video_file_list.h"
 #include "editor_window_support.h"
 #include "shell_support.h"
+#include "tests/common/event_wait.h"
 
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
+#include <QThread>
 #include <QTreeView>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 using namespace zib;
 using namespace zib::test;
@@ -279,6 +283,77 @@ TEST(FileList, ViewButtons)
     EXPECT_EQ(e.list()->iconView()->iconSize(), QSize(55, 55));
 }
 
+// A media library whose frame grabs wait until they are let through.  It
+// notes every call made on the user-interface thread; a grab there is let
+// through at once, so that such a fault fails the test instead of hanging it.
+class HeldGrabs : public av::Library {
+public:
+    explicit HeldGrabs(av::Library& in) : in_(in) {}
+    std::unique_ptr<av::Reader> openReader(const std::string& path, std::string* error) override
+    {
+        noteThread();
+        return in_.openReader(path, error);
+    }
+    std::unique_ptr<av::Encoder> createEncoder(int format, const std::string& path, int width, int height, int kbps,
+                                               int fps, std::string* error) override
+    {
+        noteThread();
+        return in_.createEncoder(format, path, width, height, kbps, fps, error);
+    }
+    bool grabFrame(const std::string& path, Bitmap32& out) override
+    {
+        hold();
+        return in_.grabFrame(path, out);
+    }
+    bool grabFrameAt(const std::string& path, int64_t time, Bitmap32& out) override
+    {
+        hold();
+        return in_.grabFrameAt(path, time, out);
+    }
+
+    void release()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        opened_.notify_all();
+    }
+    int waiting() const
+    {
+        std::lock_guard lock(mutex_);
+        return waiting_;
+    }
+    int callsOnWindowThread() const { return onWindowThread_.load(); }
+
+private:
+    bool noteThread()
+    {
+        const bool mine = QThread::currentThread() == QCoreApplication::instance()->thread();
+        onWindowThread_ += mine ? 1 : 0;
+        return mine;
+    }
+    void hold()
+    {
+        if (noteThread())
+            return;
+        std::unique_lock lock(mutex_);
+        ++waiting_;
+        opened_.wait(lock, [&] { return open_; });
+        --waiting_;
+    }
+
+    av::Library& in_;
+    mutable std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = false;
+    int waiting_ = 0;
+    std::atomic<int> onWindowThread_{0};
+};
+
+// Fifty files come in at once: the list has them all at once, the grabs of
+// their thumbnails stay off the window's thread, and while every grab is
+// held the window still answers posted events and takes clicks and keys.
 TEST(FileList, FiftyClipsKeepTheWindowResponsive)
 {
     const QString clip = testDataFolder() + "/avi_mpeg4_mp3.avi";
@@ -291,36 +366,58 @@ TEST(FileList, FiftyClipsKeepTheWindowResponsive)
         ASSERT_TRUE(QFile::copy(clip, f));
         files << f;
     }
+    HeldGrabs grabs(av::ffmpegLibrary());
     EditorOptions o;
+    o.library = &grabs;
     o.tempFolder = folders.path() + "/Kinemark";
-    o.player = [](QWidget* parent) { return std::make_unique<FakePlayer>(parent); };
+    FakePlayer* player = nullptr;
+    o.player = [&](QWidget* parent) {
+        auto p = std::make_unique<FakePlayer>(parent);
+        player = p.get();
+        return p;
+    };
     FrmVEditor window(nullptr, o);
+    // The window waits for its grabs when it goes: they are let through on
+    // every way out of the test.
+    struct Release {
+        HeldGrabs& grabs;
+        ~Release() { grabs.release(); }
+    } release{grabs};
     window.resize(1000, 700);
     window.show();
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(player);
 
-    QElapsedTimer clock;
-    clock.start();
     window.AddVideoFiles(files);
-    const qint64 addMs = clock.elapsed();
-    EXPECT_LT(addMs, 100);
     EXPECT_EQ(window.lvVideoFile()->count(), 50);
+    // The thumbnailer's threads have taken grabs and wait with them.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grabs.waiting() > 0; }, kEventTimeoutMs));
 
-    // A timer every 10 ms: the longest gap between its ticks is the longest
-    // time the event loop was held up.
-    qint64 last = clock.elapsed(), worst = 0;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        worst = std::max(worst, now - last);
-        last = now;
-    });
-    tick.start(10);
-    while (window.pendingThumbnails() > 0 && clock.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    tick.stop();
-    EXPECT_EQ(window.pendingThumbnails(), 0);
-    EXPECT_LT(worst, 100) << "the event loop was held up for " << worst << " ms";
+    // The event loop answers...
+    EXPECT_TRUE(deliverPostedEvents());
+    // ...and the window takes clicks and keys: the list turns to its report
+    // view, a click picks a file and the arrow key the next, and the player
+    // follows.
+    QWidget* reportButton = window.findChild<QWidget*>("ImageButton3");
+    ASSERT_TRUE(reportButton);
+    QTest::mouseClick(reportButton, Qt::LeftButton, {}, reportButton->rect().center());
+    ASSERT_FALSE(window.lvVideoFile()->isIconView());
+    QTreeView* rows = window.lvVideoFile()->reportView();
+    const QModelIndex third = rows->model()->index(2, 0);
+    rows->scrollTo(third);
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualRect(third).center());
+    EXPECT_EQ(window.lvVideoFile()->selectedRow(), 2);
+    EXPECT_EQ(player->file, files[2]);
+    QTest::keyClick(rows, Qt::Key_Down);
+    EXPECT_EQ(window.lvVideoFile()->selectedRow(), 3);
+    EXPECT_EQ(player->file, files[3]);
+    // All of that while not one thumbnail had come.
+    EXPECT_EQ(window.pendingThumbnails(), 50);
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(pixel(window.fileThumbnail(i), 27, 27), QColor(Qt::black)) << i;
+
+    grabs.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.pendingThumbnails() == 0; }, kEventTimeoutMs));
+    EXPECT_EQ(grabs.callsOnWindowThread(), 0);
     // Every thumbnail came in (the clip's first frame is not black).
     for (int i = 0; i < 50; ++i) {
         const QImage t = window.fileThumbnail(i);

@@ -3,8 +3,8 @@
 #include "editor/hand_over.h"
 
 #include "shell_support.h"
+#include "tests/common/event_wait.h"
 
-#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 using namespace zib;
+using zib::test::kEventTimeoutMs;
 using zib::test::ScopedUserFolders;
 
 namespace {
@@ -44,16 +45,16 @@ QByteArray sendRaw(const QString& path, const QByteArray& bytes)
 {
     QLocalSocket s;
     s.connectToServer(path);
-    EXPECT_TRUE(s.waitForConnected(1000));
+    EXPECT_TRUE(s.waitForConnected(kEventTimeoutMs));
     s.write(bytes);
     s.flush();
     QByteArray answer;
-    QElapsedTimer t;
-    t.start();
-    while (s.state() == QLocalSocket::ConnectedState && t.elapsed() < 3000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        answer += s.readAll();
-    }
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            answer += s.readAll();
+            return s.state() != QLocalSocket::ConnectedState;
+        },
+        kEventTimeoutMs));
     answer += s.readAll();
     return answer;
 }
@@ -165,10 +166,10 @@ TEST(HandOver, CutsOffASenderThatStops)
     QSignalSpy refused(&r.server, &HandOverServer::messageRefused);
     QLocalSocket s;
     s.connectToServer(r.server.serverPath());
-    ASSERT_TRUE(s.waitForConnected(1000));
+    ASSERT_TRUE(s.waitForConnected(kEventTimeoutMs));
     s.write(header(kFileListTag, 100) + "/v/a");
     s.flush();
-    EXPECT_TRUE(refused.wait(2000));
+    EXPECT_TRUE(refused.wait(kEventTimeoutMs));
     EXPECT_TRUE(r.blocks.empty());
 }
 
@@ -200,11 +201,8 @@ TEST(HandOver, SenderToolHandsOverFiles)
     Receiver r;
     QProcess tool;
     tool.start(QStringLiteral(ZIB_SEND_TOOL), {"/v/a.avi", "/v/b c.wmv"});
-    ASSERT_TRUE(tool.waitForStarted());
-    QElapsedTimer t;
-    t.start();
-    while (tool.state() != QProcess::NotRunning && t.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(tool.waitForStarted(kEventTimeoutMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tool.state() == QProcess::NotRunning; }, kEventTimeoutMs));
     EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
     ASSERT_EQ(r.blocks.size(), 1u);
@@ -214,7 +212,7 @@ TEST(HandOver, SenderToolHandsOverFiles)
     // With no editor listening the tool says so.
     QProcess lone;
     lone.start(QStringLiteral(ZIB_SEND_TOOL), {"--to", folders.path() + "/nobody", "/v/a.avi"});
-    ASSERT_TRUE(lone.waitForFinished(10000));
+    ASSERT_TRUE(lone.waitForFinished(kEventTimeoutMs));
     EXPECT_EQ(lone.exitCode(), 1);
 }
 

@@ -9,6 +9,7 @@
 #include "engine/cut_info.h"
 #include "platform/codepage.h"
 #include "platform/ini.h"
+#include "tests/common/event_wait.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 using namespace zib;
+using zib::test::kEventTimeoutMs;
 
 namespace {
 
@@ -291,7 +293,7 @@ TEST(Upload, TransferAgainstALocalServer)
         QSignalSpy work(&up, &Uploader::work);
         QSignalSpy finished(&up, &Uploader::finished);
         ASSERT_TRUE(up.start(body));
-        ASSERT_TRUE(finished.wait(20000));
+        ASSERT_TRUE(finished.wait(kEventTimeoutMs));
         EXPECT_EQ(finished.first()[0].toBool(), c.transportOk) << finished.first()[2].toString().toStdString();
         const QByteArray reply = finished.first()[1].toByteArray();
         EXPECT_EQ(c.transportOk && ParseUploadReply(reply).ok, c.uploaded);
@@ -324,7 +326,7 @@ TEST(Upload, TheErrorNamesTheHostOnly)
     Uploader up(localSettings(url));
     QSignalSpy finished(&up, &Uploader::finished);
     ASSERT_TRUE(up.start(body));
-    ASSERT_TRUE(finished.wait(20000));
+    ASSERT_TRUE(finished.wait(kEventTimeoutMs));
     EXPECT_FALSE(finished.first()[0].toBool());
     const QString error = finished.first()[2].toString();
     EXPECT_TRUE(error.contains("127.0.0.1")) << error.toStdString();
@@ -363,7 +365,7 @@ struct UploadDialog {
         dlg->setUploadPauseMs(0);
         QSignalSpy ended(dlg.get(), &DlgSaveVideo::productionFinished);
         dlg->show();
-        ended.wait(20000);
+        ended.wait(kEventTimeoutMs);
     }
 };
 
@@ -382,7 +384,7 @@ TEST(Upload, FromTheProductionDialog)
     QTest::mouseClick(dlg.findChild<QWidget*>("imgThumb3"), Qt::LeftButton);
     QTest::mouseClick(dlg.findChild<QWidget*>("btnUpload"), Qt::LeftButton, {}, QPoint(10, 10));
     EXPECT_TRUE(dlg.findChild<QWidget*>("btnUpload")->isHidden());
-    ASSERT_TRUE(finished.wait(20000));
+    ASSERT_TRUE(finished.wait(kEventTimeoutMs));
     EXPECT_EQ(finished.first()[0].toInt(), DlgSaveVideo::ResultOk);
     EXPECT_EQ(statuses, QStringList{QStringLiteral("동영상을 서버로 전송중 입니다...")});
     EXPECT_EQ(dlg.reply1(), "7");
@@ -417,10 +419,8 @@ TEST(Upload, AFailedUploadCanBeTriedAgain)
     QSignalSpy status(&dlg, &DlgSaveVideo::statusChanged);
     QTest::mouseClick(dlg.findChild<QWidget*>("btnUpload"), Qt::LeftButton, {}, QPoint(10, 10));
     auto* info = dlg.findChild<QLabel*>("lblInfo");
-    QElapsedTimer t;
-    t.start();
-    while (info->text() != QStringLiteral("서버전송에 실패하였습니다.") && t.elapsed() < 20000)
-        QTest::qWait(5);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return info->text() == QStringLiteral("서버전송에 실패하였습니다."); },
+                                kEventTimeoutMs));
     EXPECT_EQ(info->text(), QStringLiteral("서버전송에 실패하였습니다."));
     EXPECT_TRUE(dlg.isVisible());
     EXPECT_FALSE(dlg.findChild<QWidget*>("btnUpload")->isHidden());
@@ -443,14 +443,10 @@ TEST(Upload, CancelEndsARunningUpload)
     QTest::mouseClick(dlg.findChild<QWidget*>("btnUpload"), Qt::LeftButton, {}, QPoint(10, 10));
     auto* info = dlg.findChild<QLabel*>("lblInfo");
     EXPECT_EQ(info->text(), QStringLiteral("동영상을 서버로 전송중 입니다..."));
-    QElapsedTimer t;
-    t.start();
-    while (stub.received.isEmpty() && t.elapsed() < 20000)
-        QTest::qWait(5);
-    ASSERT_FALSE(stub.received.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !stub.received.isEmpty(); }, kEventTimeoutMs));
     QTest::mouseClick(dlg.findChild<QWidget*>("btnCancel"), Qt::LeftButton, {}, QPoint(10, 10));
-    while (info->text() != QStringLiteral("서버전송에 실패하였습니다.") && t.elapsed() < 20000)
-        QTest::qWait(5);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return info->text() == QStringLiteral("서버전송에 실패하였습니다."); },
+                                kEventTimeoutMs));
     EXPECT_EQ(info->text(), QStringLiteral("서버전송에 실패하였습니다."));
     EXPECT_TRUE(dlg.isVisible());
     EXPECT_FALSE(dlg.findChild<QWidget*>("btnUpload")->isHidden());

@@ -11,7 +11,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <chrono>
+#include <atomic>
 #include <thread>
 
 namespace zib {
@@ -38,8 +38,9 @@ protected:
         cert_ = TestCertificate::make(path(""), "server");
         policy_.extraCaFile = cert_.certFile;
         policy_.useProxy = false;
-        policy_.connectTimeoutMs = 5000;
-        policy_.totalTimeoutMs = 20000;
+        // Limits that only a hang reaches; the tests of the limits set their own.
+        policy_.connectTimeoutMs = 60'000;
+        policy_.totalTimeoutMs = 120'000;
     }
     std::string path(const std::string& name) const { return dir_.path().toStdString() + "/" + name; }
     http::Request req(const std::string& url) const
@@ -306,12 +307,16 @@ TEST_F(Http, DownloadReplacesTheTargetOnlyWhenComplete)
 TEST_F(Http, CancelAndTimeouts)
 {
     const std::string data = pattern(200'000);
+    std::atomic<bool> holding{false};
     LocalServer server([&](const HttpRequest& r) {
         HttpReply reply = HttpReply::text(data);
         reply.pieceBytes = 1000;
         reply.pauseMs = 20;
-        if (r.target == "/hold")
+        if (r.target == "/hold") {
             reply.hold = true;
+            holding = true;
+            holding.notify_all();
+        }
         return reply;
     }, &cert_);
     const std::string target = path("c.bin");
@@ -323,18 +328,22 @@ TEST_F(Http, CancelAndTimeouts)
     EXPECT_FALSE(QFile::exists(QString::fromStdString(target)));
     EXPECT_EQ(filesIn(path("")).filter(".part").size(), 0);
 
-    // The cancel flag ends a request that gets no answer, at once.
+    // The cancel flag ends a request that gets no answer: it is set once the
+    // server holds the request, which it never answers nor lets go of, and
+    // whose time limit lies far ahead.
     std::atomic<bool> cancel{false};
     http::Request held = req(server.url("/hold"));
     held.cancel = &cancel;
     std::thread canceller([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        holding.wait(false);
         cancel = true;
     });
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(http::get(held, policy_).error, http::Error::Cancelled);
+    http::Policy patient = policy_;
+    patient.totalTimeoutMs = 0;
+    EXPECT_EQ(http::get(held, patient).error, http::Error::Cancelled);
+    holding = true;  // lets the canceller go should the request not have come
+    holding.notify_all();
     canceller.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
     cancel = true;
     EXPECT_EQ(http::get(held, policy_).error, http::Error::Cancelled);  // set before the start
 

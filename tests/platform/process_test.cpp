@@ -1,17 +1,29 @@
 #include "platform/process.h"
+#include "tests/common/event_wait.h"
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <sys/stat.h>
-#include <thread>
 
 using namespace zib;
+using zib::test::kEventTimeoutMs;
+
+namespace {
+
+// The exit code of a program from spawnProgram, once it has ended.
+int exitCodeOf(long pid)
+{
+    int code = -2;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (code = pollProgram(pid)) != -2; }, kEventTimeoutMs));
+    return code;
+}
+
+}  // namespace
 
 TEST(Process, RunWithArguments)
 {
@@ -41,14 +53,12 @@ TEST(Process, StartAndFind)
 {
     const long pid = startProgram("/bin/sleep", {"30"});
     ASSERT_GT(pid, 0);
-    bool found = false;
-    for (int i = 0; i < 100 && !found; ++i) {
-        const std::vector<long> pids = findProcesses("sleep");
-        found = std::find(pids.begin(), pids.end(), pid) != pids.end();
-        if (!found)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    EXPECT_TRUE(found);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const std::vector<long> pids = findProcesses("sleep");
+            return std::find(pids.begin(), pids.end(), pid) != pids.end();
+        },
+        kEventTimeoutMs));
     EXPECT_TRUE(findProcesses("no-such-program-name").empty());
     ::kill(pid_t(pid), SIGTERM);
 }
@@ -57,23 +67,11 @@ TEST(Process, SpawnAndPollForTheExitCode)
 {
     const long pid = spawnProgram("/bin/sh", {"-c", "exit 4"});
     ASSERT_GT(pid, 0);
-    int code = -2;
-    for (int i = 0; i < 500 && code == -2; ++i) {
-        code = pollProgram(pid);
-        if (code == -2)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_EQ(code, 4);
+    EXPECT_EQ(exitCodeOf(pid), 4);
     EXPECT_EQ(spawnProgram("sh", {}), -1);
     const long sleeper = spawnProgram("/bin/sleep", {"30"});
     ASSERT_GT(sleeper, 0);
     EXPECT_EQ(pollProgram(sleeper), -2);
     ::kill(pid_t(sleeper), SIGTERM);
-    code = -2;
-    for (int i = 0; i < 500 && code == -2; ++i) {
-        code = pollProgram(sleeper);
-        if (code == -2)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_EQ(code, -1);
+    EXPECT_EQ(exitCodeOf(sleeper), -1);
 }

@@ -4,6 +4,7 @@
 // started with its arguments; a running product refuses the update; a
 // running fake launcher is closed and started again; a failed update is
 // reported and starts the product with its old files.
+#include "tests/common/event_wait.h"
 #include "tests/common/local_server.h"
 #include "tests/updater/zip_support.h"
 #include "updater/core/signature.h"
@@ -20,17 +21,16 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include <chrono>
 #include <fstream>
 #include <csignal>
 #include <map>
 #include <mutex>
-#include <thread>
 
 namespace zib {
 namespace {
 
 using test::HttpReply;
+using test::kEventTimeoutMs;
 using test::HttpRequest;
 using test::LocalServer;
 using test::TestCertificate;
@@ -42,19 +42,18 @@ std::string readAll(const std::string& path)
 }
 
 // Waits until the file holds `lines` lines (programs start on their own).
-std::vector<std::string> linesOf(const std::string& path, size_t lines, int ms = 5000)
+std::vector<std::string> linesOf(const std::string& path, size_t lines)
 {
     std::vector<std::string> out;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    do {
-        out.clear();
-        std::string text = readAll(path);
-        while (!text.empty())
-            out.push_back(updater::SplitFirst(text, "\n"));
-        if (out.size() >= lines)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    } while (std::chrono::steady_clock::now() < end);
+    (void)QTest::qWaitFor(
+        [&] {
+            out.clear();
+            std::string text = readAll(path);
+            while (!text.empty())
+                out.push_back(updater::SplitFirst(text, "\n"));
+            return out.size() >= lines;
+        },
+        kEventTimeoutMs);
     return out;
 }
 
@@ -133,7 +132,7 @@ protected:
         w.setMessageHandler([&](QMessageBox::Icon, const QString& text) { messages << text; });
         QSignalSpy finished(&w, &FrmMain::finished);
         w.show();
-        EXPECT_TRUE(finished.wait(20000));
+        EXPECT_TRUE(finished.wait(kEventTimeoutMs));
         return messages;
     }
 
@@ -178,9 +177,7 @@ TEST_F(Tidewell, UpdatesAndStartsTheProductWithItsArguments)
     // Up to date now: the product is started at once, with both arguments.
     // The first one has written its line but may not have ended yet, and a
     // running product would refuse the second start.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (updater::IsProgramRunning(program_) && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !updater::IsProgramRunning(program_); }, kEventTimeoutMs));
     FrmMain again(options({"Kinemark", "a b", "c"}));
     EXPECT_TRUE(run(again).isEmpty());
     EXPECT_EQ(linesOf(productLog_, 2).back(), "1.0.0.2|a b|c");
@@ -221,8 +218,10 @@ TEST_F(Tidewell, ALauncherThatDoesNotRunIsLeftAlone)
     EXPECT_TRUE(run(w).isEmpty());
     EXPECT_FALSE(w.launcherWasRunning());
     EXPECT_EQ(readAll(path("shared/LBAppsLauncher")), launcher_);  // installed
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(readAll(launcherLog_), "");  // never started
+    // Never started: a launcher started lives on (until asked to end), and
+    // the updater has done all its starting by the time it has finished.
+    EXPECT_FALSE(updater::IsProgramRunning(path("shared/LBAppsLauncher")));
+    EXPECT_EQ(readAll(launcherLog_), "");
 }
 
 TEST_F(Tidewell, AFailedUpdateIsReportedAndTheOldProductStarts)
@@ -251,7 +250,7 @@ TEST_F(Tidewell, TheCheckRunsOncePerStart)
     w.hide();
     w.show();
     w.activateWindow();
-    ASSERT_TRUE(finished.wait(20000));
+    ASSERT_TRUE(finished.wait(kEventTimeoutMs));
     size_t descriptions = 0;
     for (const HttpRequest& r : server_->requests())
         descriptions += r.target == "/update/qmUpdateInfo.ini";

@@ -5,16 +5,16 @@
 #include "platform/process.h"
 #include "updater/core/util.h"
 #include "updater/core/version_note.h"
+#include "tests/common/event_wait.h"
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <QTest>
 
-#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fstream>
-#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -22,6 +22,8 @@
 
 namespace zib::updater {
 namespace {
+
+using zib::test::kEventTimeoutMs;
 
 TEST(UpdaterUtil, SplitFirst)
 {
@@ -168,22 +170,14 @@ TEST(UpdaterUtil, RunningProgramsByPath)
     EXPECT_FALSE(IsProgramRunning(copy));
     const long pid = startProgram(copy, {"--stay"});
     ASSERT_GT(pid, 0);
-    bool seen = false;
-    for (int i = 0; i < 200 && !seen; ++i) {
-        seen = IsProgramRunning(copy);
-        if (!seen)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(seen);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return IsProgramRunning(copy); }, kEventTimeoutMs));
     EXPECT_FALSE(IsProgramRunning(ZIB_FAKE_PRODUCT_V1));
     // Replaced on disk while it runs, it still counts.
     ASSERT_EQ(::unlink(copy.c_str()), 0);
     ASSERT_TRUE(QFile::copy(ZIB_FAKE_PRODUCT_V2, QString::fromStdString(copy)));
     EXPECT_EQ(FindProgramProcesses(copy), std::vector<long>{pid});
     ::kill(pid_t(pid), SIGKILL);
-    for (int i = 0; i < 200 && IsProgramRunning(copy); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_FALSE(IsProgramRunning(copy));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !IsProgramRunning(copy); }, kEventTimeoutMs));
     EXPECT_FALSE(IsProgramRunning(copy + ".missing"));
 }
 

@@ -5,12 +5,16 @@
 #include "editor/content/content_download.h"
 #include "editor/content/content_widgets.h"
 #include "contentlib/ornalib.h"
+#include "platform/http.h"
 #include "platform/stream.h"
+#include "tests/common/event_wait.h"
 #include "tests/editor/content/local_http.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
 
 using namespace zib;
 using namespace zib::test;
@@ -34,17 +38,19 @@ struct Download : ::testing::Test {
         settings.shopAddress = QString::fromLatin1(server.base() + "/shop/");
         settings.linkMarker = QString::fromLatin1(Encrypt("http:/", settings.key(), settings.constants));
         settings.maxBytes = 200000;
-        settings.timeoutMs = 600;
-        settings.connectTimeoutMs = 1500;
+        // Limits that only a hang reaches; a stalled server gets its own.
+        settings.timeoutMs = kEventTimeoutMs / 2;
+        settings.connectTimeoutMs = kEventTimeoutMs / 2;
     }
     QUrl link(const QByteArray& download) const
     {
         return QUrl(QString::fromLatin1(server.url("/shop/pick?c=")) +
                     QString::fromLatin1(Encrypt(download.toStdString(), settings.key(), settings.constants)));
     }
-    Outcome take(const QUrl& address)
+    Outcome take(const QUrl& address) { return take(address, settings); }
+    Outcome take(const QUrl& address, const ContentLinkSettings& with)
     {
-        ContentLinkHandler handler(settings);
+        ContentLinkHandler handler(with);
         Outcome o;
         QObject::connect(&handler, &ContentLinkHandler::pictureReady, [&](const Bitmap32& p) {
             ++o.pictures;
@@ -54,10 +60,33 @@ struct Download : ::testing::Test {
         QObject::connect(&handler, &ContentLinkHandler::failed, [&](const QString& why) { o.failures << why; });
         o.taken = handler.takeLink(address);
         if (o.taken) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return o.pictures + o.undecodable + o.failures.size() > 0; }, 10000));
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return o.pictures + o.undecodable + o.failures.size() > 0; }, kEventTimeoutMs));
         }
         return o;
     }
+};
+
+// The suite's fetcher, noting why each fetch ended ("" for a whole one).
+class NotingFetcher : public ContentFetcher {
+public:
+    ContentFetchResult fetch(const ContentFetchRequest& request, const std::atomic<bool>& cancel) override
+    {
+        ContentFetchResult result = http_->fetch(request, cancel);
+        std::lock_guard lock(mutex_);
+        ended_ << result.error;
+        return result;
+    }
+    QStringList ended() const
+    {
+        std::lock_guard lock(mutex_);
+        return ended_;
+    }
+
+private:
+    std::shared_ptr<ContentFetcher> http_ = httpContentFetcher();
+    mutable std::mutex mutex_;
+    QStringList ended_;
 };
 
 Bitmap32 decodeBuiltin(int n)
@@ -111,27 +140,32 @@ TEST_F(Download, FailuresAddNothing)
     const quint16 closedPort = closed.serverPort();
     closed.close();
 
+    // A server that stops sending is given up on by the fetch's own time
+    // limit (the server holds the connection until the test ends); every
+    // other failure comes without waiting for a limit.
+    ContentLinkSettings brief = settings;
+    brief.timeoutMs = 600;
     const struct {
         const char* what;
         QByteArray download;
+        bool byTimeLimit;
     } cases[] = {
-        {"404", server.url("/c/missing.zimg")},
-        {"over the size cap", server.url("/c/big.zimg")},
-        {"over the size cap, no length given", server.url("/c/endless.zimg")},
-        {"server stops sending", server.url("/c/slow.zimg")},
-        {"redirect off the shop's host", server.url("/c/away.zimg")},
-        {"connection refused", "http://127.0.0.1:" + QByteArray::number(closedPort) + "/c/b1.zimg"},
-        {"another host", "http://localhost:" + QByteArray::number(server.port()) + "/c/b1.zimg"},
+        {"404", server.url("/c/missing.zimg"), false},
+        {"over the size cap", server.url("/c/big.zimg"), false},
+        {"over the size cap, no length given", server.url("/c/endless.zimg"), false},
+        {"server stops sending", server.url("/c/slow.zimg"), true},
+        {"redirect off the shop's host", server.url("/c/away.zimg"), false},
+        {"connection refused", "http://127.0.0.1:" + QByteArray::number(closedPort) + "/c/b1.zimg", false},
+        {"another host", "http://localhost:" + QByteArray::number(server.port()) + "/c/b1.zimg", false},
     };
+    const QString timedOut = QString::fromLatin1(http::errorName(http::Error::Timeout));
     for (const auto& c : cases) {
-        QElapsedTimer t;
-        t.start();
-        const Outcome o = take(link(c.download));
+        const Outcome o = take(link(c.download), c.byTimeLimit ? brief : settings);
         EXPECT_TRUE(o.taken) << c.what;
         EXPECT_EQ(o.pictures, 0) << c.what;
         EXPECT_EQ(o.undecodable, 0) << c.what;
-        EXPECT_EQ(o.failures.size(), 1) << c.what;
-        EXPECT_LT(t.elapsed(), 5000) << c.what;
+        ASSERT_EQ(o.failures.size(), 1) << c.what;
+        EXPECT_EQ(o.failures[0].startsWith(timedOut), c.byTimeLimit) << c.what << ": " << o.failures[0].toStdString();
     }
     EXPECT_FALSE(server.requested.contains("/c/b1.zimg"));
 }
@@ -167,14 +201,15 @@ TEST_F(Download, PlainLinksAndClosing)
     LocalHttpServer::Reply slow{200, builtinBorderContent(1)};
     slow.hang = true;
     server.routes["/c/slow.zimg"] = slow;
-    ContentLinkSettings patient = settings;
-    patient.timeoutMs = 60000;
-    QElapsedTimer t;
-    t.start();
+    auto fetches = std::make_shared<NotingFetcher>();
     {
-        ContentLinkHandler h(patient);
+        ContentLinkHandler h(settings, fetches);
         EXPECT_TRUE(h.takeLink(link(server.url("/c/slow.zimg"))));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return server.requested.contains("/c/slow.zimg"); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return server.requested.contains("/c/slow.zimg"); }, kEventTimeoutMs));
     }
-    EXPECT_LT(t.elapsed(), 5000);
+    // The fetch ended by the handler's cancel, not by its time limit.
+    const QStringList ended = fetches->ended();
+    ASSERT_EQ(ended.size(), 1);
+    EXPECT_TRUE(ended[0].startsWith(QString::fromLatin1(http::errorName(http::Error::Cancelled))))
+        << ended[0].toStdString();
 }

@@ -6,6 +6,7 @@
 #include "editor/ui/message_box.h"
 #include "contentlib/ornalib.h"
 #include "platform/stream.h"
+#include "tests/common/event_wait.h"
 #include "tests/editor/content/content_fakes.h"
 
 #include <QDesktopServices>
@@ -83,7 +84,7 @@ struct WebFixture : ::testing::Test {
         dlg = std::make_unique<DlgWebContents>(nullptr, settings, fetcher);
     }
     FakeShopBrowser& web() { return *browsers.last; }
-    bool waitIdle() { return QTest::qWaitFor([&] { return dlg->linkHandler()->pending() == 0; }, 5000); }
+    bool waitIdle() { return QTest::qWaitFor([&] { return dlg->linkHandler()->pending() == 0; }, kEventTimeoutMs); }
 };
 
 }  // namespace
@@ -211,7 +212,7 @@ TEST_F(WebFixture, WhatAddsNothing)
         EXPECT_FALSE(web().click(linkTo(QString::fromLatin1(elsewhere), settings))) << elsewhere;
         ASSERT_TRUE(waitIdle());
     }
-    QTest::qWait(20);
+    ASSERT_TRUE(deliverPostedEvents());  // the refusals are told after the browser's answer
     EXPECT_EQ(fetcher->requestCount(), 2);
     EXPECT_EQ(dlg->picture(), frameBorder());
     EXPECT_EQ(messages.requests().size(), 1);
@@ -224,9 +225,9 @@ TEST_F(WebFixture, LastPickCounts)
 {
     fetcher->hold();
     web().click(linkTo("https://shop.lbvideo.invalid/c/border5.zimg", settings));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fetcher->requestCount() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fetcher->requestCount() == 1; }, kEventTimeoutMs));
     web().click(linkTo("https://shop.lbvideo.invalid/c/border2.zimg", settings));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fetcher->requestCount() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fetcher->requestCount() == 2; }, kEventTimeoutMs));
     fetcher->open();
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(dlg->picture(), decodeBuiltin(2));
@@ -238,9 +239,9 @@ TEST_F(WebFixture, CloseDuringAFetch)
 {
     fetcher->hold();
     web().click(linkTo("https://shop.lbvideo.invalid/c/border5.zimg", settings));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fetcher->requestCount() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fetcher->requestCount() == 1; }, kEventTimeoutMs));
     clickLater(dlg.get(), "spSkinXFormButton2");
     EXPECT_EQ(dlg->exec(), DlgContents::ResultCancel);
     dlg.reset();
-    QTest::qWait(10);
+    EXPECT_TRUE(deliverPostedEvents());  // what the fetch still posted goes nowhere
 }

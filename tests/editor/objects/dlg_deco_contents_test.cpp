@@ -9,6 +9,7 @@
 #include "editor/ui/message_box.h"
 #include "engine/cut_info.h"
 #include "engine/objects/obj_bmp.h"
+#include "tests/common/event_wait.h"
 #include "tests/editor/content/content_fakes.h"
 #include "tests/editor/objects/obj_dialog_support.h"
 #include "tools/content/content_writer.h"
@@ -20,7 +21,9 @@ namespace zib {
 namespace {
 
 using namespace objtest;
+using test::deliverPostedEvents;
 using test::FakeFetcher;
+using test::kEventTimeoutMs;
 using test::FakeShopBrowser;
 using test::ScopedFakeBrowser;
 
@@ -65,8 +68,8 @@ struct Rig {
     void pick(const char* file)
     {
         EXPECT_FALSE(web().click(link(file)));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return dlg->linkHandler()->pending() == 0; }, 5000));
-        QTest::qWait(1);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dlg->linkHandler()->pending() == 0; }, kEventTimeoutMs));
+        EXPECT_TRUE(deliverPostedEvents());
     }
     BmpFrameObj* icon(size_t cut, size_t i) const
     {
@@ -335,8 +338,8 @@ TEST(DlgDecoContents, NoVideoCut)
     EXPECT_FALSE(browsers.last->click(QUrl(kShop + "x?" +
                                            QString::fromLatin1(Encrypt("https://shop.lbvideo.invalid/i/blue.zimg",
                                                                        settings.key(), settings.constants)))));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.linkHandler()->pending() == 0; }, 5000));
-    QTest::qWait(1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.linkHandler()->pending() == 0; }, kEventTimeoutMs));
+    EXPECT_TRUE(deliverPostedEvents());
     EXPECT_TRUE(cuts[0]->objects.pictures().empty());
     emit dlg.findChild<ImageButton*>("btnDelete")->clicked();
     dlg.btnPlayClick();
