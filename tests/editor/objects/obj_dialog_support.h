@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QTest>
 
 #include <memory>
 #include <vector>
@@ -72,6 +73,16 @@ inline void dragMarker(QLabel* marker, int toX)
     mouse(marker, QEvent::MouseButtonPress, local(marker->x() + 3));
     mouse(marker, QEvent::MouseMove, local(toX));
     mouse(marker, QEvent::MouseButtonRelease, local(toX));
+}
+
+// Drags a gauge marker to x (its parent's coordinates) as the user does, on a
+// shown dialog: a press on the marker, a move and the release there.
+inline void userDragMarker(QLabel* marker, int toX)
+{
+    const QPoint to = marker->mapFrom(marker->parentWidget(), QPoint(toX, marker->y() + 3));
+    QTest::mousePress(marker, Qt::LeftButton, {}, QPoint(3, 3));
+    QTest::mouseMove(marker, to);
+    QTest::mouseRelease(marker, Qt::LeftButton, {}, to);
 }
 
 // A click on the preview at a point of the frame.
