@@ -129,7 +129,8 @@ void DlgTimeRange::SetRange(int64_t start, int64_t end, int64_t lowerBound, int6
     // the bounds' span need, so that nothing shown is cut off (a medium of
     // 1000 minutes or more would lose its last digit).
     qsizetype minuteDigits = 3;
-    for (int64_t minutes : {loadedStartParts_.minutes, loadedEndParts_.minutes, Split(upperBound - lowerBound).minutes})
+    const int64_t spanMinutes = Split(upperBound - lowerBound).minutes;
+    for (int64_t minutes : {loadedStartParts_.minutes, loadedEndParts_.minutes, spanMinutes})
         minuteDigits = std::max(minuteDigits, QString::number(minutes).size());
     edtS_[0]->setMaxLength(int(minuteDigits));
     edtE_[0]->setMaxLength(int(minuteDigits));

@@ -77,9 +77,9 @@ ProjectReadNotes ReadProject(Stream& s, EditModel& into);
 // Whole files.  The reader reads into `into` (a fresh model); on failure it
 // returns false with a message for the user in *error.  When it read the
 // file but left something out, *notice tells the user what (else it is
-// emptied).  The writer writes a
-// temporary file beside the target, flushes it and renames it over the
-// target, so a failed save leaves an earlier file whole.
+// emptied).  The writer writes a temporary file beside the target, flushes
+// it and renames it over the target, so a failed save leaves an earlier file
+// whole.
 bool ReadProjectFile(const QString& path, EditModel& into, QString* error = nullptr,
                      QString* details = nullptr, QString* notice = nullptr);
 bool WriteProjectFile(const QString& path, EditModel& model, QString* error = nullptr,

@@ -14,7 +14,6 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -251,10 +250,7 @@ TEST(DlgBalloonObj, ChoosingABalloonLandsInsideItsSpanWhateverTheFrameRate)
         GTEST_SKIP() << "ffmpeg missing";
     QTemporaryDir dir;
     const QString clip = dir.filePath("sparse.avi");
-    QProcess make;
-    make.start(ffmpeg, {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=96x64:rate=1:duration=8",
-                        "-c:v", "mpeg4", "-q:v", "2", clip});
-    ASSERT_TRUE(make.waitForFinished(60000) && make.exitStatus() == QProcess::NormalExit && make.exitCode() == 0);
+    ASSERT_TRUE(makeClip(ffmpeg, "testsrc=size=96x64:rate=1:duration=8", "2", clip));
 
     Content content;
     std::vector<std::unique_ptr<CutInfo>> cuts;
@@ -267,10 +263,7 @@ TEST(DlgBalloonObj, ChoosingABalloonLandsInsideItsSpanWhateverTheFrameRate)
     b->SetText("b");
     BalloonFrameObj* balloon = static_cast<BalloonFrameObj*>(cuts[0]->objects.AddBalloon(std::move(b)));
 
-    av::PlaybackOptions still;
-    still.sound = av::PlaybackOptions::Sound::Off;
-    still.clock = std::make_shared<av::ManualClock>();
-    DlgBalloonObj dlg(nullptr, av::createPlayback(still), &content.path);
+    DlgBalloonObj dlg(nullptr, av::createPlayback(stillPlayback()), &content.path);
     dlg.SetVideoSize(320, 240);
     dlg.SetCuts(raw(cuts));
     dlg.show();

@@ -1,5 +1,6 @@
 // Shared pieces of the object dialog tests: a basket of cuts over the
-// scripted playback's clips, and mouse events for markers and the preview.
+// scripted playback's clips, clips made with FFmpeg's test sources for the
+// real playback, and mouse events for markers and the preview.
 #pragma once
 
 #include "av/playback_fake.h"
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QTest>
 
 #include <memory>
@@ -56,6 +58,24 @@ inline std::unique_ptr<av::FakePlayback> fakePlayback(av::FakePlayback** out)
     p->clips["long"] = {600 * kSecond, 64, 48};
     *out = p.get();
     return p;
+}
+
+// An MPEG-4 clip of an FFmpeg test source (its lavfi description).
+inline bool makeClip(const QString& ffmpeg, const QString& source, const QString& quality, const QString& path)
+{
+    QProcess p;
+    p.start(ffmpeg, {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", source, "-c:v", "mpeg4", "-q:v", quality,
+                     path});
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// A player that shows a frame only when asked: no sound, a clock of its own.
+inline av::PlaybackOptions stillPlayback()
+{
+    av::PlaybackOptions o;
+    o.sound = av::PlaybackOptions::Sound::Off;
+    o.clock = std::make_shared<av::ManualClock>();
+    return o;
 }
 
 inline void mouse(QWidget* w, QEvent::Type type, const QPoint& local, Qt::MouseButton button = Qt::LeftButton)
