@@ -319,8 +319,9 @@ void DlgSetEffect::imgSelectEffectOver_0Click(int cell)
 
 int32_t DlgSetEffect::RandomEffect()
 {
-    // Every offered effect: the cells after "none" and "random".
-    constexpr int offered = kCellCount - 2;
+    // The twelve cells after "none" and "random" up to the last but one:
+    // the effect of the last cell (16) is offered only by its own cell.
+    constexpr int offered = kCellCount - 3;
     const int n = std::clamp(random_ ? random_(offered) : 0, 0, offered - 1);
     return kCellEffects[size_t(n + 2)];
 }

@@ -7,8 +7,9 @@
 // Choosing a cell plays a one-second preview of the effect between the two
 // sample pictures in ImgView, rendered by the transition engine every 30 ms.
 // The random cell (777) previews and, on OK, stores a concrete effect drawn
-// from every effect offered.  edtEfxDelay with its UpDown holds the seconds,
-// 0 to 100; a text that is no number counts as 1.
+// from the twelve cells 2 to 13 (every offered effect but 16).  edtEfxDelay
+// with its UpDown holds the seconds, 0 to 100; a text that is no number
+// counts as 1.
 #pragma once
 
 #include "controls/frm_base.h"
@@ -81,7 +82,7 @@ public:
 
     void ShowSelection();
     void StartPreview();
-    // One of the offered effects (cells 2 to 14), never 0 or random.
+    // The effect of one of the cells 2 to 13, never 0, random or 16.
     int32_t RandomEffect();
 
     // State for tests.

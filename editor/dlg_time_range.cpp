@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 
+#include <algorithm>
 
 namespace zib {
 
@@ -103,8 +104,7 @@ void DlgTimeRange::fill(const std::array<QLineEdit*, 3>& edits, const Parts& p)
 
 DlgTimeRange::Parts DlgTimeRange::readParts(const std::array<QLineEdit*, 3>& edits) const
 {
-    // Each field is a whole number of at most three digits; anything else
-    // reads as 0.
+    // Each field is a whole number; anything else reads as 0.
     auto value = [](const QLineEdit* e) {
         bool ok = false;
         const int v = e->text().toInt(&ok);
@@ -125,6 +125,15 @@ void DlgTimeRange::SetRange(int64_t start, int64_t end, int64_t lowerBound, int6
     exact_ = true;
     loadedStartParts_ = Split(rangeStart_);
     loadedEndParts_ = Split(rangeEnd_);
+    // The minutes take three digits, or as many as the times handed in and
+    // the bounds' span need, so that nothing shown is cut off (a medium of
+    // 1000 minutes or more would lose its last digit).
+    qsizetype minuteDigits = 3;
+    const int64_t spanMinutes = Split(upperBound - lowerBound).minutes;
+    for (int64_t minutes : {loadedStartParts_.minutes, loadedEndParts_.minutes, spanMinutes})
+        minuteDigits = std::max(minuteDigits, QString::number(minutes).size());
+    edtS_[0]->setMaxLength(int(minuteDigits));
+    edtE_[0]->setMaxLength(int(minuteDigits));
     fill(edtS_, loadedStartParts_);
     fill(edtE_, loadedEndParts_);
     fill(edtR_, Split(rangeEnd_ - rangeStart_));

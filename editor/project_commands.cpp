@@ -97,13 +97,15 @@ ProjectCommandResult actPrjOpenExecute(QWidget* parent, EditModel& model, const 
     if (path.isEmpty()) return ProjectCommandResult::Cancelled;
 
     EditModel loaded;
-    QString error, details;
-    if (!ReadProjectFile(path, loaded, &error, &details)) {
+    QString error, details, notice;
+    if (!ReadProjectFile(path, loaded, &error, &details, &notice)) {
         showError(parent, error, details);
         return ProjectCommandResult::Failed;
     }
     if (beforeReplace) beforeReplace();
     model.TakeProject(loaded);
+    // Opened without something (a border picture that could not be read).
+    if (!notice.isEmpty()) showInfo(parent, notice);
     return ProjectCommandResult::Done;
 }
 

@@ -46,7 +46,8 @@ ProjectCommandResult actPrjSaveExecute(QWidget* parent, EditModel& model);
 // ends with).  The file is read into a model of its own; a damaged file is
 // refused with a message that says which part is damaged, and the edit is
 // left as it was.  On success beforeReplace runs (the window closes its
-// player there) and the read edit takes the place of the old one.
+// player there) and the read edit takes the place of the old one; a border
+// picture that could not be decoded was left out, and a message says so.
 ProjectCommandResult actPrjOpenExecute(QWidget* parent, EditModel& model,
                                        const std::function<void()>& beforeReplace = {});
 

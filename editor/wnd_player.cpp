@@ -1,5 +1,6 @@
 #include "editor/wnd_player.h"
 
+#include "controls/hint.h"
 #include "controls/image_button.h"
 #include "editor/dlg_time_range.h"
 #include "editor/ui/form_helpers.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace zib {
 
@@ -75,7 +77,8 @@ private:
 // A marker, hidden until a file is open.
 QLabel* marker(QWidget* parent, const char* name, MarkerKind kind, int tag, const char* hint)
 {
-    QLabel* l = makeMarker(parent, name, kind, tag, longHint(hint));
+    QLabel* l = makeMarker(parent, name, kind, tag, QString());
+    setHint(l, QString::fromUtf8(hint));
     l->hide();
     return l;
 }
@@ -150,26 +153,24 @@ void WndPlayer::buildControls()
     for (QLabel* m : {imgProgress_, imgLeftRange_, imgRightRange_})
         m->installEventFilter(this);
 
-    auto tip = [](const char* text) {
-        // "short|long": the short hint as a title over the long one.
-        const QString t = QString::fromUtf8(text);
-        const int bar = t.indexOf('|');
-        return bar < 0 ? t : QStringLiteral("<b>%1</b><br>%2").arg(t.left(bar), t.mid(bar + 1));
+    // Hints: the short part is the tool tip, the long part goes to the
+    // editor's status label while the pointer rests on the control.
+    auto hinted = [this](const char* name, PlayerGlyph glyph, const char* hint) {
+        ImageButton* b = makePlayerButton(this, name, glyph, QString());
+        setHint(b, QString::fromUtf8(hint));
+        return b;
     };
-    ImageButton9_ = makePlayerButton(this, "ImageButton9", PlayerGlyph::SetStart,
-                                    tip("시작점|동영상 재생 중 이 버튼(start)을 누르면, 누른 시점이 자르기 "
-                                        "시작점으로 설정됩니다."));
-    ImageButton1_ = makePlayerButton(this, "ImageButton1", PlayerGlyph::SetEnd,
-                                    tip("끝점|동영상 재생 중 이 버튼(end)을 누르면, 누른 시점이 잘라낼 끝점으로 "
-                                        "설정됩니다."));
+    ImageButton9_ = hinted("ImageButton9", PlayerGlyph::SetStart,
+                           "시작점|동영상 재생 중 이 버튼(start)을 누르면, 누른 시점이 자르기 시작점으로 설정됩니다.");
+    ImageButton1_ = hinted("ImageButton1", PlayerGlyph::SetEnd,
+                           "끝점|동영상 재생 중 이 버튼(end)을 누르면, 누른 시점이 잘라낼 끝점으로 설정됩니다.");
     ImageButton4_ = makePlayerButton(this, "ImageButton4", PlayerGlyph::Back, QStringLiteral("뒤로"));
     ImageButton2_ = makePlayerButton(this, "ImageButton2", PlayerGlyph::Play, QStringLiteral("시작"));
     ImageButton3_ = makePlayerButton(this, "ImageButton3", PlayerGlyph::Pause, QStringLiteral("멈춤"));
     ImageButton5_ = makePlayerButton(this, "ImageButton5", PlayerGlyph::Forward, QStringLiteral("앞으로"));
-    btnInit_ = makePlayerButton(this, "btnInit", PlayerGlyph::Reset,
-                               tip("초기화|동영상의 처음과 끝위치를 전체구간으로  초기화합니다."));
-    ImageButton6_ = makePlayerButton(this, "ImageButton6", PlayerGlyph::RangeEntry,
-                                    tip("구간입력|잘라낼 동영상의 구간을 보다 정밀하게 입력 합니다."));
+    btnInit_ = hinted("btnInit", PlayerGlyph::Reset, "초기화|동영상의 처음과 끝위치를 전체구간으로  초기화합니다.");
+    ImageButton6_ = hinted("ImageButton6", PlayerGlyph::RangeEntry,
+                           "구간입력|잘라낼 동영상의 구간을 보다 정밀하게 입력 합니다.");
     btnCut_ = new ImageButton(this);
     btnCut_->setObjectName("btnCut");
     btnCut_->setImageUp(cutPicture(false));
@@ -467,10 +468,10 @@ void WndPlayer::actCutExecute()
     if (!isSignalConnected(signal) || !active())
         return;
     Pause();
-    // A range whose start was set behind its end is cut from its end: the
-    // cut never runs backwards.
+    // A start set behind the end and that end make the range the other way
+    // round: the cut runs from the earlier to the later.
     if (rangeStart_ > rangeEnd_)
-        rangeStart_ = rangeEnd_;
+        std::swap(rangeStart_, rangeEnd_);
     LayoutMarkers();
     ShowRangeTime();
     // The first frame of the range, so that the owner's grab shows what the

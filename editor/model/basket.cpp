@@ -78,8 +78,7 @@ int Basket::Insert(int index, CutInfoPtr cut)
 
 void Basket::ShowNewCut(int index)
 {
-    // With no panel laid out yet, count one, so the new cut is the first shown.
-    firstShown = std::max(0, index - std::max(visiblePanels, 1) + 1);
+    firstShown = std::max(0, index - visiblePanels + 1);
 }
 
 Basket::MoveResult Basket::MoveSelected(Move move)

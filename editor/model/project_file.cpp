@@ -34,6 +34,10 @@ int64_t minCutRecordSize(int32_t version)
 
 constexpr int64_t kMinStreamString = 4;
 
+const char* const kBorderLeftOut =
+    "프로젝트 파일에 저장된 테두리 그림이 손상되어 읽을 수 없습니다.\r\n\r\n"
+    "테두리를 뺀 나머지 내용을 열었습니다. 테두리가 필요하면 다시 넣어 주십시오.";
+
 QString cutPart(int32_t index, int32_t count)
 {
     return QStringLiteral("%1번째 컷 (모두 %2개)").arg(index + 1).arg(count);
@@ -77,14 +81,30 @@ std::vector<std::string> readStrings(Stream& s, int32_t n)
     return out;
 }
 
+// The length of the BMP file image at `at` as its file header states it, or
+// -1 when there is no file header or the length does not fit the stream.
+int64_t statedImageLength(Stream& s, int64_t at)
+{
+    constexpr int64_t kFileHeader = 14;
+    s.seek(at);
+    uint8_t header[kFileHeader];
+    if (s.remaining() < kFileHeader || s.read(header, sizeof header) != sizeof header) return -1;
+    if (header[0] != 'B' || header[1] != 'M') return -1;
+    const int64_t length = int64_t(header[2]) | int64_t(header[3]) << 8 | int64_t(header[4]) << 16 |
+                           int64_t(header[5]) << 24;
+    if (length < kFileHeader || length > s.size() - at) return -1;
+    return length;
+}
+
 float saneVolume(float v)
 {
     if (std::isnan(v)) return 1.0f;
     return std::clamp(v, 0.0f, 2.0f);
 }
 
-void readFrame(Stream& s, EditModel& m, int32_t version)
+ProjectReadNotes readFrame(Stream& s, EditModel& m, int32_t version)
 {
+    ProjectReadNotes notes;
     step(s, QStringLiteral("파일 머리 (출력 설정)"), [&] {
         s.readI32();  // the version; the caller chose the layout
         m.settings.width = s.readI32();
@@ -117,9 +137,20 @@ void readFrame(Stream& s, EditModel& m, int32_t version)
     step(s, QStringLiteral("로고"), [&] { m.logo.LoadFromStream(s); });
 
     step(s, QStringLiteral("테두리 그림"), [&] {
-        if (s.readI32() != 0) {
+        if (s.readI32() == 0) return;
+        const int64_t at = s.position();
+        try {
             m.border = readBitmapStream(s);
             m.border.setDrawMode(DrawMode::Blend);
+        } catch (const StreamError&) {
+            // A picture that cannot be decoded is left out; its file header
+            // says where it ends, and the rest of the edit follows there.
+            // Without that length the rest cannot be found: the file fails.
+            const int64_t length = statedImageLength(s, at);
+            if (length < 0) throw;
+            s.seek(at + length);
+            m.border = Bitmap32();
+            notes.borderDropped = true;
         }
     });
 
@@ -139,6 +170,7 @@ void readFrame(Stream& s, EditModel& m, int32_t version)
         m.clipVolume = saneVolume(clip);
     });
     m.settings.chosen = true;
+    return notes;
 }
 
 }  // namespace
@@ -194,23 +226,20 @@ std::vector<std::string> PathsOutsideCodePage(const EditModel& model)
     return out;
 }
 
-void LoadProject(Stream& s, EditModel& into) { readFrame(s, into, kFormatVersion1010); }
+ProjectReadNotes LoadProject(Stream& s, EditModel& into) { return readFrame(s, into, kFormatVersion1010); }
 
-void LoadProjectOld(Stream& s, EditModel& into) { readFrame(s, into, kFormatVersion1000); }
+ProjectReadNotes LoadProjectOld(Stream& s, EditModel& into) { return readFrame(s, into, kFormatVersion1000); }
 
-void ReadProject(Stream& s, EditModel& into)
+ProjectReadNotes ReadProject(Stream& s, EditModel& into)
 {
     const int64_t start = s.position();
     int32_t version = 0;
     step(s, QStringLiteral("파일 머리 (출력 설정)"), [&] { version = s.readI32(); });
     s.seek(start);
-    if (version == kProjectVersionOld)
-        LoadProjectOld(s, into);
-    else
-        LoadProject(s, into);
+    return version == kProjectVersionOld ? LoadProjectOld(s, into) : LoadProject(s, into);
 }
 
-bool ReadProjectFile(const QString& path, EditModel& into, QString* error, QString* details)
+bool ReadProjectFile(const QString& path, EditModel& into, QString* error, QString* details, QString* notice)
 {
     auto fail = [&](const QString& text, const QString& more) {
         if (error) *error = text;
@@ -224,7 +253,9 @@ bool ReadProjectFile(const QString& path, EditModel& into, QString* error, QStri
         return fail(QStringLiteral("프로젝트 파일을 열 수 없습니다.\r\n\r\n%1").arg(path), QString::fromUtf8(e.what()));
     }
     try {
-        ReadProject(*file, into);
+        const ProjectReadNotes notes = ReadProject(*file, into);
+        if (notice)
+            *notice = notes.borderDropped ? QString::fromUtf8(kBorderLeftOut) : QString();
     } catch (const ProjectError& e) {
         return fail(QStringLiteral("프로젝트 파일이 손상되었거나 중간에 잘려 열 수 없습니다.\r\n\r\n%1\r\n\r\n손상된 "
                                    "부분: %2")

@@ -17,7 +17,9 @@
 // length against the bytes left before they allocate anything, and read
 // into a model of their own: a damaged or truncated file fails whole with a
 // ProjectError that says which part is damaged, and the edit on screen is
-// not touched.
+// not touched.  The one exception is a border picture that cannot be
+// decoded but whose file header says where it ends: the edit opens without
+// a border, and the reader says so.
 #pragma once
 
 #include <QString>
@@ -51,6 +53,12 @@ private:
     int64_t offset_;
 };
 
+// What a reader left out of an edit that it read all the same.
+struct ProjectReadNotes {
+    // The border picture could not be decoded; the edit has no border.
+    bool borderDropped = false;
+};
+
 // Writes the edit as a version 0x1010 frame.  Sets the border picture's draw
 // mode to blend (the only change to the model).
 void SaveProject(Stream& s, EditModel& model);
@@ -64,19 +72,23 @@ std::vector<std::string> PathsOutsideCodePage(const EditModel& model);
 // Read a frame into a FRESH model (every list empty): settings, file list
 // (a path already in it is skipped), cuts, logo, border picture (draw mode
 // blend), music and volumes.  Volumes outside 0.0 to 2.0 are taken to the
-// nearest end of that range, a volume that is no number as 1.0.  Throws
+// nearest end of that range, a volume that is no number as 1.0.  A border
+// picture that cannot be decoded is left out when its file header gives its
+// length (reading goes on after it) and the notes say so.  Throws
 // ProjectError.
-void LoadProject(Stream& s, EditModel& into);     // the 0x1010 layout
-void LoadProjectOld(Stream& s, EditModel& into);  // the 0x1000 layout
+ProjectReadNotes LoadProject(Stream& s, EditModel& into);     // the 0x1010 layout
+ProjectReadNotes LoadProjectOld(Stream& s, EditModel& into);  // the 0x1000 layout
 // Reads the version at the stream's position and then the frame in its layout.
-void ReadProject(Stream& s, EditModel& into);
+ProjectReadNotes ReadProject(Stream& s, EditModel& into);
 
 // Whole files.  The reader reads into `into` (a fresh model); on failure it
-// returns false with a message for the user in *error.  The writer writes a
-// temporary file beside the target, flushes it and renames it over the
-// target, so a failed save leaves an earlier file whole.
+// returns false with a message for the user in *error.  When it read the
+// file but left something out, *notice tells the user what (else it is
+// emptied).  The writer writes a temporary file beside the target, flushes
+// it and renames it over the target, so a failed save leaves an earlier file
+// whole.
 bool ReadProjectFile(const QString& path, EditModel& into, QString* error = nullptr,
-                     QString* details = nullptr);
+                     QString* details = nullptr, QString* notice = nullptr);
 bool WriteProjectFile(const QString& path, EditModel& model, QString* error = nullptr,
                       QString* details = nullptr);
 

@@ -377,11 +377,21 @@ void DlgBalloonObj::SeekIntoObject()
     if (p < obj->start)
         t = obj->start;
     else if (p > obj->endTime())
-        t = obj->endTime() - kBeforeEnd;
-    if (t != p) {
+        t = std::max(obj->start, obj->endTime() - kBeforeEnd);
+    if (t == p)
+        return;
+    // The seek shows the first frame at or after t; where frames lie
+    // further apart than 0.1 s that frame may lie after the span.  Its start
+    // is then the place: the first frame at or after it lies inside whenever
+    // the span holds one.  A frame passed on the way decides no selection.
+    pulling_ = true;
+    SeekAndGrab(t);
+    if (playback().position() > obj->endTime() && t != obj->start) {
+        t = obj->start;
         SeekAndGrab(t);
-        MovePlayMarker(t);
     }
+    pulling_ = false;
+    MovePlayMarker(t);
 }
 
 void DlgBalloonObj::UpdateLayerVisibility()
@@ -418,7 +428,7 @@ void DlgBalloonObj::DrawPreview(int64_t time, Bitmap32& bitmap)
             if (layer)
                 layer->setVisible(false);
             o->DrawAt(bitmap, time);
-        } else if (!o->contains(time) && layer && layer == selLayer_) {
+        } else if (!pulling_ && !o->contains(time) && layer && layer == selLayer_) {
             SelectLayer(nullptr);
         }
     }

@@ -101,6 +101,7 @@ private:
     uint32_t colour_ = 0;       // shpColor's colour (class-library value)
     bool memoLoading_ = false;  // the memo is being filled from a balloon
     bool listLoading_ = false;  // the rows are being rebuilt or selected from a layer
+    bool pulling_ = false;      // the play position is being pulled into the current balloon
 
     std::array<ImageButton*, 10> btnBalloon_{};
     std::array<QImage, 10> ilistUp_;  // the buttons' own up pictures

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace zib {
 
@@ -570,6 +571,7 @@ bool DlgObjBase::eventFilter(QObject* watched, QEvent* event)
 void DlgObjBase::imgRangeMouseDown(QLabel* marker)
 {
     dragTag_ = marker->property("tag").toInt();
+    spanDragged_ = false;
     PausePreview();
 }
 
@@ -583,6 +585,7 @@ void DlgObjBase::imgRangeMouseMove(QLabel* marker, const QPoint& pos)
     marker->move(x - marker->width() / 2, marker->y());
     const int64_t p = XToTime(imgProgress_->x() + 3);
     if (marker == imgLeftRange_) {
+        spanDragged_ = true;
         pboxGauge_->update();
         rangeStart_ = XToTime(marker->x() + 3);
         if (p < clipStart_) {
@@ -590,6 +593,7 @@ void DlgObjBase::imgRangeMouseMove(QLabel* marker, const QPoint& pos)
             SeekAndGrab(clipStart_);
         }
     } else if (marker == imgRightRange_) {
+        spanDragged_ = true;
         pboxGauge_->update();
         rangeEnd_ = XToTime(marker->x() + 3);
         if (p > clipEnd_) {
@@ -604,9 +608,17 @@ void DlgObjBase::imgRangeMouseUp(QLabel* marker)
     dragTag_ = 0;
     if (marker == imgProgress_)
         SeekAndGrab(XToTime(imgProgress_->x() + 3));
-    if (curObject_) {
+    // Only the end that was dragged changes; the other stays as the object
+    // has it (the markers show the span held to the clip, and an object
+    // reaching beyond the clip keeps its times until the user moves them).
+    if (!curObject_ || !std::exchange(spanDragged_, false))
+        return;
+    if (marker == imgLeftRange_) {
+        const int64_t end = curObject_->endTime();
         curObject_->start = rangeStart_;
-        curObject_->duration = rangeEnd_ - rangeStart_;
+        curObject_->duration = subTimeSaturated(end, rangeStart_);
+    } else if (marker == imgRightRange_) {
+        curObject_->duration = subTimeSaturated(rangeEnd_, curObject_->start);
     }
 }
 

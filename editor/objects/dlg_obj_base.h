@@ -184,6 +184,7 @@ private:
     int64_t clipStart_ = 0, clipEnd_ = 0;
     int64_t rangeStart_ = 0, rangeEnd_ = 0;
     int dragTag_ = 0;
+    bool spanDragged_ = false;  // the start or end marker moved in this drag
     bool playing_ = false;
     bool firstShow_ = true;
     std::vector<CutInfo*> cuts_;

@@ -169,6 +169,8 @@ TextLayer* DlgTextObj2::layerOf(const FrameObj* obj) const
 
 void DlgTextObj2::OpenCut(CutInfo* cut)
 {
+    // Text being typed in place goes to its subtitle before the layers go.
+    EndEdit();
     DlgObjBase::OpenCut(cut);
     SelectLayer(nullptr);
     imgView()->layers().clear();
@@ -276,6 +278,14 @@ void DlgTextObj2::btnDeleteClick()
 }
 
 void DlgTextObj2::btnOkClick() { done(1); }
+
+void DlgTextObj2::done(int result)
+{
+    // However the dialog closes (OK, the close button, Escape), what is
+    // being typed in place belongs to its subtitle.
+    EndEdit();
+    DlgObjBase::done(result);
+}
 
 void DlgTextObj2::EndEdit()
 {
@@ -475,6 +485,9 @@ void DlgTextObj2::DrawPreview(int64_t time, Bitmap32& bitmap)
 
 void DlgTextObj2::btnPlayClick()
 {
+    // The in-place editor would stay over the playing preview: editing ends
+    // first, its text kept.
+    EndEdit();
     SelectLayer(nullptr);
     showLayers(false);
     PlayPreview();

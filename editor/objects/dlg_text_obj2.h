@@ -54,6 +54,8 @@ public:
     // ---- overrides ----
     void OpenCut(CutInfo* cut) override;
     void DrawPreview(int64_t time, Bitmap32& bitmap) override;
+    // Ends in-place editing, then closes.
+    void done(int result) override;
 
 public slots:
     void btnAddClick() { AddText(); }

@@ -1,6 +1,6 @@
 // The transition dialog against a recording engine: the engine's calls for
 // creation, previews and destruction, the cells' looks, the alternating
-// sample pictures, the random effect over every offered effect, and the
+// sample pictures, the random effect over the twelve cells it draws from, and the
 // seconds field limited to the dialog's range.
 #include "editor/dlg_set_effect.h"
 
@@ -163,32 +163,36 @@ TEST_F(SetEffectTest, ClickingTheSelectedCellRestartsThePreview)
     EXPECT_EQ(engine.of("render")[0].a, 10);
 }
 
-TEST_F(SetEffectTest, RandomCanGiveEveryOfferedEffect)
+TEST_F(SetEffectTest, RandomDrawsFromTwelveCellsAndNeverSixteen)
 {
+    // Every value the generator can give, 0 to n - 1: n is twelve, and the
+    // effects are those of the cells 2 to 13.
     std::set<int32_t> seen;
     int next = 0;
     dlg->setRandom([&](int n) {
-        EXPECT_EQ(n, 13);
+        EXPECT_EQ(n, 12);
         return next++ % n;
     });
-    for (int i = 0; i < 13; ++i) seen.insert(dlg->RandomEffect());
-    const std::set<int32_t> offered(EffectEngine::kOfferedEffects.begin(), EffectEngine::kOfferedEffects.end());
+    for (int i = 0; i < 12; ++i) seen.insert(dlg->RandomEffect());
+    std::set<int32_t> offered(EffectEngine::kOfferedEffects.begin(), EffectEngine::kOfferedEffects.end());
+    offered.erase(16);
     EXPECT_EQ(seen, offered);
 
-    // The dialog's own generator reaches them all too.
+    // The dialog's own generator reaches them all too, and never 16.
     DlgSetEffect plain(nullptr, &engine);
     std::set<int32_t> drawn;
-    for (int i = 0; i < 3000 && drawn.size() < offered.size(); ++i) drawn.insert(plain.RandomEffect());
+    for (int i = 0; i < 3000; ++i) drawn.insert(plain.RandomEffect());
     EXPECT_EQ(drawn, offered);
 }
 
 TEST_F(SetEffectTest, RandomPreviewsAConcreteEffectAndOkStoresOne)
 {
-    int value = 12;
-    dlg->setRandom([&](int) { return value; });
+    // The largest value the generator gives: the twelfth cell, effect 15.
+    int value = 11;
+    dlg->setRandom([&](int n) { return value < n ? value : n - 1; });
     dlg->imgSelectEffectOver_0Click(1);
     EXPECT_EQ(dlg->effect(), DlgSetEffect::kRandomEffect);
-    EXPECT_EQ(engine.of("set").back().a, 16);
+    EXPECT_EQ(engine.of("set").back().a, 15);
     value = 0;
     dlg->btnOkClick();
     EXPECT_EQ(dlg->effect(), 1);

@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 #include <QValidator>
 
 #include <gtest/gtest.h>
@@ -85,6 +86,39 @@ TEST(DlgTimeRange, OkWithoutChangesNeverMovesARange)
     ASSERT_EQ(r.dlg.result(), 1);
     EXPECT_EQ(r.dlg.rangeStart(), lower + 1'234'567);
     EXPECT_EQ(r.dlg.rangeEnd(), lower + 98'765'432);
+}
+
+TEST(DlgTimeRange, MinutesOfALongMediumAreShownAndTypedWhole)
+{
+    // A medium of 1200 minutes, the range ending at minute 1000: OK as shown
+    // gives the range back, and a four-digit end typed in is taken whole.
+    constexpr int64_t kMinute = 600'000'000;
+    Rig r;
+    r.dlg.SetRange(5 * kMinute, 1000 * kMinute + 30'000'000, 0, 1200 * kMinute);
+    r.dlg.show();
+    EXPECT_EQ(r.group("edtSTm"), "5.0.0");
+    EXPECT_EQ(r.group("edtETm"), "1000.3.0");
+    ScopedMessageCatcher catcher;
+    QWidget* ok = r.dlg.findChild<QWidget*>("btnOk");
+    QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center());
+    EXPECT_TRUE(catcher.requests().isEmpty());
+    ASSERT_EQ(r.dlg.result(), 1);
+    EXPECT_EQ(r.dlg.rangeStart(), 5 * kMinute);
+    EXPECT_EQ(r.dlg.rangeEnd(), 1000 * kMinute + 30'000'000);
+
+    Rig typed;
+    typed.dlg.SetRange(0, 10 * kMinute, 0, 1200 * kMinute);
+    typed.dlg.show();
+    QLineEdit* minutes = typed.edit("edtETm1");
+    minutes->selectAll();
+    QTest::keyClick(minutes, Qt::Key_Delete);
+    QTest::keyClicks(minutes, "1100");
+    EXPECT_EQ(minutes->text(), "1100");
+    EXPECT_EQ(typed.group("edtRTm"), "1100.0.0");
+    QWidget* typedOk = typed.dlg.findChild<QWidget*>("btnOk");
+    QTest::mouseClick(typedOk, Qt::LeftButton, {}, typedOk->rect().center());
+    ASSERT_EQ(typed.dlg.result(), 1);
+    EXPECT_EQ(typed.dlg.rangeEnd(), 1100 * kMinute);
 }
 
 TEST(DlgTimeRange, EditingUpdatesTheLengthAtOnce)

@@ -12,6 +12,7 @@
 #include "editor/ui/modal.h"
 #include "editor/thumbnailer.h"
 #include "editor/video_file_list.h"
+#include "editor/wnd_player.h"
 #include "editor_window_support.h"
 #include "shell_support.h"
 #include "tests/common/event_wait.h"
@@ -457,6 +458,42 @@ TEST(StatusLabel, HintRules)
     EXPECT_EQ(e.window->lblHint()->text(), fallback);
     HintWatcher::instance()->pointAt(e.list()->iconView()->viewport());
     EXPECT_TRUE(e.window->lblHint()->text().startsWith(QStringLiteral("동영상을 클릭하면 재생됩니다.")));
+}
+
+TEST(StatusLabel, ThePlayersLongHintsShowThere)
+{
+    // The editor with its own preview player.
+    ScopedUserFolders folders;
+    ScopedPluginFolder plugins(pluginCase("no_such_plugin"));
+    av::FakeLibrary library;
+    EditorOptions o;
+    o.library = &library;
+    o.tempFolder = folders.path() + "/Kinemark";
+    FrmVEditor w(nullptr, o);
+    auto* player = w.findChild<WndPlayer*>();
+    ASSERT_NE(player, nullptr);
+    struct Case {
+        const char* control;
+        QString shown;  // in the status label
+        QString tip;    // the tool tip: the short part
+    } cases[] = {
+        {"ImageButton9", "동영상 재생 중 이 버튼(start)을 누르면, 누른 시점이 자르기 시작점으로 설정됩니다.", "시작점"},
+        {"ImageButton1", "동영상 재생 중 이 버튼(end)을 누르면, 누른 시점이 잘라낼 끝점으로 설정됩니다.", "끝점"},
+        {"btnInit", "동영상의 처음과 끝위치를 전체구간으로  초기화합니다.", "초기화"},
+        {"ImageButton6", "잘라낼 동영상의 구간을 보다 정밀하게 입력 합니다.", "구간입력"},
+        {"imgProgress", "현재 동영상이 재생되고 있는 위치를 표시합니다. ", ""},
+        {"imgLeftRange",
+         "동영상 자르기 시작점입니다. 마우스로 버튼을 움직여 잘라낼 시작점을 자유롭게 설정할 수 있습니다.", ""},
+        {"imgRightRange", "동영상 자르기 끝점입니다. 마우스로 버튼을 움직여 잘라낼 끝점을 자유롭게 설정할 수 있습니다.",
+         ""},
+    };
+    for (const Case& c : cases) {
+        QWidget* control = player->findChild<QWidget*>(c.control);
+        ASSERT_NE(control, nullptr) << c.control;
+        HintWatcher::instance()->pointAt(control);
+        EXPECT_EQ(w.lblHint()->text(), c.shown) << c.control;
+        EXPECT_EQ(control->toolTip(), c.tip) << c.control;
+    }
 }
 
 TEST(EditorWindow, ToolStripHasEveryButton)

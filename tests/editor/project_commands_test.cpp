@@ -7,6 +7,8 @@
 #include "editor/ui/modal.h"
 #include "editor/model/edit_model.h"
 #include "editor/model/project_file.h"
+#include "platform/bmp.h"
+#include "platform/stream.h"
 #include "shell_support.h"
 #include "tools/project/sample_project.h"
 
@@ -175,6 +177,51 @@ TEST(ProjectCommands, OpenReplacesTheEditOnlyWhenTheWholeFileReads)
         EXPECT_EQ(actPrjOpenExecute(nullptr, m), ProjectCommandResult::Done);
     }
     EXPECT_EQ(m.logo.items.size(), 3u);
+}
+
+TEST(ProjectCommands, ABorderThatCannotBeReadIsLeftOutAndTheUserTold)
+{
+    QTemporaryDir dir;
+    EditModel stored;
+    sample::fillEdit(stored, 2, 1, 8, 6);
+    ASSERT_FALSE(stored.border.empty());
+    MemoryStream picture;
+    writeBitmapStream(picture, stored.border);
+    QByteArray bytes;
+    {
+        MemoryStream whole;
+        SaveProject(whole, stored);
+        bytes = QByteArray(reinterpret_cast<const char*>(whole.data().data()), qsizetype(whole.data().size()));
+    }
+    // The border's bit count made one no bitmap has (2).
+    const QByteArray image(reinterpret_cast<const char*>(picture.data().data()), qsizetype(picture.data().size()));
+    const qsizetype at = bytes.lastIndexOf(image);
+    ASSERT_GT(at, 0);
+    bytes[at + 28] = 2;
+    const QString path = dir.filePath("border.vprj");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    EditModel m;
+    ScopedFileDialogAnswer dialogs({{path}});
+    ScopedMessageCatcher messages;
+    EXPECT_EQ(actPrjOpenExecute(nullptr, m), ProjectCommandResult::Done);
+    ASSERT_EQ(messages.requests().size(), 1);
+    EXPECT_EQ(messages.requests()[0].kind, MessageKind::Information);
+    EXPECT_EQ(messages.requests()[0].text,
+              QStringLiteral("프로젝트 파일에 저장된 테두리 그림이 손상되어 읽을 수 없습니다.\r\n\r\n"
+                             "테두리를 뺀 나머지 내용을 열었습니다. 테두리가 필요하면 다시 넣어 주십시오."));
+    // The rest of the edit is whole.
+    EXPECT_TRUE(m.border.empty());
+    EXPECT_EQ(m.basket.count(), stored.basket.count());
+    EXPECT_EQ(m.videoPaths, stored.videoPaths);
+    EXPECT_EQ(m.musicFiles, stored.musicFiles);
+    EXPECT_EQ(m.logo.items.size(), stored.logo.items.size());
+    EXPECT_FLOAT_EQ(m.musicVolume, stored.musicVolume);
+    EXPECT_FLOAT_EQ(m.clipVolume, stored.clipVolume);
 }
 
 TEST(ProjectCommands, YesBeforeOpeningSavesFirstAndGoesOnAfterACancelledSave)

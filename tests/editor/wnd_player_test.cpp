@@ -330,13 +330,18 @@ TEST(WndPlayer, TheCutSignalCarriesTheRange)
     const int64_t firstFrame = av::frameNumberOfTicks(10 * kSecond + 1) + 1;
     EXPECT_EQ(grabbed.pixel(0, 0), av::FakeClip::frameColour(firstFrame));
 
-    // A start set behind the end is cut from the end.
+    // A start set behind the end: the two change places, and the grab is
+    // the first frame of the range so made.
     r.fake->seek(25 * kSecond, SeekMode::Exact);
     r.player->actSetRangeStartExecute();
     r.player->actCutExecute();
     ASSERT_EQ(cuts, 2);
     EXPECT_EQ(start, 20 * kSecond);
-    EXPECT_EQ(end, 20 * kSecond);
+    EXPECT_EQ(end, 25 * kSecond);
+    ASSERT_TRUE(grabOk);
+    EXPECT_EQ(grabbed.pixel(0, 0), av::FakeClip::frameColour(av::frameNumberOfTicks(20 * kSecond)));
+    EXPECT_EQ(r.player->imgLeftRange()->x(), r.left() + r.player->PosToX(20 * kSecond) - 3);
+    EXPECT_EQ(r.player->imgRightRange()->x(), r.left() + r.player->PosToX(25 * kSecond) - 3);
 }
 
 TEST(WndPlayer, NoReceiverNoCut)

@@ -117,7 +117,8 @@ TEST(Basket, NewCutIsShownInTheLastUsedPanel)
         {7, 6, 0},
         {7, 7, 1},
         {14, 20, 7},
-        {0, 2, 2},   // nothing laid out yet: the new cut comes first
+        {0, 2, 3},   // no panel laid out: one past the new cut, as the rule gives
+        {0, 0, 1},
     };
     for (const Case& c : cases) {
         Basket b;

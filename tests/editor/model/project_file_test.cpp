@@ -489,8 +489,7 @@ TEST(ProjectFile, HugeCountsAndSizesAreRefusedWithoutALargeAllocation)
         {"cut4.endings", 0, 0x40000000, "4번째 컷"},
         {"ending.title", 0, 0xFFFFFFF0, "4번째 컷"},        // a negative length
         {"logo", 0, 0x7FFFFFFF, "로고"},
-        {"border.picture", 0, 0, "테두리 그림"},            // no "BM"
-        {"border.picture", 18, 0x10000, "테두리 그림"},
+        {"border.picture", 0, 0, "테두리 그림"},            // no "BM": where it ends is unknown
         {"music", 0, 0x7FFFFFFF, "배경음악 목록"},
         {"music", 4, 0x7FFFFFFF, "배경음악 목록"},
     };
@@ -509,6 +508,61 @@ TEST(ProjectFile, HugeCountsAndSizesAreRefusedWithoutALargeAllocation)
         EXPECT_TRUE(r.part.startsWith(QString::fromUtf8(c.part))) << r.part.toStdString() << ": " << r.reason;
         EXPECT_LT(r.largestAllocation, 64u * 1024) << r.reason;
     }
+}
+
+TEST(ProjectFile, ABorderPictureThatCannotBeDecodedIsLeftOut)
+{
+    struct Patch {
+        size_t offset;  // bytes after the border picture's start
+        uint32_t value;
+        size_t bytes;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Patch> patches;
+        bool opens;  // false: where the picture ends is unknown, the file fails
+    } cases[] = {
+        {"width beyond any picture", {{18, 0x10000, 4}}, true},
+        {"bit count 2", {{28, 2, 2}}, true},
+        {"JPEG compression", {{30, 4, 4}}, true},
+        {"an info header of 13 bytes", {{14, 13, 4}}, true},
+        {"height beyond the rows", {{22, 3000, 4}}, true},
+        {"and a stated length past the file", {{28, 2, 2}, {2, 0x7FFFFFF0, 4}}, false},
+        {"and a stated length inside the headers", {{28, 2, 2}, {2, 10, 4}}, false},
+    };
+    for (int32_t version : {0x1010, 0x1000}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " " + std::to_string(version));
+            Bytes file = handBuilt(version);
+            for (const Patch& p : c.patches)
+                std::memcpy(file.b.data() + file.at["border.picture"] + p.offset, &p.value, p.bytes);
+            EditModel m;
+            MemoryStream in(file.b);
+            if (!c.opens) {
+                EXPECT_FALSE(readBytes(file.b, m).ok);
+                continue;
+            }
+            ProjectReadNotes notes;
+            ASSERT_NO_THROW(notes = ReadProject(in, m));
+            EXPECT_TRUE(notes.borderDropped);
+            EXPECT_TRUE(m.border.empty());
+            // Everything else is there.
+            EXPECT_EQ(m.settings.width, 640);
+            EXPECT_EQ(m.videoPaths.size(), 2u);
+            EXPECT_EQ(m.basket.count(), 4);
+            EXPECT_EQ(m.logo.items.size(), 2u);
+            EXPECT_EQ(m.musicFiles.size(), version == 0x1010 ? 2u : 1u);
+            EXPECT_FLOAT_EQ(m.musicVolume, 0.5f);
+            EXPECT_FLOAT_EQ(m.clipVolume, 1.25f);
+            EXPECT_TRUE(m.settings.chosen);
+        }
+    }
+    // A border that reads says nothing.
+    Bytes file = handBuilt(0x1010);
+    MemoryStream in(file.b);
+    EditModel m;
+    EXPECT_FALSE(ReadProject(in, m).borderDropped);
+    EXPECT_FALSE(m.border.empty());
 }
 
 TEST(ProjectFile, NegativeCountsReadNothing)

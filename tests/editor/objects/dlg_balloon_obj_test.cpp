@@ -8,11 +8,13 @@
 #include "engine/layers/balloon_layer.h"
 #include "engine/objects/obj_balloon.h"
 #include "tests/editor/objects/obj_dialog_support.h"
+#include "tests/av/numbered_clips.h"
 #include "tests/engine/balloon_fixtures.h"
 
 #include <QColorDialog>
 #include <QComboBox>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -237,6 +239,53 @@ TEST(DlgBalloonObj, ASpanDragPullsThePlayPositionIntoTheBalloon)
     EXPECT_EQ(b->start, r.dlg->rangeStart());
     EXPECT_EQ(r.fake->seeks.back().time, b->start);
     EXPECT_TRUE(r.dlg->layerOf(b)->visible());
+}
+
+TEST(DlgBalloonObj, ChoosingABalloonLandsInsideItsSpanWhateverTheFrameRate)
+{
+    // A clip of one frame a second (frames at 0, 1, 2, ... s) and a balloon
+    // from 2 s to 3.5 s: 0.1 s before its end has no frame of its own.
+    const QString ffmpeg = testclips::ffmpegProgram();
+    if (ffmpeg.isEmpty())
+        GTEST_SKIP() << "ffmpeg missing";
+    QTemporaryDir dir;
+    const QString clip = dir.filePath("sparse.avi");
+    ASSERT_TRUE(makeClip(ffmpeg, "testsrc=size=96x64:rate=1:duration=8", "2", clip));
+
+    Content content;
+    std::vector<std::unique_ptr<CutInfo>> cuts;
+    cuts.push_back(videoCut(clip.toStdString(), 0, 8 * kSecond));
+    auto b = std::make_unique<BalloonFrameObj>();
+    b->contentPath = (content.path + "/BALLOON_01.ztxt").toStdString();
+    b->start = 2 * kSecond;
+    b->duration = 15'000'000;
+    b->rect = {20, 20, 150, 150};
+    b->SetText("b");
+    BalloonFrameObj* balloon = static_cast<BalloonFrameObj*>(cuts[0]->objects.AddBalloon(std::move(b)));
+
+    DlgBalloonObj dlg(nullptr, av::createPlayback(stillPlayback()), &content.path);
+    dlg.SetVideoSize(320, 240);
+    dlg.SetCuts(raw(cuts));
+    dlg.show();
+    ASSERT_TRUE(dlg.clipOpen());
+
+    // The play marker to 6 s: the balloon hides.
+    userDragMarker(dlg.imgProgress(), dlg.gauge()->x() + dlg.TimeToX(6 * kSecond));
+    ASSERT_GT(dlg.playback().position(), balloon->endTime());
+    ZibBalloonLayer* layer = dlg.layerOf(balloon);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_FALSE(layer->visible());
+
+    // Its row clicked: the play position lands inside its span, and the
+    // balloon stays shown and selected.
+    QTreeWidget* rows = dlg.lvBalloon();
+    const QRect row = rows->visualItemRect(rows->topLevelItem(0));
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, row.center());
+    EXPECT_GE(dlg.playback().position(), balloon->start);
+    EXPECT_LE(dlg.playback().position(), balloon->endTime());
+    EXPECT_EQ(dlg.curObject(), balloon);
+    EXPECT_EQ(dlg.selLayer(), layer);
+    EXPECT_TRUE(layer->visible());
 }
 
 TEST(DlgBalloonObj, EditingTheSelectedBalloon)

@@ -12,6 +12,8 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -183,6 +185,91 @@ TEST(DlgTextObj2, TextTypedInPlaceReachesTheObjectWhenEditingEnds)
     QCoreApplication::processEvents();
     EXPECT_FALSE(layer->editing());
     EXPECT_EQ(r.text(0)->text, "new text\r\n");
+}
+
+// Starts in-place editing of the subtitle whose box holds the point, as the
+// user does: a click, a double click; returns its layer once the in-place
+// editor shows.
+TextLayer* editInPlace(DlgTextObj2& dlg, const QPointF& picturePt)
+{
+    ImageView* view = dlg.imgView();
+    const QPoint at = view->pictureToControl(picturePt).toPoint();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    TextLayer* layer = dlg.selLayer();
+    if (!layer || !QTest::qWaitFor([&] { return layer->editor() && layer->editor()->isVisible(); }, 10000))
+        return nullptr;
+    return layer;
+}
+
+TEST(DlgTextObj2, TextTypedInPlaceIsKeptWhateverComesNext)
+{
+    struct Case {
+        const char* what;
+        const char* control;  // the control clicked after typing
+    } cases[] = {
+        {"OK", "btnOk"},
+        {"the close button", "btnClose"},
+        {"the next cut", "btnNext"},
+        {"play", "btnPlay"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig r;
+        r.cuts[0]->objects.AddText(r.subtitle({100, 100, 300, 200}, "old"));
+        r.dlg->SelectCut(0);
+        TextLayer* layer = editInPlace(*r.dlg, {150, 150});
+        ASSERT_NE(layer, nullptr);
+        QPointer<QWidget> editor = layer->editor();
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, "typed");
+        QWidget* control = r.dlg->findChild<QWidget*>(c.control);
+        ASSERT_NE(control, nullptr);
+        QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
+        EXPECT_EQ(r.text(0)->text, "typed\r\n");
+        // Nothing of the editing is left over the preview.
+        EXPECT_TRUE(!editor || !editor->isVisible());
+    }
+}
+
+TEST(DlgTextObj2, OnlyASpanMarkerDragChangesTheSubtitlesSpan)
+{
+    // A subtitle from 2 s to 55 s, sliding in, on the cut of 10 s to 40 s.
+    Rig r;
+    auto sub = r.subtitle({100, 100, 300, 200}, "long");
+    sub->start = 2 * kSecond;
+    sub->duration = 53 * kSecond;
+    sub->appearKind = 2;
+    sub->appearLength = DlgTextObj2::kEffectLength;
+    r.cuts[0]->objects.AddText(std::move(sub));
+    r.dlg->SelectCut(0);
+    ImageView* view = r.dlg->imgView();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->pictureToControl({150, 150}).toPoint());
+    TextFrameObj* t = r.text(0);
+    ASSERT_EQ(r.dlg->curObject(), t);
+    const int l = r.dlg->gauge()->x();
+
+    // The play marker moved: the subtitle's times stay.
+    userDragMarker(r.dlg->imgProgress(), l + r.dlg->TimeToX(30 * kSecond));
+    EXPECT_EQ(r.fake->seeks.back().time, r.dlg->XToTime(r.dlg->imgProgress()->x() + 3));
+    EXPECT_EQ(t->start, 2 * kSecond);
+    EXPECT_EQ(t->duration, 53 * kSecond);
+    // A span marker pressed and let go where it is: no drag, nothing changes.
+    QTest::mouseClick(r.dlg->imgLeftRange(), Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_EQ(t->start, 2 * kSecond);
+    EXPECT_EQ(t->duration, 53 * kSecond);
+    // The end marker dragged: the end moves, the start stays.
+    userDragMarker(r.dlg->imgRightRange(), l + r.dlg->TimeToX(30 * kSecond));
+    EXPECT_EQ(t->start, 2 * kSecond);
+    EXPECT_EQ(t->endTime(), r.dlg->rangeEnd());
+    const int64_t end = t->endTime();
+    EXPECT_NEAR(double(end), double(30 * kSecond), double(kSecond));
+    // The start marker dragged: the start moves, the end stays.
+    userDragMarker(r.dlg->imgLeftRange(), l + r.dlg->TimeToX(20 * kSecond));
+    EXPECT_EQ(t->start, r.dlg->rangeStart());
+    EXPECT_NEAR(double(t->start), double(20 * kSecond), double(kSecond));
+    EXPECT_EQ(t->endTime(), end);
+    EXPECT_EQ(t->appearKind, 2u);
 }
 
 TEST(DlgTextObj2, EditingTheSelectedSubtitle)

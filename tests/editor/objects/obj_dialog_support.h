@@ -1,5 +1,6 @@
 // Shared pieces of the object dialog tests: a basket of cuts over the
-// scripted playback's clips, and mouse events for markers and the preview.
+// scripted playback's clips, clips made with FFmpeg's test sources for the
+// real playback, and mouse events for markers and the preview.
 #pragma once
 
 #include "av/playback_fake.h"
@@ -9,6 +10,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QProcess>
+#include <QTest>
 
 #include <memory>
 #include <vector>
@@ -57,6 +60,24 @@ inline std::unique_ptr<av::FakePlayback> fakePlayback(av::FakePlayback** out)
     return p;
 }
 
+// An MPEG-4 clip of an FFmpeg test source (its lavfi description).
+inline bool makeClip(const QString& ffmpeg, const QString& source, const QString& quality, const QString& path)
+{
+    QProcess p;
+    p.start(ffmpeg, {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", source, "-c:v", "mpeg4", "-q:v", quality,
+                     path});
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// A player that shows a frame only when asked: no sound, a clock of its own.
+inline av::PlaybackOptions stillPlayback()
+{
+    av::PlaybackOptions o;
+    o.sound = av::PlaybackOptions::Sound::Off;
+    o.clock = std::make_shared<av::ManualClock>();
+    return o;
+}
+
 inline void mouse(QWidget* w, QEvent::Type type, const QPoint& local, Qt::MouseButton button = Qt::LeftButton)
 {
     QMouseEvent e(type, QPointF(local), QPointF(w->mapToGlobal(local)), button,
@@ -72,6 +93,16 @@ inline void dragMarker(QLabel* marker, int toX)
     mouse(marker, QEvent::MouseButtonPress, local(marker->x() + 3));
     mouse(marker, QEvent::MouseMove, local(toX));
     mouse(marker, QEvent::MouseButtonRelease, local(toX));
+}
+
+// Drags a gauge marker to x (its parent's coordinates) as the user does, on a
+// shown dialog: a press on the marker, a move and the release there.
+inline void userDragMarker(QLabel* marker, int toX)
+{
+    const QPoint to = marker->mapFrom(marker->parentWidget(), QPoint(toX, marker->y() + 3));
+    QTest::mousePress(marker, Qt::LeftButton, {}, QPoint(3, 3));
+    QTest::mouseMove(marker, to);
+    QTest::mouseRelease(marker, Qt::LeftButton, {}, to);
 }
 
 // A click on the preview at a point of the frame.

@@ -12,7 +12,6 @@
 #include "tests/av/numbered_clips.h"
 #include "tests/editor/objects/obj_dialog_support.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -23,24 +22,6 @@ namespace zib {
 namespace {
 
 using namespace objtest;
-
-// A two-second MPEG-4 clip of an FFmpeg test source.
-bool makeClip(const QString& ffmpeg, const QString& source, const QString& quality, const QString& path)
-{
-    QProcess p;
-    p.start(ffmpeg, {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", source, "-c:v", "mpeg4", "-q:v", quality,
-                     path});
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-// A player that shows a frame only when asked: no sound, a clock of its own.
-av::PlaybackOptions stillPlayback()
-{
-    av::PlaybackOptions o;
-    o.sound = av::PlaybackOptions::Sound::Off;
-    o.clock = std::make_shared<av::ManualClock>();
-    return o;
-}
 
 // A 320 x 240 AVI in the folder.
 ProductionSettings movieSettings(const QTemporaryDir& dir)
