@@ -16,7 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 
 #include <sys/stat.h>
@@ -287,6 +286,9 @@ TEST_F(PlaybackTest, SoundOnlyFilePlaysByTheClock)
     }
 }
 
+// Files that are no media, a pipe (never waited on: the open returns), a
+// folder and a missing file are refused and leave the player usable.  How long
+// each refusal takes is measured by bench/bench_refusals.
 TEST_F(PlaybackTest, FilesThatCannotBePlayedAreRefusedQuickly)
 {
     QDir dir(dir_->path());
@@ -313,10 +315,8 @@ TEST_F(PlaybackTest, FilesThatCannotBePlayedAreRefusedQuickly)
     auto p = make();
     for (const char* name : {"text.avi", "empty.wmv", "cut.mp4", "noise.mpg", "fifo.avi", "folder.avi", "gone.avi"}) {
         SCOPED_TRACE(name);
-        const auto t0 = std::chrono::steady_clock::now();
         std::string error;
         EXPECT_FALSE(p->open((base + name).toStdString(), &error));
-        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
         EXPECT_FALSE(error.empty());
         EXPECT_EQ(p->state(), Playback::State::Closed);
         EXPECT_TRUE(p->frame().empty());

@@ -2,7 +2,6 @@
 // stretched, with its inner area, and header values that point anywhere.
 #include "content_fixtures.h"
 
-#include <chrono>
 #include <climits>
 
 using namespace zib;
@@ -187,7 +186,7 @@ constexpr int32_t FrameHeader::* kFields[21] = {
 
 // Header values are used as they are: pieces outside the source, negative
 // sizes and values at the ends of the 32-bit range draw what lies inside
-// the bitmaps and nothing else, quickly.
+// the bitmaps and nothing else, quickly (bench/bench_refusals times them).
 TEST(ContentFrame, ExtremeHeaderValuesAreClipped)
 {
     ContentFolder dir;
@@ -195,7 +194,6 @@ TEST(ContentFrame, ExtremeHeaderValuesAreClipped)
     const int32_t values[] = {INT32_MIN, INT32_MIN + 1, -100000, -31, -1, 0, 1, 29, 31, 100000,
                               INT32_MAX - 1, INT32_MAX};
     const Bytes sourceBody = body(src);
-    const auto start = std::chrono::steady_clock::now();
     for (int field = 0; field < 21; ++field)
         for (int32_t v : values)
             for (int mode : {0, 1}) {
@@ -213,7 +211,6 @@ TEST(ContentFrame, ExtremeHeaderValuesAreClipped)
     thin.topLeftWidth = INT32_MIN;
     Bitmap32 wide;
     ASSERT_EQ(FrameContent(dir.write("t.zfrm", zfrm(thin, body(src))).c_str(), &wide, 2000, 1500), 1);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
 // The writer's header field order matches the layout the reader expects.
