@@ -53,6 +53,17 @@ int chooseFormat(ControlForm& form, QAction* command, int row, const char* butto
     return openedOn;
 }
 
+VideoControl control(unsigned id, const char* name, VideoControl::Kind kind, int maximum, int value)
+{
+    VideoControl c;
+    c.id = id;
+    c.name = name;
+    c.kind = kind;
+    c.maximum = maximum;
+    c.value = value;
+    return c;
+}
+
 }  // namespace
 
 TEST(ControlFormFolders, WithoutAProgramFolderNothingIsMadeAndNothingRecorded)
@@ -179,26 +190,10 @@ TEST(ControlFormVideoControls, CancelPutsBackTheCamerasValuesOkKeepsThem)
 {
     CaptureFixture fx;
     auto session = std::make_unique<FakeCaptureSession>();
-    VideoControl brightness;
-    brightness.id = 1;
-    brightness.name = "Brightness";
-    brightness.minimum = 0;
-    brightness.maximum = 255;
-    brightness.value = 128;
-    VideoControl autoGain;
-    autoGain.id = 2;
-    autoGain.name = "Auto gain";
-    autoGain.kind = VideoControl::Kind::Boolean;
-    autoGain.maximum = 1;
-    autoGain.value = 1;
-    VideoControl powerLine;
-    powerLine.id = 3;
-    powerLine.name = "Power line frequency";
-    powerLine.kind = VideoControl::Kind::Menu;
-    powerLine.maximum = 2;
-    powerLine.value = 1;
-    powerLine.menuItems = {"Disabled", "50 Hz", "60 Hz"};
-    session->controls = {brightness, autoGain, powerLine};
+    session->controls = {control(1, "Brightness", VideoControl::Kind::Integer, 255, 128),
+                         control(2, "Auto gain", VideoControl::Kind::Boolean, 1, 1),
+                         control(3, "Power line frequency", VideoControl::Kind::Menu, 2, 1)};
+    session->controls[2].menuItems = {"Disabled", "50 Hz", "60 Hz"};
     ControlForm& form = fx.make(std::move(session));
     form.show();
     const auto values = [&] {
