@@ -164,8 +164,8 @@ bool repairAvi(RecordingFile& file, const std::vector<std::vector<bool>>& keyfra
             const size_t n = chunks[size_t(s)]++;
             bytes[size_t(s)] += c->size;
             const bool sound = c->id[2] == 'w';
-            const auto& keys = size_t(s) < keyframes.size() ? keyframes[size_t(s)] : std::vector<bool>();
-            const bool key = n < keys.size() ? bool(keys[n]) : sound;
+            const std::vector<bool>* keys = size_t(s) < keyframes.size() ? &keyframes[size_t(s)] : nullptr;
+            const bool key = keys && n < keys->size() ? bool((*keys)[n]) : sound;
             unsigned char e[16];
             std::memcpy(e, c->id, 4);
             putLe32(e + 4, key ? kKeyFrame : 0);
