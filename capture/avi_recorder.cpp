@@ -1,5 +1,8 @@
 #include "capture/avi_recorder.h"
 
+#include "capture/avi_repair.h"
+#include "capture/recording_file.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -25,22 +28,24 @@ namespace {
 constexpr int kMaxWaitingPictures = 45;  // about 1.5 s at 30 frames per second
 constexpr int kIoBufferSize = 1 << 16;
 
+// The recorder's output.  Once a write has failed nothing more is written,
+// so that the file holds exactly what went out before the failure.
 struct FileSink {
-    int fd = -1;
+    std::unique_ptr<RecordingFile> file;
     int error = 0;
 };
 
 int writeSink(void* opaque, uint8_t* buf, int size)
 {
     auto* s = static_cast<FileSink*>(opaque);
+    if (s->error)
+        return AVERROR(s->error);
     int done = 0;
     while (done < size) {
-        const ssize_t w = ::write(s->fd, buf + done, size_t(size - done));
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            s->error = errno;
-            return AVERROR(errno);
+        const ssize_t w = s->file->write(buf + done, size_t(size - done));
+        if (w <= 0) {
+            s->error = w < 0 ? errno : ENOSPC;
+            return AVERROR(s->error);
         }
         done += int(w);
     }
@@ -51,11 +56,11 @@ int64_t seekSink(void* opaque, int64_t offset, int whence)
 {
     auto* s = static_cast<FileSink*>(opaque);
     if (whence & AVSEEK_SIZE) {
-        struct stat st;
-        return ::fstat(s->fd, &st) == 0 ? int64_t(st.st_size) : AVERROR(errno);
+        const int64_t size = s->file->size();
+        return size >= 0 ? size : AVERROR(EINVAL);
     }
-    const off_t r = ::lseek(s->fd, off_t(offset), whence & ~AVSEEK_FORCE);
-    return r < 0 ? AVERROR(errno) : int64_t(r);
+    const int64_t r = s->file->seek(offset, whence & ~AVSEEK_FORCE);
+    return r < 0 ? AVERROR(errno) : r;
 }
 
 }  // namespace
@@ -90,6 +95,8 @@ struct AviRecorder::Impl {
     int audioFrameSize = 1024;
     int64_t audioSamples = 0;
     RecorderAudioInput audioIn;
+    // Per stream, whether each packet sent to the file was a key frame.
+    std::vector<std::vector<bool>> keyframes;
     AVRational frameRate{30, 1};
     bool headerWritten = false;
     // Picture times, counted from the first picture.
@@ -113,8 +120,6 @@ struct AviRecorder::Impl {
             }
             avformat_free_context(out);
         }
-        if (sink.fd >= 0)
-            ::close(sink.fd);
     }
 
     // Sends one frame (null: the end) through the encoder into the file.
@@ -131,6 +136,9 @@ struct AviRecorder::Impl {
                 return r;
             av_packet_rescale_ts(pkt, enc->time_base, st->time_base);
             pkt->stream_index = st->index;
+            if (size_t(st->index) >= keyframes.size())
+                keyframes.resize(size_t(st->index) + 1);
+            keyframes[size_t(st->index)].push_back(pkt->flags & AV_PKT_FLAG_KEY);
             r = av_interleaved_write_frame(out, pkt);
             if (r < 0)
                 return r;
@@ -267,9 +275,16 @@ AVSampleFormat pickSampleFormat(const AVCodec* codec)
 bool AviRecorder::open(int fd, const std::string& videoEncoder, const RecorderVideoInput& video,
                        const std::string& audioEncoder, const RecorderAudioInput* audio, std::string* error)
 {
+    return open(std::make_unique<RecordingFile>(fd), videoEncoder, video, audioEncoder, audio, error);
+}
+
+bool AviRecorder::open(std::unique_ptr<RecordingFile> file, const std::string& videoEncoder,
+                       const RecorderVideoInput& video, const std::string& audioEncoder,
+                       const RecorderAudioInput* audio, std::string* error)
+{
     Impl& d = *d_;
-    d.sink.fd = fd;
-    if (fd < 0)
+    d.sink.file = std::move(file);
+    if (!d.sink.file || d.sink.file->fd() < 0)
         return setError(error, "no file", 0);
     d.pkt = av_packet_alloc();
     const AVOutputFormat* fmt = av_guess_format("avi", nullptr, nullptr);
@@ -298,6 +313,10 @@ bool AviRecorder::open(int fd, const std::string& videoEncoder, const RecorderVi
     if (videoEncoder == "rawvideo") {
         d.venc->pix_fmt = AV_PIX_FMT_YUYV422;
         d.venc->codec_tag = MKTAG('Y', 'U', 'Y', '2');
+    } else if (videoEncoder == "libx264") {
+        // H.264 in 4:2:2 or 4:4:4 (the High 4:2:2 and 4:4:4 profiles) is
+        // beyond most players and hardware decoders: always 4:2:0.
+        d.venc->pix_fmt = AV_PIX_FMT_YUV420P;
     } else {
         d.venc->pix_fmt = pickPixelFormat(vc, video.format);
     }
@@ -488,18 +507,26 @@ bool AviRecorder::finish(std::string* error)
             fail(avErrorText(d.sink.error ? AVERROR(d.sink.error) : r));
     }
     // The index goes in even after a failure, so that what was written
-    // stays playable when the disk allows it.
+    // stays playable.  When the file itself refused bytes, the trailer
+    // reaches nothing: the file is cut back to its last whole chunk and
+    // finished from what is in it.
     if (d.headerWritten) {
         d.headerWritten = false;
         const int r = av_write_trailer(d.out);
         avio_flush(d.out->pb);
-        if ((r < 0 || d.out->pb->error < 0) && !failed_.load())
-            fail(avErrorText(d.sink.error ? AVERROR(d.sink.error) : (r < 0 ? r : d.out->pb->error)));
+        if (d.sink.error) {
+            std::string why;
+            if (!repairAvi(*d.sink.file, d.keyframes, &why)) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                error_ += " " + std::string(kUnfinishedFileText) + " (" + why + ")";
+            }
+        } else if ((r < 0 || d.out->pb->error < 0) && !failed_.load()) {
+            fail(avErrorText(r < 0 ? r : d.out->pb->error));
+        }
     }
-    if (d.sink.fd >= 0) {
-        if (::close(d.sink.fd) != 0 && !failed_.load())
+    if (d.sink.file) {
+        if (!d.sink.file->close() && !failed_.load())
             fail(avErrorText(AVERROR(errno)));
-        d.sink.fd = -1;
     }
     std::lock_guard<std::mutex> lock(mutex_);
     if (failed_.load() && error)

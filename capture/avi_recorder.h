@@ -8,7 +8,9 @@
 // shows the previous one longer), sound is never dropped.
 //
 // The file is written through the descriptor it is given (created by the
-// caller), never opened by name.
+// caller), never opened by name.  When writing fails part way (a full disk),
+// the file is cut back to its last whole chunk and finished with its index
+// and header, so that what was recorded plays with its true length.
 #pragma once
 
 #include <atomic>
@@ -29,6 +31,10 @@ struct AVFrame;
 }
 
 namespace zib::capture {
+
+class RecordingFile;
+
+constexpr const char* kUnfinishedFileText = "녹화 파일을 마무리하지 못했습니다.";
 
 struct RecorderVideoInput {
     int width = 0, height = 0;
@@ -55,6 +61,8 @@ public:
     // error says why; fd is closed by the recorder in every case.
     bool open(int fd, const std::string& videoEncoder, const RecorderVideoInput& video,
               const std::string& audioEncoder, const RecorderAudioInput* audio, std::string* error);
+    bool open(std::unique_ptr<RecordingFile> file, const std::string& videoEncoder, const RecorderVideoInput& video,
+              const std::string& audioEncoder, const RecorderAudioInput* audio, std::string* error);
 
     // Called from the capture threads.  time is the frame's capture time in
     // timeBase (any origin: the first picture is time 0 of the file).
@@ -62,7 +70,9 @@ public:
     void pushAudio(const AVFrame* frame);
 
     // Writes what is waiting, ends the streams and the file, closes it.
-    // False with the reason when any part of the file could not be written.
+    // False with the reason when any part of the file could not be written;
+    // the reason ends in kUnfinishedFileText when not even the index and
+    // header of what was written could be.
     bool finish(std::string* error);
 
     bool failed() const { return failed_.load(); }

@@ -77,8 +77,9 @@ public:
     // Adjustable settings of the video device, and setting one.
     virtual std::vector<VideoControl> videoControls() = 0;
     virtual bool setVideoControl(unsigned id, int value) = 0;
-    // Sound formats the audio device is offered in, and the chosen one
-    // (-1: the device's own).
+    // Sound formats the audio device is offered in; the one in use (the
+    // chosen one, else the entry of the device's own format; -1 when none
+    // is); choosing one (-1: the device's own).
     virtual QStringList audioFormatTexts() = 0;
     virtual int audioFormat() const = 0;
     virtual bool setAudioFormat(int index) = 0;

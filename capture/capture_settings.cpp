@@ -35,11 +35,12 @@ std::string folderValue(const IniFile& ini, const char* key, const std::string& 
                         const char* fallback)
 {
     const std::string v = ini.readString(kSettingsSection, key, {});
-    if (v.empty())
-        return joinPath(programFolder, fallback);
-    if (v[0] == '/')
+    if (!v.empty() && v[0] == '/')
         return v;
-    return joinPath(programFolder, v);
+    // Without a program folder a relative or missing folder has no place.
+    if (programFolder.empty())
+        return {};
+    return joinPath(programFolder, v.empty() ? fallback : v);
 }
 
 }  // namespace
@@ -134,18 +135,24 @@ bool folderUsable(const std::string& folder)
 
 void checkFolders(CaptureSettings& s, const std::string& programFolder)
 {
-    if (!folderUsable(s.videoFolder)) {
-        s.videoFolder = joinPath(programFolder, "/Video");
-        ::mkdir(s.videoFolder.c_str(), 0777);
-    }
-    if (!folderUsable(s.snapFolder)) {
-        s.snapFolder = joinPath(programFolder, "/Image");
-        ::mkdir(s.snapFolder.c_str(), 0777);
-    }
+    const auto check = [&](std::string& folder, const char* fallback) {
+        if (folderUsable(folder))
+            return;
+        if (programFolder.empty()) {
+            folder.clear();
+            return;
+        }
+        folder = joinPath(programFolder, fallback);
+        ::mkdir(folder.c_str(), 0777);
+    };
+    check(s.videoFolder, "/Video");
+    check(s.snapFolder, "/Image");
 }
 
 std::string nextFreeFileName(const std::string& folder, const std::string& prefix, const std::string& ext)
 {
+    if (trimBlanks(folder).empty())
+        return {};
     if (!folderUsable(folder))
         ensureFolder(folder);
     for (int n = 1;; ++n) {
@@ -158,6 +165,10 @@ std::string nextFreeFileName(const std::string& folder, const std::string& prefi
 int createNextFreeFile(const std::string& folder, const std::string& prefix, const std::string& ext,
                        std::string* path)
 {
+    if (trimBlanks(folder).empty()) {
+        errno = ENOENT;
+        return -1;
+    }
     if (!folderUsable(folder))
         ensureFolder(folder);
     for (int n = 1; n < 1000000000; ++n) {

@@ -43,7 +43,8 @@ std::string defaultSettingsPath();
 void ensureFolder(const std::string& path);
 
 // Reads the section; missing keys give the defaults.  A stored folder that
-// is absolute is taken as it is, a relative one lies in the program folder.
+// is absolute is taken as it is, a relative one lies in the program folder
+// (none when there is no program folder: the folder is then "").
 CaptureSettings readSettings(const std::string& path, const std::string& programFolder);
 // Writes the eight keys (other keys and sections of the file stay); false
 // when the file cannot be written.
@@ -53,15 +54,17 @@ bool writeSettings(const std::string& path, const CaptureSettings& s);
 // that can be entered.  The current directory is left alone.
 bool folderUsable(const std::string& folder);
 // Replaces an unusable video or snapshot folder by "Video" or "Image" in the
-// program folder, made when missing (errors ignored).
+// program folder, made when missing (errors ignored).  Without a program
+// folder an unusable folder becomes "": nothing is made anywhere else.
 void checkFolders(CaptureSettings& s, const std::string& programFolder);
 
 // folder/prefix + the number with at least six digits + "." + ext, for the
 // smallest number from 1 on whose file does not exist.  The folder is made
-// when missing (errors ignored).
+// when missing (errors ignored).  "" for no folder.
 std::string nextFreeFileName(const std::string& folder, const std::string& prefix, const std::string& ext);
 // Creates that file exclusively (a name taken meanwhile moves on to the next
-// number) and returns its descriptor, or -1 with errno set.
+// number) and returns its descriptor, or -1 with errno set (ENOENT for no
+// folder).
 int createNextFreeFile(const std::string& folder, const std::string& prefix, const std::string& ext,
                        std::string* path);
 

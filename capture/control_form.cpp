@@ -14,21 +14,26 @@
 #include "capture/str_res.h"
 #include "capture/view_form.h"
 #include "controls/image_button.h"
+#include "platform/ascii.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QProgressDialog>
+#include <QStandardPaths>
 #include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -43,6 +48,9 @@ constexpr int kBoxHeight = 46;
 constexpr int kBoxLeft = 34;
 constexpr int kBoxStep = 73;
 constexpr int kBoxTop = 74;
+constexpr int kProgressSteps = 1000;
+
+const char16_t kNoFolderText[] = u"저장 폴더를 만들 수 없습니다. 녹화와 정지영상을 저장할 수 없습니다.";
 
 bool fileExists(const std::string& path)
 {
@@ -124,12 +132,12 @@ ControlForm::ControlForm(std::unique_ptr<CaptureSession> session, std::unique_pt
     setWindowTitle(QString::fromUtf8(kAppTitle));
     execDialog = [](QDialog& d) { return d.exec(); };
     askSaveName = [this](const QString& title, const QString& filter, const QString& suffix) {
-        QFileDialog dlg(this, title, qs(settings_.snapFolder), filter);
+        QFileDialog dlg(this, title, saveStartFolder(suffix == "jpg"), filter);
         dlg.setAcceptMode(QFileDialog::AcceptSave);
         dlg.setDefaultSuffix(suffix);
         // An existing file is never replaced; the copy says so instead.
         dlg.setOption(QFileDialog::DontConfirmOverwrite);
-        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        if (runDialog(dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty())
             return QString();
         return dlg.selectedFiles().first();
     };
@@ -141,6 +149,8 @@ ControlForm::ControlForm(std::unique_ptr<CaptureSession> session, std::unique_pt
     connect(Timer_, &QTimer::timeout, this, &ControlForm::TimerTimer);
     jobs_ = new QThreadPool(this);
     jobs_->setMaxThreadCount(1);
+    copies_ = new QThreadPool(this);
+    copies_->setMaxThreadCount(1);
 
     // 1. The program's folder.
     ensureFolder(paths_.programFolder);
@@ -153,7 +163,14 @@ ControlForm::ControlForm(std::unique_ptr<CaptureSession> session, std::unique_pt
     SetExpanded(false);
     // 5.-6. Settings and folders.
     settings_ = readSettings(paths_.settingsPath, paths_.programFolder);
-    checkFolders(settings_, paths_.programFolder);
+    {
+        const CaptureSettings stored = settings_;
+        checkFolders(settings_, paths_.programFolder);
+        if (settings_.videoFolder != stored.videoFolder)
+            storedVideoFolder_ = stored.videoFolder;
+        if (settings_.snapFolder != stored.snapFolder)
+            storedSnapFolder_ = stored.snapFolder;
+    }
     actUseAudio->setChecked(settings_.useAudio);
 
     // 7. The preview window, placed with the tool bar.
@@ -192,6 +209,12 @@ ControlForm::ControlForm(std::unique_ptr<CaptureSession> session, std::unique_pt
     SetPreview(true);
     view_->show();
     NonCaptureUpdate();
+    if (!folderUsable(settings_.videoFolder) || !folderUsable(settings_.snapFolder))
+        showError(this, caption(kNoFolderText),
+                  qs(settings_.videoFolder.empty() && settings_.snapFolder.empty()
+                         ? paths_.programFolder
+                         : settings_.videoFolder + "\n" + settings_.snapFolder)
+                      .trimmed());
 }
 
 ControlForm::~ControlForm() { teardown(); }
@@ -581,8 +604,18 @@ void ControlForm::actCapAndMailExecute()
         btnCaptureClick();
 }
 
+bool ControlForm::foldersReady(const std::string& folder)
+{
+    if (!trimBlanks(folder).empty())
+        return true;
+    showError(this, caption(kNoFolderText));
+    return false;
+}
+
 bool ControlForm::startRecording()
 {
+    if (!foldersReady(settings_.videoFolder))
+        return false;
     RecordRequest r;
     r.fd = createNextFreeFile(settings_.videoFolder, "video", "avi", &r.path);
     if (r.fd < 0) {
@@ -650,8 +683,16 @@ void ControlForm::TimerTimer()
 
 void ControlForm::actSnapShotExecute()
 {
+    if (settings_.videoDevice < 0 || session_->videoDevice() < 0) {
+        showError(this, caption(u"비디오 장치가 없어 정지영상을 찍을 수 없습니다."));
+        return;
+    }
     const QImage frame = session_->grabFrame();
-    if (frame.isNull())
+    if (frame.isNull()) {
+        showError(this, caption(u"카메라에서 받은 영상이 없어 정지영상을 찍을 수 없습니다."));
+        return;
+    }
+    if (!foldersReady(settings_.snapFolder))
         return;
     std::string path;
     const int fd = createNextFreeFile(settings_.snapFolder, "img", "jpg", &path);
@@ -787,9 +828,20 @@ void ControlForm::actBmpEditExecute()
         launcher_->edit(strip_.item(strip_.selected()).path);
 }
 
+QString ControlForm::saveStartFolder(bool picture) const
+{
+    if (!lastSaveFolder_.isEmpty() && folderUsable(lastSaveFolder_.toStdString()))
+        return lastSaveFolder_;
+    const QString own = QStandardPaths::writableLocation(picture ? QStandardPaths::PicturesLocation
+                                                                 : QStandardPaths::MoviesLocation);
+    if (!own.isEmpty() && folderUsable(own.toStdString()))
+        return own;
+    return QDir::homePath();
+}
+
 void ControlForm::actSaveSelectExecute()
 {
-    if (strip_.empty())
+    if (strip_.empty() || copyRun_)
         return;
     const bool jpg = strip_.hasSelection() &&
                      QFileInfo(qs(strip_.item(strip_.selected()).path)).suffix().toLower() == "jpg";
@@ -797,47 +849,110 @@ void ControlForm::actSaveSelectExecute()
     const QString name = askSaveName(caption(u"다른이름으로 저장"), filter, jpg ? "jpg" : "avi");
     if (name.isEmpty() || !strip_.hasSelection())
         return;
-    StripItem& it = strip_.item(strip_.selected());
+    const StripItem& it = strip_.item(strip_.selected());
     if (!fileExists(it.path))
         return;
-    std::string error;
-    switch (copyFileNoReplace(it.path, name.toStdString(), &error)) {
-    case CopyResult::Copied:
-        it.saved = true;
-        break;
-    case CopyResult::TargetExists:
-        showError(this, caption(u"같은 이름의 파일이 이미 있어 저장하지 않았습니다."), name);
-        break;
-    case CopyResult::Failed:
-        showError(this, caption(u"파일을 저장하지 못했습니다."), name + ": " + qs(error));
-        break;
-    }
+    lastSaveFolder_ = QFileInfo(name).absolutePath();
+    runCopies({{it.path, name.toStdString(), name}});
 }
 
 void ControlForm::actSaveAllExecute()
 {
-    if (strip_.empty())
+    if (strip_.empty() || copyRun_)
         return;
     const QString folder = askFolder(caption(u"저장위치 선택"));
     if (folder.isEmpty())
         return;
+    lastSaveFolder_ = folder;
     const std::string target = joinPath(folder.toStdString(), "/");
-    QStringList skipped, failed;
+    std::vector<CopyTask> tasks;
     for (int i = 0; i < strip_.count(); ++i) {
-        StripItem& it = strip_.item(i);
+        const StripItem& it = strip_.item(i);
         if (!fileExists(it.path))
             continue;
         const std::string name = fileNameOf(it.path);
-        std::string error;
-        switch (copyFileNoReplace(it.path, target + name, &error)) {
+        tasks.push_back({it.path, target + name, qs(name)});
+    }
+    runCopies(std::move(tasks));
+}
+
+// A save that runs: the copies are made on a worker thread, which tells the
+// bytes done; the window keeps answering meanwhile and a progress window
+// offers to stop.
+struct ControlForm::CopyRun {
+    std::atomic<bool> cancel{false};
+    std::atomic<int64_t> done{0};
+    std::atomic<bool> reportPending{false};
+    int64_t total = 0;
+};
+
+void ControlForm::runCopies(std::vector<CopyTask> tasks)
+{
+    if (tasks.empty())
+        return;
+    auto run = std::make_shared<CopyRun>();
+    for (const CopyTask& t : tasks)
+        run->total += std::max<int64_t>(0, QFileInfo(qs(t.src)).size());
+    copyRun_ = run;
+
+    copyProgress_ = new QProgressDialog(caption(u"파일을 저장하고 있습니다."), caption(u"취소"), 0, kProgressSteps, this);
+    copyProgress_->setObjectName("dlgCopyProgress");
+    copyProgress_->setWindowTitle(QString::fromUtf8(kAppTitle));
+    copyProgress_->setWindowModality(Qt::WindowModal);
+    copyProgress_->setAutoClose(false);
+    copyProgress_->setAutoReset(false);
+    copyProgress_->setMinimumDuration(0);
+    copyProgress_->setValue(0);
+    connect(copyProgress_, &QProgressDialog::canceled, this, [run] { run->cancel = true; });
+    copyProgress_->show();
+
+    const auto showProgress = [this, run] {
+        run->reportPending = false;
+        if (copyProgress_ && run->total > 0)
+            copyProgress_->setValue(int(std::min<int64_t>(kProgressSteps, run->done * kProgressSteps / run->total)));
+    };
+    copies_->start([this, run, tasks = std::move(tasks), showProgress]() mutable {
+        int64_t before = 0;
+        for (CopyTask& t : tasks) {
+            if (run->cancel) {
+                t.result = CopyResult::Cancelled;
+                continue;
+            }
+            t.result = copyFile(t.src, t.dst, &t.error, [&](int64_t done) {
+                run->done = before + done;
+                if (!run->reportPending.exchange(true))
+                    QMetaObject::invokeMethod(this, showProgress, Qt::QueuedConnection);
+                return !run->cancel.load();
+            });
+            before += std::max<int64_t>(0, QFileInfo(qs(t.src)).size());
+        }
+        QMetaObject::invokeMethod(this, [this, tasks] { copiesDone(tasks); }, Qt::QueuedConnection);
+    });
+}
+
+void ControlForm::copiesDone(const std::vector<CopyTask>& tasks)
+{
+    copyRun_.reset();
+    if (copyProgress_) {
+        copyProgress_->hide();
+        copyProgress_->deleteLater();
+        copyProgress_ = nullptr;
+    }
+    QStringList skipped, failed;
+    for (const CopyTask& t : tasks) {
+        switch (t.result) {
         case CopyResult::Copied:
-            it.saved = true;
+            for (int i = 0; i < strip_.count(); ++i)
+                if (strip_.item(i).path == t.src)
+                    strip_.item(i).saved = true;
             break;
         case CopyResult::TargetExists:
-            skipped << qs(name);
+            skipped << t.label;
             break;
         case CopyResult::Failed:
-            failed << qs(name + ": " + error);
+            failed << t.label + ": " + qs(t.error);
+            break;
+        case CopyResult::Cancelled:
             break;
         }
     }
@@ -845,6 +960,12 @@ void ControlForm::actSaveAllExecute()
         showError(this, caption(u"파일을 저장하지 못했습니다."), (failed + skipped).join('\n'));
     else if (!skipped.isEmpty())
         showError(this, caption(u"같은 이름의 파일이 이미 있어 저장하지 않았습니다."), skipped.join('\n'));
+}
+
+void ControlForm::waitForCopies()
+{
+    copies_->waitForDone();
+    QCoreApplication::sendPostedEvents(this);
 }
 
 void ControlForm::actSendMailExecute()
@@ -897,12 +1018,19 @@ void ControlForm::actSelectDeviceExecute()
         return;
     const int v = dlg.videoIndex();
     const int a = dlg.audioIndex();
-    if (a != settings_.audioDevice || v != settings_.videoDevice) {
+    const bool sameVideo = v == settings_.videoDevice && v >= 0;
+    const bool sameAudio = a == settings_.audioDevice && a >= 0;
+    const int soundFormat = session_->audioFormat();
+    if (!sameAudio || !sameVideo) {
         settings_.videoDevice = -1;
         settings_.audioDevice = -1;
     }
-    settings_.videoDevice = SelectVideoDevice(v, {});
+    // The same camera keeps its picture format, the same microphone its
+    // sound format.
+    settings_.videoDevice = SelectVideoDevice(v, sameVideo ? qs(settings_.videoFormat) : QString());
     settings_.audioDevice = SelectAudioDevice(a);
+    if (sameAudio && settings_.audioDevice >= 0 && soundFormat >= 0)
+        session_->setAudioFormat(soundFormat);
     SetPreview(true);
 }
 
@@ -912,8 +1040,15 @@ void ControlForm::actFolderConfigExecute()
     dlg.setFolders(qs(settings_.videoFolder), qs(settings_.snapFolder));
     if (runDialog(dlg) != QDialog::Accepted)
         return;
-    settings_.videoFolder = dlg.videoFolder().toStdString();
-    settings_.snapFolder = dlg.snapshotFolder().toStdString();
+    // A folder the user sets replaces the stored one.
+    const auto take = [](const QString& chosen, std::string& folder, std::string& stored) {
+        if (chosen.toStdString() == folder)
+            return;
+        folder = chosen.toStdString();
+        stored.clear();
+    };
+    take(dlg.videoFolder(), settings_.videoFolder, storedVideoFolder_);
+    take(dlg.snapshotFolder(), settings_.snapFolder, storedSnapFolder_);
 }
 
 void ControlForm::actVideoFilterExecute()
@@ -1008,7 +1143,15 @@ void ControlForm::closeEvent(QCloseEvent* e)
     teardown();
 }
 
-bool ControlForm::WriteSettings() { return writeSettings(paths_.settingsPath, settings_); }
+bool ControlForm::WriteSettings()
+{
+    CaptureSettings out = settings_;
+    if (!storedVideoFolder_.empty())
+        out.videoFolder = storedVideoFolder_;
+    if (!storedSnapFolder_.empty())
+        out.snapFolder = storedSnapFolder_;
+    return writeSettings(paths_.settingsPath, out);
+}
 
 void ControlForm::teardown()
 {
@@ -1019,6 +1162,9 @@ void ControlForm::teardown()
     if (session_->recording())
         session_->stopRecording();
     jobs_->waitForDone();
+    if (copyRun_)
+        copyRun_->cancel = true;
+    copies_->waitForDone();
     QCoreApplication::sendPostedEvents(this);
     session_->setPreview(false);
     session_->selectVideoDevice(-1);

@@ -10,15 +10,19 @@
 
 #include "capture/capture_session.h"
 #include "capture/capture_settings.h"
+#include "capture/file_copy.h"
 #include "capture/launcher.h"
 #include "capture/strip_list.h"
 #include "controls/window_mover.h"
 
 #include <QLabel>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QDialog;
@@ -98,13 +102,23 @@ public:
     QMenu* menu(const char* name) const;
 
     // Hooks for the modal parts, replaced by tests: running a dialog, and the
-    // file and folder choosers of the save commands (empty: cancelled).
+    // file and folder choosers of the save commands (empty: cancelled).  The
+    // file chooser opens in the folder last saved to, else in the user's
+    // videos or pictures folder, and runs through execDialog.
     std::function<int(QDialog&)> execDialog;
     std::function<QString(const QString& title, const QString& filter, const QString& suffix)> askSaveName;
     std::function<QString(const QString& title)> askFolder;
+    // Copies one file for the save commands; runs on a worker thread.
+    std::function<CopyResult(const std::string& src, const std::string& dst, std::string* error,
+                             const CopyProgress& progress)>
+        copyFile = copyFileNoReplace;
 
     // Waits until every snapshot being written has joined the strip.
     void waitForSnapshots();
+    // Waits until the running save has ended and told its result.
+    void waitForCopies();
+    // The progress window of a running save (null when none runs).
+    QProgressDialog* copyProgress() const { return copyProgress_; }
 
     // Controls (named as the form names them).
     QLabel* imgBack;
@@ -217,6 +231,16 @@ private:
     void teardown();
     int runDialog(QDialog& d);
     void onFrameReady();
+    bool foldersReady(const std::string& folder);
+    QString saveStartFolder(bool picture) const;
+    struct CopyTask {
+        std::string src, dst;
+        QString label;  // how a message names it
+        CopyResult result = CopyResult::Failed;
+        std::string error;
+    };
+    void runCopies(std::vector<CopyTask> tasks);
+    void copiesDone(const std::vector<CopyTask>& tasks);
 
     std::unique_ptr<CaptureSession> session_;
     std::unique_ptr<Launcher> launcher_;
@@ -228,6 +252,10 @@ private:
     QMenu* mnuSaveAs_;
     QTimer* Timer_;
     QThreadPool* jobs_;
+    QThreadPool* copies_;
+    QPointer<QProgressDialog> copyProgress_;
+    struct CopyRun;
+    std::shared_ptr<CopyRun> copyRun_;
     StripList strip_;
     QStringList videoDeviceNames_;
     QStringList audioDeviceNames_;
@@ -236,6 +264,10 @@ private:
     std::string recordingFile_;
     bool mailAfterRecording_ = false;
     bool tornDown_ = false;
+    // Folders as stored in the settings when this run had to use the default
+    // in their place (a drive not plugged in): written back unchanged.
+    std::string storedVideoFolder_, storedSnapFolder_;
+    QString lastSaveFolder_;
     WindowMover mover_{this};
 };
 

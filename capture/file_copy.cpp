@@ -19,18 +19,19 @@ namespace {
 
 constexpr qint64 kMailCopyDays = 7;
 
-bool copyData(int in, int out, std::string* error)
+CopyResult copyData(int in, int out, std::string* error, const CopyProgress& progress)
 {
     char buf[1 << 16];
+    int64_t copied = 0;
     for (;;) {
         const ssize_t n = ::read(in, buf, sizeof buf);
         if (n == 0)
-            return true;
+            return CopyResult::Copied;
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             *error = std::strerror(errno);
-            return false;
+            return CopyResult::Failed;
         }
         ssize_t done = 0;
         while (done < n) {
@@ -39,10 +40,13 @@ bool copyData(int in, int out, std::string* error)
                 if (errno == EINTR)
                     continue;
                 *error = std::strerror(errno);
-                return false;
+                return CopyResult::Failed;
             }
             done += w;
         }
+        copied += n;
+        if (progress && !progress(copied))
+            return CopyResult::Cancelled;
     }
 }
 
@@ -57,7 +61,8 @@ void removeOldMailCopies(const std::string& mailFolder)
 
 }  // namespace
 
-CopyResult copyFileNoReplace(const std::string& src, const std::string& dst, std::string* error)
+CopyResult copyFileNoReplace(const std::string& src, const std::string& dst, std::string* error,
+                             const CopyProgress& progress)
 {
     std::string dummy;
     if (!error)
@@ -74,17 +79,15 @@ CopyResult copyFileNoReplace(const std::string& src, const std::string& dst, std
         *error = std::strerror(err);
         return err == EEXIST ? CopyResult::TargetExists : CopyResult::Failed;
     }
-    bool ok = copyData(in, out, error);
+    CopyResult result = copyData(in, out, error, progress);
     ::close(in);
-    if (::close(out) != 0 && ok) {
+    if (::close(out) != 0 && result == CopyResult::Copied) {
         *error = std::strerror(errno);
-        ok = false;
+        result = CopyResult::Failed;
     }
-    if (!ok) {
+    if (result != CopyResult::Copied)
         ::unlink(dst.c_str());
-        return CopyResult::Failed;
-    }
-    return CopyResult::Copied;
+    return result;
 }
 
 std::string makeMailCopy(const std::string& path, const std::string& mailFolder)

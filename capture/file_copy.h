@@ -2,15 +2,21 @@
 // the private copies handed to the mail program.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 namespace zib::capture {
 
-enum class CopyResult { Copied, TargetExists, Failed };
+enum class CopyResult { Copied, TargetExists, Failed, Cancelled };
+
+// Told the bytes copied so far; answers false to stop the copy.
+using CopyProgress = std::function<bool(int64_t done)>;
 
 // Copies src to dst unless dst exists (then nothing is written).  A copy that
-// fails half way leaves no partial dst behind.
-CopyResult copyFileNoReplace(const std::string& src, const std::string& dst, std::string* error);
+// fails or is stopped half way leaves no partial dst behind.
+CopyResult copyFileNoReplace(const std::string& src, const std::string& dst, std::string* error,
+                             const CopyProgress& progress = {});
 
 // Copies the file into a new private folder under mailFolder, keeping its
 // name, and returns the copy's path ("" on failure).  Copies older than a

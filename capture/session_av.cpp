@@ -37,6 +37,10 @@ const struct {
     int rate;
     int channels;
 } kAudioFormats[] = {{44100, 2}, {48000, 2}, {22050, 2}, {22050, 1}, {11025, 1}, {8000, 1}};
+// The entries of the formats the devices give when none is chosen: the test
+// tone's, and that of FFmpeg's ALSA input (48 kHz stereo).
+constexpr int kTestToneFormat = 0;
+constexpr int kAlsaOwnFormat = 1;
 
 QString audioFormatText(int rate, int channels)
 {
@@ -258,6 +262,16 @@ QStringList AvCaptureSession::audioFormatTexts()
     return out;
 }
 
+int AvCaptureSession::audioFormat() const
+{
+    if (audioFormat_ >= 0)
+        return audioFormat_;
+    const Device* d = audioDev();
+    if (!d)
+        return -1;
+    return d->driver == "lavfi" ? kTestToneFormat : kAlsaOwnFormat;
+}
+
 bool AvCaptureSession::setAudioFormat(int index)
 {
     if (index < -1 || index >= int(std::size(kAudioFormats)) || recorder_)
@@ -280,11 +294,8 @@ std::string AvCaptureSession::lavfiVideoGraph(const VideoFormat& f) const
 
 std::string AvCaptureSession::lavfiAudioGraph() const
 {
-    int rate = 44100, channels = 2;
-    if (audioFormat_ >= 0) {
-        rate = kAudioFormats[audioFormat_].rate;
-        channels = kAudioFormats[audioFormat_].channels;
-    }
+    const int format = audioFormat_ >= 0 ? audioFormat_ : kTestToneFormat;
+    const int rate = kAudioFormats[format].rate, channels = kAudioFormats[format].channels;
     std::string g = "sine=frequency=440:sample_rate=" + std::to_string(rate);
     if (testLifetime_ > 0)
         g += ":duration=" + std::to_string(testLifetime_);
@@ -296,7 +307,7 @@ bool AvCaptureSession::openVideo()
 {
     const Device* d = videoDev();
     if (!d) {
-        error_ = "no video device";
+        error_ = caption(u"비디오 장치가 없습니다.");
         return false;
     }
     AVDictionary* opts = nullptr;
@@ -472,7 +483,7 @@ bool AvCaptureSession::startRecording(const RecordRequest& request)
         return false;
     };
     if (recorder_)
-        return fail("a recording is running");
+        return fail(caption(u"이미 녹화하고 있습니다."));
     if (!videoIn_ && !openVideo())
         return fail(error_);
     const AVCodecContext* vdec = videoIn_->decoder();
@@ -592,11 +603,15 @@ bool AvCaptureSession::stopRecording()
 
 void AvCaptureSession::onRecorderFailed(const std::string& error)
 {
-    std::string ignored;
-    endRecording(&ignored);
-    error_ = QString::fromStdString(error);
+    // Finishing the file may add to the reason (when not even its index
+    // could be written).
+    std::string finished;
+    endRecording(&finished);
+    error_ = QString::fromStdString(finished.empty() ? error : finished);
     emit recordingAborted(error_);
 }
+
+int64_t AvCaptureSession::recordedFrames() const { return recorder_ ? recorder_->videoFramesWritten() : 0; }
 
 qint64 AvCaptureSession::recordPosition() const
 {

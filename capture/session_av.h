@@ -56,7 +56,7 @@ public:
     std::vector<VideoControl> videoControls() override;
     bool setVideoControl(unsigned id, int value) override;
     QStringList audioFormatTexts() override;
-    int audioFormat() const override { return audioFormat_; }
+    int audioFormat() const override;
     bool setAudioFormat(int index) override;
     bool setPreview(bool on) override;
     bool previewing() const override;
@@ -68,6 +68,8 @@ public:
     qint64 recordPosition() const override;
     QString lastError() const override { return error_; }
 
+    // Pictures written so far by the running recording (0 when none).
+    int64_t recordedFrames() const;
     // Frames the recorder dropped and wrote in the last recording.
     int64_t lastDroppedFrames() const { return lastDropped_; }
     int64_t lastWrittenFrames() const { return lastWritten_; }

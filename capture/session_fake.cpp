@@ -109,7 +109,7 @@ bool FakeCaptureSession::setPreview(bool on)
         return true;
     }
     if (videoDevice_ < 0 || failPreview) {
-        error_ = failPreview ? "the device cannot be opened" : "no video device";
+        error_ = failPreview ? "the device cannot be opened" : "비디오 장치가 없습니다.";
         return false;
     }
     previewing_ = true;
@@ -125,7 +125,7 @@ bool FakeCaptureSession::startRecording(const RecordRequest& request)
     if (failStart || videoDevice_ < 0) {
         if (request.fd >= 0)
             ::close(request.fd);
-        error_ = failStart ? "the encoder cannot be opened" : "no video device";
+        error_ = failStart ? "the encoder cannot be opened" : "비디오 장치가 없습니다.";
         return false;
     }
     if (request.fd >= 0) {

@@ -30,6 +30,7 @@ public:
                                    {"RGB24 160 x 120, 15 fps", {160, 120}}};
     std::vector<VideoControl> controls;
     QStringList audioFormats = {"PCM 44,100 Hz, 16 bit, stereo", "PCM 22,050 Hz, 16 bit, mono"};
+    int ownAudioFormat = 0;        // the entry of the microphone's own format
     bool failStart = false;        // startRecording fails
     bool failPreview = false;      // setPreview(true) fails
     qint64 position = 0;           // recordPosition() while recording
@@ -54,7 +55,10 @@ public:
     std::vector<VideoControl> videoControls() override { return controls; }
     bool setVideoControl(unsigned id, int value) override;
     QStringList audioFormatTexts() override { return audioDevice_ < 0 ? QStringList() : audioFormats; }
-    int audioFormat() const override { return audioFormat_; }
+    int audioFormat() const override
+    {
+        return audioFormat_ >= 0 ? audioFormat_ : audioDevice_ >= 0 ? ownAudioFormat : -1;
+    }
     bool setAudioFormat(int index) override;
     bool setPreview(bool on) override;
     bool previewing() const override { return previewing_; }

@@ -12,10 +12,10 @@ namespace zib::capture {
 
 namespace {
 
-class Fd {
+class Fd : public V4l2Port {
 public:
     explicit Fd(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC)) {}
-    ~Fd()
+    ~Fd() override
     {
         if (fd_ >= 0)
             ::close(fd_);
@@ -23,7 +23,7 @@ public:
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     bool ok() const { return fd_ >= 0; }
-    int ioctl(unsigned long req, void* arg) const
+    int ioctl(unsigned long req, void* arg) const override
     {
         int r;
         do {
@@ -47,7 +47,7 @@ std::string fourccText(unsigned f)
     return s;
 }
 
-void addRates(const Fd& fd, unsigned pixfmt, int w, int h, const std::string& name, const std::string& cc,
+void addRates(const V4l2Port& fd, unsigned pixfmt, int w, int h, const std::string& name, const std::string& cc,
               std::vector<VideoFormat>& out)
 {
     v4l2_frmivalenum iv{};
@@ -107,10 +107,15 @@ std::string inputFormatOfFourcc(unsigned f)
 
 std::vector<VideoFormat> listV4l2Formats(const std::string& device)
 {
-    std::vector<VideoFormat> out;
     Fd fd(device);
     if (!fd.ok())
-        return out;
+        return {};
+    return listV4l2Formats(fd);
+}
+
+std::vector<VideoFormat> listV4l2Formats(const V4l2Port& fd)
+{
+    std::vector<VideoFormat> out;
     v4l2_fmtdesc desc{};
     desc.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     for (desc.index = 0; fd.ioctl(VIDIOC_ENUM_FMT, &desc) == 0; ++desc.index) {

@@ -19,9 +19,18 @@ struct VideoFormat {
     std::string text() const;
 };
 
+// The ioctl(2) calls made of a device, so that a stand-in can answer them.
+class V4l2Port {
+public:
+    virtual ~V4l2Port() = default;
+    // 0 or -1 with errno, as ioctl(2).
+    virtual int ioctl(unsigned long request, void* arg) const = 0;
+};
+
 // Formats of the device's capture queue in the device's order (formats
 // FFmpeg cannot read are left out).
 std::vector<VideoFormat> listV4l2Formats(const std::string& device);
+std::vector<VideoFormat> listV4l2Formats(const V4l2Port& device);
 // The format the device is set to now (empty inputFormat when unknown).
 VideoFormat currentV4l2Format(const std::string& device);
 

@@ -9,14 +9,62 @@
 #include "capture/placement.h"
 #include "capture/session_fake.h"
 
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QMenu>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace zib::capture::test {
+
+// Runs the event loop until done() or the (generous) time is up; answers
+// done().
+template <class F>
+bool waitUntil(F done, int ms = 15000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QTest::qWait(10);
+    return done();
+}
+
+// A click on the middle of a control, as a user makes it.
+inline void clickOn(QWidget* w, QPoint at = {})
+{
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at.isNull() ? w->rect().center() : at);
+}
+
+// Chooses a menu command as a user does: a click on the button that pops
+// the menu up, then on the command's entry.  False when the menu did not
+// come up.
+inline bool chooseCommand(QWidget* button, QMenu* menu, QAction* command)
+{
+    clickOn(button);
+    if (!waitUntil([&] { return menu->isVisible(); }))
+        return false;
+    clickOn(menu, menu->actionGeometry(command).center());
+    return true;
+}
+
+// Shows a dialog, lets the test act on it, and ends it with a click on its
+// OK or Cancel button; answers the dialog's result.
+template <class Act>
+int answerDialog(QDialog& d, Act act, const char* button)
+{
+    d.show();
+    act();
+    if (auto* b = d.findChild<QAbstractButton*>(button))
+        clickOn(b);
+    return d.result();
+}
 
 struct LaunchLog {
     std::vector<std::string> opened, edited;

@@ -300,6 +300,7 @@ TEST(ControlForm, SavingNeverReplacesAFileAndSaysWhatWasNotSaved)
     {
         CaptureMessageCatcher catcher;
         form.actSaveAllExecute();
+        form.waitForCopies();
         ASSERT_EQ(catcher.messages().size(), 1);
         EXPECT_EQ(catcher.messages()[0].details, "img000001.jpg");
     }
@@ -323,8 +324,10 @@ TEST(ControlForm, SavingNeverReplacesAFileAndSaysWhatWasNotSaved)
     {
         CaptureMessageCatcher catcher;
         form.actSaveSelectExecute();
+        form.waitForCopies();
         EXPECT_TRUE(catcher.messages().isEmpty());
         form.actSaveSelectExecute();
+        form.waitForCopies();
         ASSERT_EQ(catcher.messages().size(), 1);
         EXPECT_EQ(catcher.messages()[0].text, QStringLiteral("같은 이름의 파일이 이미 있어 저장하지 않았습니다."));
     }
@@ -336,6 +339,7 @@ TEST(ControlForm, SavingNeverReplacesAFileAndSaysWhatWasNotSaved)
     form.askFolder = [&](const QString&) { return fx.dir.filePath("no/such/folder"); };
     CaptureMessageCatcher catcher;
     form.actSaveAllExecute();
+    form.waitForCopies();
     ASSERT_EQ(catcher.messages().size(), 1);
     EXPECT_EQ(catcher.messages()[0].text, QStringLiteral("파일을 저장하지 못했습니다."));
 }

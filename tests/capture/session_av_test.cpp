@@ -3,6 +3,7 @@
 // snapshots decoded and compared with the pattern, a device that goes away,
 // a full disk, and (when there is one) a real camera.
 #include "capture_test_support.h"
+#include "media_probe.h"
 
 #include "capture/codec_tables.h"
 #include "capture/session_av.h"
@@ -25,36 +26,6 @@ using namespace zib::capture::test;
 using zib::test::kEventTimeoutMs;
 
 namespace {
-
-struct Stream {
-    QString type, codec;
-    int width = 0, height = 0, frames = 0;
-};
-
-std::vector<Stream> probe(const std::string& file)
-{
-    QProcess p;
-    p.start("ffprobe", {"-v", "error", "-count_frames", "-show_entries",
-                        "stream=codec_type,codec_name,width,height,nb_read_frames", "-of", "json",
-                        QString::fromStdString(file)});
-    p.waitForFinished(30000);
-    std::vector<Stream> out;
-    const QJsonArray streams = QJsonDocument::fromJson(p.readAllStandardOutput()).object()["streams"].toArray();
-    for (const QJsonValue& v : streams) {
-        const QJsonObject o = v.toObject();
-        out.push_back({o["codec_type"].toString(), o["codec_name"].toString(), o["width"].toInt(),
-                       o["height"].toInt(), o["nb_read_frames"].toString().toInt()});
-    }
-    return out;
-}
-
-const Stream* streamOf(const std::vector<Stream>& s, const char* type)
-{
-    for (const Stream& x : s)
-        if (x.type == type)
-            return &x;
-    return nullptr;
-}
 
 int indexOf(const std::vector<CodecChoice>& table, const char* encoder)
 {
@@ -270,4 +241,88 @@ TEST(AvCaptureSession, RealCamera)
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->codec, "mjpeg");
     EXPECT_GT(v->frames, 0);
+}
+
+namespace {
+
+// Records from the test camera straight through the session until `frames`
+// pictures are written; answers the file.
+std::string recordFromTestCamera(AvCaptureSession& session, const QTemporaryDir& dir, int videoCompressor,
+                                 bool useAudio, int frames)
+{
+    RecordRequest r;
+    r.path = dir.filePath("recording.avi").toStdString();
+    r.fd = ::open(r.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    r.videoCompressor = videoCompressor;
+    r.useAudio = useAudio;
+    EXPECT_TRUE(session.startRecording(r)) << session.lastError().toStdString();
+    EXPECT_TRUE(waitFor([&] { return session.recordedFrames() >= frames; }, 20000));
+    EXPECT_TRUE(session.stopRecording()) << session.lastError().toStdString();
+    return r.path;
+}
+
+}  // namespace
+
+TEST(AvCaptureSession, EveryCompressorRecordsAPictureFormatPlayersOpen)
+{
+    // The test camera gives packed 4:2:2 (YUYV) pictures, as most cameras.
+    struct Case {
+        const char* encoder;
+        const char* pixelFormat;
+    } cases[] = {{"libx264", "yuv420p"}, {"mpeg4", "yuv420p"}, {"mjpeg", "yuvj422p"}};
+    AvCaptureSession session(true);
+    session.selectVideoDevice(int(session.videoDeviceNames().size()) - 1);
+    ASSERT_TRUE(session.setPreview(true)) << session.lastError().toStdString();
+    for (const auto& c : cases) {
+        const int index = indexOf(videoCompressors(), c.encoder);
+        if (index < 0)
+            continue;  // not in this build
+        QTemporaryDir dir;
+        const auto streams = probe(recordFromTestCamera(session, dir, index, false, 5));
+        const Stream* v = streamOf(streams, "video");
+        ASSERT_NE(v, nullptr) << c.encoder;
+        EXPECT_EQ(v->pixelFormat, c.pixelFormat) << c.encoder;
+        EXPECT_FALSE(v->profile.contains("4:2:2")) << c.encoder << " " << v->profile.toStdString();
+        EXPECT_GE(v->frames, 5) << c.encoder;
+    }
+}
+
+TEST(AvCaptureSession, TheSoundFormatInUseAndAChosenOneReachesTheRecording)
+{
+    AvCaptureSession session(true);
+    session.selectVideoDevice(int(session.videoDeviceNames().size()) - 1);
+    session.selectAudioDevice(int(session.audioDeviceNames().size()) - 1);
+    const QStringList formats = session.audioFormatTexts();
+    // Nothing chosen: the test tone's own format is the one in use.
+    ASSERT_GE(session.audioFormat(), 0);
+    EXPECT_EQ(formats[session.audioFormat()], "PCM 44,100 Hz, 16 bit, stereo");
+    const int mono = int(formats.indexOf("PCM 22,050 Hz, 16 bit, mono"));
+    ASSERT_GE(mono, 0);
+    ASSERT_TRUE(session.setAudioFormat(mono));
+    EXPECT_EQ(session.audioFormat(), mono);
+    ASSERT_TRUE(session.setPreview(true)) << session.lastError().toStdString();
+    QTemporaryDir dir;
+    const auto streams = probe(recordFromTestCamera(session, dir, indexOf(videoCompressors(), "mjpeg"), true, 10));
+    const Stream* a = streamOf(streams, "audio");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->sampleRate, 22050);
+    EXPECT_EQ(a->channels, 1);
+    // Another microphone starts with its own format again.
+    session.selectAudioDevice(int(session.audioDeviceNames().size()) - 1);
+    EXPECT_EQ(formats[session.audioFormat()], "PCM 44,100 Hz, 16 bit, stereo");
+}
+
+TEST(AvCaptureSession, WithoutACameraRecordingSaysSoInKorean)
+{
+    AvCaptureSession session(true);
+    session.selectVideoDevice(-1);
+    EXPECT_FALSE(session.setPreview(true));
+    EXPECT_EQ(session.lastError(), QStringLiteral("비디오 장치가 없습니다."));
+    QTemporaryDir dir;
+    RecordRequest r;
+    r.path = dir.filePath("none.avi").toStdString();
+    r.fd = ::open(r.path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    EXPECT_FALSE(session.startRecording(r));
+    EXPECT_EQ(session.lastError(), QStringLiteral("비디오 장치가 없습니다."));
+    EXPECT_FALSE(session.recording());
 }

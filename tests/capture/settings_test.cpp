@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -194,4 +195,27 @@ TEST(CaptureSettings, KoreanTextsInCodePage949)
     EXPECT_EQ(wideToAnsi(u"사용안함"), std::string("\xBB\xE7\xBF\xEB\xBE\xC8\xC7\xD4"));
     EXPECT_EQ(caption(u"저장위치 선택"), QStringLiteral("저장위치 선택"));
     EXPECT_EQ(wideToAnsi(u"abc"), "abc");
+}
+
+TEST(CaptureSettings, WithoutAProgramFolderNoFolderIsMadeAnywhere)
+{
+    QTemporaryDir dir;
+    const std::string ini = dir.path().toStdString() + "/QMINI.INI";
+    writeAll(ini, "[CAPTURE]\nSNAP FOLDER=Pictures\nVIDEO FOLDER=" + dir.path().toStdString() + "\n");
+    CaptureSettings s = readSettings(ini, "");
+    // A relative or missing folder has no place; an absolute one stays.
+    EXPECT_EQ(s.snapFolder, "");
+    EXPECT_EQ(s.videoFolder, dir.path().toStdString());
+    s.videoFolder = dir.path().toStdString() + "/unplugged";
+    checkFolders(s, "");
+    EXPECT_EQ(s.videoFolder, "");
+    EXPECT_EQ(s.snapFolder, "");
+    EXPECT_FALSE(QDir(dir.path() + "/unplugged").exists());
+    // No file is named or made for no folder.
+    EXPECT_EQ(nextFreeFileName("", "video", "avi"), "");
+    std::string path;
+    errno = 0;
+    EXPECT_EQ(createNextFreeFile("  ", "video", "avi", &path), -1);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(path, "");
 }

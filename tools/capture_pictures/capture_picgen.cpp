@@ -73,9 +73,12 @@ QPainterPath roundedRect(const QRectF& r, double tl, double tr, double br, doubl
 
 // The tool bar and its strip panel.  The bar is a rounded slab; the panel
 // hangs below it, a little narrower, so that the folded bar keeps its shape.
+// It is painted on its own dark rim colour, so that the smoothed edges of the
+// rounded corners blend into that rim and never into the cut-out colour;
+// what lies outside is cut out afterwards.
 QImage back()
 {
-    QImage img = opaque(kBarWidth, kBackHeight, kFuchsia);
+    QImage img = opaque(kBarWidth, kBackHeight, kPanelDark.darker(130));
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     const QPainterPath bar = roundedRect(QRectF(0, 0, kBarWidth, kBarHeight), 12, 12, 12, 12);

@@ -1,11 +1,12 @@
 // Shows the capture program's windows and saves a picture of the part of the
 // screen they cover.
 //
-//   zib_shot_grabbet bar|strip|view|record|all|compress|device|folder|format OUT.png [fake]
+//   zib_shot_grabbet bar|strip|view|record|all|compress|device|folder|format|saving OUT.png [fake]
 //
 // bar: the folded tool bar; strip: the unfolded strip after three snapshots
 // and a recording; view: the preview window (record: while recording); all: both windows; compress,
-// device, folder, format: the dialog of that settings command.  The
+// device, folder, format: the dialog of that settings command; saving: the
+// strip while "전체저장" copies its files, with the progress window.  The
 // session reads the test devices (a colour pattern and a tone) unless "fake"
 // asks for the drawn picture of the fake session.
 #include "capture/control_form.h"
@@ -21,12 +22,15 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QPixmap>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
 #include <cstdio>
+#include <mutex>
 
 using namespace zib::capture;
 
@@ -63,7 +67,7 @@ int main(int argc, char** argv)
     form.show();
     settle(800);
 
-    if (mode == "strip" || mode == "all") {
+    if (mode == "strip" || mode == "all" || mode == "saving") {
         for (int i = 0; i < 3; ++i) {
             form.actSnapShotExecute();
             form.waitForSnapshots();
@@ -104,10 +108,27 @@ int main(int argc, char** argv)
         form.btnCaptureClick();
         settle(1300);
     }
+    // Saving: the copy stops half way until the picture is taken.
+    std::mutex held;
+    std::unique_lock<std::mutex> holding(held);
+    QTemporaryDir saveTo;
+    if (mode == "saving") {
+        form.askFolder = [&](const QString&) { return saveTo.path(); };
+        form.copyFile = [&](const std::string& src, const std::string& dst, std::string* error,
+                            const CopyProgress& progress) {
+            progress(QFileInfo(QString::fromStdString(src)).size() / 2);
+            std::lock_guard<std::mutex> wait(held);
+            return copyFileNoReplace(src, dst, error, progress);
+        };
+        form.actSaveAllExecute();
+        settle(600);
+    }
 
     QRect area;
     if (mode == "bar" || mode == "strip")
         area = form.frameGeometry();
+    else if (mode == "saving" && form.copyProgress())
+        area = form.frameGeometry().united(form.copyProgress()->frameGeometry());
     else if (mode == "view" || mode == "record")
         area = form.view()->frameGeometry();
     else
@@ -118,6 +139,8 @@ int main(int argc, char** argv)
     const bool ok = shot.save(out);
     if (!ok)
         std::fprintf(stderr, "cannot save %s\n", argv[2]);
+    holding.unlock();
+    form.waitForCopies();
     if (form.isRecording())
         form.btnCaptureClick();
     form.strip().deleteAll();

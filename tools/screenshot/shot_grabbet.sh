@@ -1,7 +1,7 @@
 #!/bin/bash
 # Takes a picture of the capture program's windows under Xvfb, with the test
 # devices (a colour pattern and a tone) in place of a camera.
-#   tools/screenshot/shot_grabbet.sh BUILD_DIR OUT.png [bar|strip|view|record|all|compress|device|folder|format] [fake]
+#   tools/screenshot/shot_grabbet.sh BUILD_DIR OUT.png [bar|strip|view|record|all|compress|device|folder|format|saving] [fake]
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 build=${1:?build folder}
 out=${2:?output picture}

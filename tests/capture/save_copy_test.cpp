@@ -1,0 +1,249 @@
+// Saving the strip's files: where the save dialog opens, and the copy that
+// runs beside the window with its progress while the window keeps answering.
+#include "capture_test_support.h"
+
+#include "controls/image_button.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+using namespace zib;
+using namespace zib::capture;
+using namespace zib::capture::test;
+
+namespace {
+
+// A home folder of its own with the user's pictures and videos folders.
+class HomeFolder {
+public:
+    HomeFolder() : oldHome_(qgetenv("HOME")), oldConfig_(qgetenv("XDG_CONFIG_HOME"))
+    {
+        QDir(home.path()).mkpath("Pictures");
+        QDir(home.path()).mkpath("Videos");
+        qputenv("HOME", home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", home.filePath(".config").toUtf8());
+    }
+    ~HomeFolder()
+    {
+        qputenv("HOME", oldHome_);
+        qputenv("XDG_CONFIG_HOME", oldConfig_);
+    }
+    QString pictures() const { return home.filePath("Pictures"); }
+    QString videos() const { return home.filePath("Videos"); }
+    QTemporaryDir home;
+
+private:
+    QByteArray oldHome_, oldConfig_;
+};
+
+// Answers the save dialog with a name in the folder it opened in (or in
+// `folder`), and tells where it opened.
+struct SaveAnswer {
+    QString openedIn;
+    QString folder;
+    QString name;
+};
+
+void answerSaveDialogs(ControlForm& form, SaveAnswer& a)
+{
+    form.execDialog = [&a](QDialog& d) {
+        auto& dlg = dynamic_cast<QFileDialog&>(d);
+        a.openedIn = dlg.directory().absolutePath();
+        dlg.selectFile(QDir(a.folder.isEmpty() ? a.openedIn : a.folder).filePath(a.name));
+        return int(QDialog::Accepted);
+    };
+}
+
+// A copy that stops half way until the test lets it go on.
+class HeldCopy {
+public:
+    CopyResult operator()(const std::string& src, const std::string& dst, std::string* error,
+                          const CopyProgress& progress)
+    {
+        {
+            std::unique_lock<std::mutex> lock(m_);
+            entered_ = true;
+        }
+        progress(halfOf_);
+        std::unique_lock<std::mutex> lock(m_);
+        cv_.wait(lock, [this] { return released_; });
+        lock.unlock();
+        return copyFileNoReplace(src, dst, error, progress);
+    }
+    void setHalf(int64_t half) { halfOf_ = half; }
+    bool entered()
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        return entered_;
+    }
+    void release()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            released_ = true;
+        }
+        cv_.notify_all();
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool entered_ = false, released_ = false;
+    int64_t halfOf_ = 0;
+};
+
+}  // namespace
+
+TEST(SaveDialog, OpensInTheUsersFolderAndThenInTheFolderLastSavedTo)
+{
+    HomeFolder home;
+    CaptureFixture fx;
+    ControlForm& form = fx.make();
+    form.show();
+    clickOn(form.btnSnapShot);
+    form.waitForSnapshots();
+    clickOn(form.btnCapture);
+    clickOn(form.btnCapture);
+    ASSERT_EQ(form.strip().count(), 2);
+    QMenu* saveMenu = form.menu("mnuSaveAs");
+
+    struct Case {
+        int select;
+        QString openedIn;
+        QString saveTo;
+        QString name;
+    } cases[] = {
+        // A recording opens in the videos folder, a snapshot in the pictures
+        // folder; once something was saved, both open where it went.
+        {1, home.videos(), fx.dir.filePath("kept"), "clip.avi"},
+        {0, fx.dir.filePath("kept"), {}, "photo.jpg"},
+    };
+    QDir().mkpath(fx.dir.filePath("kept"));
+    for (const auto& c : cases) {
+        form.strip().setSelected(c.select);
+        SaveAnswer answer{{}, c.saveTo, c.name};
+        answerSaveDialogs(form, answer);
+        ASSERT_TRUE(chooseCommand(form.btnSaveMenu, saveMenu, form.actSaveSelect));
+        form.waitForCopies();
+        EXPECT_EQ(answer.openedIn, c.openedIn);
+        EXPECT_TRUE(QFile::exists(fx.dir.filePath("kept/" + c.name))) << c.name.toStdString();
+        EXPECT_TRUE(form.strip().item(c.select).saved);
+    }
+
+    // A fresh window: a snapshot starts in the pictures folder.
+    fx.form.reset();
+    ControlForm& next = fx.make();
+    next.show();
+    clickOn(next.btnSnapShot);
+    next.waitForSnapshots();
+    SaveAnswer answer{{}, fx.dir.filePath("kept"), "again.jpg"};
+    answerSaveDialogs(next, answer);
+    ASSERT_TRUE(chooseCommand(next.btnSaveMenu, next.menu("mnuSaveAs"), next.actSaveSelect));
+    next.waitForCopies();
+    EXPECT_EQ(answer.openedIn, home.pictures());
+}
+
+TEST(SaveCopy, RunsBesideTheWindowWithProgress)
+{
+    CaptureFixture fx;
+    ControlForm& form = fx.make();
+    form.show();
+    clickOn(form.btnSnapShot);
+    form.waitForSnapshots();
+    ASSERT_EQ(form.strip().count(), 1);
+    const QString target = fx.dir.filePath("big-copy.jpg");
+    form.askSaveName = [&](const QString&, const QString&, const QString&) { return target; };
+    HeldCopy held;
+    held.setHalf(QFileInfo(QString::fromStdString(form.strip().item(0).path)).size() / 2);
+    form.copyFile = [&held](const std::string& s, const std::string& d, std::string* e, const CopyProgress& p) {
+        return held(s, d, e, p);
+    };
+
+    ASSERT_TRUE(chooseCommand(form.btnSaveMenu, form.menu("mnuSaveAs"), form.actSaveSelect));
+    // The command has returned while the copy is still held: the window's
+    // thread is free.
+    ASSERT_TRUE(waitUntil([&] { return held.entered(); }));
+    QProgressDialog* progress = form.copyProgress();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_EQ(progress->labelText(), QStringLiteral("파일을 저장하고 있습니다."));
+    EXPECT_TRUE(waitUntil([&] { return progress->value() == progress->maximum() / 2; }));
+    // The window answers: its timers fire and it repaints.
+    bool answered = false;
+    QTimer::singleShot(0, &form, [&] { answered = true; });
+    EXPECT_TRUE(waitUntil([&] { return answered; }));
+    EXPECT_FALSE(form.grab().isNull());
+    EXPECT_FALSE(form.strip().item(0).saved);
+    EXPECT_FALSE(QFile::exists(target));
+
+    held.release();
+    ASSERT_TRUE(waitUntil([&] { return form.copyProgress() == nullptr; }));
+    EXPECT_TRUE(QFile::exists(target));
+    EXPECT_TRUE(form.strip().item(0).saved);
+}
+
+TEST(SaveCopy, StoppingTheCopyLeavesNoPartOfIt)
+{
+    CaptureFixture fx;
+    ControlForm& form = fx.make();
+    form.show();
+    clickOn(form.btnSnapShot);
+    form.waitForSnapshots();
+    const QString folder = fx.dir.filePath("all");
+    QDir().mkpath(folder);
+    form.askFolder = [&](const QString&) { return folder; };
+    HeldCopy held;
+    form.copyFile = [&held](const std::string& s, const std::string& d, std::string* e, const CopyProgress& p) {
+        return held(s, d, e, p);
+    };
+    CaptureMessageCatcher catcher;
+    ASSERT_TRUE(chooseCommand(form.btnSaveMenu, form.menu("mnuSaveAs"), form.actSaveAll));
+    ASSERT_TRUE(waitUntil([&] { return held.entered(); }));
+    ASSERT_NE(form.copyProgress(), nullptr);
+    auto* cancel = form.copyProgress()->findChild<QPushButton*>();
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->text(), QStringLiteral("취소"));
+    clickOn(cancel);
+    held.release();
+    ASSERT_TRUE(waitUntil([&] { return form.copyProgress() == nullptr; }));
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
+    EXPECT_FALSE(form.strip().item(0).saved);
+    EXPECT_TRUE(catcher.messages().isEmpty());
+}
+
+TEST(SaveCopy, AStoppedCopyRemovesWhatItWrote)
+{
+    QTemporaryDir dir;
+    const std::string src = dir.filePath("src.bin").toStdString(), dst = dir.filePath("dst.bin").toStdString();
+    {
+        QFile f(QString::fromStdString(src));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(300000, 'x'));
+    }
+    std::vector<int64_t> seen;
+    std::string error;
+    const CopyResult r = copyFileNoReplace(src, dst, &error, [&](int64_t done) {
+        seen.push_back(done);
+        return seen.size() < 2;
+    });
+    EXPECT_EQ(r, CopyResult::Cancelled);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(dst)));
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_LT(seen[0], seen[1]);
+    // Told every step to the end.
+    seen.clear();
+    EXPECT_EQ(copyFileNoReplace(src, dst, &error, [&](int64_t done) {
+                  seen.push_back(done);
+                  return true;
+              }),
+              CopyResult::Copied);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), 300000);
+}
