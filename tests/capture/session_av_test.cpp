@@ -100,8 +100,9 @@ TEST(AvCaptureSession, RecordsSnapsAndNumbersThroughTheMainWindow)
     // Pictures only.
     form.btnCaptureClick();
     ASSERT_TRUE(form.isRecording()) << fx.av->lastError().toStdString();
-    QTest::qWait(1500);
-    EXPECT_GT(fx.av->recordPosition(), 1000);
+    // Recording goes on until a second and 30 pictures are in the file.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fx.av->recordPosition() > 1000 && fx.av->recordedFrames() >= 30; },
+                                kEventTimeoutMs));
     form.btnCaptureClick();
     ASSERT_EQ(form.strip().count(), 1);
     const std::string first = form.strip().item(0).path;
@@ -120,7 +121,8 @@ TEST(AvCaptureSession, RecordsSnapsAndNumbersThroughTheMainWindow)
     form.settings().videoCompressor = indexOf(videoCompressors(), "mjpeg");
     form.btnCaptureClick();
     ASSERT_TRUE(form.isRecording()) << fx.av->lastError().toStdString();
-    QTest::qWait(1500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fx.av->recordPosition() > 1000 && fx.av->recordedFrames() >= 30; },
+                                kEventTimeoutMs));
     form.btnCaptureClick();
     ASSERT_EQ(form.strip().count(), 2);
     EXPECT_EQ(form.strip().item(1).path, form.settings().videoFolder + "/video000002.avi");
@@ -234,7 +236,7 @@ TEST(AvCaptureSession, RealCamera)
     r.videoCompressor = indexOf(videoCompressors(), "mjpeg");
     r.useAudio = false;
     ASSERT_TRUE(session.startRecording(r)) << session.lastError().toStdString();
-    QTest::qWait(1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.recordedFrames() > 0; }, kEventTimeoutMs));
     ASSERT_TRUE(session.stopRecording()) << session.lastError().toStdString();
     const auto streams = probe(r.path);
     const Stream* v = streamOf(streams, "video");
@@ -256,7 +258,7 @@ std::string recordFromTestCamera(AvCaptureSession& session, const QTemporaryDir&
     r.videoCompressor = videoCompressor;
     r.useAudio = useAudio;
     EXPECT_TRUE(session.startRecording(r)) << session.lastError().toStdString();
-    EXPECT_TRUE(waitFor([&] { return session.recordedFrames() >= frames; }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return session.recordedFrames() >= frames; }, kEventTimeoutMs));
     EXPECT_TRUE(session.stopRecording()) << session.lastError().toStdString();
     return r.path;
 }
