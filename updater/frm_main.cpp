@@ -548,7 +548,7 @@ void FrmMain::failed(bool mayTell)
 
 void FrmMain::writeLog(const QString& line) const
 {
-    std::fprintf(stderr, "tidewell: %s: %s\n", qPrintable(productKey_), qPrintable(line));
+    std::fprintf(stderr, "tidewell: %s: %s\n", qUtf8Printable(productKey_), qUtf8Printable(line));
     std::fflush(stderr);
 }
 
