@@ -3,7 +3,9 @@
 // note, which writes its version and arguments to a file) is updated and
 // started with its arguments; a running product refuses the update; a
 // running fake launcher is closed and started again; a failed update is
-// reported and starts the product with its old files.
+// reported in Korean and starts the product with its old files, as a close
+// during the check does; a service out of reach and a missing key are only
+// logged.
 #include "tests/common/local_server.h"
 #include "tests/updater/zip_support.h"
 #include "updater/core/signature.h"

@@ -48,7 +48,7 @@ std::string FileNameOf(const std::string& path);
 std::string FolderOf(const std::string& path);
 
 // A name that may become a file name in one of our folders: 1 to 39
-// bytes without a folder separator ("/" or "\\"), NUL or other control
+// bytes without a folder separator ("/" or "\"), NUL or other control
 // character, not starting with "-" (it would read as an option) or "." (a
 // hidden file, as our own partial, staged and backup files are; "." and
 // ".." among them).  Blanks, "+" and the like are allowed.
