@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <memory>
@@ -176,11 +177,31 @@ struct Transfer {
     bool sinkFailed = false;
     bool bodyFailed = false;
     bool cancelled = false;
+    bool timedOut = false;
     bool checkedStatus = false;
     int64_t dropped = 0;
 
     bool cancelRequested() const { return request->cancel && request->cancel->load(); }
 };
+
+using Clock = std::chrono::steady_clock;
+
+// Whether the request, started at `started`, has used up its time: the
+// policy's total time plus the time its announced (or received) size is
+// allowed at the minimum average speed.
+bool pastDeadline(const Policy& policy, Clock::time_point started, const Transfer* t)
+{
+    if (policy.totalTimeoutMs <= 0)
+        return false;
+    double allowedMs = double(policy.totalTimeoutMs);
+    if (t && policy.minBytesPerSecond > 0) {
+        curl_off_t announced = -1;
+        curl_easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+        const int64_t expected = std::min<int64_t>(std::max<int64_t>(announced, t->received), t->request->maxBytes);
+        allowedMs += double(expected) * 1000.0 / double(policy.minBytesPerSecond);
+    }
+    return std::chrono::duration<double, std::milli>(Clock::now() - started).count() >= allowedMs;
+}
 
 constexpr int64_t kMaxDropped = 64 * 1024;
 
@@ -341,9 +362,12 @@ Result perform(const Request& request, const Body* body, Sink& sink, const Polic
 
     std::string url = request.url;
     UrlParts current = first;
+    const Clock::time_point started = Clock::now();
     for (int redirects = 0;; ++redirects) {
         if (request.cancel && request.cancel->load())
             return fail(Error::Cancelled, current.host, "cancelled");
+        if (pastDeadline(policy, started, nullptr))
+            return fail(Error::Timeout, current.host, "no answer in time");
         if (!sink.restart())
             return fail(Error::File, current.host, std::string("cannot write the file: ") + std::strerror(sink.error));
         if (body && body->rewind && redirects == 0 && !body->rewind())
@@ -372,7 +396,6 @@ Result perform(const Request& request, const Body* body, Sink& sink, const Polic
             curl_easy_setopt(h, CURLOPT_CAPATH, caPath.c_str());
         }
         curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, std::max(0L, policy.connectTimeoutMs));
-        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, std::max(0L, policy.totalTimeoutMs));
         if (policy.lowSpeedSeconds > 0) {
             curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, std::max(1L, policy.lowSpeedBytes));
             curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, policy.lowSpeedSeconds);
@@ -408,8 +431,8 @@ Result perform(const Request& request, const Body* body, Sink& sink, const Polic
         std::unique_ptr<curl_slist, SlistDeleter> headers(list);
         curl_easy_setopt(h, CURLOPT_HTTPHEADER, list);
 
-        // The multi interface lets the cancel flag end a stalled transfer
-        // within a tenth of a second.
+        // The multi interface lets the cancel flag and the deadline end a
+        // stalled transfer within a tenth of a second.
         std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
         if (!multi || curl_multi_add_handle(multi.get(), h) != CURLM_OK)
             return fail(Error::Transfer, current.host, "out of memory");
@@ -424,6 +447,10 @@ Result perform(const Request& request, const Body* body, Sink& sink, const Polic
                 break;
             if (t.cancelRequested()) {
                 t.cancelled = true;
+                break;
+            }
+            if (pastDeadline(policy, started, &t)) {
+                t.timedOut = true;
                 break;
             }
             curl_multi_poll(multi.get(), nullptr, 0, 100, nullptr);
@@ -441,6 +468,8 @@ Result perform(const Request& request, const Body* body, Sink& sink, const Polic
         Result r;
         if (t.cancelled)
             r = fail(Error::Cancelled, host, "cancelled");
+        else if (t.timedOut)
+            r = fail(Error::Timeout, host, "no answer in time");
         else if (t.tooLarge)
             r = fail(Error::TooLarge, host, "the reply is too large");
         else if (t.sinkFailed)
@@ -515,6 +544,27 @@ bool isLoopbackHost(const std::string& hostIn)
         }
     }
     return parts == 3 && value >= 0;
+}
+
+std::string pathSegment(const std::string& text)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    static const std::string marks = "-._~!$&'()*+,;=:@";
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        // RFC 3986: unreserved characters, sub-delimiters, ":" and "@".
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           marks.find(ch) != std::string::npos;
+        if (plain) {
+            out += ch;
+            continue;
+        }
+        out += '%';
+        out += hex[c >> 4];
+        out += hex[c & 15];
+    }
+    return out;
 }
 
 bool sameOrigin(const std::string& a, const std::string& b)

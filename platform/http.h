@@ -43,7 +43,14 @@ struct Policy {
     // host and port as the request.  0: a redirect fails the request.
     int maxRedirects = 0;
     long connectTimeoutMs = 15000;
-    long totalTimeoutMs = 0;  // 0: no limit on the whole transfer
+    // The whole request, redirects included, must end within this time (0:
+    // no limit).  With minBytesPerSecond above 0 the limit grows by one
+    // second for every minBytesPerSecond bytes of the reply's announced
+    // length (of what arrived, when no length is announced; never beyond
+    // the request's size cap), so that a large reply may take its time but a
+    // trickle cannot stretch the deadline.
+    long totalTimeoutMs = 0;
+    int64_t minBytesPerSecond = 0;
     // A transfer slower than lowSpeedBytes per second for lowSpeedSeconds
     // fails (0 seconds: no such check).
     long lowSpeedBytes = 1;
@@ -122,6 +129,11 @@ Result post(const Request& request, const Body& body, const Policy& policy);
 
 // The host of an address, for messages ("" when it has none).
 std::string hostOf(const std::string& url);
+
+// The text as one segment of an address's path: what may not stand there
+// as it is (blanks, "/", "?", "#", "%", control and non-ASCII bytes) is
+// percent-encoded.
+std::string pathSegment(const std::string& text);
 
 // Whether two addresses have the same scheme, host and port.
 bool sameOrigin(const std::string& a, const std::string& b);

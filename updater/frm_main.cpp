@@ -15,6 +15,8 @@
 #include <QScreen>
 #include <QScrollBar>
 
+#include <cstdio>
+
 namespace zib {
 
 namespace {
@@ -345,11 +347,20 @@ void FrmMain::stepEnded()
 
 void FrmMain::CheckForUpdates()
 {
-    if (stepRunning() || session_)
+    if (stepRunning() || session_ || finished_)
         return;
     const std::string key = productKey_.toStdString();
     productProgram_ = QString::fromStdString(updater::GetProductExePath(key, options_.settings.productsFile));
     const std::string program = productProgram_.toStdString();
+    // Before anything else: what an earlier run left half done is put right.
+    session_ = std::make_unique<updater::UpdateSession>(options_.settings, key, program);
+    if (!session_->recover() && session_->failure() == updater::Failure::Busy) {
+        // The other updater starts the product when it is done.
+        failed(false);
+        QMetaObject::invokeMethod(this, &FrmMain::CloseUpdater, Qt::QueuedConnection);
+        return;
+    }
+    logRecovery();
     if (!updater::FileExists(program)) {
         message(QMessageBox::Critical, productKey_ + u8(" 프로그램이 \"삭제\"되었거나 \"설치\"되어 있지 않습니다.") +
                                            QStringLiteral("\n") + u8("프로그램을 설치하여 주십시오."));
@@ -362,15 +373,32 @@ void FrmMain::CheckForUpdates()
         QMetaObject::invokeMethod(this, &FrmMain::CloseUpdater, Qt::QueuedConnection);
         return;
     }
-    session_ = std::make_unique<updater::UpdateSession>(options_.settings, key, program);
     auto result = std::make_shared<updater::UpdateSession::Check>();
     runStep(
         [this, result] {
-            *result = session_->check();
-            if (*result == updater::UpdateSession::Check::Update)
+            *result = session_->check(&cancel_);
+            if (*result == updater::UpdateSession::Check::Update && !cancel_)
                 closeLauncher();
         },
-        [this, result] { checked(*result, QString::fromStdString(session_->error())); });
+        [this, result] { checked(*result); });
+}
+
+void FrmMain::logRecovery()
+{
+    using Recovery = updater::Installer::Recovery;
+    switch (session_->recovery()) {
+    case Recovery::Nothing:
+        return;
+    case Recovery::RolledBack:
+        writeLog(QStringLiteral("an interrupted installation was rolled back; the old files are in place"));
+        return;
+    case Recovery::Finished:
+        writeLog(QStringLiteral("an interrupted installation was finished; the new files are in place"));
+        return;
+    case Recovery::Failed:
+        writeLog(QString::fromStdString(session_->recoveryError()));
+        return;
+    }
 }
 
 void FrmMain::closeLauncher()
@@ -386,15 +414,19 @@ void FrmMain::closeLauncher()
     updater::EndProcesses(pids, options_.launcherWaitMs);
 }
 
-void FrmMain::checked(updater::UpdateSession::Check result, const QString& error)
+void FrmMain::checked(updater::UpdateSession::Check result)
 {
     if (closeRequested_) {
-        close();
+        // Closed while the description was on its way: the product starts
+        // as it is.
+        if (result == updater::UpdateSession::Check::Failed)
+            failed(false);
+        PostStartAndClose();
         return;
     }
     switch (result) {
     case updater::UpdateSession::Check::Failed:
-        report(error);
+        failed(true);
         PostStartAndClose();
         return;
     case updater::UpdateSession::Check::NoUpdate:
@@ -417,33 +449,26 @@ void FrmMain::RunUpdate()
     if (!mayRunUpdate_ || !session_ || stepRunning())
         return;
     mayRunUpdate_ = false;
-    struct Outcome {
-        bool ok = false, cancelled = false;
-        std::string error;
-    };
-    auto outcome = std::make_shared<Outcome>();
+    auto ok = std::make_shared<bool>(false);
     auto reporter = std::make_shared<Reporter>(this);
     runStep(
-        [this, outcome, reporter] {
+        [this, ok, reporter] {
+            // The pauses only pace the display: a close ends them.  The
+            // installation itself, once begun, runs to its end.
             const updater::Pacer pacer(options_.pace, &cancel_);
-            const updater::Pacer steady(options_.pace);
             pacer.pause(1000);
-            outcome->ok = session_->download(*reporter, pacer, cancel_);
-            outcome->cancelled = session_->cancelled();
-            if (outcome->ok)
-                outcome->ok = session_->install(*reporter, steady);
-            outcome->error = session_->error();
+            *ok = session_->download(*reporter, pacer, cancel_) && session_->install(*reporter, pacer);
             session_->deleteDownloads();
-            steady.pause(1000);
+            pacer.pause(1000);
         },
-        [this, outcome] { updated(outcome->ok, outcome->cancelled, QString::fromStdString(outcome->error)); });
+        [this, ok] { updated(*ok); });
 }
 
-void FrmMain::updated(bool ok, bool cancelled, const QString& error)
+void FrmMain::updated(bool ok)
 {
     SetCancelEnabled(false);
-    if (!ok && !cancelled)
-        report(error);
+    if (!ok)
+        failed(!closeRequested_);
     PostStartAndClose();
 }
 
@@ -493,6 +518,8 @@ void FrmMain::finish()
     tvUpdateList_->clear();
     if (session_)
         session_->deleteDownloads();
+    // Lets the next updater of this product in.
+    session_.reset();
     emit finished();
 }
 
@@ -509,9 +536,20 @@ void FrmMain::restartLauncher()
         updater::StartProgramIn(launcher, {}, updater::FolderOf(launcher));
 }
 
-void FrmMain::report(const QString& reason)
+void FrmMain::failed(bool mayTell)
 {
-    message(QMessageBox::Warning, u8(kFailed) + (reason.isEmpty() ? QString() : QStringLiteral("\n(") + reason + ")"));
+    const updater::Failure failure = session_->failure();
+    const QString reason =
+        QString::fromStdString(updater::ReasonText(failure, fromAnsi(session_->failureSubject())));
+    writeLog(reason + QStringLiteral(" (") + QString::fromStdString(session_->error()) + ")");
+    if (mayTell && updater::IsToldToUser(failure))
+        message(QMessageBox::Warning, u8(kFailed) + QStringLiteral("\n") + reason);
+}
+
+void FrmMain::writeLog(const QString& line) const
+{
+    std::fprintf(stderr, "tidewell: %s: %s\n", qUtf8Printable(productKey_), qUtf8Printable(line));
+    std::fflush(stderr);
 }
 
 void FrmMain::message(QMessageBox::Icon icon, const QString& text)

@@ -8,7 +8,12 @@
 // The steps are driven by queued calls (check, run the update once, start
 // the product, close); the long ones run on a worker thread and report
 // their progress back to the window.  The window never goes while a step
-// still runs: a close then waits for the step to end.
+// still runs: a close ends a fetch or a download at once (an installation
+// runs to its end), and the product then starts with the files it has.
+//
+// A service that cannot be reached and a missing key are only written to
+// the log (stderr); a refused description or a failed download or
+// installation is also told in a message box.
 #pragma once
 
 #include "controls/image_button.h"
@@ -106,11 +111,16 @@ private:
     void buildControls();
     void runStep(std::function<void()> work, std::function<void()> done);
     void stepEnded();
-    void checked(updater::UpdateSession::Check result, const QString& error);
-    void updated(bool ok, bool cancelled, const QString& error);
+    void checked(updater::UpdateSession::Check result);
+    void updated(bool ok);
     void closeLauncher();
     void restartLauncher();
-    void report(const QString& reason);
+    // The session's failure goes to the log, and to the user in a message
+    // box when it is one to tell and mayTell.
+    void failed(bool mayTell);
+    void logRecovery();
+    // A line on the program's log (stderr).
+    void writeLog(const QString& line) const;
     void message(QMessageBox::Icon icon, const QString& text);
     void paintOverall();
     void finish();

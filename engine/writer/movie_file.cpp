@@ -44,9 +44,7 @@ Split split(const std::string& target)
 {
     const std::filesystem::path p(target);
     Split s;
-    s.dir = p.parent_path().string();
-    if (s.dir.empty())
-        s.dir = ".";
+    s.dir = p.has_parent_path() ? p.parent_path().string() : std::string(1, '.');
     s.leaf = p.filename().string();
     return s;
 }

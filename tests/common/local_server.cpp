@@ -107,6 +107,24 @@ const char* reasonOf(int status)
     }
 }
 
+// Waits ms milliseconds, or less when the client hangs up (true then), so
+// that a paused reply does not keep the next connection waiting.
+bool clientLeftWithin(Conn& conn, int ms)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd p{conn.fd(), POLLIN, 0};
+        if (::poll(&p, 1, int(left.count())) > 0) {
+            char buf[256];
+            if (conn.read(buf, sizeof buf) <= 0)
+                return true;
+        }
+    }
+}
+
 }  // namespace
 
 TestCertificate TestCertificate::make(const std::string& dir, const std::string& name)
@@ -334,8 +352,8 @@ void LocalServer::serve(int fd)
     for (size_t at = 0; at < bodyBytes && !stop_; at += piece) {
         if (!conn.write(reply.body.data() + at, std::min(piece, bodyBytes - at)))
             return;
-        if (reply.pauseMs > 0 && at + piece < bodyBytes)
-            std::this_thread::sleep_for(std::chrono::milliseconds(reply.pauseMs));
+        if (reply.pauseMs > 0 && at + piece < bodyBytes && clientLeftWithin(conn, reply.pauseMs))
+            return;
     }
 }
 

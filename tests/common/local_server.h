@@ -44,7 +44,7 @@ struct HttpReply {
     int64_t cutAfter = -1;       // close after this many body bytes (-1: send all)
     bool hold = false;           // never answer; keep the connection until it closes
     size_t pieceBytes = 0;       // send the body in pieces of this size ...
-    int pauseMs = 0;             // ... with this pause between them
+    int pauseMs = 0;             // ... with this pause between them (the reply ends when the client hangs up)
 
     static HttpReply text(std::string body, int status = 200);
     static HttpReply redirect(const std::string& location, int status = 302);

@@ -362,6 +362,67 @@ TEST_F(Http, CancelAndTimeouts)
     EXPECT_EQ(http::get(req(closedUrl), policy_).error, http::Error::Connect);
 }
 
+TEST_F(Http, ATrickleCannotStretchTheDeadline)
+{
+    // 20,000 bytes: two bytes a second, or twenty pieces of 1,000 with
+    // 100 ms pauses (1.9 s at least); announced or not; after a redirect or
+    // not.
+    const std::string body = pattern(20'000);
+    LocalServer server([&](const HttpRequest& r) {
+        if (r.target == "/redirect")
+            return HttpReply::redirect("/trickle");
+        HttpReply reply = HttpReply::text(body);
+        reply.pieceBytes = r.target == "/trickle" ? 2 : 1000;
+        reply.pauseMs = r.target == "/trickle" ? 1000 : 100;
+        reply.announceLength = r.target != "/unannounced";
+        return reply;
+    }, &cert_);
+    const struct {
+        const char* what;
+        const char* target;
+        long totalMs;
+        int64_t minBytesPerSecond;
+        http::Error expected;
+    } cases[] = {
+        {"a trickle", "/trickle", 300, 0, http::Error::Timeout},
+        {"a trickle, however large it says it is", "/trickle", 300, 1 << 20, http::Error::Timeout},
+        {"a trickle behind a redirect", "/redirect", 300, 1 << 20, http::Error::Timeout},
+        {"a fixed deadline shorter than a fair transfer", "/fair", 1000, 0, http::Error::Timeout},
+        {"a fair transfer within its size's allowance", "/fair", 1000, 100, http::Error::None},
+        {"the same without an announced length", "/unannounced", 1000, 100, http::Error::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        http::Policy p = policy_;
+        p.maxRedirects = 1;
+        p.totalTimeoutMs = c.totalMs;
+        p.minBytesPerSecond = c.minBytesPerSecond;
+        const http::Result got = http::get(req(server.url(c.target)), p);
+        EXPECT_EQ(got.error, c.expected) << got.message;
+        if (c.expected == http::Error::None) {
+            EXPECT_EQ(got.body, body);
+        }
+    }
+}
+
+TEST(HttpAddress, PathSegments)
+{
+    const struct {
+        const char* text;
+        const char* segment;
+    } cases[] = {
+        {"Kinemark.zip", "Kinemark.zip"},
+        {"libstdc++.so.6", "libstdc++.so.6"},
+        {"My Effects.dat", "My%20Effects.dat"},
+        {"a/b?c#d%e", "a%2Fb%3Fc%23d%25e"},
+        {"이름", "%EC%9D%B4%EB%A6%84"},
+        {"~a_b-c!$&'()*,;=:@", "~a_b-c!$&'()*,;=:@"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(http::pathSegment(c.text), c.segment) << c.text;
+    EXPECT_EQ(http::pathSegment(std::string("a\0\n", 3)), "a%00%0A");
+}
+
 TEST_F(Http, PostStreamsTheBody)
 {
     const std::string data = pattern(400'000);

@@ -3,7 +3,9 @@
 // note, which writes its version and arguments to a file) is updated and
 // started with its arguments; a running product refuses the update; a
 // running fake launcher is closed and started again; a failed update is
-// reported and starts the product with its old files.
+// reported in Korean and starts the product with its old files, as a close
+// during the check does; a service out of reach and a missing key are only
+// logged.
 #include "tests/common/event_wait.h"
 #include "tests/common/local_server.h"
 #include "tests/updater/zip_support.h"
@@ -23,6 +25,7 @@
 
 #include <fstream>
 #include <csignal>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -96,6 +99,12 @@ protected:
     }
 
     std::string path(const char* name) const { return dir_.filePath(name).toStdString(); }
+    // A product that has written its line may not have ended yet, and a
+    // running product would refuse the next start.
+    bool waitUntilTheProductEnds() const
+    {
+        return QTest::qWaitFor([&] { return !updater::IsProgramRunning(program_); }, kEventTimeoutMs);
+    }
     void put(const std::string& target, const HttpReply& reply)
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -177,7 +186,7 @@ TEST_F(Tidewell, UpdatesAndStartsTheProductWithItsArguments)
     // Up to date now: the product is started at once, with both arguments.
     // The first one has written its line but may not have ended yet, and a
     // running product would refuse the second start.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !updater::IsProgramRunning(program_); }, kEventTimeoutMs));
+    ASSERT_TRUE(waitUntilTheProductEnds());
     FrmMain again(options({"Kinemark", "a b", "c"}));
     EXPECT_TRUE(run(again).isEmpty());
     EXPECT_EQ(linesOf(productLog_, 2).back(), "1.0.0.2|a b|c");
@@ -233,10 +242,120 @@ TEST_F(Tidewell, AFailedUpdateIsReportedAndTheOldProductStarts)
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith(QStringLiteral("업데이트를 하지 못했습니다."))) << messages[0].toStdString();
     EXPECT_TRUE(messages[0].contains("LBAppsLauncher"));
+    // The reason in Korean, as the rest of the message.
+    EXPECT_EQ(messages[0], QStringLiteral("업데이트를 하지 못했습니다. 프로그램은 이전 상태 그대로 실행됩니다.\n"
+                                          "LBAppsLauncher 파일을 받지 못했습니다."));
     // Nothing of the update went in: the old product starts, whole.
     EXPECT_EQ(readAll(program_), readAll(ZIB_FAKE_PRODUCT_V1));
     EXPECT_FALSE(QFile::exists(QString::fromStdString(path("shared/LBAppsLauncher"))));
     EXPECT_EQ(linesOf(productLog_, 1), std::vector<std::string>{"1.0.0.1|x"});
+}
+
+TEST_F(Tidewell, RefusedDescriptionsAreToldInKorean)
+{
+    const QString failed = QStringLiteral("업데이트를 하지 못했습니다. 프로그램은 이전 상태 그대로 실행됩니다.\n");
+    const struct {
+        const char* what;
+        std::function<void()> arrange;
+        QString reason;
+    } cases[] = {
+        {"no signature", [&] { put("/update/qmUpdateInfo.ini.sig", HttpReply::text("", 404)); },
+         QStringLiteral("업데이트 정보에 서명이 없습니다.")},
+        {"a signature by another key",
+         [&] {
+             std::string otherPublic, otherSecret;
+             updater::GenerateKeyPair(otherPublic, otherSecret);
+             put("/update/qmUpdateInfo.ini.sig", HttpReply::text(updater::SignDetached("x", otherSecret)));
+         },
+         QStringLiteral("업데이트 정보의 서명이 올바르지 않습니다.")},
+        {"a file that is not the one described",
+         [&] { put("/update/Kinemark.zip", HttpReply::text(zip_ + "x")); },
+         QStringLiteral("받은 Kinemark 파일이 업데이트 정보와 다릅니다.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        publish(false);
+        c.arrange();
+        FrmMain w(options({"Kinemark"}));
+        const QStringList messages = run(w);
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_EQ(messages[0], failed + c.reason);
+        EXPECT_EQ(readAll(program_), readAll(ZIB_FAKE_PRODUCT_V1));
+        ASSERT_TRUE(waitUntilTheProductEnds());
+    }
+}
+
+TEST_F(Tidewell, AnUnreachableServiceOrAMissingKeyIsOnlyLogged)
+{
+    publish(false);
+    std::string closedPort;
+    {
+        LocalServer gone([](const HttpRequest&) { return HttpReply::text(""); }, &cert_);
+        closedPort = gone.url("/");
+    }
+    const struct {
+        const char* what;
+        std::function<void(FrmMain::Options&)> arrange;
+        const char* reason;
+    } cases[] = {
+        {"nothing listens", [&](FrmMain::Options& o) { o.settings.homeUrl = closedPort; },
+         "업데이트 서버에 연결할 수 없습니다."},
+        {"the name is not found", [](FrmMain::Options& o) { o.settings.homeUrl = "https://www.lbvideo.invalid/"; },
+         "업데이트 서버에 연결할 수 없습니다."},
+        {"no answer before the deadline",
+         [&](FrmMain::Options& o) {
+             HttpReply held;
+             held.hold = true;
+             put("/update/qmUpdateInfo.ini", held);
+             o.settings.descriptionDeadlineMs = 300;
+         },
+         "업데이트 서버에 연결할 수 없습니다."},
+        {"no key", [](FrmMain::Options& o) { o.settings.publicKey.clear(); },
+         "업데이트 정보를 확인할 공개 키가 설정되어 있지 않습니다."},
+    };
+    size_t started = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FrmMain::Options o = options({"Kinemark", "x"});
+        c.arrange(o);
+        FrmMain w(o);
+        ::testing::internal::CaptureStderr();
+        const QStringList messages = run(w);
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+        EXPECT_NE(log.find(std::string("tidewell: Kinemark: ") + c.reason), std::string::npos) << log;
+        // The product starts as it is.
+        EXPECT_EQ(linesOf(productLog_, ++started).size(), started);
+        EXPECT_EQ(linesOf(productLog_, started).back(), "1.0.0.1|x");
+        EXPECT_EQ(readAll(program_), readAll(ZIB_FAKE_PRODUCT_V1));
+        ASSERT_TRUE(waitUntilTheProductEnds());
+    }
+}
+
+TEST_F(Tidewell, ACloseDuringTheDescriptionFetchStartsTheOldProduct)
+{
+    // The description trickles in at two bytes a second, and no deadline
+    // would end it soon: only the close does.
+    publish(false);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        files_["/update/qmUpdateInfo.ini"].pieceBytes = 2;
+        files_["/update/qmUpdateInfo.ini"].pauseMs = 1000;
+    }
+    FrmMain::Options o = options({"Kinemark", "x"});
+    o.settings.descriptionDeadlineMs = 3'600'000;
+    FrmMain w(o);
+    QStringList messages;
+    w.setMessageHandler([&](QMessageBox::Icon, const QString& text) { messages << text; });
+    QSignalSpy finished(&w, &FrmMain::finished);
+    w.show();
+    QTRY_VERIFY_WITH_TIMEOUT(server_->requestCount() >= 1 && w.stepRunning(), 20000);
+    w.close();  // as the window manager's close (Alt+F4) does
+    ASSERT_TRUE(finished.count() == 1 || finished.wait(20000));
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(linesOf(productLog_, 1), std::vector<std::string>{"1.0.0.1|x"});
+    EXPECT_EQ(readAll(program_), readAll(ZIB_FAKE_PRODUCT_V1));
 }
 
 TEST_F(Tidewell, TheCheckRunsOncePerStart)

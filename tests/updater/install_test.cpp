@@ -2,11 +2,15 @@
 // backup, and everything put back when a step fails.
 #include "updater/core/install.h"
 
+#include "tests/updater/interrupt_support.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <fstream>
 
 #include <sys/stat.h>
 
@@ -114,6 +118,90 @@ TEST(UpdateInstall, StagingFailuresLeaveNothing)
         EXPECT_TRUE(dropped.stage(0));
     }
     EXPECT_EQ(t.files("app"), QStringList{"Kinemark"});
+}
+
+TEST(UpdateInstall, AKilledInstallationIsMadeWholeAtTheNextStart)
+{
+    // Killed after each step in turn (the journal noted, each file staged,
+    // each backup kept, each target replaced, each backup removed), until
+    // the installation runs to its end first.
+    int rolledBack = 0, finished = 0;
+    Installer::Recovery last = Installer::Recovery::Nothing;
+    for (int step = 1; step < 100; ++step) {
+        SCOPED_TRACE(step);
+        Tree t;
+        const std::vector<InstallItem> items = threeItems(t);
+        const std::string journal = t.path("work/Kinemark.install");
+        QDir().mkpath(QString::fromStdString(t.path("work")));
+        const test::Interrupted how = test::installKilledAfter(items, journal, step);
+        ASSERT_NE(how, test::Interrupted::Failed);
+        if (how == test::Interrupted::NotReached)
+            break;
+        std::string why;
+        last = Installer::Recover(journal, why);
+        ASSERT_NE(last, Installer::Recovery::Failed) << why;
+        ASSERT_NE(last, Installer::Recovery::Nothing);
+        if (last == Installer::Recovery::Finished) {
+            ++finished;
+            EXPECT_EQ(t.read("app/Kinemark"), "new a");
+            EXPECT_EQ(t.read("shared/b"), "new b");
+            EXPECT_EQ(t.read("shared/c"), "new c");
+            EXPECT_EQ(t.files("shared"), (QStringList{"b", "c"}));
+        } else {
+            // Before the last new file was in place: the old files, whole.
+            EXPECT_EQ(finished, 0);
+            ++rolledBack;
+            EXPECT_EQ(t.read("app/Kinemark"), "old program");
+            EXPECT_EQ(t.read("shared/b"), "old b");
+            EXPECT_EQ(t.files("shared"), QStringList{"b"});
+        }
+        // Nothing of the installation is left behind, and the next start
+        // finds nothing to do.
+        EXPECT_EQ(t.files("app"), QStringList{"Kinemark"});
+        EXPECT_EQ(t.files("work"), QStringList{});
+        EXPECT_EQ(Installer::Recover(journal, why), Installer::Recovery::Nothing);
+    }
+    EXPECT_GT(rolledBack, 0);
+    EXPECT_GT(finished, 0);
+    EXPECT_EQ(last, Installer::Recovery::Finished);
+}
+
+TEST(UpdateInstall, AJournalNamingOtherFilesTouchesNone)
+{
+    Tree t;
+    t.write("app/Kinemark", "old program");
+    t.write("app/notes.txt", "mine");
+    t.write("app/.Kinemark.abcdefghijkl.bak", "a backup");
+    const std::string journal = t.path("Kinemark.install");
+    const std::string target = t.path("app/Kinemark");
+    const std::string backup = t.path("app/.Kinemark.abcdefghijkl.bak");
+    const std::string staged = t.path("app/.Kinemark.abcdefghijkl.new");
+    const struct {
+        const char* what;
+        std::vector<std::string> fields;
+    } cases[] = {
+        {"another file as the staged copy", {"tidewell installation 1", "replacing", target, t.path("app/notes.txt"), backup, "1"}},
+        {"another file as the backup", {"tidewell installation 1", "replacing", target, staged, t.path("app/notes.txt"), "1"}},
+        {"a relative target", {"tidewell installation 1", "replacing", "app/Kinemark", staged, backup, "1"}},
+        {"an unknown phase", {"tidewell installation 1", "undoing", target, staged, backup, "1"}},
+        {"a cut-off entry", {"tidewell installation 1", "replacing", target, staged}},
+        {"another file", {"[Update]\nHomeUrl=x"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            std::ofstream out(journal, std::ios::binary);
+            for (const std::string& f : c.fields)
+                out << f << '\0';
+        }
+        std::string why;
+        EXPECT_EQ(Installer::Recover(journal, why), Installer::Recovery::Failed);
+        EXPECT_FALSE(why.empty());
+        EXPECT_EQ(t.read("app/Kinemark"), "old program");
+        EXPECT_EQ(t.read("app/notes.txt"), "mine");
+        EXPECT_EQ(t.read("app/.Kinemark.abcdefghijkl.bak"), "a backup");
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(journal)));  // not tried again at every start
+    }
 }
 
 }  // namespace

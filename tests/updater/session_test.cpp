@@ -3,7 +3,9 @@
 // equal or missing, compressed ones, and a table of hostile cases, each of
 // which must leave nothing written outside, nothing half-installed, and the
 // failure reported.  Also the overall bar's arithmetic.
+#include "platform/ini.h"
 #include "tests/common/local_server.h"
+#include "tests/updater/interrupt_support.h"
 #include "tests/updater/zip_support.h"
 #include "updater/core/signature.h"
 #include "updater/core/update_session.h"
@@ -14,9 +16,11 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -154,6 +158,8 @@ protected:
         UpdateSession::Check check = UpdateSession::Check::Failed;
         bool downloaded = false;
         bool installed = false;
+        Failure failure = Failure::None;
+        std::string subject;
         std::string error;
     };
     Outcome run(const Settings& s, std::function<bool(size_t)> failBeforeReplace = {})
@@ -172,6 +178,8 @@ protected:
                 o.installed = session.install(quiet, none);
             o.error = session.error();
         }
+        o.failure = session.failure();
+        o.subject = session.failureSubject();
         session.deleteDownloads();
         return o;
     }
@@ -258,59 +266,65 @@ TEST_F(UpdateSessionTest, HostileCases)
         publish(text);
     };
 
+    // Each is told to the user, for the reason given.
     const struct {
         const char* what;
         std::function<void()> arrange;
         std::function<bool(size_t)> failBeforeReplace;
+        Failure failure;
     } cases[] = {
-        {"a file is not found", [&] { service_.put("/update/missing.dat", HttpReply::text("gone", 404)); }, {}},
+        {"a file is not found", [&] { service_.put("/update/missing.dat", HttpReply::text("gone", 404)); }, {},
+         Failure::Download},
         {"a body cut off",
          [&] {
              HttpReply r = HttpReply::text(missing_);
              r.cutAfter = 5000;
              service_.put("/update/missing.dat", r);
          },
-         {}},
-        {"a bad signature", [&] { publish(description(), otherSigner); }, {}},
-        {"no signature", [&] { service_.put("/update/qmUpdateInfo.ini.sig", HttpReply::text("", 404)); }, {}},
+         {}, Failure::Download},
+        {"a bad signature", [&] { publish(description(), otherSigner); }, {}, Failure::BadSignature},
+        {"no signature", [&] { service_.put("/update/qmUpdateInfo.ini.sig", HttpReply::text("", 404)); }, {},
+         Failure::NotSigned},
         {"a changed description",
          [&] {
              const std::string text = description();
              service_.put("/update/qmUpdateInfo.ini", text + " ");
          },
-         {}},
-        {"a wrong SHA-256", [&] { service_.put("/update/libnewer.so", newerLib_ + "x"); }, {}},
+         {}, Failure::BadSignature},
+        {"a wrong SHA-256", [&] { service_.put("/update/libnewer.so", newerLib_ + "x"); }, {}, Failure::Checksum},
         {"a file without SHA-256",
          [&] {
              std::string text = description();
              text.replace(text.find("SHA256=" + Sha256Hex(missing_)), 71, "");
              publish(text);
          },
-         {}},
-        {"a zip entry ../evil", [&] { serveZip(zipOf({{"../evil", "evil"}})); }, {}},
-        {"a symlink entry", [&] { serveZip(zipOf({{"Kinemark", "/etc/passwd", true}})); }, {}},
-        {"a zip bomb", [&] { serveZip(zipOf({{"Kinemark", "", false, false, uint64_t(64) << 20}})); }, {}},
+         {}, Failure::NoChecksum},
+        {"a zip entry ../evil", [&] { serveZip(zipOf({{"../evil", "evil"}})); }, {}, Failure::Unpack},
+        {"a symlink entry", [&] { serveZip(zipOf({{"Kinemark", "/etc/passwd", true}})); }, {}, Failure::Unpack},
+        {"a zip bomb", [&] { serveZip(zipOf({{"Kinemark", "", false, false, uint64_t(64) << 20}})); }, {},
+         Failure::Unpack},
         {"homeurl on another host",
          [&] {
              std::string text = description();
              text.replace(text.find(home()), home().size(), other.server.url("/"));
              publish(text);
          },
-         {}},
+         {}, Failure::Refused},
         {"a name with a slash",
          [&] {
              std::string text = description();
              text.replace(text.find("UseFile="), 8, "UseFile=../../evil;");
              publish(text);
          },
-         {}},
+         {}, Failure::Refused},
         {"a redirect to http",
-         [&] { service_.put("/update/missing.dat", HttpReply::redirect(plain.url("/update/missing.dat"))); }, {}},
+         [&] { service_.put("/update/missing.dat", HttpReply::redirect(plain.url("/update/missing.dat"))); }, {},
+         Failure::Download},
         {"a redirect to another host",
          [&] { service_.put("/update/missing.dat", HttpReply::redirect(other.server.url("/update/missing.dat"))); },
-         {}},
-        {"a failure between two renames", [] {}, [](size_t i) { return i != 1; }},
-        {"a failure at the last rename", [] {}, [](size_t i) { return i != 2; }},
+         {}, Failure::Download},
+        {"a failure between two renames", [] {}, [](size_t i) { return i != 1; }, Failure::Install},
+        {"a failure at the last rename", [] {}, [](size_t i) { return i != 2; }, Failure::Install},
     };
     const auto before = snapshot(QString::fromStdString(machine_->home));
     for (const auto& c : cases) {
@@ -322,6 +336,8 @@ TEST_F(UpdateSessionTest, HostileCases)
         const Outcome o = run(settings(), c.failBeforeReplace);
         EXPECT_FALSE(o.installed);
         EXPECT_FALSE(o.error.empty());
+        EXPECT_EQ(o.failure, c.failure) << o.error;
+        EXPECT_TRUE(IsToldToUser(o.failure));
         EXPECT_EQ(snapshot(root), before);  // nothing half-installed, nothing left behind
         EXPECT_FALSE(QFile::exists(root + "/evil"));
         EXPECT_FALSE(QFile::exists(root + "/app/evil"));
@@ -352,16 +368,30 @@ TEST_F(UpdateSessionTest, PlainHttpOnlyToLoopbackAndOnlyWhenAllowed)
     EXPECT_EQ(readAll(machine_->program), v2_);
 }
 
-TEST_F(UpdateSessionTest, UnsignedDescriptionsWhenNoKeyIsSet)
+TEST_F(UpdateSessionTest, WithoutAKeyNothingIsFetchedOrInstalled)
 {
     service_.put("/update/qmUpdateInfo.ini.sig", HttpReply::text("", 404));
     Settings s = settings();
     s.publicKey.clear();
     const Outcome o = run(s);
-    EXPECT_TRUE(o.installed) << o.error;
-    // A key that is not one refuses everything.
+    EXPECT_EQ(o.check, UpdateSession::Check::Failed);
+    EXPECT_FALSE(o.installed);
+    EXPECT_EQ(o.failure, Failure::NoKey);
+    EXPECT_FALSE(IsToldToUser(o.failure));  // the product starts as it is; the log says why
+    EXPECT_EQ(service_.server.requestCount(), 0u);
+    EXPECT_EQ(readAll(machine_->program), readAll(ZIB_FAKE_PRODUCT_V1));
+    // The settings file's PublicKey= is the key (the build's key, none in
+    // tests, is only its default).
+    IniFile ini;
+    ini.parse("[Update]\nPublicKey=" + publicKey_ + "\n");
+    EXPECT_EQ(Settings::fromIni(ini).publicKey, publicKey_);
+    // A key that is not one refuses everything, and is told.
     s.publicKey = "not a key";
-    EXPECT_EQ(run(s).check, UpdateSession::Check::Failed);
+    const Outcome bad = run(s);
+    EXPECT_EQ(bad.check, UpdateSession::Check::Failed);
+    EXPECT_EQ(bad.failure, Failure::BadKey);
+    EXPECT_TRUE(IsToldToUser(bad.failure));
+    EXPECT_EQ(service_.server.requestCount(), 0u);
 }
 
 TEST_F(UpdateSessionTest, CancelInstallsNothing)
@@ -393,6 +423,158 @@ TEST_F(UpdateSessionTest, UnusableProductKeys)
         EXPECT_EQ(session.check(), UpdateSession::Check::Failed) << key;
     }
     EXPECT_EQ(service_.server.requestCount(), 0u);
+}
+
+TEST_F(UpdateSessionTest, ATrickleCannotHoldTheCheckOrADownload)
+{
+    // Two bytes a second: any of these would take many minutes to arrive.
+    const struct {
+        const char* what;
+        std::string target;
+        Failure failure;
+    } cases[] = {
+        {"the description", "/update/qmUpdateInfo.ini", Failure::Unreachable},
+        {"its signature", "/update/qmUpdateInfo.ini.sig", Failure::Unreachable},
+        {"a file", "/update/missing.dat", Failure::Download},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        machine_ = std::make_unique<Machine>();
+        SetUp();
+        {
+            std::lock_guard<std::mutex> lock(service_.mutex);
+            service_.files[c.target].pieceBytes = 2;
+            service_.files[c.target].pauseMs = 1000;
+        }
+        Settings s = settings();
+        s.descriptionDeadlineMs = 300;
+        s.fileDeadlineMs = 300;
+        s.fileMinBytesPerSecond = 1 << 20;  // the file's 20,000 bytes add 19 ms
+        const Outcome o = run(s);
+        EXPECT_FALSE(o.installed);
+        EXPECT_EQ(o.failure, c.failure) << o.error;
+        EXPECT_NE(o.error.find("no answer in time"), std::string::npos) << o.error;
+        EXPECT_EQ(readAll(machine_->program), readAll(ZIB_FAKE_PRODUCT_V1));
+    }
+
+    // A file that takes longer than the fixed part of its deadline but keeps
+    // to the minimum speed for its announced size arrives whole.
+    machine_ = std::make_unique<Machine>();
+    SetUp();
+    {
+        std::lock_guard<std::mutex> lock(service_.mutex);
+        service_.files["/update/missing.dat"].pieceBytes = 1000;  // twenty pieces, 1.9 s at least
+        service_.files["/update/missing.dat"].pauseMs = 100;
+    }
+    Settings s = settings();
+    s.fileDeadlineMs = 1000;
+    s.fileMinBytesPerSecond = 100;  // 1 s + 200 s for 20,000 bytes
+    const Outcome o = run(s);
+    EXPECT_TRUE(o.installed) << o.error;
+    EXPECT_EQ(readAll(machine_->shared + "missing.dat"), missing_);
+}
+
+TEST_F(UpdateSessionTest, NamesWithBlanksAndSignsAreInstalled)
+{
+    auto describe = [&](const std::string& names, const std::map<std::string, std::string>& files) {
+        std::string text = "[COMMON]\r\nhomeurl=" + home() + "\r\n[Kinemark FILE]\r\nUseFile=" + names + "\r\n";
+        for (const auto& [name, bytes] : files)
+            text += "[" + name + "]\r\nVERSION=1.0.0.1\r\nSHA256=" + Sha256Hex(bytes) + "\r\n";
+        publish(text);
+    };
+    // The service finds "libstdc++.so.6" as it is and "My Effects.dat" with
+    // its blank encoded, as any web server does.
+    service_.put("/update/libstdc++.so.6", "plus");
+    service_.put("/update/My%20Effects.dat", "blank");
+    describe("libstdc++.so.6; My Effects.dat ", {{"libstdc++.so.6", "plus"}, {"My Effects.dat", "blank"}});
+    const Outcome o = run(settings());
+    ASSERT_TRUE(o.installed) << o.error;
+    EXPECT_EQ(readAll(machine_->shared + "libstdc++.so.6"), "plus");
+    EXPECT_EQ(readAll(machine_->shared + "My Effects.dat"), "blank");
+
+    // A name that could leave the folder, hide or read as an option refuses
+    // the whole description before any file is fetched.
+    for (const char* bad : {"../evil", "..", "sub/evil", "..\\evil", "/tmp/evil", "-rf", ".profile"}) {
+        SCOPED_TRACE(bad);
+        machine_ = std::make_unique<Machine>();
+        const auto before = snapshot(QString::fromStdString(machine_->home));
+        const size_t asked = service_.server.requestCount();
+        describe(std::string("libstdc++.so.6;") + bad, {{"libstdc++.so.6", "plus"}, {bad, "evil"}});
+        const Outcome refused = run(settings());
+        EXPECT_EQ(refused.check, UpdateSession::Check::Failed);
+        EXPECT_EQ(refused.failure, Failure::Refused);
+        EXPECT_EQ(service_.server.requestCount(), asked + 2);  // the description and its signature
+        EXPECT_EQ(snapshot(QString::fromStdString(machine_->home)), before);
+    }
+}
+
+TEST_F(UpdateSessionTest, WhatAKilledRunLeftIsPutRightAtTheNextStart)
+{
+    auto write = [](const std::string& path, const std::string& bytes) { std::ofstream(path) << bytes; };
+    const std::string folder = machine_->work + "Kinemark/";
+    QDir().mkpath(QString::fromStdString(folder));
+    // Downloads: a partial one, a whole one; the description and a
+    // temporary of it; and another product's description, which stays.
+    write(folder + ".missing.dat.Ab3dEf6hIj9k.part", "part");
+    write(folder + "libnewer.so", "whole");
+    write(machine_->work + "Kinemark.qmUpdateInfo.ini", "old");
+    write(machine_->work + ".Kinemark.qmUpdateInfo.ini.Ab3dEf6hIj9k.tmp", "old");
+    write(machine_->work + "Grabbet.qmUpdateInfo.ini", "other");
+    // And an installation killed after its second target was replaced.
+    UpdateSession first(settings(), "Kinemark", machine_->program);
+    write(machine_->home + "/new-program", v2_);
+    write(machine_->home + "/new-lib", newerLib_);
+    write(machine_->home + "/new-data", missing_);
+    const std::vector<InstallItem> items = {{machine_->home + "/new-program", machine_->program},
+                                            {machine_->home + "/new-lib", machine_->shared + "libnewer.so"},
+                                            {machine_->home + "/new-data", machine_->shared + "missing.dat"}};
+    // Steps: noted, three staged, noted, backup and rename twice.
+    ASSERT_EQ(test::installKilledAfter(items, first.journalFile(), 9), test::Interrupted::AtThatStep);
+    EXPECT_EQ(readAll(machine_->program), v2_);
+    const QStringList hidden = QDir(QString::fromStdString(machine_->shared)).entryList(QDir::Hidden | QDir::Files);
+    EXPECT_EQ(hidden.filter(QRegularExpression("^\\.")).size(), 2) << hidden.join(' ').toStdString();
+
+    // The next start puts it all right before it asks the service anything.
+    UpdateSession session(settings(), "Kinemark", machine_->program);
+    ASSERT_TRUE(session.recover());
+    EXPECT_EQ(session.recovery(), Installer::Recovery::RolledBack);
+    EXPECT_EQ(service_.server.requestCount(), 0u);
+    EXPECT_EQ(readAll(machine_->program), readAll(ZIB_FAKE_PRODUCT_V1));
+    EXPECT_EQ(readAll(machine_->shared + "libnewer.so"), readAll(ZIB_FAKE_PRODUCT_V1));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(machine_->shared + "missing.dat")));
+    EXPECT_EQ(QDir(QString::fromStdString(machine_->shared)).entryList(QDir::Hidden | QDir::Files),
+              (QStringList{"equal.so", "libnewer.so"}));
+    EXPECT_EQ(QDir(QString::fromStdString(folder)).entryList(QDir::Hidden | QDir::Files), QStringList{});
+    EXPECT_EQ(QDir(QString::fromStdString(machine_->work)).entryList(QDir::Hidden | QDir::Files),
+              QStringList{"Grabbet.qmUpdateInfo.ini"});
+
+    // While it works, a second updater of the same product is turned away
+    // and touches nothing (the log says why; the first starts the product).
+    UpdateSession second(settings(), "Kinemark", machine_->program);
+    EXPECT_EQ(second.check(), UpdateSession::Check::Failed);
+    EXPECT_EQ(second.failure(), Failure::Busy);
+    EXPECT_FALSE(IsToldToUser(second.failure()));
+    EXPECT_EQ(service_.server.requestCount(), 0u);
+
+    // The update then runs as usual.
+    EXPECT_EQ(session.check(), UpdateSession::Check::Update) << session.error();
+}
+
+TEST(UpdateFailureReasons, KoreanForPeople)
+{
+    // Every reason is a Korean sentence; only the file's own name is not.
+    for (int f = int(Failure::Cancelled); f <= int(Failure::Install); ++f) {
+        SCOPED_TRACE(f);
+        const std::string text = ReasonText(Failure(f), "a.dll");
+        ASSERT_FALSE(text.empty());
+        std::string rest = text;
+        if (const size_t at = rest.find("a.dll"); at != std::string::npos)
+            rest.erase(at, 5);
+        EXPECT_EQ(rest.find_first_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"), std::string::npos) << text;
+        EXPECT_EQ(text.substr(text.size() - 4), "다.") << text;  // ends as the program's other messages do
+    }
+    EXPECT_EQ(ReasonText(Failure::Download, "LBAppsLauncher"), "LBAppsLauncher 파일을 받지 못했습니다.");
+    EXPECT_EQ(ReasonText(Failure::Checksum, "a.dll"), "받은 a.dll 파일이 업데이트 정보와 다릅니다.");
 }
 
 TEST(UpdateOverallBar, IntegerArithmetic)

@@ -49,10 +49,14 @@ TEST(UpdaterUtil, SplitFirst)
 
 TEST(UpdaterUtil, SafeFileNames)
 {
-    for (const char* good : {"a.dll", "Kinemark", "LBAppsLauncher", "lib-zib_av.so.1", "Player.zip"})
+    // Real names pass: blanks, "+", ":", names in other scripts, 39 bytes.
+    for (const char* good : {"a.dll", "Kinemark", "LBAppsLauncher", "lib-zib_av.so.1", "Player.zip", "libstdc++.so.6",
+                             "My Effects.dat", "a b", "a:b", "이름.dll", "x-", "a..b", "012345678901234567890123456789012345678"})
         EXPECT_TRUE(IsSafeFileName(good)) << good;
-    for (const char* bad : {"", ".", "..", ".hidden", "a/b", "../evil", "/etc/passwd", "a\\b", "a b", "a:b",
-                            "이름.dll", "a\nb", "0123456789012345678901234567890123456789"})
+    // What could leave the folder, hide, read as an option or confuse.
+    for (const std::string& bad : std::vector<std::string>{"", ".", "..", ".hidden", "a/b", "../evil", "/etc/passwd", "a\\b", "..\\evil",
+                                  "a\nb", "a\tb", "a\x7f", "\x1b[31m", std::string("a\0b", 3), "-rf", "--all",
+                                  "0123456789012345678901234567890123456789"})
         EXPECT_FALSE(IsSafeFileName(bad)) << bad;
     EXPECT_EQ(FileNameOf("/a/b/c.dll"), "c.dll");
     EXPECT_EQ(FolderOf("/a/b/c.dll"), "/a/b/");

@@ -29,7 +29,14 @@ void put16(Bytes& b, int v)
     b.push_back(uint8_t(v));
     b.push_back(uint8_t(v >> 8));
 }
-void append(Bytes& b, const Bytes& more) { b.insert(b.end(), more.begin(), more.end()); }
+void append(Bytes& b, const Bytes& more)
+{
+    // Grown first, then copied: g++ 12 at -O3 warns falsely of an over-read
+    // when insert() follows push_back() on a new vector.
+    const size_t at = b.size();
+    b.resize(at + more.size());
+    std::copy(more.begin(), more.end(), b.begin() + std::ptrdiff_t(at));
+}
 
 // --- JPEG (libjpeg reports errors by longjmp: the encoder proper keeps no
 // object with a destructor in its frame) ---

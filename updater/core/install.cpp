@@ -1,10 +1,11 @@
 #include "updater/core/install.h"
 
-#include "platform/folders.h"
 #include "updater/core/util.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <vector>
 
@@ -14,9 +15,29 @@
 
 namespace zib::updater {
 
+struct Installer::Entry {
+    std::string target;
+    std::string staged;  // the new file, beside the target
+    std::string backup;  // the old file, beside the target
+    bool existed = false;
+};
+
 namespace {
 
+constexpr const char* kJournalMark = "tidewell installation 1";
+constexpr const char* kStaging = "staging";
+constexpr const char* kReplacing = "replacing";
+
 std::string reason() { return std::strerror(errno); }
+
+bool present(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Removes the file; true when it is gone.
+bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
 
 bool copyInto(int in, int out)
 {
@@ -40,19 +61,15 @@ bool copyInto(int in, int out)
     }
 }
 
-// A new hard link to the target under a fresh hidden name beside it.
-std::string linkBackup(const std::string& target)
+// A fresh hidden name beside the target (see IsHiddenSibling).
+std::string besideTarget(const std::string& target, const char* suffix)
 {
     thread_local std::mt19937_64 rng{std::random_device{}()};
-    const std::string base = FolderOf(target) + "." + FileNameOf(target) + ".";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string path = base + std::to_string(rng() % 1000000000ull) + ".bak";
-        if (::link(target.c_str(), path.c_str()) == 0)
-            return path;
-        if (errno != EEXIST)
-            return {};
-    }
-    return {};
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string name = HiddenSiblingPrefix(target);
+    for (int i = 0; i < 12; ++i)
+        name += letters[rng() % (sizeof letters - 1)];
+    return name + suffix;
 }
 
 void syncFolder(const std::string& file)
@@ -67,20 +84,62 @@ void syncFolder(const std::string& file)
 
 }  // namespace
 
+Installer::Installer(std::vector<InstallItem> items, std::string journal)
+    : items_(std::move(items)), staged_(items_.size(), false), journal_(std::move(journal))
+{
+    for (const InstallItem& item : items_)
+        entries_.push_back({item.target, besideTarget(item.target, ".new"), besideTarget(item.target, ".bak"), false});
+}
+
 Installer::~Installer() { discardStaged(); }
+
+void Installer::step() const
+{
+    if (afterStep)
+        afterStep();
+}
+
+// The journal: the mark, the phase, then for each item its target, staged
+// copy, backup and whether the target existed, every field ended by a NUL
+// (no path holds one).
+bool Installer::note(const char* phase)
+{
+    if (journal_.empty())
+        return true;
+    std::string text = std::string(kJournalMark) + '\0' + phase + '\0';
+    for (const Entry& e : entries_) {
+        for (const std::string& field : {e.target, e.staged, e.backup, std::string(e.existed ? "1" : "0")}) {
+            text += field;
+            text += '\0';
+        }
+    }
+    if (!WriteFileReplacing(journal_, text)) {
+        error_ = "cannot note the installation: " + reason();
+        return false;
+    }
+    syncFolder(journal_);
+    noted_ = true;
+    step();
+    return true;
+}
 
 void Installer::discardStaged()
 {
-    for (Entry& e : entries_) {
-        if (!e.staged.empty())
-            ::unlink(e.staged.c_str());
-        e.staged.clear();
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        if (staged_[i])
+            ::unlink(entries_[i].staged.c_str());
+        staged_[i] = false;
     }
+    if (noted_ && !keepJournal_)
+        ::unlink(journal_.c_str());
+    noted_ = false;
 }
 
 bool Installer::stage(size_t i)
 {
     if (i >= items_.size())
+        return false;
+    if (!noted_ && !note(kStaging))
         return false;
     const InstallItem& item = items_[i];
     Entry& e = entries_[i];
@@ -102,8 +161,11 @@ bool Installer::stage(size_t i)
         }
         mode = targetSt.st_mode & 07777;
     }
-    TempFileGuard staged(makePrivateTempFile(FolderOf(item.target), "." + FileNameOf(item.target) + ".", ".new"));
-    const int out = staged.path().empty() ? -1 : ::open(staged.path().c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (staged_[i]) {
+        ::unlink(e.staged.c_str());
+        staged_[i] = false;
+    }
+    const int out = ::open(e.staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (out < 0) {
         error_ = "cannot create a file beside " + item.target + ": " + reason();
         ::close(in);
@@ -113,78 +175,148 @@ bool Installer::stage(size_t i)
     const std::string why = reason();
     ::close(in);
     if (::close(out) != 0 || !ok) {
+        ::unlink(e.staged.c_str());
         error_ = "cannot write a file beside " + item.target + ": " + why;
         return false;
     }
-    if (!e.staged.empty())
-        ::unlink(e.staged.c_str());
-    e.staged = staged.release();
+    staged_[i] = true;
+    step();
     return true;
 }
 
 bool Installer::commit()
 {
-    for (const Entry& e : entries_) {
-        if (e.staged.empty()) {
+    for (bool ready : staged_) {
+        if (!ready) {
             error_ = "not every file was made ready";
             discardStaged();
             return false;
         }
     }
-    size_t failedAt = items_.size();
-    for (size_t i = 0; i < items_.size(); ++i) {
-        const std::string& target = items_[i].target;
-        Entry& e = entries_[i];
-        struct stat st {};
-        if (::lstat(target.c_str(), &st) == 0) {
-            e.backup = linkBackup(target);
-            if (e.backup.empty()) {
-                error_ = "cannot keep a copy of " + target + ": " + reason();
-                failedAt = i;
-                break;
-            }
-        }
-        if (beforeReplace && !beforeReplace(i)) {
-            error_ = "cannot replace " + target + ": stopped";
-            failedAt = i;
-            break;
-        }
-        if (::rename(e.staged.c_str(), target.c_str()) != 0) {
-            error_ = "cannot replace " + target + ": " + reason();
-            failedAt = i;
-            break;
-        }
-        e.staged.clear();
-        e.replaced = true;
-    }
-
-    if (failedAt < items_.size()) {
-        // Back to the old files, in reverse order.
-        for (size_t k = items_.size(); k-- > 0;) {
-            Entry& e = entries_[k];
-            const std::string& target = items_[k].target;
-            if (e.replaced) {
-                if (!e.backup.empty())
-                    ::rename(e.backup.c_str(), target.c_str());
-                else
-                    ::unlink(target.c_str());
-                e.replaced = false;
-            } else if (!e.backup.empty()) {
-                ::unlink(e.backup.c_str());
-            }
-            e.backup.clear();
-        }
+    for (Entry& e : entries_)
+        e.existed = present(e.target);
+    if (!note(kReplacing)) {
         discardStaged();
         return false;
     }
-    for (size_t i = 0; i < items_.size(); ++i) {
-        Entry& e = entries_[i];
-        if (!e.backup.empty())
-            ::unlink(e.backup.c_str());
-        e.backup.clear();
-        syncFolder(items_[i].target);
+    bool failed = false;
+    for (size_t i = 0; i < items_.size() && !failed; ++i) {
+        const Entry& e = entries_[i];
+        if (e.existed) {
+            if (::link(e.target.c_str(), e.backup.c_str()) != 0) {
+                error_ = "cannot keep a copy of " + e.target + ": " + reason();
+                failed = true;
+                continue;
+            }
+            step();
+        }
+        if (beforeReplace && !beforeReplace(i)) {
+            error_ = "cannot replace " + e.target + ": stopped";
+            failed = true;
+        } else if (::rename(e.staged.c_str(), e.target.c_str()) != 0) {
+            error_ = "cannot replace " + e.target + ": " + reason();
+            failed = true;
+        } else {
+            staged_[i] = false;
+            step();
+        }
     }
-    return true;
+    const bool whole = failed ? rollBack(entries_, afterStep) : removeBackups(entries_, afterStep);
+    // A journal whose files could not all be put right stays for the next
+    // start.
+    keepJournal_ = !whole;
+    std::fill(staged_.begin(), staged_.end(), false);
+    discardStaged();
+    return !failed;
+}
+
+// Puts the old files back.  A target whose staged copy is gone was
+// replaced: its backup goes back (or, when it did not exist before, the new
+// file goes).  Then the backups of the others and every staged copy go.
+// Every step may be repeated, so an interrupted roll-back can run again.
+bool Installer::rollBack(const std::vector<Entry>& entries, const std::function<void()>& step)
+{
+    bool ok = true;
+    for (size_t k = entries.size(); k-- > 0;) {
+        const Entry& e = entries[k];
+        if (present(e.staged))
+            continue;
+        if (e.existed) {
+            if (present(e.backup))
+                ok = ::rename(e.backup.c_str(), e.target.c_str()) == 0 && ok;
+        } else {
+            ok = removeFile(e.target) && ok;
+        }
+        syncFolder(e.target);
+        if (step)
+            step();
+    }
+    for (const Entry& e : entries) {
+        ok = removeFile(e.backup) && ok;
+        ok = removeFile(e.staged) && ok;
+    }
+    return ok;
+}
+
+bool Installer::removeBackups(const std::vector<Entry>& entries, const std::function<void()>& step)
+{
+    bool ok = true;
+    for (const Entry& e : entries) {
+        ok = removeFile(e.backup) && ok;
+        syncFolder(e.target);
+        if (step)
+            step();
+    }
+    return ok;
+}
+
+Installer::Recovery Installer::Recover(const std::string& journal, std::string& why)
+{
+    why.clear();
+    std::ifstream in(journal, std::ios::binary);
+    if (!in)
+        return Recovery::Nothing;
+    std::vector<std::string> fields;
+    for (std::string field; std::getline(in, field, '\0');)
+        fields.push_back(field);
+    in.close();
+
+    std::vector<Entry> entries;
+    bool readable = fields.size() >= 2 && (fields.size() - 2) % 4 == 0 && fields[0] == kJournalMark &&
+                    (fields[1] == kStaging || fields[1] == kReplacing);
+    for (size_t at = 2; readable && at < fields.size(); at += 4) {
+        Entry e{fields[at], fields[at + 1], fields[at + 2], fields[at + 3] == "1"};
+        // Only the names the installation itself would have used.
+        readable = !e.target.empty() && e.target[0] == '/' && IsHiddenSibling(e.staged, e.target, ".new") &&
+                   IsHiddenSibling(e.backup, e.target, ".bak") && (fields[at + 3] == "1" || fields[at + 3] == "0");
+        entries.push_back(std::move(e));
+    }
+    if (!readable) {
+        why = "the journal of an interrupted installation is unreadable";
+        ::unlink(journal.c_str());
+        return Recovery::Failed;
+    }
+
+    Recovery outcome = Recovery::RolledBack;
+    bool ok = true;
+    if (fields[1] == kStaging) {
+        // Nothing was replaced yet.
+        for (const Entry& e : entries)
+            ok = removeFile(e.staged) && ok;
+    } else {
+        bool allInPlace = true;
+        for (const Entry& e : entries)
+            allInPlace = allInPlace && !present(e.staged);
+        outcome = allInPlace ? Recovery::Finished : Recovery::RolledBack;
+        ok = allInPlace ? removeBackups(entries, {}) : rollBack(entries, {});
+    }
+    if (!ok) {
+        why = "cannot put the files of an interrupted installation right: " + reason();
+        return Recovery::Failed;
+    }
+    ::unlink(journal.c_str());
+    syncFolder(journal);
+    return outcome;
 }
 
 }  // namespace zib::updater

@@ -1,12 +1,18 @@
 // All-or-nothing installation of downloaded files.
 //
-// First every file is staged: copied to a private temporary name beside its
-// target (with the target's permissions, or 0755 for a new file) and
-// flushed to disk.  Then each target is replaced by a rename, after its old
-// file was kept as a backup beside it.  When any step fails, the targets
-// already replaced get their old files back (new ones are removed), the
-// staged copies are removed, and the failure is reported; on success the
-// backups are removed.
+// First every file is staged: copied to a hidden name beside its target
+// (with the target's permissions, or 0755 for a new file) and flushed to
+// disk.  Then each target is replaced by a rename, after its old file was
+// kept as a backup beside it.  When any step fails, the targets already
+// replaced get their old files back (new ones are removed), the staged
+// copies are removed, and the failure is reported; on success the backups
+// are removed.
+//
+// Before it touches a target the installation notes every name it will use
+// in a journal, and notes again when the replacing begins.  A run that was
+// killed half-way is made whole at the next start by Recover: while staging,
+// or while some staged copy was not yet in place, the old files come back;
+// when every new file was in place, the backups go.
 #pragma once
 
 #include <cstddef>
@@ -18,12 +24,13 @@ namespace zib::updater {
 
 struct InstallItem {
     std::string source;  // the downloaded (and unpacked) file
-    std::string target;  // where it goes
+    std::string target;  // where it goes (an absolute path)
 };
 
 class Installer {
 public:
-    explicit Installer(std::vector<InstallItem> items) : items_(std::move(items)) {}
+    // journal: a file in the updater's private folder ("" for none).
+    explicit Installer(std::vector<InstallItem> items, std::string journal = {});
     ~Installer();  // removes what stage() left when commit() was not called
     Installer(const Installer&) = delete;
     Installer& operator=(const Installer&) = delete;
@@ -36,20 +43,38 @@ public:
     bool commit();
     const std::string& error() const { return error_; }
 
+    enum class Recovery {
+        Nothing,     // no installation was interrupted
+        RolledBack,  // the old files are back
+        Finished,    // every new file was in place; the backups are gone
+        Failed,      // the journal is unreadable or a step failed (why)
+    };
+    // Makes an installation that left this journal whole; the journal goes
+    // unless a step failed (the next start tries again).
+    static Recovery Recover(const std::string& journal, std::string& why);
+
     // For tests: called before each replacing rename with the item's index;
     // returning false makes that step fail.
     std::function<bool(size_t)> beforeReplace;
+    // For tests: called after each step that changes the disk (the journal
+    // noted, a file staged, a backup kept, a target replaced, a backup
+    // removed).
+    std::function<void()> afterStep;
 
 private:
+    struct Entry;
+    bool note(const char* phase);
+    void step() const;
     void discardStaged();
+    static bool rollBack(const std::vector<Entry>& entries, const std::function<void()>& step);
+    static bool removeBackups(const std::vector<Entry>& entries, const std::function<void()>& step);
 
-    struct Entry {
-        std::string staged;
-        std::string backup;
-        bool replaced = false;
-    };
     std::vector<InstallItem> items_;
-    std::vector<Entry> entries_ = std::vector<Entry>(items_.size());
+    std::vector<Entry> entries_;
+    std::vector<bool> staged_;
+    std::string journal_;
+    bool noted_ = false;
+    bool keepJournal_ = false;
     std::string error_;
 };
 

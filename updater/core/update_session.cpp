@@ -12,10 +12,18 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
+
+// The service's public key that the build carries (CMake's
+// TIDEWELL_PUBLIC_KEY); empty: none.
+#ifndef ZIB_TIDEWELL_PUBLIC_KEY
+#define ZIB_TIDEWELL_PUBLIC_KEY ""
+#endif
 
 namespace zib::updater {
 
@@ -50,31 +58,6 @@ bool isSafeKey(const std::string& key)
     return true;
 }
 
-// Writes the bytes to path through a private temporary file and a rename.
-bool writeFile(const std::string& path, const std::string& bytes)
-{
-    TempFileGuard temp(makePrivateTempFile(FolderOf(path), "." + FileNameOf(path) + ".", ".tmp"));
-    if (temp.path().empty())
-        return false;
-    const int fd = ::open(temp.path().c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return false;
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            break;
-        done += size_t(w);
-    }
-    const bool ok = done == bytes.size() && ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !ok || ::rename(temp.path().c_str(), path.c_str()) != 0)
-        return false;
-    temp.release();
-    return true;
-}
-
 }  // namespace
 
 // --- settings ---------------------------------------------------------------
@@ -85,7 +68,7 @@ Settings Settings::fromIni(const IniFile& ini)
     s.homeUrl = ini.readString(kSection, "HomeUrl", s.homeUrl);
     if (!s.homeUrl.empty() && s.homeUrl.back() != '/')
         s.homeUrl += '/';
-    s.publicKey = ini.readString(kSection, "PublicKey", "");
+    s.publicKey = ini.readString(kSection, "PublicKey", ZIB_TIDEWELL_PUBLIC_KEY);
     s.allowLoopbackHttp = ini.readBool(kSection, "AllowLoopbackHttp", false);
     s.extraCaFile = ini.readString(kSection, "CaFile", "");
     s.systemDir = withSlash(ini.readString(kSection, "SharedDir", ""));
@@ -131,6 +114,46 @@ int OverallBarWidth(int width, int done, int total)
     return int(int64_t(width) * done / total);
 }
 
+// --- failures ------------------------------------------------------------------
+
+bool IsToldToUser(Failure failure)
+{
+    switch (failure) {
+    case Failure::None:
+    case Failure::Cancelled:
+    case Failure::Unreachable:
+    case Failure::NoKey:
+    case Failure::Busy:
+        return false;
+    default:
+        return true;
+    }
+}
+
+std::string ReasonText(Failure failure, const std::string& subject)
+{
+    switch (failure) {
+    case Failure::None: return {};
+    case Failure::Cancelled: return "업데이트를 취소했습니다.";
+    case Failure::Unreachable: return "업데이트 서버에 연결할 수 없습니다.";
+    case Failure::NoKey: return "업데이트 정보를 확인할 공개 키가 설정되어 있지 않습니다.";
+    case Failure::Busy: return "이 프로그램의 업데이트가 이미 실행중입니다.";
+    case Failure::LocalFiles: return "업데이트에 쓸 폴더나 파일을 만들 수 없습니다.";
+    case Failure::ProductKey: return "프로그램 이름이 올바르지 않습니다.";
+    case Failure::BadKey: return "설정된 공개 키가 올바르지 않습니다.";
+    case Failure::NotSigned: return "업데이트 정보에 서명이 없습니다.";
+    case Failure::BadSignature: return "업데이트 정보의 서명이 올바르지 않습니다.";
+    case Failure::Refused: return "업데이트 정보가 올바르지 않습니다.";
+    case Failure::NoChecksum: return "업데이트 정보에 " + subject + " 파일의 검사값이 없습니다.";
+    case Failure::Download: return subject + " 파일을 받지 못했습니다.";
+    case Failure::Checksum: return "받은 " + subject + " 파일이 업데이트 정보와 다릅니다.";
+    case Failure::Unpack: return subject + " 파일의 압축을 풀지 못했습니다.";
+    case Failure::Install:
+        return subject.empty() ? std::string("새 파일을 설치하지 못했습니다.") : subject + " 파일을 설치하지 못했습니다.";
+    }
+    return {};
+}
+
 // --- the session ---------------------------------------------------------------
 
 UpdateSession::UpdateSession(Settings settings, std::string productKey, std::string productProgram)
@@ -144,7 +167,19 @@ UpdateSession::UpdateSession(Settings settings, std::string productKey, std::str
     settings_.workDir = withSlash(settings_.workDir);
 }
 
-UpdateSession::~UpdateSession() = default;
+UpdateSession::~UpdateSession()
+{
+    if (lockFd_ >= 0)
+        ::close(lockFd_);
+}
+
+bool UpdateSession::fail(Failure failure, std::string subject, std::string error)
+{
+    failure_ = failure;
+    subject_ = std::move(subject);
+    error_ = std::move(error);
+    return false;
+}
 
 std::string UpdateSession::localDescriptionFile() const
 {
@@ -157,6 +192,12 @@ std::string UpdateSession::downloadFolder() const
 {
     return settings_.workDir.empty() || !isSafeKey(productKey_) ? std::string()
                                                                 : settings_.workDir + productKey_ + "/";
+}
+
+std::string UpdateSession::journalFile() const
+{
+    return settings_.workDir.empty() || !isSafeKey(productKey_) ? std::string()
+                                                                : settings_.workDir + productKey_ + ".install";
 }
 
 std::string UpdateSession::targetOf(const UpdateFiles& file) const
@@ -173,6 +214,65 @@ bool UpdateSession::launcherListed() const
 }
 
 std::string UpdateSession::launcherPath() const { return settings_.systemDir + kLauncher; }
+
+bool UpdateSession::recover()
+{
+    if (!recovered_) {
+        recovered_ = true;
+        lockFailure_ = takeLock();
+    }
+    if (lockFailure_ != Failure::None)
+        return fail(lockFailure_, {}, lockError_);
+    return true;
+}
+
+Failure UpdateSession::takeLock()
+{
+    if (!isSafeKey(productKey_)) {
+        lockError_ = "the product key is not a usable name";
+        return Failure::ProductKey;
+    }
+    if (settings_.workDir.empty() || settings_.systemDir.empty()) {
+        lockError_ = "the updater's folders cannot be made";
+        return Failure::LocalFiles;
+    }
+    // The lock is the product's download folder, which stays between runs.
+    const std::string folder = downloadFolder().substr(0, downloadFolder().size() - 1);
+    const int fd =
+        makePrivateDir(folder) ? ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW) : -1;
+    if (fd < 0) {
+        lockError_ = "cannot make the download folder " + folder + ": " + std::strerror(errno);
+        return Failure::LocalFiles;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        lockError_ = "another updater works on " + productKey_;
+        return Failure::Busy;
+    }
+    lockFd_ = fd;
+    removeLeftovers();
+    recovery_ = Installer::Recover(journalFile(), recoveryError_);
+    return Failure::None;
+}
+
+// What a run that was killed left in the private folder: downloads, the
+// description and the temporaries of the description and the journal.
+void UpdateSession::removeLeftovers() const
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const std::string folder = downloadFolder();
+    for (const fs::directory_entry& e : fs::directory_iterator(folder, ec))
+        if (!e.is_directory(ec))
+            fs::remove(e.path(), ec);
+    const std::string description = localDescriptionFile(), journal = journalFile();
+    fs::remove(description, ec);
+    for (const fs::directory_entry& e : fs::directory_iterator(settings_.workDir, ec)) {
+        const std::string path = e.path().string();
+        if (IsHiddenSibling(path, description, ".tmp") || IsHiddenSibling(path, journal, ".tmp"))
+            fs::remove(e.path(), ec);
+    }
+}
 
 namespace {
 
@@ -191,58 +291,63 @@ http::Policy policyFor(const Settings& s)
 
 }  // namespace
 
-bool UpdateSession::fetchDescription(std::string& text)
+bool UpdateSession::fetchDescription(std::string& text, const std::atomic<bool>* cancel)
 {
-    const http::Policy policy = policyFor(settings_);
-    http::Request request;
-    request.url = settings_.descriptionUrl();
-    request.headers = {"Cache-Control: no-cache", "Pragma: no-cache"};
-    request.maxBytes = settings_.maxDescriptionBytes;
-    http::Result r = http::get(request, policy);
-    if (!r.ok()) {
-        error_ = "cannot fetch the update description: " + r.message;
-        return false;
-    }
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(settings_.descriptionDeadlineMs);
+    auto fetch = [&](const std::string& url, int64_t maxBytes) {
+        http::Policy policy = policyFor(settings_);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        policy.totalTimeoutMs = std::max<long>(1, long(left));
+        http::Request request;
+        request.url = url;
+        request.headers = {"Cache-Control: no-cache", "Pragma: no-cache"};
+        request.maxBytes = maxBytes;
+        request.cancel = cancel;
+        return http::get(request, policy);
+    };
+
+    http::Result r = fetch(settings_.descriptionUrl(), settings_.maxDescriptionBytes);
+    if (r.error == http::Error::Cancelled)
+        return fail(Failure::Cancelled, {}, "cancelled");
+    if (!r.ok())
+        return fail(Failure::Unreachable, {}, "cannot fetch the update description: " + r.message);
     text = std::move(r.body);
-    if (settings_.publicKey.empty())
-        return true;
-    if (!IsPublicKey(settings_.publicKey)) {
-        error_ = "the public key in the settings is not a valid key";
-        return false;
-    }
-    request.url += ".sig";
-    request.maxBytes = 4096;
-    const http::Result sig = http::get(request, policy);
-    if (!sig.ok()) {
-        error_ = "cannot fetch the signature of the update description: " + sig.message;
-        return false;
-    }
+    const http::Result sig = fetch(settings_.descriptionUrl() + ".sig", 4096);
+    if (sig.error == http::Error::Cancelled)
+        return fail(Failure::Cancelled, {}, "cancelled");
+    if (sig.error == http::Error::Connect || sig.error == http::Error::Timeout)
+        return fail(Failure::Unreachable, {}, "cannot fetch the signature of the update description: " + sig.message);
+    if (!sig.ok())
+        return fail(Failure::NotSigned, {}, "cannot fetch the signature of the update description: " + sig.message);
     std::string why;
-    if (!VerifyDetached(text, sig.body, settings_.publicKey, why)) {
-        error_ = "the update description is not signed by the service: " + why;
-        return false;
-    }
+    if (!VerifyDetached(text, sig.body, settings_.publicKey, why))
+        return fail(Failure::BadSignature, {}, "the update description is not signed by the service: " + why);
     return true;
 }
 
-UpdateSession::Check UpdateSession::check()
+UpdateSession::Check UpdateSession::check(const std::atomic<bool>* cancel)
 {
+    failure_ = Failure::None;
+    subject_.clear();
     error_.clear();
     files_.clear();
-    if (!isSafeKey(productKey_)) {
-        error_ = "the product key is not a usable name";
+    if (!recover())
+        return Check::Failed;
+    if (settings_.publicKey.empty()) {
+        fail(Failure::NoKey, {}, "no public key is set to check update descriptions with (PublicKey=)");
         return Check::Failed;
     }
-    if (settings_.workDir.empty() || settings_.systemDir.empty()) {
-        error_ = "the updater's folders cannot be made";
+    if (!IsPublicKey(settings_.publicKey)) {
+        fail(Failure::BadKey, {}, "the public key in the settings is not a valid key");
         return Check::Failed;
     }
     std::string text;
-    if (!fetchDescription(text))
+    if (!fetchDescription(text, cancel))
         return Check::Failed;
     const std::string local = localDescriptionFile();
-    if (!writeFile(local, text)) {
-        error_ = "cannot keep the update description: " + std::string(std::strerror(errno));
+    if (!WriteFileReplacing(local, text)) {
+        fail(Failure::LocalFiles, {}, "cannot keep the update description: " + std::string(std::strerror(errno)));
         return Check::Failed;
     }
 
@@ -252,19 +357,17 @@ UpdateSession::Check UpdateSession::check()
     ini.setSystemDir(settings_.systemDir);
     ini.setDescriptionUrl(settings_.descriptionUrl());
     if (!ini.LoadUpdateIni(local)) {
-        error_ = ini.error();
+        fail(Failure::Refused, {}, ini.error());
         return Check::Failed;
     }
     baseUrl_ = ini.baseUrl();
     if (!ini.updateNeeded() || !ini.BuildUpdateList(files_))
         return Check::NoUpdate;
-    if (!settings_.publicKey.empty()) {
-        for (const UpdateFiles& f : files_) {
-            if (f.sha256.empty()) {
-                error_ = "the update description gives no checksum for " + f.fileName;
-                files_.clear();
-                return Check::Failed;
-            }
+    for (const UpdateFiles& f : files_) {
+        if (f.sha256.empty()) {
+            fail(Failure::NoChecksum, f.fileName, "the update description gives no checksum for " + f.fileName);
+            files_.clear();
+            return Check::Failed;
         }
     }
     return Check::Update;
@@ -272,22 +375,22 @@ UpdateSession::Check UpdateSession::check()
 
 bool UpdateSession::download(Observer& observer, const Pacer& pacer, const std::atomic<bool>& cancel)
 {
+    failure_ = Failure::None;
     error_.clear();
-    cancelled_ = false;
     const std::string folder = downloadFolder();
     const int total = int(files_.size());
     bool ok = folder.empty() ? false : makePrivateDir(folder.substr(0, folder.size() - 1));
     if (!ok)
-        error_ = "cannot make the download folder";
-    const http::Policy policy = policyFor(settings_);
+        fail(Failure::LocalFiles, {}, "cannot make the download folder");
+    http::Policy policy = policyFor(settings_);
+    policy.totalTimeoutMs = settings_.fileDeadlineMs;
+    policy.minBytesPerSecond = settings_.fileMinBytesPerSecond;
     for (int i = 0; ok && i < total; ++i) {
         UpdateFiles& f = files_[size_t(i)];
         f.localFile.clear();
         if (cancel) {
             pacer.pause(1000);
-            cancelled_ = true;
-            error_ = "cancelled";
-            ok = false;
+            ok = fail(Failure::Cancelled, {}, "cancelled");
             break;
         }
         observer.showCount(i + 1, total);
@@ -299,7 +402,7 @@ bool UpdateSession::download(Observer& observer, const Pacer& pacer, const std::
         const std::string target = folder + f.downloadName;
         ::unlink(target.c_str());
         http::Request request;
-        request.url = baseUrl_ + f.downloadName;
+        request.url = baseUrl_ + http::pathSegment(f.downloadName);
         request.maxBytes = settings_.maxFileBytes;
         request.cancel = &cancel;
         request.progress = [&observer](int64_t done, int64_t all) {
@@ -308,15 +411,14 @@ bool UpdateSession::download(Observer& observer, const Pacer& pacer, const std::
         };
         const http::Result r = http::download(request, target, policy);
         if (!r.ok()) {
-            cancelled_ = r.error == http::Error::Cancelled;
-            error_ = cancelled_ ? std::string("cancelled") : "cannot download " + f.fileName + ": " + r.message;
-            ok = false;
+            ok = r.error == http::Error::Cancelled
+                     ? fail(Failure::Cancelled, {}, "cancelled")
+                     : fail(Failure::Download, f.fileName, "cannot download " + f.fileName + ": " + r.message);
             break;
         }
-        if (!f.sha256.empty() && Sha256OfFile(target) != f.sha256) {
+        if (Sha256OfFile(target) != f.sha256) {
             ::unlink(target.c_str());
-            error_ = "the download of " + f.fileName + " does not match its checksum";
-            ok = false;
+            ok = fail(Failure::Checksum, f.fileName, "the download of " + f.fileName + " does not match its checksum");
             break;
         }
         if (f.compressed && lower(f.downloadName.substr(f.downloadName.size() >= 4 ? f.downloadName.size() - 4 : 0)) ==
@@ -325,8 +427,7 @@ bool UpdateSession::download(Observer& observer, const Pacer& pacer, const std::
             f.localFile = ExtractArchive(target, folder, settings_.maxFileBytes, why);
             ::unlink(target.c_str());
             if (f.localFile.empty()) {
-                error_ = "cannot unpack " + f.downloadName + ": " + why;
-                ok = false;
+                ok = fail(Failure::Unpack, f.fileName, "cannot unpack " + f.downloadName + ": " + why);
                 break;
             }
         } else {
@@ -342,18 +443,17 @@ bool UpdateSession::download(Observer& observer, const Pacer& pacer, const std::
 
 bool UpdateSession::install(Observer& observer, const Pacer& pacer)
 {
+    failure_ = Failure::None;
     error_.clear();
     if (files_.empty())
         return true;
     std::vector<InstallItem> items;
     for (const UpdateFiles& f : files_) {
-        if (f.localFile.empty() || !FileExists(f.localFile)) {
-            error_ = "the download of " + f.fileName + " is missing";
-            return false;
-        }
+        if (f.localFile.empty() || !FileExists(f.localFile))
+            return fail(Failure::Install, f.fileName, "the download of " + f.fileName + " is missing");
         items.push_back({f.localFile, targetOf(f)});
     }
-    Installer installer(items);
+    Installer installer(items, journalFile());
     installer.beforeReplace = beforeReplace;
     const int total = int(files_.size());
     for (int i = 0; i < total; ++i) {
@@ -363,17 +463,13 @@ bool UpdateSession::install(Observer& observer, const Pacer& pacer)
         observer.showDescription(f.description);
         if (!f.description.empty())
             pacer.pause(500);
-        if (!installer.stage(size_t(i))) {
-            error_ = installer.error();
-            return false;
-        }
+        if (!installer.stage(size_t(i)))
+            return fail(Failure::Install, f.fileName, installer.error());
         pacer.pause(200);
         observer.overall(i + 1, total);
     }
-    if (!installer.commit()) {
-        error_ = installer.error();
-        return false;
-    }
+    if (!installer.commit())
+        return fail(Failure::Install, {}, installer.error());
     return true;
 }
 

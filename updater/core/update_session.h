@@ -5,6 +5,7 @@
 // hears of their progress through an Observer.
 #pragma once
 
+#include "updater/core/install.h"
 #include "updater/core/update_ini.h"
 
 #include <atomic>
@@ -25,10 +26,11 @@ struct Settings {
     // The web service's home address (ends in "/"); the description is at
     // HomeUrl + "update/" + "qmUpdateInfo.ini".
     std::string homeUrl = "https://www.lbvideo.invalid/";  // HomeUrl=
-    // The Ed25519 public key (Base64) that signs descriptions; when set, an
-    // unsigned or badly signed description is refused and every file to
-    // fetch must have its SHA256.
-    std::string publicKey;  // PublicKey=
+    // The Ed25519 public key (Base64) that signs descriptions: an unsigned
+    // or badly signed description is refused, and every file to fetch must
+    // have its SHA256.  Without a key nothing is fetched or installed.
+    // PublicKey= (by default the key the build carries, if any).
+    std::string publicKey;
     // Plain http to this computer (127.0.0.1, ::1, localhost); for tests.
     bool allowLoopbackHttp = false;  // AllowLoopbackHttp=
     // A PEM file of certificates trusted besides the system's; for tests.
@@ -42,12 +44,46 @@ struct Settings {
     int64_t maxDescriptionBytes = 1 << 20;
     int64_t maxFileBytes = int64_t(512) << 20;  // each download and each unpacked file
     long connectTimeoutMs = 15000;
+    // However slowly the service answers: the description and its signature
+    // together must arrive within descriptionDeadlineMs; a file within
+    // fileDeadlineMs plus its announced size at fileMinBytesPerSecond.
+    long descriptionDeadlineMs = 30000;
+    long fileDeadlineMs = 60000;
+    int64_t fileMinBytesPerSecond = 16 * 1024;
 
     static Settings fromIni(const IniFile& ini);
     static Settings load();
     static std::string settingsPath();
     std::string descriptionUrl() const;
 };
+
+// Why a step did not bring the update in.
+enum class Failure {
+    None,
+    Cancelled,     // the window was closed
+    Unreachable,   // the description could not be fetched (no connection, no answer in time)
+    NoKey,         // no key to trust a description by
+    Busy,          // another updater works on this product
+    LocalFiles,    // the updater's own folders or files cannot be made
+    ProductKey,    // the product key cannot name a folder
+    BadKey,        // the key in the settings is not a key
+    NotSigned,     // the description came without its signature
+    BadSignature,  // the signature does not match the description
+    Refused,       // the description is malformed or unsafe
+    NoChecksum,    // a file to fetch has no SHA256 (subject: the file)
+    Download,      // a file could not be downloaded (subject: the file)
+    Checksum,      // a downloaded file does not match its SHA256 (subject: the file)
+    Unpack,        // a compressed file could not be unpacked (subject: the file)
+    Install,       // the installation failed; the old files are back (subject: the file, when known)
+};
+
+// Whether the user is told of the failure.  A service that cannot be
+// reached, a missing key and another updater at work are only logged: the
+// product starts as it is (another updater starts it itself).
+bool IsToldToUser(Failure failure);
+
+// The reason in Korean, for people; subject is UTF-8.
+std::string ReasonText(Failure failure, const std::string& subject);
 
 // The visible pauses of the steps.  scale 0 (tests) makes them vanish;
 // a pause ends early when the cancel flag is set.
@@ -84,15 +120,23 @@ public:
     UpdateSession(Settings settings, std::string productKey, std::string productProgram);
     ~UpdateSession();
 
+    // First of all at each start: takes this product's lock (false, Busy,
+    // when another updater holds it), removes what an earlier run left in
+    // the download folder, and finishes or rolls back an installation that
+    // was interrupted (recovery()).  check() calls it when it was not called.
+    bool recover();
+    Installer::Recovery recovery() const { return recovery_; }
+    const std::string& recoveryError() const { return recoveryError_; }
+
     enum class Check {
-        Failed,    // the description could not be had or was refused (error())
+        Failed,    // no description to use (failure(), error())
         NoUpdate,  // nothing to fetch
         Update,    // files() lists what to fetch
     };
-    // Fetches the description (and its signature when a key is set), keeps
-    // it in the local description file, reads it and lists the files to
-    // update.
-    Check check();
+    // Fetches the description and its signature (until the deadline or the
+    // cancel flag), keeps it in the local description file, reads it and
+    // lists the files to update.
+    Check check(const std::atomic<bool>* cancel = nullptr);
 
     // Downloads every listed file into the product's private download
     // folder, checks its SHA-256 and unpacks it.  Stops at the first
@@ -105,11 +149,17 @@ public:
     void deleteDownloads();
 
     const std::vector<UpdateFiles>& files() const { return files_; }
+    // The last failure: its kind, the file it concerns, and a technical
+    // text for the log.
+    Failure failure() const { return failure_; }
+    const std::string& failureSubject() const { return subject_; }
     const std::string& error() const { return error_; }
-    bool cancelled() const { return cancelled_; }
+    bool cancelled() const { return failure_ == Failure::Cancelled; }
     const std::string& baseUrl() const { return baseUrl_; }
     std::string localDescriptionFile() const;
     std::string downloadFolder() const;
+    // Where the installation notes its files.
+    std::string journalFile() const;
     // Where a file of the list is installed.
     std::string targetOf(const UpdateFiles& file) const;
 
@@ -121,14 +171,24 @@ public:
     std::function<bool(size_t)> beforeReplace;
 
 private:
-    bool fetchDescription(std::string& text);
+    bool fetchDescription(std::string& text, const std::atomic<bool>* cancel);
+    bool fail(Failure failure, std::string subject, std::string error);
+    Failure takeLock();
+    void removeLeftovers() const;
 
     Settings settings_;
     std::string productKey_, productProgram_;
     std::string baseUrl_;
     std::vector<UpdateFiles> files_;
+    Failure failure_ = Failure::None;
+    std::string subject_;
     std::string error_;
-    bool cancelled_ = false;
+    bool recovered_ = false;
+    Failure lockFailure_ = Failure::None;
+    std::string lockError_;
+    int lockFd_ = -1;
+    Installer::Recovery recovery_ = Installer::Recovery::Nothing;
+    std::string recoveryError_;
 };
 
 }  // namespace zib::updater

@@ -16,6 +16,7 @@
 #include <csignal>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -138,14 +139,68 @@ std::string FolderOf(const std::string& path)
 
 bool IsSafeFileName(const std::string& name)
 {
-    if (name.empty() || name.size() > 39 || name[0] == '.')
+    if (name.empty() || name.size() > 39 || name[0] == '.' || name[0] == '-')
         return false;
-    for (char c : name) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                        c == '_' || c == '-';
-        if (!ok)
+    for (const char ch : name) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7f || c == '/' || c == '\\')
             return false;
     }
+    return true;
+}
+
+namespace {
+
+// "." + the file's name + ".", built by appending (g++ 12 at -O3 warns
+// falsely of overlapping copies in "literal" + temporary string).
+std::string hiddenStem(const std::string& file)
+{
+    std::string stem(1, '.');
+    stem += FileNameOf(file);
+    stem += '.';
+    return stem;
+}
+
+bool isAsciiAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+}  // namespace
+
+std::string HiddenSiblingPrefix(const std::string& file) { return FolderOf(file) + hiddenStem(file); }
+
+bool IsHiddenSibling(const std::string& path, const std::string& file, const std::string& suffix)
+{
+    constexpr size_t kRandomChars = 12;
+    const std::string prefix = HiddenSiblingPrefix(file);
+    if (path.size() != prefix.size() + kRandomChars + suffix.size() || path.compare(0, prefix.size(), prefix) != 0 ||
+        path.compare(path.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    for (size_t i = prefix.size(); i < prefix.size() + kRandomChars; ++i)
+        if (!isAsciiAlnum(path[i]))
+            return false;
+    return true;
+}
+
+bool WriteFileReplacing(const std::string& path, const std::string& bytes)
+{
+    TempFileGuard temp(makePrivateTempFile(FolderOf(path), hiddenStem(path), ".tmp"));
+    if (temp.path().empty())
+        return false;
+    const int fd = ::open(temp.path().c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            break;
+        done += size_t(w);
+    }
+    const bool ok = done == bytes.size() && ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !ok || ::rename(temp.path().c_str(), path.c_str()) != 0)
+        return false;
+    temp.release();
     return true;
 }
 

@@ -48,11 +48,22 @@ std::string FileNameOf(const std::string& path);
 std::string FolderOf(const std::string& path);
 
 // A name that may become a file name in one of our folders: 1 to 39
-// characters of A-Z, a-z, 0-9, ".", "_" and "-", not starting with "." and
-// not "..".
+// bytes without a folder separator ("/" or "\"), NUL or other control
+// character, not starting with "-" (it would read as an option) or "." (a
+// hidden file, as our own partial, staged and backup files are; "." and
+// ".." among them).  Blanks, "+" and the like are allowed.
 bool IsSafeFileName(const std::string& name);
 
 bool FileExists(const std::string& path);
+
+// The hidden names of the updater's partial, staged and backup files beside
+// a file: its folder, ".", its name, ".", 12 letters or digits, a suffix.
+std::string HiddenSiblingPrefix(const std::string& file);
+bool IsHiddenSibling(const std::string& path, const std::string& file, const std::string& suffix);
+
+// Writes bytes to path through a private temporary file beside it, flushed
+// to disk, and a rename; false (errno set) when it cannot.
+bool WriteFileReplacing(const std::string& path, const std::string& bytes);
 
 // Starts the program at an absolute path with its arguments (each one item,
 // no shell) in the given working folder, without waiting.  Returns the
