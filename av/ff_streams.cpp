@@ -21,7 +21,7 @@ CodecPtr openDecoder(AVStream* st, DecoderUse use)
         // No picture larger than the encoder takes, also when a stream
         // changes its size after the header.
         ctx->max_pixels = kMaxSourcePixels;
-        if (use == DecoderUse::Production) {
+        if (use == DecoderUse::Production || use == DecoderUse::CatchUp) {
             ctx->thread_count = 0;  // as many as the machine has
         } else {
             // Pictures up to the largest output frame decode far faster than
@@ -139,13 +139,26 @@ bool DecodedStreams::seekStreams(int64_t ticks)
     }
     if (vDec_)
         avcodec_flush_buffers(vDec_.get());
+    if (vCatchUp_)
+        avcodec_flush_buffers(vCatchUp_.get());
     if (aDec_)
         avcodec_flush_buffers(aDec_.get());
     return err >= 0;
 }
 
+AVCodecContext* DecodedStreams::catchUpDecoder()
+{
+    if (!catchUpTried_ && vDec_ && vDec_->thread_count == 1) {
+        catchUpTried_ = true;
+        vCatchUp_ = openDecoder(fmt_->streams[vIdx_], DecoderUse::CatchUp);
+    }
+    return vCatchUp_.get();
+}
+
 void DecodedStreams::closeStreams()
 {
+    vCatchUp_.reset();
+    catchUpTried_ = false;
     vDec_.reset();
     aDec_.reset();
     fmt_.reset();
