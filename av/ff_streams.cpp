@@ -7,6 +7,10 @@ namespace zib::av::ff {
 namespace {
 
 constexpr int64_t kOneThreadPixels = 1024 * 768;
+// A production's decoder runs beside the composition and the encoder, which
+// take longer a frame; two threads keep it ahead of them.  Each more thread
+// would hold pictures of its own without making the movie sooner.
+constexpr int kProductionThreads = 2;
 
 CodecPtr openDecoder(AVStream* st, DecoderUse use)
 {
@@ -21,8 +25,10 @@ CodecPtr openDecoder(AVStream* st, DecoderUse use)
         // No picture larger than the encoder takes, also when a stream
         // changes its size after the header.
         ctx->max_pixels = kMaxSourcePixels;
-        if (use == DecoderUse::Production || use == DecoderUse::CatchUp) {
+        if (use == DecoderUse::CatchUp) {
             ctx->thread_count = 0;  // as many as the machine has
+        } else if (use == DecoderUse::Production) {
+            ctx->thread_count = kProductionThreads;
         } else {
             // Pictures up to the largest output frame decode far faster than
             // real time on one thread, and the handing between frame threads

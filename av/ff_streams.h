@@ -14,7 +14,7 @@ int pictureStream(AVFormatContext* fmt);
 
 // What the decoders are for; it sets how a picture decoder works.
 enum class DecoderUse {
-    Production,  // every processor; no picture larger than the encoder takes
+    Production,  // two threads; no picture larger than the encoder takes
     Playback,    // one thread up to 1024 x 768 (at playing pace), every processor above
     CatchUp,     // every processor: the pictures before an exact seek's target
 };
