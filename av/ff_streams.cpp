@@ -7,6 +7,10 @@ namespace zib::av::ff {
 namespace {
 
 constexpr int64_t kOneThreadPixels = 1024 * 768;
+// A production's decoder runs beside the composition and the encoder, which
+// take longer a frame; two threads keep it ahead of them.  Each more thread
+// would hold pictures of its own without making the movie sooner.
+constexpr int kProductionThreads = 2;
 
 CodecPtr openDecoder(AVStream* st, DecoderUse use)
 {
@@ -21,8 +25,10 @@ CodecPtr openDecoder(AVStream* st, DecoderUse use)
         // No picture larger than the encoder takes, also when a stream
         // changes its size after the header.
         ctx->max_pixels = kMaxSourcePixels;
-        if (use == DecoderUse::Production) {
+        if (use == DecoderUse::CatchUp) {
             ctx->thread_count = 0;  // as many as the machine has
+        } else if (use == DecoderUse::Production) {
+            ctx->thread_count = kProductionThreads;
         } else {
             // Pictures up to the largest output frame decode far faster than
             // real time on one thread, and the handing between frame threads
@@ -139,13 +145,26 @@ bool DecodedStreams::seekStreams(int64_t ticks)
     }
     if (vDec_)
         avcodec_flush_buffers(vDec_.get());
+    if (vCatchUp_)
+        avcodec_flush_buffers(vCatchUp_.get());
     if (aDec_)
         avcodec_flush_buffers(aDec_.get());
     return err >= 0;
 }
 
+AVCodecContext* DecodedStreams::catchUpDecoder()
+{
+    if (!catchUpTried_ && vDec_ && vDec_->thread_count == 1) {
+        catchUpTried_ = true;
+        vCatchUp_ = openDecoder(fmt_->streams[vIdx_], DecoderUse::CatchUp);
+    }
+    return vCatchUp_.get();
+}
+
 void DecodedStreams::closeStreams()
 {
+    vCatchUp_.reset();
+    catchUpTried_ = false;
     vDec_.reset();
     aDec_.reset();
     fmt_.reset();

@@ -14,8 +14,9 @@ int pictureStream(AVFormatContext* fmt);
 
 // What the decoders are for; it sets how a picture decoder works.
 enum class DecoderUse {
-    Production,  // every processor; no picture larger than the encoder takes
+    Production,  // two threads; no picture larger than the encoder takes
     Playback,    // one thread up to 1024 x 768 (at playing pace), every processor above
+    CatchUp,     // every processor: the pictures before an exact seek's target
 };
 
 class DecodedStreams {
@@ -29,10 +30,17 @@ protected:
     bool seekStreams(int64_t ticks);
     // Closes the decoders and the file: back to the state before opening.
     void closeStreams();
+    // A second decoder of the picture stream that decodes with every
+    // processor, for the way from a key frame to an exact seek's target;
+    // opened when first asked for.  Null when the picture decoder already
+    // uses every processor, or when it cannot be opened.
+    AVCodecContext* catchUpDecoder();
 
     MediaInput fmt_;
     int vIdx_ = -1, aIdx_ = -1;
     CodecPtr vDec_, aDec_;
+    CodecPtr vCatchUp_;
+    bool catchUpTried_ = false;
     AVRational vTb_{0, 1}, aTb_{0, 1};
     int64_t vOrigin_ = 0, aOrigin_ = 0;  // the media time origin in each stream's time base
     int64_t originUs_ = 0;               // ... in AV_TIME_BASE units

@@ -119,6 +119,10 @@ struct Run {
     bool keyByDecode = false;
     FramePtr lastKey;
     int64_t lastKeyTime = kNoTime;
+    // The picture decoder of the run: the catch-up decoder on the way to a
+    // target, until the playing decoder takes over at a key frame after it.
+    AVCodecContext* video = nullptr;
+    bool handover = false;  // both decoders are fed until the playing one has a picture
 };
 
 class FfPlayback final : public Playback, private DecodedStreams {
@@ -154,7 +158,10 @@ private:
     // Reads and decodes one packet (or drains at the end).
     void step();
     void decodePacket(AVCodecContext* dec, const AVPacket* pkt, bool video);
+    void videoPacket(const AVPacket* pkt);
+    int64_t pictureTime(const AVFrame* f) const;
     void onVideoFrame(AVFrame* f);
+    void takeOver(AVFrame* f);
     void onAudioFrame(AVFrame* f);
     void deliverVideo(const AVFrame* f, int64_t t);
     void finishRun();
@@ -186,6 +193,7 @@ private:
     PictureConverter pictures_;
     SoundConverter resampler_;
     FramePtr avFrame_;
+    FramePtr drained_;  // pictures of the catch-up decoder at a hand-over
     PacketPtr packet_;
     Run run_;
 
@@ -311,8 +319,9 @@ bool FfPlayback::openStreams(std::string* error)
     }
     leadIn_ = seekLeadIn(fmt_.get());
     avFrame_.reset(av_frame_alloc());
+    drained_.reset(av_frame_alloc());
     packet_.reset(av_packet_alloc());
-    if (!avFrame_ || !packet_) {
+    if (!avFrame_ || !drained_ || !packet_) {
         if (error)
             *error = "out of memory";
         return false;
@@ -417,6 +426,13 @@ void FfPlayback::beginRun(uint64_t serial, int64_t target, SeekMode mode)
         run_.seekTarget = std::max<int64_t>(0, target - leadIn_ - backoff);
         run_.keyByDecode = mode == SeekMode::KeyFrame;
     }
+    // Pictures up to the target are decoded with every processor, so that
+    // a busy machine still gets there quickly; playing goes on with one
+    // thread from the first key frame after it.
+    run_.video = vDec_.get();
+    if (wantVideo() && target > 0 && (mode == SeekMode::Exact || run_.keyByDecode))
+        if (AVCodecContext* fast = catchUpDecoder())
+            run_.video = fast;
     if (!demuxSeek(run_.seekTarget) && run_.seekTarget > 0) {
         run_.seekTarget = 0;
         demuxSeek(0);
@@ -442,14 +458,14 @@ void FfPlayback::step()
     if (err < 0) {
         // The end (or a read error, which ends the file here): drain.
         if (wantVideo())
-            decodePacket(vDec_.get(), nullptr, true);
+            decodePacket(run_.video, nullptr, true);
         if (wantSound() && !run_.overshot)
             decodePacket(aDec_.get(), nullptr, false);
         if (!run_.overshot)
             finishRun();
     } else {
         if (pkt->stream_index == vIdx_)
-            decodePacket(vDec_.get(), pkt, true);
+            videoPacket(pkt);
         else if (pkt->stream_index == aIdx_ && wantSound())
             decodePacket(aDec_.get(), pkt, false);
         av_packet_unref(pkt);
@@ -461,6 +477,18 @@ void FfPlayback::step()
             run_.backoff = run_.target;
         beginRun(run_.serial, run_.target, run_.mode);
     }
+}
+
+void FfPlayback::videoPacket(const AVPacket* pkt)
+{
+    AVCodecContext* playing = vDec_.get();
+    if (run_.video != playing && run_.deliveredVideo && (pkt->flags & AV_PKT_FLAG_KEY))
+        run_.handover = true;
+    decodePacket(run_.video, pkt, true);
+    // The playing decoder starts at the key frame; until its first picture
+    // the catch-up decoder's pictures are still shown (see takeOver).
+    if (run_.handover && !run_.overshot && !run_.eof)
+        decodePacket(playing, pkt, true);
 }
 
 void FfPlayback::decodePacket(AVCodecContext* dec, const AVPacket* pkt, bool video)
@@ -496,22 +524,54 @@ void FfPlayback::decodePacket(AVCodecContext* dec, const AVPacket* pkt, bool vid
             }
             continue;
         }
-        if (video)
+        if (!video)
+            onAudioFrame(f);
+        else if (dec == run_.video)
             onVideoFrame(f);
         else
-            onAudioFrame(f);
+            takeOver(f);
         av_frame_unref(f);
         if (run_.overshot || run_.eof)
             return;
     }
 }
 
-void FfPlayback::onVideoFrame(AVFrame* f)
+int64_t FfPlayback::pictureTime(const AVFrame* f) const
 {
     int64_t t = streamTicks(f->best_effort_timestamp, vOrigin_, vTb_.num, vTb_.den);
     if (t == kNoTime)
         t = run_.lastVideoSeen == kNoTime ? run_.seekTarget : run_.lastVideoSeen + frameTicks_;
-    t = std::clamp<int64_t>(t, 0, kMaxTicks);
+    return std::clamp<int64_t>(t, 0, kMaxTicks);
+}
+
+void FfPlayback::takeOver(AVFrame* f)
+{
+    // A picture of the playing decoder during a hand-over.  One already
+    // shown from the catch-up decoder is dropped; the first newer one ends
+    // the hand-over: the catch-up decoder's pictures before it are shown,
+    // the rest of its work is thrown away, and the playing decoder goes on
+    // alone.
+    const int64_t t = pictureTime(f);
+    if (run_.lastVideoDelivered != kNoTime && t <= run_.lastVideoDelivered)
+        return;
+    AVCodecContext* fast = run_.video;
+    AVFrame* g = drained_.get();
+    if (avcodec_send_packet(fast, nullptr) >= 0) {
+        while (avcodec_receive_frame(fast, g) == 0) {
+            if (pictureTime(g) < t)
+                onVideoFrame(g);
+            av_frame_unref(g);
+        }
+    }
+    avcodec_flush_buffers(fast);
+    run_.video = vDec_.get();
+    run_.handover = false;
+    onVideoFrame(f);
+}
+
+void FfPlayback::onVideoFrame(AVFrame* f)
+{
+    const int64_t t = pictureTime(f);
     const bool first = !run_.sawVideo;
     run_.sawVideo = true;
     run_.lastVideoSeen = t;

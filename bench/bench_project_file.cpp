@@ -3,7 +3,9 @@
 // objects of all four kinds, a logo and a border.
 //
 //   bench_project_file FOLDER [RUNS]   writes FOLDER/bench.vprj, then times
-//                                      RUNS saves and RUNS opens (median)
+//                                      RUNS saves and RUNS opens (median),
+//                                      and how much of a save is building
+//                                      the bytes (into no file at all)
 //   bench_project_file FOLDER save|open  one save or one open (for outside
 //                                      timing tools)
 //   bench_project_file FOLDER paths [N]  FOLDER/paths.vprj: one cut, a file list that
@@ -12,6 +14,7 @@
 //                                      opens
 #include "editor/model/edit_model.h"
 #include "editor/model/project_file.h"
+#include "platform/stream.h"
 #include "tools/project/sample_project.h"
 
 #include <QCoreApplication>
@@ -43,6 +46,20 @@ void makeEdit(EditModel& m)
         cut->objects.AddText(std::move(t));
     }
 }
+
+// Takes the bytes and throws them away: saving into it times the building
+// of the records alone, without the file.
+class Discard : public Stream {
+public:
+    size_t read(void*, size_t) override { return 0; }
+    void write(const void*, size_t n) override { size_ += int64_t(n); }
+    int64_t position() const override { return size_; }
+    void seek(int64_t) override { throw StreamError("cannot seek"); }
+    int64_t size() const override { return size_; }
+
+private:
+    int64_t size_ = 0;
+};
 
 double seconds(std::chrono::steady_clock::time_point from)
 {
@@ -111,9 +128,13 @@ int main(int argc, char** argv)
     }
 
     const int runs = std::max(1, std::atoi(mode.c_str()));
-    std::vector<double> save, open;
+    std::vector<double> save, open, build;
     for (int i = 0; i < runs; ++i) {
         auto t = std::chrono::steady_clock::now();
+        Discard bytes;
+        SaveProject(bytes, edit);
+        build.push_back(seconds(t));
+        t = std::chrono::steady_clock::now();
         if (!WriteProjectFile(path, edit, &error)) {
             std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
             return 1;
@@ -129,10 +150,14 @@ int main(int argc, char** argv)
     }
     std::sort(save.begin(), save.end());
     std::sort(open.begin(), open.end());
+    std::sort(build.begin(), build.end());
     int objects = 0;
     for (const CutInfo* c : edit.basket.list()) objects += int(c->objects.count());
+    const double saved = save[save.size() / 2], built = build[build.size() / 2];
     std::printf("project of %d cuts, %d objects, %lld bytes: save %.3f s, open %.3f s (median of %d)\n",
-                edit.basket.count(), objects, (long long)QFileInfo(path).size(), save[save.size() / 2],
-                open[open.size() / 2], runs);
+                edit.basket.count(), objects, (long long)QFileInfo(path).size(), saved, open[open.size() / 2], runs);
+    // The rest of a save is writing the file: write, flush to the disk, rename.
+    std::printf("save: building the bytes %.3f s, writing them %.3f s (%.0f%% of the save)\n", built,
+                std::max(0.0, saved - built), saved > 0 ? 100.0 * std::max(0.0, saved - built) / saved : 0.0);
     return 0;
 }

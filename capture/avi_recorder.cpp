@@ -27,6 +27,7 @@ namespace {
 
 constexpr int kMaxWaitingPictures = 45;  // about 1.5 s at 30 frames per second
 constexpr int kIoBufferSize = 1 << 16;
+constexpr int64_t kOneThreadPixels = 1024 * 768;
 
 // The recorder's output.  Once a write has failed nothing more is written,
 // so that the file holds exactly what went out before the failure.
@@ -309,7 +310,10 @@ bool AviRecorder::open(std::unique_ptr<RecordingFile> file, const std::string& v
     d.venc->time_base = av_inv_q(d.frameRate);
     d.venc->framerate = d.frameRate;
     d.venc->sample_aspect_ratio = AVRational{1, 1};
-    d.venc->thread_count = 0;
+    // A camera's pictures up to 1024 x 768 encode far faster than they come
+    // on one thread; more threads would each hold pictures and tables of
+    // their own.  Larger ones get every processor.
+    d.venc->thread_count = int64_t(d.venc->width) * d.venc->height <= kOneThreadPixels ? 1 : 0;
     if (videoEncoder == "rawvideo") {
         d.venc->pix_fmt = AV_PIX_FMT_YUYV422;
         d.venc->codec_tag = MKTAG('Y', 'U', 'Y', '2');

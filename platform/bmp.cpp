@@ -2,6 +2,7 @@
 
 #include "platform/stream.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -295,7 +296,10 @@ Bitmap32 readBmp(Stream& s, Mode mode, bool* allAlphaZero)
     return out;
 }
 
-std::vector<uint8_t> encode(const Bitmap32& bmp, int bits)
+// Writes a BMP file image of bmp with 24 or 32 bits a pixel: the headers,
+// then the rows bottom-up, each handed to put(data, bytes) as it is made.
+template <class Put>
+void encode(const Bitmap32& bmp, int bits, Put&& put)
 {
     const int w = bmp.empty() ? 0 : bmp.width();
     const int h = bmp.empty() ? 0 : bmp.height();
@@ -303,7 +307,7 @@ std::vector<uint8_t> encode(const Bitmap32& bmp, int bits)
     const uint32_t imageSize = rowSize * uint32_t(h);
     const uint32_t offBits = kFileHeaderSize + kInfoHeaderSize;
     std::vector<uint8_t> v;
-    v.reserve(offBits + imageSize);
+    v.reserve(std::max<uint32_t>(offBits, rowSize));
     v.push_back('B');
     v.push_back('M');
     put32(v, offBits + imageSize);
@@ -320,19 +324,39 @@ std::vector<uint8_t> encode(const Bitmap32& bmp, int bits)
     put32(v, 0);
     put32(v, 0);
     put32(v, 0);
+    put(v.data(), v.size());
+    // A pixel in memory is blue, green, red, alpha on a little-endian
+    // machine: a 32-bit row is the pixels as they are.
+    const bool asIs = bits == 32 && std::endian::native == std::endian::little;
+    v.assign(rowSize, 0);
     for (int y = h - 1; y >= 0; --y) {
         const Color32* row = bmp.scanLine(y);
-        const size_t rowStart = v.size();
+        if (asIs) {
+            put(row, rowSize);
+            continue;
+        }
+        uint8_t* out = v.data();
         for (int x = 0; x < w; ++x) {
             const Color32 c = row[x];
-            v.push_back(uint8_t(blueOf(c)));
-            v.push_back(uint8_t(greenOf(c)));
-            v.push_back(uint8_t(redOf(c)));
+            *out++ = uint8_t(blueOf(c));
+            *out++ = uint8_t(greenOf(c));
+            *out++ = uint8_t(redOf(c));
             if (bits == 32)
-                v.push_back(uint8_t(alphaOf(c)));
+                *out++ = uint8_t(alphaOf(c));
         }
-        v.resize(rowStart + rowSize, 0);
+        put(v.data(), rowSize);
     }
+}
+
+std::vector<uint8_t> encode(const Bitmap32& bmp, int bits)
+{
+    std::vector<uint8_t> v;
+    if (!bmp.empty())
+        v.reserve(size_t(kFileHeaderSize + kInfoHeaderSize) + size_t(bmp.width()) * size_t(bmp.height()) * 4 + 4);
+    encode(bmp, bits, [&](const void* data, size_t n) {
+        const auto* p = static_cast<const uint8_t*>(data);
+        v.insert(v.end(), p, p + n);
+    });
     return v;
 }
 
@@ -340,8 +364,7 @@ std::vector<uint8_t> encode(const Bitmap32& bmp, int bits)
 
 void writeBitmapStream(Stream& s, const Bitmap32& bmp)
 {
-    const std::vector<uint8_t> v = encode(bmp, 32);
-    s.write(v.data(), v.size());
+    encode(bmp, 32, [&](const void* data, size_t n) { s.write(data, n); });
 }
 
 Bitmap32 readBitmapStream(Stream& s) { return readBmp(s, Mode::Record, nullptr); }

@@ -66,12 +66,21 @@ void EffectEngine::EffectInit(int32_t width, int32_t height)
     EffectRelease();
     if (width <= 0 || height <= 0 || !Bitmap32::sizeAllowed(width, height))
         return;
-    const size_t n = size_t(width) * size_t(height);
-    older_.assign(n, 0);
-    newest_.assign(n, 0);
     columnMap_.assign(size_t(width), 0);
     width_ = width;
     height_ = height;
+}
+
+void EffectEngine::ensurePictures()
+{
+    // Made when first used: a writer whose cuts have no transition never
+    // holds them.
+    if (!newest_.empty())
+        return;
+    const size_t n = size_t(width_) * size_t(height_);
+    std::vector<Color32> older(n, 0), newest(n, 0);
+    older_ = std::move(older);
+    newest_ = std::move(newest);
 }
 
 void EffectEngine::EffectRelease()
@@ -95,6 +104,7 @@ void EffectEngine::EffectSetPicture(const Bitmap32& picture, int32_t effect)
     const Look look = lookOf(effect);
     if (look >= Look::Iris && tables_[size_t(tableIndex(look))].empty())
         buildTable(look);  // before any change, so a failed build leaves the state whole
+    ensurePictures();
     std::swap(older_, newest_);
     copyInto(newest_, picture);
     effect_ = effect;
@@ -193,6 +203,7 @@ void EffectEngine::EffectRender(Bitmap32& target, int32_t progress)
     if (!ready())
         return;
     const int p = std::clamp<int32_t>(progress, 0, kMaxProgress);
+    ensurePictures();
     if (target.width() != width_ || target.height() != height_)
         target.setSize(width_, height_);
     Color32* out = target.bits();

@@ -5,7 +5,8 @@
 // Use:
 //   EffectInit(w, h)          the engine works at w x h until released or
 //                             initialised again; both pictures start cleared
-//                             to 0 (all four channels).
+//                             to 0 (all four channels); their memory is taken
+//                             when a picture is first set or rendered.
 //   EffectSetPicture(pic, n)  the engine copies pic as its newest picture;
 //                             the newest one before becomes the older one.
 //                             n selects the transition from older to newest.
@@ -129,6 +130,8 @@ private:
     static int tableIndex(Look look) { return int(look) - int(Look::Iris); }
 
     void buildTable(Look look);
+    // The two pictures, cleared to 0, when they are not there yet.
+    void ensurePictures();
     void copyInto(std::vector<Color32>& dst, const Bitmap32& picture) const;
 
     void renderCrossfade(Color32* out, int progress) const;

@@ -96,6 +96,55 @@ int64_t statedImageLength(Stream& s, int64_t at)
     return length;
 }
 
+// The file being saved, as a stream: records are gathered in a buffer of
+// its own and go to the file a buffer at a time, so the whole project is
+// never held in memory.  Only writing is possible.
+class SaveFileStream : public Stream {
+public:
+    explicit SaveFileStream(QSaveFile& file) : file_(file) { buffer_.reserve(kBuffer); }
+
+    size_t read(void*, size_t) override { return 0; }
+    void write(const void* src, size_t n) override
+    {
+        if (buffer_.size() + n > kBuffer)
+            flush();
+        const auto* p = static_cast<const char*>(src);
+        if (n >= kBuffer)
+            put(p, n);
+        else
+            buffer_.insert(buffer_.end(), p, p + n);
+        written_ += int64_t(n);
+    }
+    int64_t position() const override { return written_; }
+    void seek(int64_t) override { throw StreamError("a file being saved cannot seek"); }
+    int64_t size() const override { return written_; }
+
+    // Hands what is buffered to the file; throws StreamError when it fails.
+    void flush()
+    {
+        put(buffer_.data(), buffer_.size());
+        buffer_.clear();
+    }
+
+private:
+    static constexpr size_t kBuffer = size_t(1) << 20;
+
+    void put(const char* p, size_t n)
+    {
+        while (n > 0) {
+            const qint64 done = file_.write(p, qint64(n));
+            if (done <= 0)
+                throw StreamError(file_.errorString().toStdString());
+            p += done;
+            n -= size_t(done);
+        }
+    }
+
+    QSaveFile& file_;
+    std::vector<char> buffer_;
+    int64_t written_ = 0;
+};
+
 float saneVolume(float v)
 {
     if (std::isnan(v)) return 1.0f;
@@ -274,26 +323,17 @@ bool WriteProjectFile(const QString& path, EditModel& model, QString* error, QSt
         if (details) *details = more;
         return false;
     };
-    MemoryStream data;
-    try {
-        SaveProject(data, model);
-    } catch (const std::exception& e) {
-        return fail(QString::fromUtf8(e.what()));
-    }
+    // The records go straight into the file; the file written so far is
+    // not yet in the target's place.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
-    const std::vector<uint8_t>& bytes = data.data();
-    const char* p = reinterpret_cast<const char*>(bytes.data());
-    qint64 left = qint64(bytes.size());
-    while (left > 0) {
-        const qint64 n = file.write(p, left);
-        if (n <= 0) {
-            const QString why = file.errorString();
-            file.cancelWriting();
-            return fail(why);
-        }
-        p += n;
-        left -= n;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return fail(file.errorString());
+    try {
+        SaveFileStream out(file);
+        SaveProject(out, model);
+        out.flush();
+    } catch (const std::exception& e) {
+        file.cancelWriting();
+        return fail(QString::fromUtf8(e.what()));
     }
     // On the disk before the rename, so a crash cannot leave an empty file.
     if (!file.flush() || (file.handle() >= 0 && ::fsync(file.handle()) != 0)) {

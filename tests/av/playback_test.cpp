@@ -179,6 +179,37 @@ TEST_F(PlaybackTest, SeeksLandOnTheFrameAskedFor)
     }
 }
 
+TEST_F(PlaybackTest, PlayingOnFromAnExactSeekShowsEveryFrameOnce)
+{
+    // The way to an exact target is decoded apart from the steady playing
+    // that follows it; the change at the next key frames must neither lose
+    // nor repeat a frame, with B-frames too.
+    for (const auto& c : kNumberedClips) {
+        for (int k : {3, 13, 29}) {
+            SCOPED_TRACE(std::string(c.name) + " from frame " + std::to_string(k));
+            const std::vector<int64_t> times = readerTimes(clip(c.name));
+            ASSERT_EQ(times.size(), 60u);
+            auto p = make();
+            ASSERT_TRUE(p->open(clip(c.name)));
+            p->seek(times[size_t(k)], SeekMode::Exact);
+            ASSERT_TRUE(p->waitForFrame(kWaitMs));
+            ASSERT_EQ(frameNumberOf(p->frame()), k);
+            std::vector<int> numbers;
+            QObject::connect(p.get(), &Playback::frameShown, [&] { numbers.push_back(frameNumberOf(p->frame())); });
+            p->play();
+            for (int i = 0; i < 200 && p->state() == Playback::State::Playing; ++i) {
+                clock_->advance(kFrame / 2);
+                ASSERT_TRUE(p->waitForFrame(kWaitMs));
+            }
+            EXPECT_EQ(p->state(), Playback::State::Ended);
+            std::vector<int> expected;
+            for (int n = k + 1; n < 60; ++n)
+                expected.push_back(n);
+            EXPECT_EQ(numbers, expected);
+        }
+    }
+}
+
 TEST_F(PlaybackTest, PlayingGoesOnFromASeekAndPauseHoldsTheFrame)
 {
     auto p = make();

@@ -11,6 +11,7 @@
 #include "platform/stream.h"
 #include "tools/project/sample_project.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -298,6 +299,20 @@ TEST(ProjectFile, RoundTripOfEveryCutAndObjectKindIsByteIdentical)
     EXPECT_EQ(back.settings.width, 640);
     EXPECT_EQ(back.settings.bitRate, 1400);
     EXPECT_TRUE(back.settings.chosen);
+}
+
+TEST(ProjectFile, TheWrittenBytesStayTheSame)
+{
+    // The digest of a project with pictures of odd and even widths as this
+    // writer has always written it: a change of the writer that changes a
+    // single byte of the format shows here.
+    EditModel m;
+    sample::fillEdit(m, 3, 2, 17, 11);
+    const std::vector<uint8_t> bytes = saved(m);
+    const QByteArray digest =
+        QCryptographicHash::hash(QByteArrayView(bytes.data(), qsizetype(bytes.size())), QCryptographicHash::Sha256);
+    EXPECT_EQ(bytes.size(), size_t(47084));
+    EXPECT_EQ(digest.toHex().toStdString(), "a0f28bac920afd77d758a3bfa9a6dfcfd35a64bf4d03efc3fb2d503cf2a00357");
 }
 
 TEST(ProjectFile, WithoutABorderTheMusicFollowsTheFlag)
@@ -625,6 +640,18 @@ TEST(ProjectFile, FilesOnDisk)
     EditModel m;
     sample::fillEdit(m, 2, 1, 8, 6);
     QString error;
+    // Files of a few records, and files whose pictures are larger than
+    // what the writer gathers before it writes: the bytes on the disk are
+    // the records as they were written in memory.
+    for (const auto& [w, h] : {std::pair{33, 7}, std::pair{700, 500}}) {
+        EditModel large;
+        sample::fillEdit(large, 3, 1, w, h);
+        ASSERT_TRUE(WriteProjectFile(path, large, &error)) << error.toStdString();
+        QFile written(path);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        const QByteArray bytes = written.readAll();
+        EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), saved(large)) << w << "x" << h;
+    }
     ASSERT_TRUE(WriteProjectFile(path, m, &error)) << error.toStdString();
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
