@@ -3,38 +3,19 @@
 // them English without stopping anything.
 #include "controls/message_route.h"
 #include "controls/qt_translation.h"
+#include "tests/common/next_modal.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QTranslator>
 #include <gtest/gtest.h>
 
 #include <functional>
 
 using namespace zib;
-
-namespace {
-
-// Runs `answer` on the next message box that shows (inside its modal loop).
-void onNextMessageBox(std::function<void(QMessageBox&)> answer)
-{
-    auto* poll = new QTimer(qApp);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, answer] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        answer(*box);
-    });
-    poll->start(10);
-}
-
-}  // namespace
 
 TEST(QtKorean, MessageBoxButtonsFollowTheTranslation)
 {
@@ -58,7 +39,7 @@ TEST(QtKorean, MessageBoxButtonsFollowTheTranslation)
         QTranslator* translator = installQtKorean(c.folder);
         EXPECT_EQ(translator != nullptr, c.loads);
         QStringList shown;
-        onNextMessageBox([&](QMessageBox& box) {
+        test::onNextModal<QMessageBox>([&](QMessageBox& box) {
             for (auto b : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
                 shown << box.button(b)->text();
             QAbstractButton* no = box.button(QMessageBox::No);

@@ -2,6 +2,7 @@
 // else the videos folder, else home; never the working folder) and that
 // their size and date columns show whole.
 #include "editor/ui/modal.h"
+#include "tests/common/next_modal.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -14,7 +15,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -23,21 +23,6 @@
 using namespace zib;
 
 namespace {
-
-// Runs `answer` on the next file dialog that shows (inside its modal loop).
-void onNextFileDialog(std::function<void(QFileDialog&)> answer)
-{
-    auto* poll = new QTimer(qApp);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, answer] {
-        auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dlg || !dlg->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        answer(*dlg);
-    });
-    poll->start(10);
-}
 
 // Sets an environment variable while it lives.
 class ScopedEnv {
@@ -106,7 +91,7 @@ TEST(FileDialog, OpensInVideosThenInTheFolderLastUsedAndShowsWholeColumns)
     // First: the videos folder; the clip is chosen in another folder and
     // the open button clicked.
     QString firstFolder;
-    onNextFileDialog([&](QFileDialog& dlg) {
+    test::onNextModal<QFileDialog>([&](QFileDialog& dlg) {
         firstFolder = dlg.directory().absolutePath();
         dlg.selectFile(clip);
         auto* buttons = dlg.findChild<QDialogButtonBox*>();
@@ -123,7 +108,7 @@ TEST(FileDialog, OpensInVideosThenInTheFolderLastUsedAndShowsWholeColumns)
     QString secondFolder;
     QSize size;
     bool columnsWhole = false;
-    onNextFileDialog([&](QFileDialog& dlg) {
+    test::onNextModal<QFileDialog>([&](QFileDialog& dlg) {
         secondFolder = dlg.directory().absolutePath();
         size = dlg.size();
         auto* model = dlg.findChild<QFileSystemModel*>();
