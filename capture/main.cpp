@@ -4,12 +4,14 @@
 #include "capture/control_form.h"
 #include "capture/launcher.h"
 #include "capture/session_av.h"
+#include "controls/qt_translation.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    zib::installQtKorean();
     QApplication::setApplicationName(QString::fromUtf8(zib::capture::kAppTitle));
     QApplication::setApplicationDisplayName(QString::fromUtf8(zib::capture::kAppTitle));
     const auto paths = zib::capture::ControlFormPaths::defaults();

@@ -368,7 +368,7 @@ void DlgSaveVideo::RunMake()
         // The frame stretched over the view, made here so that the
         // user-interface thread only copies it.
         Bitmap32 view(kViewWidth, kViewHeight, 0);
-        view.drawStretched(view.boundsRect(), frame);
+        view.drawFiltered(view.boundsRect(), frame);
         QImage image = view.toImage();
         {
             std::lock_guard lock(liveMutex_);

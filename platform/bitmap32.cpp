@@ -415,6 +415,23 @@ void Bitmap32::drawStretched(const QRect& dstRect, const Bitmap32& src)
     draw(dstRect, src.boundsRect(), src);
 }
 
+void Bitmap32::drawFiltered(const QRect& dstRect, const Bitmap32& src)
+{
+    // Never larger than src: an enlarged axis keeps its pixels and is
+    // stretched afterwards.
+    const QSize shrunk(std::min(dstRect.width(), src.width()), std::min(dstRect.height(), src.height()));
+    if (src.empty() || shrunk.isEmpty() || shrunk == QSize(src.width(), src.height())) {
+        drawStretched(dstRect, src);
+        return;
+    }
+    // Qt's smooth scaling averages the covered area when it shrinks (on
+    // premultiplied pixels, so transparent pixels lend no colour).
+    Bitmap32 small = fromImage(src.constView().scaled(shrunk, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    small.setDrawMode(src.drawMode());
+    small.setMasterAlpha(src.masterAlpha());
+    drawStretched(dstRect, small);
+}
+
 Bitmap32 Bitmap32::copy(const QRect& r) const
 {
     Bitmap32 out;

@@ -18,6 +18,8 @@
 // rectangle [dl, dr) reads source column sl + ((2*(x-dl) + 1) * sw) / (2*dw),
 // the source pixel under the centre of the destination pixel.  The mapping is
 // computed on the unclipped rectangles, so clipping never shifts the picture.
+// That is what the engine draws into frames.  Pictures shrunk for the screen
+// (picture views, previews) go through drawFiltered instead, which averages.
 #pragma once
 
 #include <QImage>
@@ -176,6 +178,12 @@ public:
     void draw(int x, int y, const Bitmap32& src);
     // The whole of src stretched into dstRect.
     void drawStretched(const QRect& dstRect, const Bitmap32& src);
+    // The whole of src stretched into dstRect as a view shows it: along an
+    // axis where dstRect is smaller than src, src is first shrunk with area
+    // filtering (each pixel the average of the source pixels it covers), so
+    // that thin lines and small letters stay readable; the rest is
+    // drawStretched, so at the same size the result is pixel-exact.
+    void drawFiltered(const QRect& dstRect, const Bitmap32& src);
 
     // Copies a part of this bitmap into a new one (clipped to the bitmap).
     Bitmap32 copy(const QRect& r) const;

@@ -1,5 +1,6 @@
 // Tidewell: brings one installed product of the suite up to date and starts
 // it.  usage: tidewell PRODUCT [ARGUMENT2 [ARGUMENT3]]
+#include "controls/qt_translation.h"
 #include "updater/core/util.h"
 #include "updater/frm_main.h"
 
@@ -9,6 +10,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    zib::installQtKorean();
     QApplication::setApplicationName(QStringLiteral("Tidewell"));
     if (zib::updater::RunningAsRoot()) {
         // Installing downloaded programs with root rights would put the whole

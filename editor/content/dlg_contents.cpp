@@ -126,7 +126,7 @@ void DlgContents::DrawBorderPreview()
         preview_.draw(0, 0, *sample);
     if (!picture_.empty()) {
         picture_.setDrawMode(DrawMode::Blend);
-        preview_.drawStretched(preview_.boundsRect(), picture_);
+        preview_.drawFiltered(preview_.boundsRect(), picture_);
     }
     imgPreview_->update();
 }
@@ -143,7 +143,7 @@ void DlgContents::ContentsClick(int tag)
     // The built-in preview is drawn without the sample frame.
     preview_.clear(kPreviewGrey);
     if (!picture_.empty())
-        preview_.drawStretched(preview_.boundsRect(), picture_);
+        preview_.drawFiltered(preview_.boundsRect(), picture_);
     imgPreview_->update();
 }
 

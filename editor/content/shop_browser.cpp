@@ -6,6 +6,22 @@ namespace zib {
 
 ShopBrowser::~ShopBrowser() = default;
 
+const char* const kShopUnreachableText = "콘텐츠 상점에 연결할 수 없습니다.";
+
+QString shopUnreachablePage()
+{
+    return QStringLiteral("<!DOCTYPE html><html lang=\"ko\"><head><meta charset=\"utf-8\"><title>") +
+           QString::fromUtf8(kShopUnreachableText) +
+           QStringLiteral("</title></head>"
+                          "<body style=\"margin:0;font-family:'NanumGothic',sans-serif;background:#fff;color:#333\">"
+                          "<div style=\"padding:48px 16px;text-align:center\">"
+                          "<p style=\"font-size:15px;font-weight:bold;margin:0 0 12px\">") +
+           QString::fromUtf8(kShopUnreachableText) +
+           QStringLiteral("</p><p style=\"font-size:12px;line-height:1.6;margin:0\">"
+                          "인터넷 연결을 확인한 후<br>창을 닫고 다시 열어 주십시오.</p>"
+                          "</div></body></html>");
+}
+
 namespace {
 
 // The stand-in of a program without a web browser.

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <QUrl>
 
 #include <functional>
@@ -46,6 +47,12 @@ private:
 // Makes the browser of a dialog; parent is the widget the browser's widget
 // goes into.
 using ShopBrowserFactory = std::function<std::unique_ptr<ShopBrowser>(QWidget* parent)>;
+
+// The page a browser shows in place of a shop page that cannot be loaded:
+// in Korean, saying that the shop cannot be reached (its text is
+// kShopUnreachableText).
+extern const char* const kShopUnreachableText;
+QString shopUnreachablePage();
 
 // Replaces the factory and returns the previous one (tests put it back).
 ShopBrowserFactory setShopBrowserFactory(ShopBrowserFactory factory);

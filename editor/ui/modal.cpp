@@ -1,8 +1,15 @@
 #include "editor/ui/modal.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QStandardPaths>
+#include <QTreeView>
 
+#include <algorithm>
 #include <utility>
 
 namespace zib {
@@ -21,9 +28,42 @@ FileDialogHandler& fileRef()
     return handler;
 }
 
+// The folder of the last file chosen in a real file dialog, for this run.
+QString& lastFolderRef()
+{
+    static QString folder;
+    return folder;
+}
+
+// Columns after the name (size, type, date) as wide as what they show, once
+// the folder's entries are known.
+void fitDetailColumns(QFileDialog& dlg)
+{
+    auto* model = dlg.findChild<QFileSystemModel*>();
+    auto* tree = dlg.findChild<QTreeView*>();
+    if (!model || !tree)
+        return;
+    auto fit = [tree] {
+        const QAbstractItemView* view = tree;  // the tree hides its column hint
+        QHeaderView* header = tree->header();
+        for (int c = 1; c < header->count(); ++c)
+            header->resizeSection(
+                c, std::max({header->sectionSize(c), view->sizeHintForColumn(c), header->sectionSizeHint(c)}));
+    };
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, tree, fit);
+    fit();
+}
+
 QStringList runReal(const FileDialogRequest& r)
 {
     QFileDialog dlg(r.parent, r.title);
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setViewMode(QFileDialog::Detail);
+    dlg.setDirectory(fileDialogFolder(lastFolderRef(),
+                                      QStandardPaths::writableLocation(QStandardPaths::MoviesLocation),
+                                      QDir::homePath()));
+    dlg.resize(kFileDialogWidth, kFileDialogHeight);
+    fitDetailColumns(dlg);
     const QStringList filters = qtFileFilter(r.filter).split(QStringLiteral(";;"), Qt::SkipEmptyParts);
     dlg.setNameFilters(filters);
     if (r.filterIndex >= 1 && r.filterIndex <= filters.size())
@@ -46,7 +86,10 @@ QStringList runReal(const FileDialogRequest& r)
     }
     if (dlg.exec() != QDialog::Accepted)
         return {};
-    return dlg.selectedFiles();
+    const QStringList files = dlg.selectedFiles();
+    if (!files.isEmpty())
+        lastFolderRef() = QFileInfo(files.first()).absolutePath();
+    return files;
 }
 
 }  // namespace
@@ -118,6 +161,14 @@ QString qtFileFilter(const QString& filter)
         out << parts.at(i) + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
     }
     return out.join(QStringLiteral(";;"));
+}
+
+QString fileDialogFolder(const QString& lastUsed, const QString& videos, const QString& home)
+{
+    for (const QString& folder : {lastUsed, videos})
+        if (!folder.isEmpty() && QFileInfo(folder).isAbsolute() && QFileInfo(folder).isDir())
+            return folder;
+    return home;
 }
 
 ScopedFileDialogAnswer::ScopedFileDialogAnswer(std::vector<QStringList> answers)

@@ -70,6 +70,15 @@ QString askSaveFileName(QWidget* parent, const QString& title, const QString& fi
 // "Music files|*.mp3;*.wav" as Qt's "Music files (*.mp3 *.wav)", pairs joined by ";;".
 QString qtFileFilter(const QString& filter);
 
+// The folder a file dialog opens in: the folder last used (lastUsed, empty
+// before the first choice) while it exists, else the user's videos folder
+// when it exists, else the home folder; never the working folder.
+QString fileDialogFolder(const QString& lastUsed, const QString& videos, const QString& home);
+// The size the real file dialogs open at: wide enough for the name, size,
+// type and date columns side by side.
+constexpr int kFileDialogWidth = 860;
+constexpr int kFileDialogHeight = 520;
+
 // For tests: answers file dialogs from a queue (an empty entry cancels; an
 // empty queue cancels) and keeps what was asked.
 class ScopedFileDialogAnswer {

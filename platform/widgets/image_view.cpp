@@ -186,11 +186,12 @@ Bitmap32 ImageView::renderBuffer()
     if (!bitmap_.empty()) {
         const QRect dst = roundRect(m.toBuffer(QRectF(0, 0, bitmap_.width(), bitmap_.height())));
         // The picture is shown as the frame it stands for: its alpha channel
-        // plays no part on screen (transparent black shows black).
+        // plays no part on screen (transparent black shows black).  Shrunk,
+        // it is filtered; at 1:1 it is the frame's own pixels.
         Bitmap32 opaque = bitmap_;
         opaque.setDrawMode(DrawMode::Opaque);
         opaque.setAlpha(255);
-        buffer.drawStretched(dst, opaque);
+        buffer.drawFiltered(dst, opaque);
     }
     layers_.paint(buffer, m);
     // The screen shows colours only: a transparent part of the picture

@@ -1,7 +1,9 @@
 // ImageView: the scrolling picture view with layers.
 //
 // Shows a Bitmap32 (the output frame) at a scale, centred when it is smaller
-// than the view, and paints its LayerCollection over it.  Layer locations are
+// than the view, and paints its LayerCollection over it.  Below 1:1 the
+// picture is shrunk with filtering; at 1:1 the view shows the frame's own
+// pixels.  Layer locations are
 // in picture pixels.  A rubber band marks the selected layer; dragging its
 // inside moves the layer, dragging a handle resizes it, never below 10 x 10.
 //

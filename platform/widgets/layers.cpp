@@ -81,7 +81,12 @@ void BitmapLayer::paint(Bitmap32& buffer, const LayerMapping& m)
     const QRect box = roundRect(bufferLocation(m));
     if (box.width() <= 0 || box.height() <= 0)
         return;
-    buffer.drawStretched(box, bitmap_);
+    // A view that shrinks the frame filters the layer's picture as it does
+    // the frame; the frame's own size (rendering) draws it as the movie does.
+    if (m.scale < 1.0)
+        buffer.drawFiltered(box, bitmap_);
+    else
+        buffer.drawStretched(box, bitmap_);
 }
 
 // ---------------------------------------------------------------- RubberBandLayer

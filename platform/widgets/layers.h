@@ -85,7 +85,7 @@ private:
 };
 
 // A layer that shows its own bitmap stretched into its location, with the
-// bitmap's draw mode.
+// bitmap's draw mode; filtered when the mapping shrinks (scale below 1).
 class BitmapLayer : public Layer {
 public:
     explicit BitmapLayer(LayerCollection& owner) : Layer(owner) {}

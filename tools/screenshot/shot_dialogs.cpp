@@ -2,7 +2,7 @@
 // saves a picture of it.
 //
 //   zib_shot_dialogs logo    BACKGROUND.png LOGO.png OUT.png
-//   zib_shot_dialogs ending  BACKGROUND.png OUT.png [scrolling]
+//   zib_shot_dialogs ending  BACKGROUND.png OUT.png [scrolling | fit]
 //   zib_shot_dialogs picture PHOTO.jpg OUT.png
 //   zib_shot_dialogs font    OUT.png
 //
@@ -88,7 +88,9 @@ int shotLogo(const char* background, const char* logoPicture, const QString& out
     return shoot(dlg, out, [&] { dlg.SelectLayer(dlg.view()->layers().at(2)); });
 }
 
-int shotEnding(const char* background, const QString& out, bool scrolling)
+// mode: "" (the credits at the top of a 640 x 480 frame), "scrolling" (while
+// the preview runs), "fit" (a 1024 x 768 frame shrunk to the view by Fit).
+int shotEnding(const char* background, const QString& out, const QByteArray& mode)
 {
     std::vector<EndingObjPtr> credits;
     auto entry = [&](const char* title, const char* content) {
@@ -108,13 +110,19 @@ int shotEnding(const char* background, const QString& out, bool scrolling)
     entry("촬영", "Kinemark 가족 여행단");
     entry("음악", "바다의 노래");
 
+    const bool scrolling = mode == "scrolling";
     DlgMakeEnding dlg;
-    dlg.SetFrameSize(640, 480);
+    if (mode == "fit")
+        dlg.SetFrameSize(1024, 768);
+    else
+        dlg.SetFrameSize(640, 480);
     dlg.setBackground(load(background));
     dlg.LoadEntries(credits);
     dlg.edtDur()->setValue(8);
     if (scrolling)
         QTimer::singleShot(0, &dlg, [&] { dlg.btnPreviewClick(); });
+    if (mode == "fit")
+        QTimer::singleShot(0, &dlg, [&] { dlg.btnFitClick(); });
     return shoot(dlg, out, {}, scrolling ? 2600 : 300);
 }
 
@@ -157,13 +165,13 @@ int main(int argc, char** argv)
     if (mode == "logo" && argc == 5)
         return shotLogo(argv[2], argv[3], QString::fromLocal8Bit(argv[4]));
     if (mode == "ending" && (argc == 4 || argc == 5))
-        return shotEnding(argv[2], QString::fromLocal8Bit(argv[3]), argc == 5 && QByteArray(argv[4]) == "scrolling");
+        return shotEnding(argv[2], QString::fromLocal8Bit(argv[3]), argc == 5 ? QByteArray(argv[4]) : QByteArray());
     if (mode == "font" && argc == 3)
         return shotFont(QString::fromLocal8Bit(argv[2]));
     if (mode == "picture" && argc == 4)
         return shotPicture(argv[2], QString::fromLocal8Bit(argv[3]));
     std::fprintf(stderr,
-                 "usage: %s logo BACKGROUND LOGO OUT.png | ending BACKGROUND OUT.png [scrolling] | "
+                 "usage: %s logo BACKGROUND LOGO OUT.png | ending BACKGROUND OUT.png [scrolling | fit] | "
                  "picture PHOTO OUT.png | font OUT.png\n",
                  argv[0]);
     return 2;

@@ -9,7 +9,11 @@
 // file, a transition, credits, music, and every cut checked), tip (the usage
 // tip), setup (the settings dialog), service (the service panel), ad (the
 // upload notice), lostpaths (as main, with a cut in the basket; the question
-// that "PRJ저장" asks about FILEs whose paths the project file cannot hold).
+// that "PRJ저장" asks about FILEs whose paths the project file cannot hold),
+// question (the close question, a message box with Qt's Yes, No and Cancel
+// buttons), open (the file dialog of the open button).  Qt's texts come in
+// Korean, as in the program.
+#include "controls/qt_translation.h"
 #include "editor/application.h"
 #include "editor/basket_strip.h"
 #include "editor/dlg_bgm.h"
@@ -22,6 +26,7 @@
 #include "editor/frm_service.h"
 #include "editor/plugin_host.h"
 #include "editor/frm_veditor.h"
+#include "editor/ui/message_box.h"
 #include "editor/ui/modal.h"
 #include "editor/preview_player.h"
 #include "editor/video_file_list.h"
@@ -78,6 +83,27 @@ void clickFile(FrmVEditor& editor, int row)
     const QModelIndex item = view->model()->index(row, 0);
     view->scrollTo(item);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(item).center());
+}
+
+// Saves the next modal window that shows (a message box or a file dialog
+// inside its own loop) and closes it with Escape.
+void shootNextModal(const char* out, bool& ok)
+{
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, out, &ok] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || !w->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        // A moment for the file dialog to list its folder.
+        QTimer::singleShot(500, w, [w, out, &ok] {
+            ok = save(*w, out);
+            if (auto* d = qobject_cast<QDialog*>(w))
+                d->reject();
+        });
+    });
+    poll->start(20);
 }
 
 // Works the editor as a user would, answering its dialogs: the settings, a
@@ -149,8 +175,10 @@ void makeEdit(FrmVEditor& editor, const QStringList& files)
 int main(int argc, char** argv)
 {
     EditorApplication app(argc, argv);
+    installQtKorean();
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s main|edit|lostpaths|tip|setup|service|ad OUT.png [FILE...]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s main|edit|lostpaths|tip|setup|service|ad|question|open OUT.png [FILE...]\n",
+                     argv[0]);
         return 2;
     }
     const QByteArray mode = argv[1];
@@ -240,6 +268,23 @@ int main(int argc, char** argv)
     if (mode == "ad") {
         FrmAd dlg;
         return shoot(dlg, out);
+    }
+    if (mode == "question") {
+        bool ok = false;
+        shootNextModal(out, ok);
+        MessageRequest r;
+        r.kind = MessageKind::Question;
+        r.text = QStringLiteral("작업내용을 프로젝트파일로 저장하겠습니까?\r\n\r\n프로젝트로 저장하면 재편집할 수 있습니다.");
+        r.buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        showMessage(r);
+        return ok ? 0 : 1;
+    }
+    if (mode == "open") {
+        bool ok = false;
+        shootNextModal(out, ok);
+        askOpenFileName(nullptr, QStringLiteral("비디오 파일열기"),
+                        QStringLiteral("All Video files|*.avi;*.wmv;*.mpg;*.mpeg;*.asf;*.mp4;*.mkv"));
+        return ok ? 0 : 1;
     }
     std::fprintf(stderr, "unknown mode %s\n", mode.constData());
     return 2;

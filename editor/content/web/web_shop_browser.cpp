@@ -1,10 +1,15 @@
 #include "editor/content/web/web_shop_browser.h"
 
 #include <QCoreApplication>
+#include <QTimer>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
+
+#include <unistd.h>
 
 namespace zib {
 
@@ -46,7 +51,21 @@ WebShopBrowser::WebShopBrowser(QWidget* parent) : view_(new View(parent))
     auto* page = new Page(*this, view_);
     view_->setPage(page);
     view_->setContextMenuPolicy(Qt::NoContextMenu);
+    // Chromium's own (English) error pages never show; ours takes their place.
+    page->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
     connect(view_, &QWebEngineView::loadFinished, this, &ShopBrowser::loadFinished);
+    connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+        if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+            showUnreachable();
+    });
+    // A page process that crashed or was killed leaves an empty view; the
+    // program goes on and says so.  Not from inside the signal: the page is
+    // still busy with its process.
+    connect(page, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
+                if (status != QWebEnginePage::NormalTerminationStatus)
+                    QTimer::singleShot(0, this, &WebShopBrowser::showUnreachable);
+            });
 }
 
 // The view (and its page, which calls back into this object) goes with the
@@ -57,13 +76,28 @@ QWidget* WebShopBrowser::widget() const { return view_.data(); }
 
 void WebShopBrowser::load(const QUrl& url)
 {
-    if (view_)
-        view_->load(url);
+    if (!view_)
+        return;
+    showingUnreachable_ = false;
+    view_->load(url);
 }
+
+void WebShopBrowser::showUnreachable()
+{
+    // Once per address asked for, so that our page never replaces itself.
+    if (!view_ || showingUnreachable_)
+        return;
+    showingUnreachable_ = true;
+    view_->setHtml(shopUnreachablePage());
+}
+
+bool webEngineSandboxOff(unsigned effectiveUser) { return effectiveUser == 0; }
 
 void useWebShopBrowser()
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (webEngineSandboxOff(geteuid()))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     // Downloads the page starts are cancelled by the profile, since nothing
     // accepts them.
     setShopBrowserFactory(

@@ -47,7 +47,8 @@ Bitmap32 expectedPreview(const Bitmap32& preview, const Bitmap32* sample, const 
         e.draw(0, 0, *sample);
     Bitmap32 b = border;
     b.setDrawMode(DrawMode::Blend);
-    e.drawStretched(e.boundsRect(), b);
+    // Shrunk for the screen with filtering, as every preview.
+    e.drawFiltered(e.boundsRect(), b);
     return e;
 }
 

@@ -326,5 +326,77 @@ TEST(ImageViewMouse, TransparentPartsOfThePictureShowBlack)
     EXPECT_EQ(s.view.renderBuffer().pixel(20, 20), color32(0, 0, 0));
 }
 
+// ------------------------------------------------------------ shrinking
+
+// One-pixel black and white lines (or a checkerboard): shrunk by picking
+// pixels they turn all black or all white; filtered they turn grey.
+Bitmap32 finePattern(int w, int h, int kind)
+{
+    Bitmap32 b(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int bit = kind == 0 ? x & 1 : kind == 1 ? y & 1 : (x + y) & 1;
+            b.setPixel(x, y, bit ? color32(255, 255, 255) : color32(0, 0, 0));
+        }
+    return b;
+}
+
+TEST(ImageViewShrink, FitAveragesFinePatternsAndOneToOneShowsThePixels)
+{
+    const struct {
+        const char* name;
+        int kind;
+    } patterns[] = {{"columns", 0}, {"rows", 1}, {"checkerboard", 2}};
+    for (const auto& c : patterns) {
+        SCOPED_TRACE(c.name);
+        QWidget form;
+        auto* view = new ImageView(&form);
+        view->setGeometry(0, 0, 320, 240);
+        // As the dialogs' views: no scroll bars.
+        view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto* fit = new QPushButton(QStringLiteral("Fit"), &form);
+        fit->setObjectName("btnFit");
+        fit->setGeometry(0, 250, 60, 24);
+        auto* actual = new QPushButton(QStringLiteral("1:1"), &form);
+        actual->setObjectName("btnActual");
+        actual->setGeometry(70, 250, 60, 24);
+        view->connectZoomButtons(&form);
+        form.resize(330, 280);
+        const Bitmap32 picture = finePattern(640, 480, c.kind);
+        view->setBitmap(picture);
+        // An icon layer of the same pattern, shrunk with the frame.
+        auto* icon = view->layers().create<BitmapLayer>();
+        icon->setBitmap(finePattern(100, 100, c.kind));
+        icon->setLocation(QRectF(20, 20, 100, 100));
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+
+        QTest::mouseClick(fit, Qt::LeftButton, {}, fit->rect().center());
+        ASSERT_DOUBLE_EQ(view->scale(), 0.5);
+        const QImage shown = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown.size(), QSize(320, 240));
+        int outside = 0;
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x) {
+                const int v = qRed(shown.pixel(x, y));
+                if (v < 112 || v > 143)
+                    ++outside;
+            }
+        // Every shown pixel is the grey mean of the lines it covers.
+        EXPECT_EQ(outside, 0);
+
+        QTest::mouseClick(actual, Qt::LeftButton, {}, actual->rect().center());
+        ASSERT_DOUBLE_EQ(view->scale(), 1.0);
+        // Exactly the frame as the movie gets it: the picture with the icon
+        // drawn at its own size.
+        Bitmap32 frame = picture;
+        view->layers().render(frame);
+        const Bitmap32 buffer = view->renderBuffer();
+        ASSERT_FALSE(buffer.empty());
+        EXPECT_EQ(buffer, frame.copy(buffer.boundsRect()));
+    }
+}
+
 }  // namespace
 }  // namespace zib

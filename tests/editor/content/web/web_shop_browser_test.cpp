@@ -6,8 +6,10 @@
 #include "editor/content/content_widgets.h"
 #include "editor/content/dlg_web_contents.h"
 #include "editor/content/web/web_shop_browser.h"
+#include "editor/objects/dlg_deco_contents.h"
 #include "platform/stream.h"
 #include "tests/editor/content/local_http.h"
+#include "tests/editor/objects/obj_dialog_support.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -15,7 +17,11 @@
 #include <QWebEngineView>
 #include <gtest/gtest.h>
 
+#include <QTcpServer>
+
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <unistd.h>
 
 using namespace zib;
@@ -23,13 +29,11 @@ using namespace zib::test;
 
 namespace {
 
-// Before the application exists: WebEngine shares its GL contexts, and as
-// root (test machines) its sandbox cannot start, so it is off for this test
-// program only.
+// Before the application exists, as the editor's start does: WebEngine
+// shares its GL contexts, and as root (test machines, scripts/run) its
+// sandbox is off.  Were it left on, the first page would end this program.
 const bool kWebEnginePrepared = [] {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    if (geteuid() == 0)
-        setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+    useWebShopBrowser();
     return true;
 }();
 
@@ -138,5 +142,97 @@ TEST(WebShopBrowser, MarkedLinksInPageFrameAndNewWindow)
         for (const QByteArray& path : server.requested)
             EXPECT_FALSE(path.startsWith("/shop/pick")) << path.constData();
     }
+    setShopBrowserFactory(previous);
+}
+
+TEST(WebShopBrowser, SandboxIsOffForRootOnly)
+{
+    ASSERT_TRUE(kWebEnginePrepared);
+    const struct {
+        unsigned euid;
+        bool off;
+    } users[] = {{0, true}, {1, false}, {1000, false}, {65534, false}};
+    for (const auto& u : users)
+        EXPECT_EQ(webEngineSandboxOff(u.euid), u.off) << u.euid;
+    // The start-up preparation set the switch for this process when it runs
+    // as root (the page tests below then open pages as root too).
+    if (geteuid() == 0) {
+        EXPECT_EQ(qgetenv("QTWEBENGINE_DISABLE_SANDBOX"), "1");
+    }
+}
+
+// The border and the decoration dialog with the shop where nothing listens,
+// or where the shop page is missing: each shows our Korean page, never
+// Chromium's error page, and stays usable.
+TEST(WebShopBrowser, UnreachableShopShowsOurKoreanPage)
+{
+    ASSERT_TRUE(kWebEnginePrepared);
+    // A port on 127.0.0.1 that was free a moment ago and is closed now.
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        closedPort = probe.serverPort();
+    }
+    LocalHttpServer server;  // answers 404 with an empty body for any path
+
+    const ShopBrowserFactory previous = setShopBrowserFactory(
+        [](QWidget* parent) -> std::unique_ptr<ShopBrowser> { return std::make_unique<WebShopBrowser>(parent); });
+    const struct {
+        const char* name;
+        QString shop;
+    } shops[] = {
+        {"closed port", QStringLiteral("http://127.0.0.1:%1/shop/").arg(closedPort)},
+        {"missing page", QString::fromLatin1(server.base() + "/shop/")},
+    };
+    using Open = std::function<std::unique_ptr<QWidget>(const ContentLinkSettings&, ShopBrowser*&)>;
+    av::FakePlayback* fake = nullptr;
+    std::vector<std::unique_ptr<CutInfo>> cuts;
+    cuts.push_back(objtest::videoCut("a", 0, 10 * objtest::kSecond));
+    const struct {
+        const char* name;
+        Open open;
+    } dialogs[] = {
+        {"border", [](const ContentLinkSettings& s, ShopBrowser*& b) -> std::unique_ptr<QWidget> {
+             auto d = std::make_unique<DlgWebContents>(nullptr, s, httpContentFetcher());
+             b = d->browser();
+             return d;
+         }},
+        {"decoration", [&](const ContentLinkSettings& s, ShopBrowser*& b) -> std::unique_ptr<QWidget> {
+             auto d = std::make_unique<DlgDecoContents>(nullptr, objtest::fakePlayback(&fake), s, httpContentFetcher());
+             d->SetVideoSize(640, 480);
+             d->SetCuts(objtest::raw(cuts));
+             b = d->browser();
+             return d;
+         }},
+    };
+    for (const auto& shop : shops)
+        for (const auto& d : dialogs) {
+            SCOPED_TRACE(std::string(d.name) + ", " + shop.name);
+            ContentLinkSettings settings;
+            settings.shopAddress = shop.shop;
+            ShopBrowser* browser = nullptr;
+            const std::unique_ptr<QWidget> dlg = d.open(settings, browser);
+            dlg->show();
+            auto* view = qobject_cast<QWebEngineView*>(browser->widget());
+            ASSERT_NE(view, nullptr);
+            auto bodyText = [&] { return runScript(view->page(), "document.body ? document.body.innerText : ''").toString(); };
+            EXPECT_TRUE(QTest::qWaitFor([&] { return bodyText().contains(QString::fromUtf8(kShopUnreachableText)); },
+                                        30000))
+                << bodyText().toStdString();
+            const QString text = bodyText();
+            EXPECT_FALSE(text.contains(QStringLiteral("ERR_"))) << text.toStdString();
+            EXPECT_FALSE(text.contains(QStringLiteral("This site"))) << text.toStdString();
+            EXPECT_FALSE(text.contains(QStringLiteral("HTTP ERROR"))) << text.toStdString();
+            if (auto* web = qobject_cast<DlgWebContents*>(dlg.get())) {
+                EXPECT_FALSE(web->connectingNoticeShown());
+            }
+            // The dialog still works: Cancel (border) or OK (decoration) by the mouse.
+            auto* button = dlg->findChild<QWidget*>(qobject_cast<DlgWebContents*>(dlg.get()) ? "spSkinXFormButton2"
+                                                                                                 : "btnOk");
+            ASSERT_NE(button, nullptr);
+            QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg->isVisible(); }, 5000));
+        }
     setShopBrowserFactory(previous);
 }

@@ -1,0 +1,140 @@
+// The editor's real file dialogs: where they open (the folder last used,
+// else the videos folder, else home; never the working folder) and that
+// their size and date columns show whole.
+#include "editor/ui/modal.h"
+#include "tests/common/next_modal.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace zib;
+
+namespace {
+
+// Sets an environment variable while it lives.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QByteArray& value) : name_(name), had_(qEnvironmentVariableIsSet(name))
+    {
+        old_ = qgetenv(name);
+        qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool had_;
+    QByteArray old_;
+};
+
+}  // namespace
+
+TEST(FileDialogFolder, LastUsedElseVideosElseHome)
+{
+    QTemporaryDir root;
+    const QString last = root.filePath("last"), videos = root.filePath("Videos"), home = root.filePath("home");
+    const QString gone = root.filePath("gone");
+    for (const QString& d : {last, videos, home})
+        QDir().mkpath(d);
+    const struct {
+        const char* name;
+        QString lastUsed, videos, want;
+    } cases[] = {
+        {"last used", last, videos, last},
+        {"last used is gone", gone, videos, videos},
+        {"nothing used yet", QString(), videos, videos},
+        {"no videos folder", QString(), gone, home},
+        {"nothing used, no videos folder name", QString(), QString(), home},
+        {"a relative folder is the working folder's", QStringLiteral("."), videos, videos},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fileDialogFolder(c.lastUsed, c.videos, home), c.want) << c.name;
+}
+
+TEST(FileDialog, OpensInVideosThenInTheFolderLastUsedAndShowsWholeColumns)
+{
+    QTemporaryDir root;
+    const QString home = root.filePath("home"), videos = home + "/Videos", work = root.filePath("work"),
+                  picked = root.filePath("picked");
+    for (const QString& d : {videos, work, picked})
+        ASSERT_TRUE(QDir().mkpath(d));
+    const QString clip = picked + "/여름 바다.avi";
+    {
+        QFile f(clip);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(123456, 'x'));
+    }
+    ScopedEnv homeEnv("HOME", home.toLocal8Bit());
+    ScopedEnv configEnv("XDG_CONFIG_HOME", root.filePath("config").toLocal8Bit());
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(work);
+
+    // First: the videos folder; the clip is chosen in another folder and
+    // the open button clicked.
+    QString firstFolder;
+    test::onNextModal<QFileDialog>([&](QFileDialog& dlg) {
+        firstFolder = dlg.directory().absolutePath();
+        dlg.selectFile(clip);
+        auto* buttons = dlg.findChild<QDialogButtonBox*>();
+        ASSERT_NE(buttons, nullptr);
+        QPushButton* open = buttons->button(QDialogButtonBox::Open);
+        ASSERT_NE(open, nullptr);
+        QTest::mouseClick(open, Qt::LeftButton, {}, open->rect().center());
+    });
+    EXPECT_EQ(askOpenFileName(nullptr, QStringLiteral("비디오 파일열기"), QStringLiteral("All Video files|*.avi")),
+              clip);
+    EXPECT_EQ(firstFolder, videos);
+
+    // Then: the clip's folder, wide, every column after the name whole.
+    QString secondFolder;
+    QSize size;
+    bool columnsWhole = false;
+    test::onNextModal<QFileDialog>([&](QFileDialog& dlg) {
+        secondFolder = dlg.directory().absolutePath();
+        size = dlg.size();
+        auto* model = dlg.findChild<QFileSystemModel*>();
+        auto* tree = dlg.findChild<QTreeView*>();
+        if (model && tree) {
+            const bool listed = QTest::qWaitFor(
+                [&] { return model->rowCount(model->index(picked)) == 1; }, 10000);
+            columnsWhole = listed && QTest::qWaitFor(
+                                         [&] {
+                                             QHeaderView* h = tree->header();
+                                             const QAbstractItemView* view = tree;
+                                             for (int c = 1; c < 4; ++c)
+                                                 if (h->sectionSize(c) < view->sizeHintForColumn(c) ||
+                                                     h->sectionViewportPosition(c) + h->sectionSize(c) >
+                                                         tree->viewport()->width())
+                                                     return false;
+                                             return true;
+                                         },
+                                         10000);
+        }
+        QTest::keyClick(&dlg, Qt::Key_Escape);
+    });
+    EXPECT_EQ(askOpenFileName(nullptr, QStringLiteral("비디오 파일열기"), QStringLiteral("All Video files|*.avi")),
+              QString());
+    EXPECT_EQ(secondFolder, picked);
+    EXPECT_GE(size.width(), kFileDialogWidth);
+    EXPECT_TRUE(columnsWhole);
+    QDir::setCurrent(before);
+}
