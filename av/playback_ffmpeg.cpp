@@ -168,6 +168,7 @@ private:
     bool wantSound() const { return aIdx_ >= 0 && (soundOn_ || probing_); }
     bool wantVideo() const { return vIdx_ >= 0; }
     bool roomLocked() const;
+    bool refillDueLocked() const;
 
     // ---- owner side ----
     void stopThread();
@@ -176,6 +177,7 @@ private:
     bool settledLocked() const;
     int64_t endTimeLocked() const;
     void postWake();
+    void wakeDecoderLocked();
 
     PlaybackOptions::Sound soundMode_;
     bool soundOn_ = false;  // the sound stream is decoded (pulled by the device or by the caller)
@@ -205,6 +207,7 @@ private:
     bool quit_ = false;
     uint64_t serial_ = 0;                // the newest seek
     bool commandPending_ = false;
+    bool decoderIdle_ = false;           // the decoder waits for room
     int64_t commandTarget_ = 0;
     SeekMode commandMode_ = SeekMode::Exact;
     std::deque<QueuedFrame> frames_;
@@ -383,11 +386,25 @@ bool FfPlayback::roomLocked() const
     return videoRoom && (soundBytes_ < kSoundQueueBytes || frames_.empty());
 }
 
+bool FfPlayback::refillDueLocked() const
+{
+    // A decoder that ran out of room goes on when half the picture queue (or
+    // of the sound queue) is free: it then decodes a few packets in one go
+    // instead of waking for every picture shown and every sound pulled.
+    if (!wantVideo())
+        return soundBytes_ <= kSoundQueueBytes / 2;
+    return roomLocked() && int(frames_.size()) <= queueLimit_ / 2;
+}
+
 void FfPlayback::threadMain()
 {
     std::unique_lock lk(mu_);
     for (;;) {
-        decoderCv_.wait(lk, [&] { return quit_ || commandPending_ || (!run_.eof && roomLocked()); });
+        if (!quit_ && !commandPending_ && (run_.eof || !roomLocked())) {
+            decoderIdle_ = true;
+            decoderCv_.wait(lk, [&] { return quit_ || commandPending_ || (!run_.eof && refillDueLocked()); });
+            decoderIdle_ = false;
+        }
         if (quit_)
             return;
         if (commandPending_) {
@@ -751,6 +768,15 @@ void FfPlayback::postWake()
         Qt::QueuedConnection);
 }
 
+void FfPlayback::wakeDecoderLocked()
+{
+    // Only a decoder that has something to do now is woken.
+    if (decoderIdle_ && !(eof_ && eofSerial_ == serial_) && refillDueLocked()) {
+        decoderIdle_ = false;
+        decoderCv_.notify_all();
+    }
+}
+
 void FfPlayback::play()
 {
     if (state_ != State::Paused)
@@ -873,8 +899,8 @@ void FfPlayback::pump()
                 finished = true;
             }
         }
+        wakeDecoderLocked();
     }
-    decoderCv_.notify_all();
     if (shown)
         emit frameShown(currentTime_);
     if (finished) {
@@ -991,7 +1017,7 @@ int64_t FfPlayback::pullSound(uint8_t* out, int64_t bytes)
         sounds_.pop_front();
     }
     soundPos_ = to;
-    decoderCv_.notify_all();
+    wakeDecoderLocked();
     return bytes;
 }
 
