@@ -227,9 +227,10 @@ void VideoManager::addFrame(VideoFramePtr frame)
     const int64_t prev = lastAddedTime_ == -1 ? t : lastAddedTime_;
     lastAddedTime_ = t;
 
-    if (firstFrameTime_ == -1) {
+    if (firstFrameTime_ == -1 && effect_ > 0 && effectSeconds_ > 0) {
         // The transition of this source starts from what the movie shows now
-        // (the frames reach the encoder upright, so it is upright too).
+        // (the frames reach the encoder upright, so it is upright too).  A
+        // source without a transition keeps no copy of it.
         previousFrame_ = writer_.outputFrame();
     }
     const bool first = firstFrameTime_ == -1 && queue_.empty();

@@ -171,9 +171,16 @@ TEST(WriterOutput, WmvFramesGoUprightWithoutATurn)
     EXPECT_EQ(rig.writer->outputFrame().pixel(5, 2), 0xFFFF0000u);
 
     rig.writer->NextSource();
+    rig.writer->CurrentSource()->SetEffect(EffectEngine::kWipeRight, 1);
     rig.writer->SetSourceStreams(true, false);
     rig.writer->OnPicture(0, plain(64, 48, 0xFF00FF00), false);
     EXPECT_EQ(rig.writer->CurrentSource()->previousFrame().pixel(5, 2), 0xFFFF0000u);
+
+    // A source without a transition holds no copy of the frame before it.
+    rig.writer->NextSource();
+    rig.writer->SetSourceStreams(true, false);
+    rig.writer->OnPicture(0, plain(64, 48, 0xFF0000FF), false);
+    EXPECT_TRUE(rig.writer->CurrentSource()->previousFrame().empty());
 }
 
 TEST(WriterOutput, TransitionProgressTable)
