@@ -5,16 +5,16 @@
 
 #include "capture/avi_recorder.h"
 #include "capture/recording_file.h"
+#include "tests/common/event_wait.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <fcntl.h>
-#include <thread>
 #include <unistd.h>
 
 extern "C" {
@@ -23,6 +23,7 @@ extern "C" {
 
 using namespace zib::capture;
 using namespace zib::capture::test;
+using zib::test::kEventTimeoutMs;
 
 namespace {
 
@@ -111,9 +112,10 @@ Recorded recordUntilFull(const std::string& path, int64_t capacity, bool diskGon
         av_frame_free(&f);
         ++out.pushed;
         // One picture at a time, so that none is dropped.
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (rec.videoFramesWritten() < n + 1 && !rec.failed() && std::chrono::steady_clock::now() < giveUp)
-            std::this_thread::yield();
+        if (!QTest::qWaitFor([&] { return rec.videoFramesWritten() >= n + 1 || rec.failed(); }, kEventTimeoutMs)) {
+            ADD_FAILURE() << "picture " << n << " was never written";
+            break;
+        }
     }
     out.finished = rec.finish(&out.error);
     return out;

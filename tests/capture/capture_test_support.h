@@ -8,11 +8,11 @@
 #include "capture/launcher.h"
 #include "capture/placement.h"
 #include "capture/session_fake.h"
+#include "tests/common/event_wait.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -23,18 +23,6 @@
 #include <vector>
 
 namespace zib::capture::test {
-
-// Runs the event loop until done() or the (generous) time is up; answers
-// done().
-template <class F>
-bool waitUntil(F done, int ms = 15000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QTest::qWait(10);
-    return done();
-}
 
 // A click on the middle of a control, as a user makes it.
 inline void clickOn(QWidget* w, QPoint at = {})
@@ -48,7 +36,7 @@ inline void clickOn(QWidget* w, QPoint at = {})
 inline bool chooseCommand(QWidget* button, QMenu* menu, QAction* command)
 {
     clickOn(button);
-    if (!waitUntil([&] { return menu->isVisible(); }))
+    if (!QTest::qWaitFor([&] { return menu->isVisible(); }, zib::test::kEventTimeoutMs))
         return false;
     clickOn(menu, menu->actionGeometry(command).center());
     return true;

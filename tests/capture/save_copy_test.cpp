@@ -17,6 +17,7 @@
 using namespace zib;
 using namespace zib::capture;
 using namespace zib::capture::test;
+using zib::test::kEventTimeoutMs;
 
 namespace {
 
@@ -169,22 +170,22 @@ TEST(SaveCopy, RunsBesideTheWindowWithProgress)
     ASSERT_TRUE(chooseCommand(form.btnSaveMenu, form.menu("mnuSaveAs"), form.actSaveSelect));
     // The command has returned while the copy is still held: the window's
     // thread is free.
-    ASSERT_TRUE(waitUntil([&] { return held.entered(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.entered(); }, kEventTimeoutMs));
     QProgressDialog* progress = form.copyProgress();
     ASSERT_NE(progress, nullptr);
     EXPECT_TRUE(progress->isVisible());
     EXPECT_EQ(progress->labelText(), QStringLiteral("파일을 저장하고 있습니다."));
-    EXPECT_TRUE(waitUntil([&] { return progress->value() == progress->maximum() / 2; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return progress->value() == progress->maximum() / 2; }, kEventTimeoutMs));
     // The window answers: its timers fire and it repaints.
     bool answered = false;
     QTimer::singleShot(0, &form, [&] { answered = true; });
-    EXPECT_TRUE(waitUntil([&] { return answered; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, kEventTimeoutMs));
     EXPECT_FALSE(form.grab().isNull());
     EXPECT_FALSE(form.strip().item(0).saved);
     EXPECT_FALSE(QFile::exists(target));
 
     held.release();
-    ASSERT_TRUE(waitUntil([&] { return form.copyProgress() == nullptr; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.copyProgress() == nullptr; }, kEventTimeoutMs));
     EXPECT_TRUE(QFile::exists(target));
     EXPECT_TRUE(form.strip().item(0).saved);
 }
@@ -205,14 +206,14 @@ TEST(SaveCopy, StoppingTheCopyLeavesNoPartOfIt)
     };
     CaptureMessageCatcher catcher;
     ASSERT_TRUE(chooseCommand(form.btnSaveMenu, form.menu("mnuSaveAs"), form.actSaveAll));
-    ASSERT_TRUE(waitUntil([&] { return held.entered(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.entered(); }, kEventTimeoutMs));
     ASSERT_NE(form.copyProgress(), nullptr);
     auto* cancel = form.copyProgress()->findChild<QPushButton*>();
     ASSERT_NE(cancel, nullptr);
     EXPECT_EQ(cancel->text(), QStringLiteral("취소"));
     clickOn(cancel);
     held.release();
-    ASSERT_TRUE(waitUntil([&] { return form.copyProgress() == nullptr; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.copyProgress() == nullptr; }, kEventTimeoutMs));
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
     EXPECT_FALSE(form.strip().item(0).saved);
     EXPECT_TRUE(catcher.messages().isEmpty());
