@@ -784,11 +784,7 @@ void FrmVEditor::actSaveExecute()
         if (cut->checked)
             dlg.AddCut(cut);
     if (dlg.cuts().empty()) {
-        MessageRequest r;
-        r.parent = this;
-        r.kind = MessageKind::Error;
-        r.text = qs(kNoCheckedCut);
-        showMessage(r);
+        showError(this, qs(kNoCheckedCut));
         return;
     }
 

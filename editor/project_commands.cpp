@@ -31,16 +31,6 @@ const char* const kPathsLost =
 // in its details.
 constexpr size_t kPathsNamed = 10;
 
-void showError(QWidget* parent, const QString& text, const QString& details)
-{
-    MessageRequest r;
-    r.parent = parent;
-    r.kind = MessageKind::Error;
-    r.text = text;
-    r.details = details;
-    showMessage(r);
-}
-
 // Names the paths that the file cannot hold and asks whether to save all
 // the same; true for yes.
 bool saveDespiteLostPaths(QWidget* parent, const std::vector<std::string>& paths)

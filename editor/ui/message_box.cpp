@@ -18,6 +18,16 @@ QMessageBox::StandardButton showReal(const MessageRequest& r)
     return execMessageBox(r.parent, icon, QString::fromUtf8(kAppTitle), r.text, r.details, r.buttons, r.defaultButton);
 }
 
+void showNotice(QWidget* parent, MessageKind kind, const QString& text, const QString& details)
+{
+    MessageRequest r;
+    r.parent = parent;
+    r.kind = kind;
+    r.text = text;
+    r.details = details;
+    showMessage(r);
+}
+
 }  // namespace
 
 MessageHandler setMessageHandler(MessageHandler handler)
@@ -32,12 +42,12 @@ QMessageBox::StandardButton showMessage(const MessageRequest& request)
 
 void showInfo(QWidget* parent, const QString& text, const QString& details)
 {
-    MessageRequest r;
-    r.parent = parent;
-    r.kind = MessageKind::Information;
-    r.text = text;
-    r.details = details;
-    showMessage(r);
+    showNotice(parent, MessageKind::Information, text, details);
+}
+
+void showError(QWidget* parent, const QString& text, const QString& details)
+{
+    showNotice(parent, MessageKind::Error, text, details);
 }
 
 bool askYesNo(QWidget* parent, const QString& text)

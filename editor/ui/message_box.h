@@ -39,6 +39,8 @@ QMessageBox::StandardButton showMessage(const MessageRequest& request);
 
 // A notice with an OK button.
 void showInfo(QWidget* parent, const QString& text, const QString& details = {});
+// A failure with an OK button.
+void showError(QWidget* parent, const QString& text, const QString& details = {});
 // A yes/no question; true for yes.
 bool askYesNo(QWidget* parent, const QString& text);
 
