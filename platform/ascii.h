@@ -1,6 +1,6 @@
-// Letter case of ASCII names (ini sections and keys, mode names).  Bytes
-// outside A-Z, including those of multi-byte characters, compare as they are.
-// Trimming of text read from files.
+// ASCII letters and digits; letter case of ASCII names (ini sections and
+// keys, mode names), where bytes outside A-Z, including those of multi-byte
+// characters, compare as they are; trimming of text read from files.
 #pragma once
 
 #include <cctype>
@@ -8,6 +8,8 @@
 #include <string_view>
 
 namespace zib {
+
+constexpr bool isAsciiAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 constexpr char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 

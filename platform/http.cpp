@@ -1,5 +1,6 @@
 #include "platform/http.h"
 
+#include "platform/ascii.h"
 #include "platform/folders.h"
 
 #include <curl/curl.h>
@@ -554,8 +555,7 @@ std::string pathSegment(const std::string& text)
     for (const char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
         // RFC 3986: unreserved characters, sub-delimiters, ":" and "@".
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                           marks.find(ch) != std::string::npos;
+        const bool plain = isAsciiAlnum(ch) || marks.find(ch) != std::string::npos;
         if (plain) {
             out += ch;
             continue;

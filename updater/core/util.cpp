@@ -1,5 +1,6 @@
 #include "updater/core/util.h"
 
+#include "platform/ascii.h"
 #include "platform/folders.h"
 #include "platform/ini.h"
 #include "platform/process.h"
@@ -160,8 +161,6 @@ std::string hiddenStem(const std::string& file)
     stem += '.';
     return stem;
 }
-
-bool isAsciiAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 }  // namespace
 
