@@ -53,6 +53,8 @@ public:
 
     Status beginWrite() override;
     Status writeVideoFrame(int64_t time, const Color32* pixels, bool bottomUp) override;
+    Status writeVideoFrameFreeing(int64_t time, const Color32* pixels, bool bottomUp,
+                                  const std::function<void()>& pixelsFree) override;
     Status writeAudio(int64_t time, const uint8_t* pcm, int64_t bytes) override;
     Status endWrite() override;
 
@@ -89,7 +91,7 @@ private:
     AVStream* vSt_ = nullptr;
     AVStream* aSt_ = nullptr;
     SwrPtr swr_;
-    FramePtr yuv_, prev_, audio_;
+    FramePtr yuv_, audio_;  // yuv_: the last picture sent, once there is one
     PacketPtr pkt_;
     int audioFrameSize_ = 1152;
     bool smallLastFrame_ = false;
@@ -200,10 +202,9 @@ bool FfEncoder::create(int format, const std::string& path, int width, int heigh
         return bad("cannot set up the sound conversion");
 
     yuv_.reset(av_frame_alloc());
-    prev_.reset(av_frame_alloc());
     audio_.reset(av_frame_alloc());
     pkt_.reset(av_packet_alloc());
-    if (!yuv_ || !prev_ || !audio_ || !pkt_)
+    if (!yuv_ || !audio_ || !pkt_)
         return bad("out of memory");
     audio_->format = a->sample_fmt;
     audio_->sample_rate = kSampleRate;
@@ -277,6 +278,28 @@ Status FfEncoder::sendVideoCopy(const AVFrame* src, int64_t pts)
 
 Status FfEncoder::writeVideoFrame(int64_t time, const Color32* pixels, bool bottomUp)
 {
+    return writeVideoFrameFreeing(time, pixels, bottomUp, {});
+}
+
+Status FfEncoder::writeVideoFrameFreeing(int64_t time, const Color32* pixels, bool bottomUp,
+                                         const std::function<void()>& pixelsFree)
+{
+    // The caller's pixels are let go of on every way out, and as soon as
+    // they are converted on the way that encodes.
+    struct Freeing {
+        const std::function<void()>& f;
+        bool done = false;
+        void now()
+        {
+            if (!done && f) {
+                done = true;
+                f();
+            }
+            done = true;
+        }
+        ~Freeing() { now(); }
+    } freeing{pixelsFree};
+
     Status st = precheck();
     if (st != Status::Ok)
         return st;
@@ -288,35 +311,43 @@ Status FfEncoder::writeVideoFrame(int64_t time, const Color32* pixels, bool bott
     if (n - lastFrame_ - 1 > frameNumberOfTicks(kMaxFillTicks))
         return Status::InvalidArgument;  // a hole that long is a broken time, not a pause
 
-    // A fresh picture buffer each time: the encoder may still hold the last.
+    // Frames missing since the last one repeat it: yuv_ still holds it.
     AVFrame* yuv = yuv_.get();
-    av_frame_unref(yuv);
-    yuv->format = AV_PIX_FMT_YUV420P;
-    yuv->width = width_;
-    yuv->height = height_;
-    if (av_frame_get_buffer(yuv, 0) < 0)
-        return fail(Status::OutOfMemory, "out of memory");
+    if (lastFrame_ >= 0) {
+        for (int64_t k = lastFrame_ + 1; k < n; ++k) {
+            st = sendVideoCopy(yuv, k);
+            if (st != Status::Ok)
+                return st;
+        }
+    }
+    // The last picture's buffer is reused unless the encoder still holds it.
+    if (!yuv->buf[0] || !av_frame_is_writable(yuv)) {
+        av_frame_unref(yuv);
+        yuv->format = AV_PIX_FMT_YUV420P;
+        yuv->width = width_;
+        yuv->height = height_;
+        if (av_frame_get_buffer(yuv, 0) < 0)
+            return fail(Status::OutOfMemory, "out of memory");
+    }
     // Straight from the caller's pixels, in either row order.
     const Color32* first = bottomUp ? pixels + ptrdiff_t(height_ - 1) * width_ : pixels;
     convertBgraToYuv420(first, width_, height_, bottomUp ? -ptrdiff_t(width_) : ptrdiff_t(width_),
                         YuvPlanes{yuv->data[0], yuv->data[1], yuv->data[2], yuv->linesize[0], yuv->linesize[1],
                                   yuv->linesize[2]});
+    freeing.now();
 
-    // Frames missing since the last one repeat it; before the first one, the
-    // first picture stands in.
-    const AVFrame* filler = lastFrame_ >= 0 ? prev_.get() : yuv;
-    for (int64_t k = lastFrame_ + 1; k < n; ++k) {
-        st = sendVideoCopy(filler, k);
-        if (st != Status::Ok)
-            return st;
+    // Before the first picture, the first picture stands in.
+    if (lastFrame_ < 0) {
+        for (int64_t k = 0; k < n; ++k) {
+            st = sendVideoCopy(yuv, k);
+            if (st != Status::Ok)
+                return st;
+        }
     }
     st = sendVideoCopy(yuv, n);
     if (st != Status::Ok)
         return st;
     lastFrame_ = n;
-    av_frame_unref(prev_.get());
-    if (av_frame_ref(prev_.get(), yuv) < 0)
-        return fail(Status::OutOfMemory, "out of memory");
     return Status::Ok;
 }
 

@@ -104,7 +104,7 @@ public:
 
     Status copy(int64_t start, int64_t end, const VideoSink& video, const SoundSink& sound) override;
     Status copyPictures(int64_t start, int64_t end, PicturePool& pool, const PictureSink& video,
-                        const SoundSink& sound) override;
+                        const SoundSink& sound, const PictureRoom& room = {}) override;
 
     void setAbort(bool on) override { abort_.store(on); }
     bool aborted() const override { return abort_.load(); }
@@ -159,6 +159,7 @@ private:
     PictureConverter pictures_;
     Bitmap32 frame_;
     PicturePool* pool_ = nullptr;                // set during copyPictures
+    const PictureRoom* pictureRoom_ = nullptr;   // set during copyPictures, may be empty
     const PictureSink* pictureSink_ = nullptr;
     SoundConverter resampler_;
     std::vector<uint8_t> pcm_;
@@ -385,7 +386,9 @@ Status FfReader::onVideoFrame(Run& r, AVFrame* f, const VideoSink& video, const 
         return releaseHeld(r, sound);
     }
     if (pool_) {
-        // Straight into a bitmap that the sink may keep.
+        // Straight into a bitmap that the sink may keep, once it has room.
+        if (*pictureRoom_ && !(*pictureRoom_)())
+            return Status::Aborted;
         Bitmap32 b = pool_->take(f->width, f->height);
         if (!pictures_.convert(f, b)) {
             pool_->give(std::move(b));
@@ -418,17 +421,19 @@ Status FfReader::onVideoFrame(Run& r, AVFrame* f, const VideoSink& video, const 
 }
 
 Status FfReader::copyPictures(int64_t start, int64_t end, PicturePool& pool, const PictureSink& video,
-                              const SoundSink& sound)
+                              const SoundSink& sound, const PictureRoom& room)
 {
     if (!video)
         return copy(start, end, nullptr, sound);
     pool_ = &pool;
     pictureSink_ = &video;
+    pictureRoom_ = &room;
     // Stands for "pictures wanted"; onVideoFrame hands them to the picture sink.
     const VideoSink wanted = [](int64_t, const Bitmap32&) { return 0; };
     const Status st = copy(start, end, wanted, sound);
     pool_ = nullptr;
     pictureSink_ = nullptr;
+    pictureRoom_ = nullptr;
     return st;
 }
 

@@ -106,6 +106,10 @@ using SoundSink = std::function<int(int64_t time, const uint8_t* pcm, int32_t by
 // Pictures by ownership (Reader::copyPictures): the sink may keep the
 // picture by moving it out; whatever it leaves goes back to the pool.
 using PictureSink = std::function<int(int64_t time, Bitmap32& picture)>;
+// Called before each picture is taken from the pool; returns once the sink
+// has room for one, so that no picture is converted only to wait there.
+// False stops the decode (Aborted).
+using PictureRoom = std::function<bool()>;
 
 class PicturePool;
 
@@ -141,9 +145,10 @@ public:
     // The same decode, each picture delivered in a bitmap taken from `pool`
     // that the sink may keep: no copy per frame where the reader can
     // convert straight into it (the FFmpeg reader does).  The form here
-    // copies each frame of copy() into a pool bitmap.
+    // copies each frame of copy() into a pool bitmap.  room, when given, is
+    // asked before each picture.
     virtual Status copyPictures(int64_t start, int64_t end, PicturePool& pool, const PictureSink& video,
-                                const SoundSink& sound);
+                                const SoundSink& sound, const PictureRoom& room = {});
 
     // Thread-safe, and allowed from inside a callback: a running copy stops
     // before the next sample is handed over; a later copy returns Aborted at
@@ -174,6 +179,13 @@ public:
     // is the first; a hole longer than kMaxFillTicks gives InvalidArgument).
     // The pixels are copied before the call returns.
     virtual Status writeVideoFrame(int64_t time, const Color32* pixels, bool bottomUp = false) = 0;
+    // writeVideoFrame, calling pixelsFree() once the pixels have been copied
+    // and before the frame is encoded, so that a caller on another thread
+    // can reuse the buffer while the encoder works.  pixelsFree is called
+    // exactly once, at the latest just before the call returns (the form
+    // here calls it after writeVideoFrame).
+    virtual Status writeVideoFrameFreeing(int64_t time, const Color32* pixels, bool bottomUp,
+                                          const std::function<void()>& pixelsFree);
     // 44.1 kHz stereo s16 sound at media time `time`.  bytes must be a
     // multiple of 4 (InvalidArgument otherwise, nothing written).  Sound is
     // laid back to back; a chunk that starts more than 1 ms after the end of

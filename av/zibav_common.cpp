@@ -39,11 +39,13 @@ int64_t ticksOfFrameNumber(int64_t frame)
 }
 
 Status Reader::copyPictures(int64_t start, int64_t end, PicturePool& pool, const PictureSink& video,
-                            const SoundSink& sound)
+                            const SoundSink& sound, const PictureRoom& room)
 {
     VideoSink copying;
     if (video) {
         copying = [&](int64_t t, const Bitmap32& frame) {
+            if (room && !room())
+                return 1;
             Bitmap32 b = pool.take(frame.width(), frame.height());
             if (!frame.empty())
                 std::memcpy(b.bits(), frame.bits(), size_t(frame.width()) * size_t(frame.height()) * sizeof(Color32));
@@ -53,6 +55,22 @@ Status Reader::copyPictures(int64_t start, int64_t end, PicturePool& pool, const
         };
     }
     return copy(start, end, copying, sound);
+}
+
+Status Encoder::writeVideoFrameFreeing(int64_t time, const Color32* pixels, bool bottomUp,
+                                       const std::function<void()>& pixelsFree)
+{
+    Status st = Status::Ok;
+    try {
+        st = writeVideoFrame(time, pixels, bottomUp);
+    } catch (...) {
+        if (pixelsFree)
+            pixelsFree();
+        throw;
+    }
+    if (pixelsFree)
+        pixelsFree();
+    return st;
 }
 
 const char* formatExtension(int format)

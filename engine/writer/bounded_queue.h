@@ -31,6 +31,14 @@ public:
         notEmpty_.notify_one();
     }
 
+    // Returns once push(…, heavy) would not wait (with one thread pushing,
+    // the room stays until it pushes).
+    void waitForRoom(bool heavy = false)
+    {
+        std::unique_lock lock(mutex_);
+        notFull_.wait(lock, [&] { return items_.size() < capacity_ && (!heavy || heavy_ < heavyCapacity_); });
+    }
+
     T pop()
     {
         std::unique_lock lock(mutex_);

@@ -4,8 +4,13 @@
 
 namespace zib {
 
-EncodeStage::EncodeStage(av::Encoder& encoder, size_t depth, const std::atomic<bool>* stop)
-    : encoder_(encoder), queue_(depth), stop_(stop)
+namespace {
+// Room for the sound of a few frames ahead of the pictures.
+constexpr size_t kQueuedItems = 16;
+}  // namespace
+
+EncodeStage::EncodeStage(av::Encoder& encoder, size_t pictures, const std::atomic<bool>* stop)
+    : encoder_(encoder), queue_(kQueuedItems), pictures_(pictures ? pictures : 1), stop_(stop)
 {
     thread_ = std::thread([this] { run(); });
 }
@@ -16,11 +21,23 @@ void EncodeStage::video(int64_t time, Picture frame)
 {
     if (failed_.load() || !thread_.joinable())
         return;
+    {
+        std::unique_lock lock(pictureMutex_);
+        pictureFreed_.wait(lock, [&] { return picturesHeld_ < pictures_; });
+        ++picturesHeld_;
+    }
     Item item;
     item.kind = Item::Kind::Video;
     item.time = time;
     item.frame = std::move(frame);
     queue_.push(std::move(item));
+}
+
+void EncodeStage::pictureFreed()
+{
+    std::lock_guard lock(pictureMutex_);
+    --picturesHeld_;
+    pictureFreed_.notify_all();
 }
 
 void EncodeStage::audio(int64_t time, const uint8_t* pcm, int64_t bytes)
@@ -60,12 +77,24 @@ void EncodeStage::run()
         Item item = queue_.pop();
         if (item.kind == Item::Kind::Stop)
             return;
-        if (failed_.load() || (stop_ && stop_->load()))
+        // A frame's place is given back as soon as its pixels are let go of,
+        // on every way out.
+        bool freed = item.kind != Item::Kind::Video;
+        auto free = [&] {
+            if (freed)
+                return;
+            freed = true;
+            item.frame.reset();
+            pictureFreed();
+        };
+        if (failed_.load() || (stop_ && stop_->load())) {
+            free();
             continue;  // drained without writing
+        }
         try {
             if (item.kind == Item::Kind::Video) {
                 const Bitmap32& f = *item.frame;
-                const av::Status s = encoder_.writeVideoFrame(item.time, f.bits(), false);
+                const av::Status s = encoder_.writeVideoFrameFreeing(item.time, f.bits(), false, free);
                 if (s != av::Status::Ok)
                     fail(s, "writing a frame");
             } else {
@@ -77,6 +106,7 @@ void EncodeStage::run()
         } catch (const std::exception&) {
             fail(av::Status::EncodeFailed, item.kind == Item::Kind::Video ? "writing a frame" : "writing sound");
         }
+        free();
     }
 }
 

@@ -189,6 +189,11 @@ av::Status Production::decodeCut(WriteManager& writer, av::Reader& reader, int64
                         e.pcm.assign(pcm, pcm + bytes);
                     events.push(std::move(e));
                     return 0;
+                },
+                // A picture is converted only once there is room for it.
+                [&] {
+                    events.waitForRoom(true);
+                    return !quit.load() && !cancel_.load();
                 });
         } catch (const std::exception&) {
             last.status = av::Status::DecodeFailed;

@@ -538,6 +538,32 @@ TEST(Reader, PicturesByOwnershipMatchThePlainDecode)
     }
 }
 
+// The reader asks for room before it converts a picture, and a refusal
+// stops the decode without converting that picture.
+TEST(Reader, PicturesWaitForRoomBeforeTheyAreConverted)
+{
+    ZIB_REQUIRE_CLIP(clip("avi_mpeg4_mp3.avi"));
+    auto r = openClip("avi_mpeg4_mp3.avi");
+    ASSERT_TRUE(r);
+    av::PicturePool pool(4);
+    int asked = 0, delivered = 0;
+    bool askedBeforeEach = true;
+    const av::Status st = r->copyPictures(
+        0, 40 * kFrame, pool,
+        [&](int64_t, Bitmap32&) {
+            askedBeforeEach = askedBeforeEach && asked == delivered + 1;
+            ++delivered;
+            return 0;
+        },
+        [](int64_t, const uint8_t*, int32_t) { return 0; },
+        [&] { return ++asked <= 3; });
+    EXPECT_EQ(st, av::Status::Aborted);
+    EXPECT_EQ(delivered, 3);
+    EXPECT_EQ(asked, 4);
+    EXPECT_TRUE(askedBeforeEach);
+    EXPECT_EQ(pool.held(), 1u);  // the refused picture took no buffer
+}
+
 // The fake and every other reader get the same through the copying form.
 TEST(Reader, PicturePoolReusesBuffersOfTheSameSize)
 {
