@@ -9,8 +9,8 @@
 // (bench_capture.sh runs both).
 //
 //   bench_capture OUT.avi [SECONDS]
-#include "capture/codec_tables.h"
-#include "capture/session_av.h"
+#include "capture/session/codec_tables.h"
+#include "capture/session/session_av.h"
 
 #include <QCoreApplication>
 #include <QTimer>

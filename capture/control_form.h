@@ -8,7 +8,7 @@
 // to it, so that tests can put in fakes.
 #pragma once
 
-#include "capture/capture_session.h"
+#include "capture/session/capture_session.h"
 #include "capture/capture_settings.h"
 #include "capture/file_copy.h"
 #include "capture/launcher.h"

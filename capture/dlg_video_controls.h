@@ -3,7 +3,7 @@
 // puts back the values the dialog started with.
 #pragma once
 
-#include "capture/capture_session.h"
+#include "capture/session/capture_session.h"
 
 #include <QDialog>
 

@@ -3,7 +3,7 @@
 #include "capture/capture_settings.h"
 #include "capture/control_form.h"
 #include "capture/launcher.h"
-#include "capture/session_av.h"
+#include "capture/session/session_av.h"
 #include "controls/qt_translation.h"
 
 #include <QApplication>

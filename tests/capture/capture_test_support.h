@@ -7,7 +7,7 @@
 #include "capture/control_form.h"
 #include "capture/launcher.h"
 #include "capture/placement.h"
-#include "capture/session_fake.h"
+#include "capture/session/session_fake.h"
 #include "tests/common/event_wait.h"
 
 #include <QAbstractButton>

@@ -5,8 +5,8 @@
 #include "capture_test_support.h"
 #include "media_probe.h"
 
-#include "capture/codec_tables.h"
-#include "capture/session_av.h"
+#include "capture/session/codec_tables.h"
+#include "capture/session/session_av.h"
 #include "capture/view_form.h"
 #include "tests/common/event_wait.h"
 

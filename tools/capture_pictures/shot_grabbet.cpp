@@ -15,8 +15,8 @@
 #include "capture/dlg_save_folder.h"
 #include "capture/dlg_select_device.h"
 #include "capture/launcher.h"
-#include "capture/session_av.h"
-#include "capture/session_fake.h"
+#include "capture/session/session_av.h"
+#include "capture/session/session_fake.h"
 #include "capture/view_form.h"
 
 #include <QApplication>

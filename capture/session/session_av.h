@@ -8,9 +8,10 @@
 // and hands frames to the recorder, whose writer thread encodes and writes.
 #pragma once
 
-#include "capture/avi_recorder.h"
-#include "capture/capture_session.h"
-#include "capture/v4l2_device.h"
+#include "capture/session/avi_recorder.h"
+#include "capture/session/capture_session.h"
+#include "capture/session/preview_convert.h"
+#include "capture/session/v4l2_device.h"
 
 #include <QImage>
 
@@ -23,7 +24,6 @@
 #include <vector>
 
 extern "C" {
-struct SwsContext;
 struct AVFrame;
 }
 
@@ -119,11 +119,8 @@ private:
     // Used by the video thread only: the preview's conversion and a few
     // pictures to convert into.
     QImage previewBuffer(QSize size);
-    bool convertForPreview(const ::AVFrame* f, QImage& img);
     static constexpr int kPreviewPool = 3;
-    ::SwsContext* previewSws_ = nullptr;
-    ::SwsContext* previewUnpack_ = nullptr;
-    ::AVFrame* previewPlanar_ = nullptr;
+    PreviewConverter preview_;
     QImage previewPool_[kPreviewPool];
     int previewPoolNext_ = 0;
     QString error_;

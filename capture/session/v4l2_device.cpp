@@ -1,4 +1,4 @@
-#include "capture/v4l2_device.h"
+#include "capture/session/v4l2_device.h"
 
 #include <cerrno>
 #include <cstdio>

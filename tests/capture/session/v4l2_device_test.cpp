@@ -1,6 +1,6 @@
 // The picture formats of a V4L2 camera, listed through a stand-in device
 // that answers the enumeration calls.
-#include "capture/v4l2_device.h"
+#include "capture/session/v4l2_device.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "capture/session_fake.h"
+#include "capture/session/session_fake.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
-#include "capture/avi_repair.h"
+#include "capture/session/avi_repair.h"
 
-#include "capture/recording_file.h"
+#include "capture/session/recording_file.h"
 
 #include <cerrno>
 #include <cstdint>

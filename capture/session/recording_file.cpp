@@ -1,4 +1,4 @@
-#include "capture/recording_file.h"
+#include "capture/session/recording_file.h"
 
 #include <cerrno>
 #include <sys/stat.h>

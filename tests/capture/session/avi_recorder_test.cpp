@@ -1,10 +1,10 @@
 // The AVI recorder on a disk that fills up: the file keeps what was written,
 // cut back to its last whole chunk, with its index and a header that tells
 // its true length; when not even that can be written, the recorder says so.
-#include "media_probe.h"
+#include "tests/capture/media_probe.h"
 
-#include "capture/avi_recorder.h"
-#include "capture/recording_file.h"
+#include "capture/session/avi_recorder.h"
+#include "capture/session/recording_file.h"
 #include "tests/common/event_wait.h"
 
 #include <QFile>

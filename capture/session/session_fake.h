@@ -4,7 +4,7 @@
 // stand-in file when recording, and records every call.
 #pragma once
 
-#include "capture/capture_session.h"
+#include "capture/session/capture_session.h"
 
 #include <QSize>
 

@@ -3,7 +3,7 @@
 // libavdevice.
 #pragma once
 
-#include "capture/capture_session.h"
+#include "capture/session/capture_session.h"
 
 #include <string>
 #include <vector>

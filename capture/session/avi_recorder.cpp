@@ -1,7 +1,7 @@
-#include "capture/avi_recorder.h"
+#include "capture/session/avi_recorder.h"
 
-#include "capture/avi_repair.h"
-#include "capture/recording_file.h"
+#include "capture/session/avi_repair.h"
+#include "capture/session/recording_file.h"
 
 #include <algorithm>
 #include <cerrno>

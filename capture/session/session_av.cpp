@@ -1,7 +1,7 @@
-#include "capture/session_av.h"
+#include "capture/session/session_av.h"
 
-#include "capture/codec_tables.h"
-#include "capture/input_reader.h"
+#include "capture/session/codec_tables.h"
+#include "capture/session/input_reader.h"
 #include "capture/str_res.h"
 
 #include <QMetaObject>
@@ -15,7 +15,6 @@ extern "C" {
 #include <libavdevice/avdevice.h>
 #include <libavformat/avformat.h>
 #include <libavutil/time.h>
-#include <libswscale/swscale.h>
 }
 
 namespace zib::capture {
@@ -88,9 +87,6 @@ AvCaptureSession::~AvCaptureSession()
         endRecording(&ignored);
     }
     closeVideo();
-    sws_freeContext(previewSws_);
-    sws_freeContext(previewUnpack_);
-    av_frame_free(&previewPlanar_);
 }
 
 // ---------------------------------------------------------------------------
@@ -376,7 +372,7 @@ void AvCaptureSession::onVideoFrame(const AVFrame* f, int64_t t, AVRational tb)
     if (f->width <= 0 || f->height <= 0)
         return;
     QImage img = previewBuffer(QSize(f->width, f->height));
-    if (!convertForPreview(f, img))
+    if (!preview_.convert(f, img))
         return;
     {
         std::lock_guard<std::mutex> lock(frameMutex_);
@@ -396,46 +392,6 @@ QImage AvCaptureSession::previewBuffer(QSize size)
         if (p.size() == size && p.isDetached())
             return std::exchange(p, QImage());
     return QImage(size, QImage::Format_RGB32);
-}
-
-bool AvCaptureSession::convertForPreview(const AVFrame* f, QImage& img)
-{
-    uint8_t* dst[4] = {img.bits(), nullptr, nullptr, nullptr};
-    int dstStride[4] = {int(img.bytesPerLine()), 0, 0, 0};
-    const AVPixelFormat fmt = AVPixelFormat(f->format);
-    // Packed 4:2:2 pictures convert much faster in two steps, through planar
-    // 4:2:2, than in one.
-    if (fmt == AV_PIX_FMT_YUYV422 || fmt == AV_PIX_FMT_UYVY422 || fmt == AV_PIX_FMT_YVYU422) {
-        if (!previewPlanar_ || previewPlanar_->width != f->width || previewPlanar_->height != f->height) {
-            av_frame_free(&previewPlanar_);
-            previewPlanar_ = av_frame_alloc();
-            if (!previewPlanar_)
-                return false;
-            previewPlanar_->format = AV_PIX_FMT_YUV422P;
-            previewPlanar_->width = f->width;
-            previewPlanar_->height = f->height;
-            if (av_frame_get_buffer(previewPlanar_, 0) < 0) {
-                av_frame_free(&previewPlanar_);
-                return false;
-            }
-        }
-        previewUnpack_ = sws_getCachedContext(previewUnpack_, f->width, f->height, fmt, f->width, f->height,
-                                              AV_PIX_FMT_YUV422P, SWS_POINT, nullptr, nullptr, nullptr);
-        previewSws_ = sws_getCachedContext(previewSws_, f->width, f->height, AV_PIX_FMT_YUV422P, f->width,
-                                           f->height, AV_PIX_FMT_RGB32, SWS_POINT, nullptr, nullptr, nullptr);
-        if (!previewUnpack_ || !previewSws_)
-            return false;
-        sws_scale(previewUnpack_, f->data, f->linesize, 0, f->height, previewPlanar_->data,
-                  previewPlanar_->linesize);
-        sws_scale(previewSws_, previewPlanar_->data, previewPlanar_->linesize, 0, f->height, dst, dstStride);
-        return true;
-    }
-    previewSws_ = sws_getCachedContext(previewSws_, f->width, f->height, fmt, f->width, f->height,
-                                       AV_PIX_FMT_RGB32, SWS_POINT, nullptr, nullptr, nullptr);
-    if (!previewSws_)
-        return false;
-    sws_scale(previewSws_, f->data, f->linesize, 0, f->height, dst, dstStride);
-    return true;
 }
 
 QImage AvCaptureSession::latestFrame() const

@@ -1,4 +1,4 @@
-#include "capture/codec_tables.h"
+#include "capture/session/codec_tables.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -1,6 +1,6 @@
-#include "capture/input_reader.h"
+#include "capture/session/input_reader.h"
 
-#include "capture/avi_recorder.h"
+#include "capture/session/avi_recorder.h"
 
 #include <chrono>
 #include <mutex>
