@@ -7,7 +7,10 @@ set -euo pipefail
 build=${1:?build folder}
 runs=${2:-5}
 prog="$build/bench/bench_decode"
-clip="$build/bench/bench_decode_640x480.avi"
+# The clips are made once, outside the build folder.
+work="${TMPDIR:-/tmp}/bench_clips"
+mkdir -p "$work"
+clip="$work/bench_decode_640x480.avi"
 [ -x "$prog" ] || { echo "build the bench_decode target first" >&2; exit 2; }
 if [ ! -f "$clip" ]; then
   ffmpeg -hide_banner -nostdin -loglevel error -y \

@@ -6,7 +6,10 @@ set -euo pipefail
 build=${1:?build folder}
 count=${2:-50}
 prog="$build/bench/bench_file_list"
-clip="$build/bench/bench_file_list_320x240.avi"
+# The clips are made once, outside the build folder.
+work="${TMPDIR:-/tmp}/bench_clips"
+mkdir -p "$work"
+clip="$work/bench_file_list_320x240.avi"
 [ -x "$prog" ] || { echo "build the bench_file_list target first" >&2; exit 2; }
 if [ ! -f "$clip" ]; then
   ffmpeg -hide_banner -nostdin -loglevel error -y \

@@ -13,9 +13,12 @@ set -euo pipefail
 build=${1:?build folder}
 runs=${2:-3}
 prog="$build/bench/bench_playback"
-clip="$build/bench/bench_playback_640x480.avi"
-long="$build/bench/bench_playback_10min.avi"
-long264="$build/bench/bench_playback_10min_h264.mp4"
+# The clips are made once, outside the build folder.
+work="${TMPDIR:-/tmp}/bench_clips"
+mkdir -p "$work"
+clip="$work/bench_playback_640x480.avi"
+long="$work/bench_playback_10min.avi"
+long264="$work/bench_playback_10min_h264.mp4"
 [ -x "$prog" ] || { echo "build the bench_playback target first" >&2; exit 2; }
 if [ ! -f "$clip" ]; then
   ffmpeg -hide_banner -nostdin -loglevel error -y \

@@ -12,7 +12,10 @@ set -euo pipefail
 build=${1:?build folder}
 runs=${2:-5}
 prog="$build/bench/bench_preview"
-clip="$build/bench/bench_preview_640x480.avi"
+# The clips are made once, outside the build folder.
+work="${TMPDIR:-/tmp}/bench_clips"
+mkdir -p "$work"
+clip="$work/bench_preview_640x480.avi"
 balloon="$build/content/BALLOON_01.ztxt"
 [ -x "$prog" ] || { echo "build the bench_preview target first" >&2; exit 2; }
 [ -f "$balloon" ] || { echo "build the zib_content target first" >&2; exit 2; }
