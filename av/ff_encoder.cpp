@@ -53,8 +53,8 @@ public:
 
     Status beginWrite() override;
     Status writeVideoFrame(int64_t time, const Color32* pixels, bool bottomUp) override;
-    Status writeVideoFrameFreeing(int64_t time, const Color32* pixels, bool bottomUp,
-                                  const std::function<void()>& pixelsFree) override;
+    std::unique_ptr<ConvertedPicture> convertPicture(const Color32* pixels, bool bottomUp) const override;
+    Status writeConvertedFrame(int64_t time, std::unique_ptr<ConvertedPicture> picture) override;
     Status writeAudio(int64_t time, const uint8_t* pcm, int64_t bytes) override;
     Status endWrite() override;
 
@@ -91,7 +91,14 @@ private:
     AVStream* vSt_ = nullptr;
     AVStream* aSt_ = nullptr;
     SwrPtr swr_;
-    FramePtr yuv_, audio_;  // yuv_: the last picture sent, once there is one
+    FramePtr last_, audio_;  // last_: the last picture sent, once there is one
+    // Buffers of converted pictures go round (they are taken and given back
+    // on different threads): one holds the three planes of a picture.
+    struct PoolFree {
+        void operator()(AVBufferPool* p) const { av_buffer_pool_uninit(&p); }
+    };
+    std::unique_ptr<AVBufferPool, PoolFree> picturePool_;
+    int lumaStride_ = 0, chromaStride_ = 0;
     PacketPtr pkt_;
     int audioFrameSize_ = 1152;
     bool smallLastFrame_ = false;
@@ -201,10 +208,15 @@ bool FfEncoder::create(int format, const std::string& path, int width, int heigh
     if (err < 0 || !swr || swr_init(swr) < 0)
         return bad("cannot set up the sound conversion");
 
-    yuv_.reset(av_frame_alloc());
+    last_.reset(av_frame_alloc());
+    lumaStride_ = FFALIGN(width_, 64);
+    chromaStride_ = FFALIGN((width_ + 1) / 2, 64);
+    const size_t pictureBytes = size_t(lumaStride_) * size_t(height_) +
+                                2 * size_t(chromaStride_) * size_t((height_ + 1) / 2) + 64;
+    picturePool_.reset(av_buffer_pool_init(pictureBytes, nullptr));
     audio_.reset(av_frame_alloc());
     pkt_.reset(av_packet_alloc());
-    if (!yuv_ || !audio_ || !pkt_)
+    if (!last_ || !audio_ || !pkt_ || !picturePool_)
         return bad("out of memory");
     audio_->format = a->sample_fmt;
     audio_->sample_rate = kSampleRate;
@@ -276,78 +288,89 @@ Status FfEncoder::sendVideoCopy(const AVFrame* src, int64_t pts)
     return send(vEnc_.get(), vSt_, f.get());
 }
 
-Status FfEncoder::writeVideoFrame(int64_t time, const Color32* pixels, bool bottomUp)
+namespace {
+
+// A picture as the video encoder takes it.
+struct YuvPicture final : Encoder::ConvertedPicture {
+    FramePtr frame;
+};
+
+}  // namespace
+
+std::unique_ptr<Encoder::ConvertedPicture> FfEncoder::convertPicture(const Color32* pixels, bool bottomUp) const
 {
-    return writeVideoFrameFreeing(time, pixels, bottomUp, {});
+    auto p = std::make_unique<YuvPicture>();
+    if (!pixels)
+        return p;
+    p->frame.reset(av_frame_alloc());
+    AVFrame* yuv = p->frame.get();
+    if (!yuv)
+        return p;
+    yuv->format = AV_PIX_FMT_YUV420P;
+    yuv->width = width_;
+    yuv->height = height_;
+    yuv->buf[0] = av_buffer_pool_get(picturePool_.get());
+    if (!yuv->buf[0]) {
+        p->frame.reset();
+        return p;
+    }
+    yuv->data[0] = yuv->buf[0]->data;
+    yuv->data[1] = yuv->data[0] + ptrdiff_t(lumaStride_) * height_;
+    yuv->data[2] = yuv->data[1] + ptrdiff_t(chromaStride_) * ((height_ + 1) / 2);
+    yuv->linesize[0] = lumaStride_;
+    yuv->linesize[1] = yuv->linesize[2] = chromaStride_;
+    // Straight from the caller's pixels, in either row order.
+    const Color32* first = bottomUp ? pixels + ptrdiff_t(height_ - 1) * width_ : pixels;
+    convertBgraToYuv420(first, width_, height_, bottomUp ? -ptrdiff_t(width_) : ptrdiff_t(width_),
+                        YuvPlanes{yuv->data[0], yuv->data[1], yuv->data[2], yuv->linesize[0], yuv->linesize[1],
+                                  yuv->linesize[2]});
+    return p;
 }
 
-Status FfEncoder::writeVideoFrameFreeing(int64_t time, const Color32* pixels, bool bottomUp,
-                                         const std::function<void()>& pixelsFree)
+Status FfEncoder::writeVideoFrame(int64_t time, const Color32* pixels, bool bottomUp)
 {
-    // The caller's pixels are let go of on every way out, and as soon as
-    // they are converted on the way that encodes.
-    struct Freeing {
-        const std::function<void()>& f;
-        bool done = false;
-        void now()
-        {
-            if (!done && f) {
-                done = true;
-                f();
-            }
-            done = true;
-        }
-        ~Freeing() { now(); }
-    } freeing{pixelsFree};
-
     Status st = precheck();
     if (st != Status::Ok)
         return st;
     if (!pixels || time < 0 || time > kMaxTicks)
+        return Status::InvalidArgument;
+    if (frameNumberOfTicks(time) <= lastFrame_)
+        return Status::Ok;  // not even converted
+    return writeConvertedFrame(time, convertPicture(pixels, bottomUp));
+}
+
+Status FfEncoder::writeConvertedFrame(int64_t time, std::unique_ptr<ConvertedPicture> picture)
+{
+    Status st = precheck();
+    if (st != Status::Ok)
+        return st;
+    auto* p = dynamic_cast<YuvPicture*>(picture.get());
+    if (!p || time < 0 || time > kMaxTicks)
         return Status::InvalidArgument;
     const int64_t n = frameNumberOfTicks(time);
     if (n <= lastFrame_)
         return Status::Ok;  // this frame number is already in the movie
     if (n - lastFrame_ - 1 > frameNumberOfTicks(kMaxFillTicks))
         return Status::InvalidArgument;  // a hole that long is a broken time, not a pause
+    if (!p->frame)
+        return fail(Status::OutOfMemory, "out of memory");
+    AVFrame* yuv = p->frame.get();
 
-    // Frames missing since the last one repeat it: yuv_ still holds it.
-    AVFrame* yuv = yuv_.get();
-    if (lastFrame_ >= 0) {
-        for (int64_t k = lastFrame_ + 1; k < n; ++k) {
-            st = sendVideoCopy(yuv, k);
-            if (st != Status::Ok)
-                return st;
-        }
+    // Frames missing since the last one repeat it; before the first one, the
+    // first picture stands in.  The last one is let go of before this one is
+    // encoded.
+    const AVFrame* filler = lastFrame_ >= 0 ? last_.get() : yuv;
+    for (int64_t k = lastFrame_ + 1; k < n; ++k) {
+        st = sendVideoCopy(filler, k);
+        if (st != Status::Ok)
+            return st;
     }
-    // The last picture's buffer is reused unless the encoder still holds it.
-    if (!yuv->buf[0] || !av_frame_is_writable(yuv)) {
-        av_frame_unref(yuv);
-        yuv->format = AV_PIX_FMT_YUV420P;
-        yuv->width = width_;
-        yuv->height = height_;
-        if (av_frame_get_buffer(yuv, 0) < 0)
-            return fail(Status::OutOfMemory, "out of memory");
-    }
-    // Straight from the caller's pixels, in either row order.
-    const Color32* first = bottomUp ? pixels + ptrdiff_t(height_ - 1) * width_ : pixels;
-    convertBgraToYuv420(first, width_, height_, bottomUp ? -ptrdiff_t(width_) : ptrdiff_t(width_),
-                        YuvPlanes{yuv->data[0], yuv->data[1], yuv->data[2], yuv->linesize[0], yuv->linesize[1],
-                                  yuv->linesize[2]});
-    freeing.now();
-
-    // Before the first picture, the first picture stands in.
-    if (lastFrame_ < 0) {
-        for (int64_t k = 0; k < n; ++k) {
-            st = sendVideoCopy(yuv, k);
-            if (st != Status::Ok)
-                return st;
-        }
-    }
+    av_frame_unref(last_.get());
     st = sendVideoCopy(yuv, n);
     if (st != Status::Ok)
         return st;
     lastFrame_ = n;
+    av_frame_move_ref(last_.get(), yuv);
     return Status::Ok;
 }
 

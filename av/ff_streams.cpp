@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+extern "C" {
+#include <libavutil/cpu.h>
+}
+
 namespace zib::av::ff {
 
 namespace {
@@ -28,7 +32,9 @@ CodecPtr openDecoder(AVStream* st, DecoderUse use)
         if (use == DecoderUse::CatchUp) {
             ctx->thread_count = 0;  // as many as the machine has
         } else if (use == DecoderUse::Production) {
-            ctx->thread_count = kProductionThreads;
+            // One where this process may use one processor only: there the
+            // second thread would only take turns with the first.
+            ctx->thread_count = std::min(kProductionThreads, std::max(1, av_cpu_count()));
         } else {
             // Pictures up to the largest output frame decode far faster than
             // real time on one thread, and the handing between frame threads

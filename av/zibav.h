@@ -179,13 +179,19 @@ public:
     // is the first; a hole longer than kMaxFillTicks gives InvalidArgument).
     // The pixels are copied before the call returns.
     virtual Status writeVideoFrame(int64_t time, const Color32* pixels, bool bottomUp = false) = 0;
-    // writeVideoFrame, calling pixelsFree() once the pixels have been copied
-    // and before the frame is encoded, so that a caller on another thread
-    // can reuse the buffer while the encoder works.  pixelsFree is called
-    // exactly once, at the latest just before the call returns (the form
-    // here calls it after writeVideoFrame).
-    virtual Status writeVideoFrameFreeing(int64_t time, const Color32* pixels, bool bottomUp,
-                                          const std::function<void()>& pixelsFree);
+    // A frame converted ahead of its write, so that a caller can convert the
+    // next frame on its own thread while the encoder works on this one:
+    // convertPicture touches nothing of the file and may run on any thread,
+    // also beside the writes; writeConvertedFrame then writes the picture as
+    // writeVideoFrame writes pixels (a picture that could not be converted
+    // gives OutOfMemory; one of another encoder, InvalidArgument).  The
+    // forms here keep an upright copy of the pixels for writeVideoFrame.
+    class ConvertedPicture {
+    public:
+        virtual ~ConvertedPicture() = default;
+    };
+    virtual std::unique_ptr<ConvertedPicture> convertPicture(const Color32* pixels, bool bottomUp = false) const;
+    virtual Status writeConvertedFrame(int64_t time, std::unique_ptr<ConvertedPicture> picture);
     // 44.1 kHz stereo s16 sound at media time `time`.  bytes must be a
     // multiple of 4 (InvalidArgument otherwise, nothing written).  Sound is
     // laid back to back; a chunk that starts more than 1 ms after the end of

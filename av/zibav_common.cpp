@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include <algorithm>
+#include <vector>
 
 namespace zib::av {
 
@@ -57,20 +58,36 @@ Status Reader::copyPictures(int64_t start, int64_t end, PicturePool& pool, const
     return copy(start, end, copying, sound);
 }
 
-Status Encoder::writeVideoFrameFreeing(int64_t time, const Color32* pixels, bool bottomUp,
-                                       const std::function<void()>& pixelsFree)
+namespace {
+
+struct CopiedPicture final : Encoder::ConvertedPicture {
+    std::vector<Color32> pixels;
+};
+
+}  // namespace
+
+std::unique_ptr<Encoder::ConvertedPicture> Encoder::convertPicture(const Color32* pixels, bool bottomUp) const
 {
-    Status st = Status::Ok;
-    try {
-        st = writeVideoFrame(time, pixels, bottomUp);
-    } catch (...) {
-        if (pixelsFree)
-            pixelsFree();
-        throw;
+    auto p = std::make_unique<CopiedPicture>();
+    const int w = width(), h = height();
+    if (!pixels || w <= 0 || h <= 0)
+        return p;
+    p->pixels.resize(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y) {
+        const Color32* row = pixels + ptrdiff_t(bottomUp ? h - 1 - y : y) * w;
+        std::copy(row, row + w, p->pixels.data() + size_t(y) * size_t(w));
     }
-    if (pixelsFree)
-        pixelsFree();
-    return st;
+    return p;
+}
+
+Status Encoder::writeConvertedFrame(int64_t time, std::unique_ptr<ConvertedPicture> picture)
+{
+    const auto* p = dynamic_cast<const CopiedPicture*>(picture.get());
+    if (!p)
+        return Status::InvalidArgument;
+    if (p->pixels.empty())
+        return Status::OutOfMemory;
+    return writeVideoFrame(time, p->pixels.data(), false);
 }
 
 const char* formatExtension(int format)

@@ -10,7 +10,7 @@ constexpr size_t kQueuedItems = 16;
 }  // namespace
 
 EncodeStage::EncodeStage(av::Encoder& encoder, size_t pictures, const std::atomic<bool>* stop)
-    : encoder_(encoder), queue_(kQueuedItems), pictures_(pictures ? pictures : 1), stop_(stop)
+    : encoder_(encoder), queue_(kQueuedItems, pictures), stop_(stop)
 {
     thread_ = std::thread([this] { run(); });
 }
@@ -21,23 +21,11 @@ void EncodeStage::video(int64_t time, Picture frame)
 {
     if (failed_.load() || !thread_.joinable())
         return;
-    {
-        std::unique_lock lock(pictureMutex_);
-        pictureFreed_.wait(lock, [&] { return picturesHeld_ < pictures_; });
-        ++picturesHeld_;
-    }
     Item item;
     item.kind = Item::Kind::Video;
     item.time = time;
     item.frame = std::move(frame);
-    queue_.push(std::move(item));
-}
-
-void EncodeStage::pictureFreed()
-{
-    std::lock_guard lock(pictureMutex_);
-    --picturesHeld_;
-    pictureFreed_.notify_all();
+    queue_.push(std::move(item), true);
 }
 
 void EncodeStage::audio(int64_t time, const uint8_t* pcm, int64_t bytes)
@@ -77,24 +65,11 @@ void EncodeStage::run()
         Item item = queue_.pop();
         if (item.kind == Item::Kind::Stop)
             return;
-        // A frame's place is given back as soon as its pixels are let go of,
-        // on every way out.
-        bool freed = item.kind != Item::Kind::Video;
-        auto free = [&] {
-            if (freed)
-                return;
-            freed = true;
-            item.frame.reset();
-            pictureFreed();
-        };
-        if (failed_.load() || (stop_ && stop_->load())) {
-            free();
+        if (failed_.load() || (stop_ && stop_->load()))
             continue;  // drained without writing
-        }
         try {
             if (item.kind == Item::Kind::Video) {
-                const Bitmap32& f = *item.frame;
-                const av::Status s = encoder_.writeVideoFrameFreeing(item.time, f.bits(), false, free);
+                const av::Status s = encoder_.writeConvertedFrame(item.time, std::move(item.frame));
                 if (s != av::Status::Ok)
                     fail(s, "writing a frame");
             } else {
@@ -106,7 +81,6 @@ void EncodeStage::run()
         } catch (const std::exception&) {
             fail(av::Status::EncodeFailed, item.kind == Item::Kind::Video ? "writing a frame" : "writing sound");
         }
-        free();
     }
 }
 

@@ -1,9 +1,9 @@
-// The encoder on a thread of its own: the writer hands it frames and sound in
-// movie order and goes on composing the next frame while this one is
-// converted, encoded and written.  At most `pictures` frames are held here,
-// waiting or being converted (the encoder lets go of a frame's pixels once it
-// has converted them, before it encodes); the writer blocks beyond that, so
-// memory stays bounded.  Chunks of sound wait in a queue of their own size.
+// The encoder on a thread of its own: the writer converts each frame to the
+// encoder's picture form on its own thread (Encoder::convertPicture) and
+// hands it over with the sound, in movie order; the encoder meanwhile
+// encodes and writes the frame before.  At most `pictures` converted frames
+// wait; the writer blocks beyond that, so memory stays bounded.  Chunks of
+// sound wait beside them.
 //
 // The first failure of the encoder is kept (status(), error(), what()); from
 // then on nothing more is written, and the writer, which looks at the status
@@ -14,10 +14,8 @@
 
 #include "av/zibav.h"
 #include "engine/writer/bounded_queue.h"
-#include "platform/bitmap32.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -29,7 +27,7 @@ namespace zib {
 
 class EncodeStage {
 public:
-    using Picture = std::shared_ptr<const Bitmap32>;
+    using Picture = std::unique_ptr<av::Encoder::ConvertedPicture>;
 
     // stop: when set (a cancel), what waits is dropped, not written.
     explicit EncodeStage(av::Encoder& encoder, size_t pictures = 1, const std::atomic<bool>* stop = nullptr);
@@ -38,8 +36,7 @@ public:
     EncodeStage(const EncodeStage&) = delete;
     EncodeStage& operator=(const EncodeStage&) = delete;
 
-    // A frame of width x height pixels, upright; the stage holds it until the
-    // encoder has converted it.
+    // A frame converted by the stage's encoder.
     void video(int64_t time, Picture frame);
     void audio(int64_t time, const uint8_t* pcm, int64_t bytes);
     void finish();
@@ -58,14 +55,9 @@ private:
     };
     void run();
     void fail(av::Status s, const char* what);
-    void pictureFreed();
 
     av::Encoder& encoder_;
     BoundedQueue<Item> queue_;
-    const size_t pictures_;
-    std::mutex pictureMutex_;
-    std::condition_variable pictureFreed_;
-    size_t picturesHeld_ = 0;
     const std::atomic<bool>* stop_;
     std::atomic<bool> failed_{false};
     mutable std::mutex mutex_;

@@ -86,7 +86,8 @@ void WriteManager::writeVideo(int64_t movieTime, Bitmap32&& frame)
     if (!encoder_ || failed_ || shared->empty())
         return;
     if (stage_) {
-        stage_->video(movieTime, shared);
+        // Converted here, while the encoder's thread encodes the frame before.
+        stage_->video(movieTime, encoder_->convertPicture(shared->bits(), false));
         takeStageStatus();
         return;
     }

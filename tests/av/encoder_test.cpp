@@ -10,8 +10,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
-#include <utility>
+#include <thread>
 #include <vector>
 
 #include <signal.h>
@@ -243,17 +244,15 @@ TEST(Encoder, CallsOutOfOrderAndBadSoundAreRefused)
 }
 
 // Frame numbers come from the times: a repeated number is dropped, a gap is
-// filled with the last picture.  At both sizes: the encoder keeps the buffer
-// of a frame whose height is a multiple of 16 and copies the others, whose
-// buffer is then reused for the next picture.  The caller's pixels are let
-// go of once per call, on every way out.
+// filled with the last picture.  The same whether the pixels are written
+// directly or converted ahead (on another thread, as a production does).
 TEST(Encoder, FramesFollowTheirTimes)
 {
-    for (const auto& [w, h] : {std::pair{320, 240}, std::pair{328, 234}}) {
-        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    for (const bool ahead : {false, true}) {
+        SCOPED_TRACE(ahead ? "converted ahead" : "written directly");
         QTemporaryDir dir;
         const std::string path = (dir.path() + "/x.avi").toStdString();
-        auto enc = av::ffmpegLibrary().createEncoder(2, path, w, h, 2000);
+        auto enc = av::ffmpegLibrary().createEncoder(2, path, 320, 240, 2000);
         ASSERT_TRUE(enc);
         ASSERT_EQ(enc->beginWrite(), Status::Ok);
         const Color32 colours[] = {color32(255, 0, 0), color32(0, 255, 0), color32(0, 0, 255),
@@ -264,15 +263,18 @@ TEST(Encoder, FramesFollowTheirTimes)
             int colour;
         } writes[] = {{0, 0}, {333333, 1}, {400000, 2}, {5 * kFrame + 1000, 2}, {6 * kFrame - 1000, 3}};
         for (const auto& wr : writes) {
-            Bitmap32 b(w, h, colours[wr.colour]);
-            int freed = 0;
-            ASSERT_EQ(enc->writeVideoFrameFreeing(wr.time, b.bits(), false, [&] { ++freed; }), Status::Ok);
-            EXPECT_EQ(freed, 1);
+            Bitmap32 b(320, 240, colours[wr.colour]);
+            if (!ahead) {
+                ASSERT_EQ(enc->writeVideoFrame(wr.time, b.bits()), Status::Ok);
+                continue;
+            }
+            std::unique_ptr<av::Encoder::ConvertedPicture> picture;
+            std::thread([&] { picture = enc->convertPicture(b.bits()); }).join();
+            ASSERT_EQ(enc->writeConvertedFrame(wr.time, std::move(picture)), Status::Ok);
         }
-        int freed = 0;
-        EXPECT_EQ(enc->writeVideoFrameFreeing(-1, Bitmap32(w, h).bits(), false, [&] { ++freed; }),
-                  Status::InvalidArgument);
-        EXPECT_EQ(freed, 1);
+        if (ahead) {
+            EXPECT_EQ(enc->writeConvertedFrame(7 * kFrame, nullptr), Status::InvalidArgument);
+        }
         const std::vector<uint8_t> pcm = toneChunk(0, 7 * 1470);
         ASSERT_EQ(enc->writeAudio(0, pcm.data(), int64_t(pcm.size())), Status::Ok);
         ASSERT_EQ(enc->endWrite(), Status::Ok) << enc->lastError();
@@ -283,7 +285,7 @@ TEST(Encoder, FramesFollowTheirTimes)
         ASSERT_EQ(d.frames.size(), 7u);
         const int expected[] = {0, 1, 1, 1, 1, 2, 3};
         for (size_t i = 0; i < 7; ++i) {
-            const Color32 c = d.frames[i].pixel(w / 2, h / 2), want = colours[expected[i]];
+            const Color32 c = d.frames[i].pixel(160, 120), want = colours[expected[i]];
             EXPECT_NEAR(redOf(c), redOf(want), 40) << i;
             EXPECT_NEAR(greenOf(c), greenOf(want), 40) << i;
             EXPECT_NEAR(blueOf(c), blueOf(want), 40) << i;
