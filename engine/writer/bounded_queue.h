@@ -25,7 +25,7 @@ public:
     void push(T item, bool heavy = false)
     {
         std::unique_lock lock(mutex_);
-        notFull_.wait(lock, [&] { return items_.size() < capacity_ && (!heavy || heavy_ < heavyCapacity_); });
+        notFull_.wait(lock, [&] { return hasRoom(heavy); });
         items_.push_back({std::move(item), heavy});
         heavy_ += heavy ? 1 : 0;
         notEmpty_.notify_one();
@@ -36,7 +36,7 @@ public:
     void waitForRoom(bool heavy = false)
     {
         std::unique_lock lock(mutex_);
-        notFull_.wait(lock, [&] { return items_.size() < capacity_ && (!heavy || heavy_ < heavyCapacity_); });
+        notFull_.wait(lock, [&] { return hasRoom(heavy); });
     }
 
     T pop()
@@ -57,6 +57,8 @@ public:
     }
 
 private:
+    bool hasRoom(bool heavy) const { return items_.size() < capacity_ && (!heavy || heavy_ < heavyCapacity_); }
+
     struct Entry {
         T item;
         bool heavy;

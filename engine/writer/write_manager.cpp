@@ -10,7 +10,7 @@
 namespace zib {
 
 WriteManager::WriteManager(av::Library& library, std::string musicDir)
-    : library_(library), music_(std::move(musicDir)), output_(std::make_shared<Bitmap32>())
+    : library_(library), music_(std::move(musicDir))
 {
 }
 
@@ -52,19 +52,10 @@ bool WriteManager::Open(const std::string& path)
         error_ = "cannot create the encoder" + (why.empty() ? std::string() : ": " + why);
         return false;
     }
-    Bitmap32 first = pool_.take(width_, height_);
-    first.clear(0);
-    output_ = share(std::move(first));
+    pool_.give(std::move(output_));
+    output_ = pool_.take(width_, height_);
+    output_.clear(0);
     return true;
-}
-
-std::shared_ptr<Bitmap32> WriteManager::share(Bitmap32&& picture)
-{
-    av::PicturePool* pool = &pool_;
-    return std::shared_ptr<Bitmap32>(new Bitmap32(std::move(picture)), [pool](Bitmap32* b) {
-        pool->give(std::move(*b));
-        delete b;
-    });
 }
 
 void WriteManager::takeStageStatus()
@@ -81,17 +72,18 @@ void WriteManager::takeStageStatus()
 
 void WriteManager::writeVideo(int64_t movieTime, Bitmap32&& frame)
 {
-    std::shared_ptr<Bitmap32> shared = share(std::move(frame));
-    output_ = shared;
-    if (!encoder_ || failed_ || shared->empty())
+    // The frame stays as the last one written; the one before goes round.
+    pool_.give(std::move(output_));
+    output_ = std::move(frame);
+    if (!encoder_ || failed_ || output_.empty())
         return;
     if (stage_) {
         // Converted here, while the encoder's thread encodes the frame before.
-        stage_->video(movieTime, encoder_->convertPicture(shared->bits(), false));
+        stage_->video(movieTime, encoder_->convertPicture(output_.bits(), false));
         takeStageStatus();
         return;
     }
-    checkEncoder(encoder_->writeVideoFrame(movieTime, shared->bits(), false), "writing a frame");
+    checkEncoder(encoder_->writeVideoFrame(movieTime, output_.bits(), false), "writing a frame");
 }
 
 void WriteManager::writeAudio(int64_t time, const uint8_t* pcm, int64_t bytes)

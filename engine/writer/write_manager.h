@@ -160,7 +160,7 @@ public:
     size_t sourceCount() const { return sources_.size(); }
     VideoManager* source(size_t i) { return i < sources_.size() ? sources_[i].get() : nullptr; }
     // The last written frame (cleared to 0 by Open until the first write).
-    Bitmap32& outputFrame() { return *output_; }
+    Bitmap32& outputFrame() { return output_; }
     EffectEngine& effects() { return effects_; }
     // One frame at the writer's frame rate, trunc(10^7 / fps).
     int64_t frameTicks() const;
@@ -178,7 +178,6 @@ public:
 
 private:
     VideoManager* sourceForSample();
-    std::shared_ptr<Bitmap32> share(Bitmap32&& picture);
     void takeStageStatus();
 
     av::Library& library_;
@@ -200,7 +199,7 @@ private:
     MusicMix music_;
     EffectEngine effects_;
     int32_t sampleWidth_ = 0, sampleHeight_ = 0;  // samples are letterboxed to this
-    std::shared_ptr<Bitmap32> output_;
+    Bitmap32 output_;
     bool failed_ = false;
     std::string error_;
 };
