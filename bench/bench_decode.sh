@@ -7,17 +7,13 @@ set -euo pipefail
 build=${1:?build folder}
 runs=${2:-5}
 prog="$build/bench/bench_decode"
-# The clips are made once, outside the build folder.
-work="${TMPDIR:-/tmp}/bench_clips"
-mkdir -p "$work"
-clip="$work/bench_decode_640x480.avi"
+source "$(dirname "${BASH_SOURCE[0]}")/clips.sh"
+clip="$bench_clips/bench_decode_640x480.avi"
 [ -x "$prog" ] || { echo "build the bench_decode target first" >&2; exit 2; }
-if [ ! -f "$clip" ]; then
-  ffmpeg -hide_banner -nostdin -loglevel error -y \
+make_clip "$clip" \
     -f lavfi -i "testsrc2=size=640x480:rate=30:duration=20" \
     -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=20" \
-    -c:v mpeg4 -q:v 3 -g 30 -c:a libmp3lame -b:a 128k -ac 2 "$clip"
-fi
+    -c:v mpeg4 -q:v 3 -g 30 -c:a libmp3lame -b:a 128k -ac 2
 
 ours=("$prog" "$clip")
 theirs=(ffmpeg -v error -nostdin -threads 0 -i "$clip" -map 0:v -f rawvideo -pix_fmt bgra -y /dev/null

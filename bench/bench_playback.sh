@@ -13,29 +13,21 @@ set -euo pipefail
 build=${1:?build folder}
 runs=${2:-3}
 prog="$build/bench/bench_playback"
-# The clips are made once, outside the build folder.
-work="${TMPDIR:-/tmp}/bench_clips"
-mkdir -p "$work"
-clip="$work/bench_playback_640x480.avi"
-long="$work/bench_playback_10min.avi"
-long264="$work/bench_playback_10min_h264.mp4"
+source "$(dirname "${BASH_SOURCE[0]}")/clips.sh"
+clip="$bench_clips/bench_playback_640x480.avi"
+long="$bench_clips/bench_playback_10min.avi"
+long264="$bench_clips/bench_playback_10min_h264.mp4"
 [ -x "$prog" ] || { echo "build the bench_playback target first" >&2; exit 2; }
-if [ ! -f "$clip" ]; then
-  ffmpeg -hide_banner -nostdin -loglevel error -y \
+make_clip "$clip" \
     -f lavfi -i "testsrc2=size=640x480:rate=30:duration=10" \
     -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=10" \
-    -c:v mpeg4 -q:v 3 -g 30 -c:a libmp3lame -b:a 128k -ac 2 "$clip"
-fi
-if [ ! -f "$long" ]; then
-  ffmpeg -hide_banner -nostdin -loglevel error -y \
+    -c:v mpeg4 -q:v 3 -g 30 -c:a libmp3lame -b:a 128k -ac 2
+make_clip "$long" \
     -f lavfi -i "testsrc2=size=640x480:rate=30:duration=600" \
-    -c:v mpeg4 -q:v 5 -g 300 -sc_threshold 1000000000 -an "$long"
-fi
-if [ ! -f "$long264" ]; then
-  ffmpeg -hide_banner -nostdin -loglevel error -y \
+    -c:v mpeg4 -q:v 5 -g 300 -sc_threshold 1000000000 -an
+make_clip "$long264" \
     -f lavfi -i "testsrc2=size=640x480:rate=30:duration=600" \
-    -c:v libx264 -preset veryfast -crf 23 -bf 3 -g 300 -keyint_min 300 -sc_threshold 0 -an "$long264"
-fi
+    -c:v libx264 -preset veryfast -crf 23 -bf 3 -g 300 -keyint_min 300 -sc_threshold 0 -an
 seeks() {
   local status=0
   for f in "$long" "$long264"; do

@@ -12,18 +12,14 @@ set -euo pipefail
 build=${1:?build folder}
 runs=${2:-5}
 prog="$build/bench/bench_preview"
-# The clips are made once, outside the build folder.
-work="${TMPDIR:-/tmp}/bench_clips"
-mkdir -p "$work"
-clip="$work/bench_preview_640x480.avi"
+source "$(dirname "${BASH_SOURCE[0]}")/clips.sh"
+clip="$bench_clips/bench_preview_640x480.avi"
 balloon="$build/content/BALLOON_01.ztxt"
 [ -x "$prog" ] || { echo "build the bench_preview target first" >&2; exit 2; }
 [ -f "$balloon" ] || { echo "build the zib_content target first" >&2; exit 2; }
-if [ ! -f "$clip" ]; then
-  ffmpeg -hide_banner -nostdin -loglevel error -y \
+make_clip "$clip" \
     -f lavfi -i "testsrc2=size=640x480:rate=30:duration=10" \
-    -c:v mpeg4 -q:v 3 -g 30 -an "$clip"
-fi
+    -c:v mpeg4 -q:v 3 -g 30 -an
 export QT_QPA_PLATFORM=offscreen
 "$prog" "$clip" "$balloon"
 
