@@ -1,16 +1,23 @@
 // What the object dialogs write to the objects, driven by mouse and keys:
 // a marker drag never leaves a span without length and a press alone changes
-// nothing, and exact span entry writes only the times typed.
+// nothing, exact span entry writes only the times typed, and a balloon whose
+// span holds no frame can be chosen and deleted.
 #include "editor/dlg_time_range.h"
+#include "editor/objects/dlg_balloon_obj.h"
 #include "editor/objects/dlg_text_obj2.h"
 #include "editor/ui/modal.h"
+#include "engine/layers/balloon_layer.h"
+#include "engine/objects/obj_balloon.h"
 #include "engine/objects/obj_text.h"
 #include "tests/editor/objects/obj_dialog_support.h"
+#include "tests/engine/balloon_fixtures.h"
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include <algorithm>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -182,6 +189,99 @@ TEST(ObjectDialogSpans, SpanEntryWritesOnlyTheTimesTyped)
         // The markers show the object's span, held to the cut.
         EXPECT_EQ(r.dlg->rangeStart(), std::clamp(c.wantStart, 10 * kSecond, 40 * kSecond));
         EXPECT_EQ(r.dlg->rangeEnd(), std::clamp(c.wantEnd, 10 * kSecond, 40 * kSecond));
+    }
+}
+
+// The balloon dialog on a cut of 10 s to 40 s, shown, with the built-in
+// balloons of a content folder.
+struct BalloonRig {
+    BalloonRig()
+    {
+        folder.balloon("BALLOON_01.ztxt");
+        content = QString::fromStdString(folder.path(""));
+        if (content.endsWith('/'))
+            content.chop(1);
+        cuts.push_back(videoCut("a", 10 * kSecond, 40 * kSecond));
+    }
+    BalloonFrameObj* add(int64_t start, int64_t duration, const std::string& font = "굴림")
+    {
+        auto b = std::make_unique<BalloonFrameObj>();
+        b->contentPath = folder.path("BALLOON_01.ztxt");
+        b->start = start;
+        b->duration = duration;
+        b->rect = {20, 20, 150, 150};
+        b->SetText("b");
+        b->fontName = font;
+        return static_cast<BalloonFrameObj*>(cuts[0]->objects.AddBalloon(std::move(b)));
+    }
+    void open()
+    {
+        dlg = std::make_unique<DlgBalloonObj>(nullptr, fakePlayback(&fake), &content);
+        dlg->SetVideoSize(640, 480);
+        dlg->SetCuts(raw(cuts));
+        dlg->show();
+    }
+    BalloonFrameObj* balloon(size_t i) const
+    {
+        return static_cast<BalloonFrameObj*>(cuts[0]->objects.balloons().at(i).get());
+    }
+    // A click on the balloon's row.
+    void clickRow(int i) const
+    {
+        QTreeWidget* rows = dlg->lvBalloon();
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->topLevelItem(i)).center());
+    }
+    QWidget* child(const char* name) const { return dlg->findChild<QWidget*>(name); }
+
+    balloontest::BalloonFolder folder;
+    QString content;
+    std::vector<std::unique_ptr<CutInfo>> cuts;
+    av::FakePlayback* fake = nullptr;
+    std::unique_ptr<DlgBalloonObj> dlg;
+};
+
+TEST(BalloonWithoutAFrame, IsSelectedAtTheNearestFrameAndDeleted)
+{
+    // Frames every 1/30 s: frame 600 at 20 s, frame 601 at 20.0333333 s.
+    struct Case {
+        const char* what;
+        int64_t start;
+        int64_t shownFrame;
+    } cases[] = {
+        {"the frame before it is nearer", 200'000'001, 600},
+        {"the frame after it is nearer", 200'300'000, 601},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BalloonRig r;
+        r.add(15 * kSecond, 2 * kSecond);
+        BalloonFrameObj* tiny = r.add(c.start, 100);  // 100 ns: no frame inside
+        r.open();
+        ASSERT_EQ(r.dlg->lvBalloon()->topLevelItemCount(), 2);
+        ZibBalloonLayer* layer = r.dlg->layerOf(tiny);
+        ASSERT_NE(layer, nullptr);
+
+        r.clickRow(1);
+        EXPECT_EQ(r.dlg->selLayer(), layer);
+        EXPECT_EQ(r.dlg->curObject(), tiny);
+        EXPECT_TRUE(layer->visible());
+        EXPECT_EQ(r.fake->frameNumber(), c.shownFrame);
+        EXPECT_EQ(r.dlg->playback().position(), av::ticksOfFrameNumber(c.shownFrame));
+        EXPECT_EQ(r.dlg->imgProgress()->x(), r.dlg->gauge()->x() + r.dlg->TimeToX(r.dlg->playback().position()) - 3);
+        EXPECT_EQ(tiny->start, c.start);
+        EXPECT_EQ(tiny->duration, 100);
+        // The frame is composed again while it is edited: it stays selected.
+        auto* memo = r.dlg->findChild<QPlainTextEdit*>("memoText");
+        QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(memo, "x");
+        EXPECT_EQ(tiny->lines, std::vector<std::string>{"bx"});
+        EXPECT_EQ(r.dlg->selLayer(), layer);
+
+        click(r.child("btnDelBalloon"));
+        ASSERT_EQ(r.cuts[0]->objects.balloons().size(), 1u);
+        EXPECT_EQ(r.balloon(0)->start, 15 * kSecond);
+        EXPECT_EQ(r.dlg->lvBalloon()->topLevelItemCount(), 1);
+        EXPECT_EQ(r.dlg->curObject(), nullptr);
     }
 }
 
