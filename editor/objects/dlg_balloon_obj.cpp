@@ -145,7 +145,7 @@ void DlgBalloonObj::buildControls()
     }
 
     makeLabel(b, "lblFont", QStringLiteral("글꼴"), QRect(14, 558, 36, 18));
-    cbFont_ = makeFontList(b, "cbFont", QStringLiteral("굴림"));
+    cbFont_ = makeFontList(b, "cbFont", defaultFontName());
     cbFont_->setGeometry(52, 554, 170, 24);
     makeLabel(b, "lblStyle", QStringLiteral("모양"), QRect(236, 558, 36, 18));
     cbStyle_ = makeStyleList(b, "cbStyle");
@@ -471,7 +471,7 @@ void DlgBalloonObj::btnAddBalloonClick()
     obj->start = rangeStart();
     obj->duration = rangeEnd() - rangeStart();
     obj->SetText("말풍선");
-    obj->fontName = cbFont_->currentText().toStdString();
+    obj->fontName = chosenFontName(cbFont_).toStdString();
     obj->colour = colour_;
     const int style = cbStyle_->currentIndex();
     obj->bold = style == 2 || style == 3;

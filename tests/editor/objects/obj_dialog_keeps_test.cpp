@@ -1,7 +1,8 @@
 // What the object dialogs write to the objects, driven by mouse and keys:
 // a marker drag never leaves a span without length and a press alone changes
-// nothing, exact span entry writes only the times typed, and a balloon whose
-// span holds no frame can be chosen and deleted.
+// nothing, exact span entry writes only the times typed, a balloon whose span
+// holds no frame can be chosen and deleted, and a font this system lacks
+// stays with its object without reaching the next one added.
 #include "editor/dlg_time_range.h"
 #include "editor/objects/dlg_balloon_obj.h"
 #include "editor/objects/dlg_text_obj2.h"
@@ -12,6 +13,8 @@
 #include "tests/editor/objects/obj_dialog_support.h"
 #include "tests/engine/balloon_fixtures.h"
 
+#include <QComboBox>
+#include <QFontDatabase>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -282,6 +285,56 @@ TEST(BalloonWithoutAFrame, IsSelectedAtTheNearestFrameAndDeleted)
         EXPECT_EQ(r.balloon(0)->start, 15 * kSecond);
         EXPECT_EQ(r.dlg->lvBalloon()->topLevelItemCount(), 1);
         EXPECT_EQ(r.dlg->curObject(), nullptr);
+    }
+}
+
+constexpr const char* kMissingFont = "Zib No Such Face";
+
+TEST(ObjectDialogFonts, AFontThisSystemLacksStaysWithItsObjectOnly)
+{
+    ASSERT_FALSE(QFontDatabase::families().contains(kMissingFont));
+    {
+        SCOPED_TRACE("subtitle");
+        TextRig r("a", 0, 60 * kSecond, 10 * kSecond, 10 * kSecond, kMissingFont);
+        r.selectSubtitle();
+        ASSERT_EQ(r.dlg->curObject(), r.obj);
+        // A style chosen for it leaves its face alone.
+        auto* style = r.dlg->findChild<QComboBox*>("cbFontStyle");
+        ASSERT_EQ(style->currentIndex(), 0);
+        style->setFocus();
+        QTest::keyClick(style, Qt::Key_Down);
+        ASSERT_EQ(style->currentIndex(), 1);
+        EXPECT_TRUE(r.obj->font.italic());
+        EXPECT_EQ(r.obj->font.name, kMissingFont);
+        // Added after the selection is gone, and while it is selected.
+        ImageView* view = r.dlg->imgView();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->pictureToControl({600, 460}).toPoint());
+        ASSERT_EQ(r.dlg->selLayer(), nullptr);
+        click(r.child("btnAdd"));
+        r.selectSubtitle();
+        ASSERT_EQ(r.dlg->curObject(), r.obj);
+        click(r.child("btnAdd"));
+        const FrameObjVector& texts = r.cuts[0]->objects.texts();
+        ASSERT_EQ(texts.size(), 3u);
+        EXPECT_EQ(static_cast<TextFrameObj*>(texts[0].get())->font.name, kMissingFont);
+        EXPECT_EQ(static_cast<TextFrameObj*>(texts[1].get())->font.name, "굴림");
+        EXPECT_EQ(static_cast<TextFrameObj*>(texts[2].get())->font.name, "굴림");
+    }
+    {
+        SCOPED_TRACE("balloon");
+        BalloonRig r;
+        BalloonFrameObj* b = r.add(10 * kSecond, 30 * kSecond, kMissingFont);
+        r.open();
+        r.clickRow(0);
+        ASSERT_EQ(r.dlg->curObject(), b);
+        click(r.child("btnAddBalloon"));
+        ASSERT_EQ(r.cuts[0]->objects.balloons().size(), 2u);
+        EXPECT_EQ(r.balloon(0)->fontName, kMissingFont);
+        EXPECT_EQ(r.balloon(1)->fontName, "굴림");
+        // The first one chosen again: still its own face.
+        r.clickRow(0);
+        ASSERT_EQ(r.dlg->curObject(), r.balloon(0));
+        EXPECT_EQ(r.balloon(0)->fontName, kMissingFont);
     }
 }
 
