@@ -145,7 +145,7 @@ void DlgBalloonObj::buildControls()
     }
 
     makeLabel(b, "lblFont", QStringLiteral("글꼴"), QRect(14, 558, 36, 18));
-    cbFont_ = makeFontList(b, "cbFont", QStringLiteral("굴림"));
+    cbFont_ = makeFontList(b, "cbFont", defaultFontName());
     cbFont_->setGeometry(52, 554, 170, 24);
     makeLabel(b, "lblStyle", QStringLiteral("모양"), QRect(236, 558, 36, 18));
     cbStyle_ = makeStyleList(b, "cbStyle");
@@ -243,6 +243,7 @@ BalloonFrameObj* DlgBalloonObj::objectOf(const Layer* layer) const
 
 void DlgBalloonObj::OpenCut(CutInfo* cut)
 {
+    nearest_ = {};
     DlgObjBase::OpenCut(cut);
     SelectLayer(nullptr);
     LoadBalloonLayers(cut ? &cut->objects.balloons() : nullptr);
@@ -349,6 +350,8 @@ void DlgBalloonObj::SelectLayer(ZibBalloonLayer* layer)
 
 void DlgBalloonObj::SelectObject(FrameObj* obj)
 {
+    if (obj != nearest_.obj)
+        nearest_ = {};
     DlgObjBase::SelectObject(obj);
     auto* b = dynamic_cast<BalloonFrameObj*>(obj);
     if (!b)
@@ -373,13 +376,9 @@ void DlgBalloonObj::SeekIntoObject()
     if (!obj || !clipOpen())
         return;
     const int64_t p = playback().position();
-    int64_t t = p;
-    if (p < obj->start)
-        t = obj->start;
-    else if (p > obj->endTime())
-        t = std::max(obj->start, obj->endTime() - kBeforeEnd);
-    if (t == p)
+    if (shownAt(obj, p))
         return;
+    int64_t t = p < obj->start ? obj->start : std::max(obj->start, obj->endTime() - kBeforeEnd);
     // The seek shows the first frame at or after t; where frames lie
     // further apart than 0.1 s that frame may lie after the span.  Its start
     // is then the place: the first frame at or after it lies inside whenever
@@ -390,8 +389,34 @@ void DlgBalloonObj::SeekIntoObject()
         t = obj->start;
         SeekAndGrab(t);
     }
+    const int64_t landed = playback().position();
+    if (!obj->contains(landed)) {
+        // A span that holds no frame (shorter than a frame, or beyond the
+        // clip's last one): the frame nearest to it shows the balloon, which
+        // stays shown and selected there.  A frame before the start that
+        // lies no further from it than the frame after the end lies from the
+        // end is taken instead of that one.
+        int64_t nearest = landed;
+        if (landed > obj->endTime() && obj->start > clipStart()) {
+            SeekAndGrab(std::max(clipStart(), subTimeSaturated(obj->start, subTimeSaturated(landed, obj->endTime()))));
+            if (playback().position() < obj->start)
+                nearest = playback().position();
+            else if (playback().position() != landed)
+                SeekAndGrab(landed);
+        }
+        nearest_ = {obj, obj->start, obj->endTime(), nearest};
+        t = nearest;
+    }
     pulling_ = false;
     MovePlayMarker(t);
+}
+
+bool DlgBalloonObj::shownAt(const FrameObj* obj, int64_t time) const
+{
+    if (obj->contains(time))
+        return true;
+    return obj == curObject() && obj == nearest_.obj && obj->start == nearest_.start &&
+           obj->endTime() == nearest_.end && time == nearest_.time;
 }
 
 void DlgBalloonObj::UpdateLayerVisibility()
@@ -408,7 +433,7 @@ void DlgBalloonObj::UpdateLayerVisibility()
             continue;
         if (!showLayers_) {
             layer->setVisible(false);
-        } else if (o->contains(t)) {
+        } else if (shownAt(o.get(), t)) {
             layer->setVisible(true);
         } else {
             if (layer == selLayer_)
@@ -428,7 +453,7 @@ void DlgBalloonObj::DrawPreview(int64_t time, Bitmap32& bitmap)
             if (layer)
                 layer->setVisible(false);
             o->DrawAt(bitmap, time);
-        } else if (!pulling_ && !o->contains(time) && layer && layer == selLayer_) {
+        } else if (!pulling_ && !shownAt(o.get(), time) && layer && layer == selLayer_) {
             SelectLayer(nullptr);
         }
     }
@@ -446,7 +471,7 @@ void DlgBalloonObj::btnAddBalloonClick()
     obj->start = rangeStart();
     obj->duration = rangeEnd() - rangeStart();
     obj->SetText("말풍선");
-    obj->fontName = cbFont_->currentText().toStdString();
+    obj->fontName = chosenFontName(cbFont_).toStdString();
     obj->colour = colour_;
     const int style = cbStyle_->currentIndex();
     obj->bold = style == 2 || style == 3;

@@ -91,6 +91,10 @@ private:
     void RubberBandResizing(Layer* layer);
     void beginEdit();
     bool setUpLayer(ZibBalloonLayer* layer, BalloonFrameObj* obj);
+    // Whether a balloon shows as a layer at a play position: inside its span,
+    // or, for the current balloon whose span holds no frame, at the frame
+    // nearest to it that SeekIntoObject showed.
+    bool shownAt(const FrameObj* obj, int64_t time) const;
 
     QString contentFolder_;
     QStringList balloonFiles_;
@@ -102,6 +106,12 @@ private:
     bool memoLoading_ = false;  // the memo is being filled from a balloon
     bool listLoading_ = false;  // the rows are being rebuilt or selected from a layer
     bool pulling_ = false;      // the play position is being pulled into the current balloon
+    // The current balloon whose span holds no frame: its span then, and the
+    // frame shown for it.
+    struct NearestFrame {
+        const FrameObj* obj = nullptr;
+        int64_t start = 0, end = 0, time = 0;
+    } nearest_;
 
     std::array<ImageButton*, 10> btnBalloon_{};
     std::array<QImage, 10> ilistUp_;  // the buttons' own up pictures

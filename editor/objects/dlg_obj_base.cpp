@@ -522,11 +522,28 @@ void DlgObjBase::btnCutHandClick()
     dlg.SetRange(rangeStart_, rangeEnd_, clipStart_, clipEnd_);
     prepareTimeRange(dlg);
     if (execModal(dlg) == 1) {
+        // Only what the user typed changes.  The fields showed the span held
+        // to the clip; a time left as it was is the object's own (which may
+        // lie outside the clip), not the one shown.
+        const bool startTyped = dlg.rangeStart() != rangeStart_;
+        const bool endTyped = dlg.rangeEnd() != rangeEnd_;
         rangeStart_ = dlg.rangeStart();
         rangeEnd_ = dlg.rangeEnd();
+        if (curObject_ && (startTyped || endTyped)) {
+            int64_t start = startTyped ? rangeStart_ : curObject_->start;
+            int64_t end = endTyped ? rangeEnd_ : curObject_->endTime();
+            if (end <= start) {
+                // The object's other time lies on the wrong side of the one
+                // typed: the span as the dialog checked it.
+                start = rangeStart_;
+                end = rangeEnd_;
+            }
+            curObject_->start = start;
+            curObject_->duration = subTimeSaturated(end, start);
+        }
         if (curObject_) {
-            curObject_->start = rangeStart_;
-            curObject_->duration = rangeEnd_ - rangeStart_;
+            rangeStart_ = std::clamp<int64_t>(curObject_->start, clipStart_, clipEnd_);
+            rangeEnd_ = std::clamp<int64_t>(curObject_->endTime(), rangeStart_, clipEnd_);
         }
         PlaceMarkers();
         // The span markers stay as the current object has them.
@@ -572,30 +589,52 @@ void DlgObjBase::imgRangeMouseDown(QLabel* marker)
 {
     dragTag_ = marker->property("tag").toInt();
     spanDragged_ = false;
+    pressLeft_ = marker->x();
+    pressTime_ = marker == imgLeftRange_ ? rangeStart_ : rangeEnd_;
     PausePreview();
 }
 
 void DlgObjBase::imgRangeMouseMove(QLabel* marker, const QPoint& pos)
 {
+    // A span end stops at the other end: at the other marker, and at the
+    // current object's other end where the markers show more than the
+    // object (after a span reset).  In time it stays a frame away from it,
+    // so that no drag leaves an object without length.
     int x = std::clamp(pos.x(), gaugeLeft(), gaugeLeft() + gaugeWidth());
-    if (marker == imgRightRange_)
+    const auto onGauge = [this](int64_t t) {
+        return std::clamp(gaugeLeft() + TimeToX(t), gaugeLeft(), gaugeLeft() + gaugeWidth());
+    };
+    int64_t held = 0;
+    if (marker == imgRightRange_) {
         x = std::max(x, imgLeftRange_->x() + 3);
-    if (marker == imgLeftRange_)
+        const int64_t other = curObject_ ? curObject_->start : rangeStart_;
+        if (curObject_)
+            x = std::max(x, onGauge(other));
+        held = std::max(XToTime(x), addTimeSaturated(other, kShortestSpan));
+    } else if (marker == imgLeftRange_) {
         x = std::min(x, imgRightRange_->x() + 3);
+        const int64_t other = curObject_ ? curObject_->endTime() : rangeEnd_;
+        if (curObject_)
+            x = std::min(x, onGauge(other));
+        held = std::min(XToTime(x), subTimeSaturated(other, kShortestSpan));
+    }
     marker->move(x - marker->width() / 2, marker->y());
     const int64_t p = XToTime(imgProgress_->x() + 3);
+    // A span end changes only while its marker stands elsewhere than at
+    // the press: a press (and any jitter within the pixel) keeps its time.
+    const bool moved = marker->x() != pressLeft_;
     if (marker == imgLeftRange_) {
-        spanDragged_ = true;
+        spanDragged_ = moved;
         pboxGauge_->update();
-        rangeStart_ = XToTime(marker->x() + 3);
+        rangeStart_ = moved ? held : pressTime_;
         if (p < clipStart_) {
             imgProgress_->move(imgLeftRange_->x(), imgProgress_->y());
             SeekAndGrab(clipStart_);
         }
     } else if (marker == imgRightRange_) {
-        spanDragged_ = true;
+        spanDragged_ = moved;
         pboxGauge_->update();
-        rangeEnd_ = XToTime(marker->x() + 3);
+        rangeEnd_ = moved ? held : pressTime_;
         if (p > clipEnd_) {
             imgProgress_->move(imgRightRange_->x(), imgProgress_->y());
             SeekAndGrab(clipEnd_);
@@ -620,6 +659,21 @@ void DlgObjBase::imgRangeMouseUp(QLabel* marker)
     } else if (marker == imgRightRange_) {
         curObject_->duration = subTimeSaturated(rangeEnd_, curObject_->start);
     }
+    // The markers show what the object now has (after a span reset the
+    // other marker stood elsewhere).
+    showObjectSpan();
+}
+
+void DlgObjBase::showObjectSpan()
+{
+    if (!curObject_)
+        return;
+    rangeStart_ = std::clamp<int64_t>(curObject_->start, clipStart_, clipEnd_);
+    rangeEnd_ = std::clamp<int64_t>(curObject_->endTime(), rangeStart_, clipEnd_);
+    const int top = pboxGauge_->y() - kMarkerHeight;
+    imgLeftRange_->move(gaugeLeft() + TimeToX(rangeStart_) - 3, top);
+    imgRightRange_->move(gaugeLeft() + TimeToX(rangeEnd_) - 3, top);
+    pboxGauge_->update();
 }
 
 }  // namespace zib

@@ -79,6 +79,9 @@ public:
     int64_t clipEnd() const { return clipEnd_; }
     int64_t rangeStart() const { return rangeStart_; }
     int64_t rangeEnd() const { return rangeEnd_; }
+    // The shortest span a marker drag leaves an object: one frame of the
+    // output (1/30 s).
+    static constexpr int64_t kShortestSpan = av::kTicksPerSecond / av::kFramesPerSecond;
     bool playing() const { return playing_; }
     bool clipOpen() const { return playback_->isOpen(); }
     double fitScale() const { return fitScale_; }
@@ -179,12 +182,16 @@ private:
     void composeFrame(int64_t time, bool drawObjects);
     void frameShown(qint64 time);
     void paintGauge(QPainter& p, const QRect& r);
+    // The span markers on the current object's span, held to the clip.
+    void showObjectSpan();
 
     std::unique_ptr<av::Playback> playback_;
     int64_t clipStart_ = 0, clipEnd_ = 0;
     int64_t rangeStart_ = 0, rangeEnd_ = 0;
     int dragTag_ = 0;
     bool spanDragged_ = false;  // the start or end marker moved in this drag
+    int pressLeft_ = 0;         // the dragged marker's left at the press
+    int64_t pressTime_ = 0;     // and the span's end it stood for
     bool playing_ = false;
     bool firstShow_ = true;
     std::vector<CutInfo*> cuts_;

@@ -68,7 +68,7 @@ void DlgTextObj2::buildControls()
     QWidget* b = body();
     const int w = 195;
     makeLabel(b, "lblFont", QStringLiteral("글꼴"), QRect(12, 14, w, 18));
-    cbFontName_ = makeFontList(b, "cbFontName", QStringLiteral("굴림"));
+    cbFontName_ = makeFontList(b, "cbFontName", defaultFontName());
     cbFontName_->setGeometry(12, 34, w, 24);
     makeLabel(b, "lblStyle", QStringLiteral("모양"), QRect(12, 66, w, 18));
     cbFontStyle_ = makeStyleList(b, "cbFontStyle");
@@ -229,7 +229,7 @@ void DlgTextObj2::AddText()
     auto* layer = imgView()->layers().create<TextLayer>();
     layer->setScaled(true);
     layer->setText(text.toStdString());
-    layer->fontName = cbFontName_->currentText().toStdString();
+    layer->fontName = chosenFontName(cbFontName_).toStdString();
     layer->colour = selectColor_;
     layer->bold = bold;
     layer->italic = italic;

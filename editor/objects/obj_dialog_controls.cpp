@@ -21,6 +21,13 @@ QComboBox* makeFontList(QWidget* parent, const char* name, const QString& select
     return cb;
 }
 
+QString defaultFontName() { return QStringLiteral("굴림"); }
+
+QString chosenFontName(const QComboBox* list)
+{
+    return list->currentIndex() >= 0 ? list->currentText() : defaultFontName();
+}
+
 QComboBox* makeStyleList(QWidget* parent, const char* name)
 {
     auto* cb = new QComboBox(parent);

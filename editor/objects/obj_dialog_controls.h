@@ -18,6 +18,13 @@ namespace zib {
 // always offered).
 QComboBox* makeFontList(QWidget* parent, const char* name, const QString& selected);
 
+// The editor's default face for new objects: "굴림".
+QString defaultFontName();
+// The font a font list has chosen for a new object: the one shown, or the
+// default face while it shows none (after selecting an object whose font
+// this system lacks).
+QString chosenFontName(const QComboBox* list);
+
 // "보통", "기울임꼴", "굵게", "굵은 기울임꼴" (regular, italic, bold, bold italic).
 QComboBox* makeStyleList(QWidget* parent, const char* name);
 
