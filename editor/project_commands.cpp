@@ -1,5 +1,6 @@
 #include "editor/project_commands.h"
 
+#include "editor/content_export.h"
 #include "editor/ui/message_box.h"
 #include "editor/ui/modal.h"
 #include "editor/model/edit_model.h"
@@ -92,6 +93,9 @@ ProjectCommandResult actPrjOpenExecute(QWidget* parent, EditModel& model, const 
         showError(parent, error, details);
         return ProjectCommandResult::Failed;
     }
+    // A built-in balloon is where this user's content is, not where the
+    // saving user's was.
+    FindBuiltInBalloons(loaded, GetContentFolder());
     if (beforeReplace) beforeReplace();
     model.TakeProject(loaded);
     // Opened without something (a border picture that could not be read).

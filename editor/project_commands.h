@@ -48,6 +48,8 @@ ProjectCommandResult actPrjSaveExecute(QWidget* parent, EditModel& model);
 // left as it was.  On success beforeReplace runs (the window closes its
 // player there) and the read edit takes the place of the old one; a border
 // picture that could not be decoded was left out, and a message says so.
+// Built-in balloons whose content file cannot be found where the project
+// says are taken from this user's content folder.
 ProjectCommandResult actPrjOpenExecute(QWidget* parent, EditModel& model,
                                        const std::function<void()>& beforeReplace = {});
 

@@ -1,5 +1,6 @@
 #include "editor/model/project_file.h"
 
+#include "editor/content_export.h"
 #include "editor/model/edit_model.h"
 #include "engine/objects/obj_balloon.h"
 #include "engine/util_common.h"
@@ -8,6 +9,7 @@
 #include "platform/stream.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -273,6 +275,46 @@ std::vector<std::string> PathsOutsideCodePage(const EditModel& model)
     }
     for (const std::string& p : model.musicFiles) check(p);
     return out;
+}
+
+namespace {
+
+// The file name at the end of a path written here or on Windows.
+std::string lastPathPart(const std::string& path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool isFile(const std::string& path) { return !path.empty() && QFileInfo(QString::fromStdString(path)).isFile(); }
+
+}  // namespace
+
+int FindBuiltInBalloons(EditModel& model, const std::string& contentFolder)
+{
+    if (contentFolder.empty())
+        return 0;
+    int found = 0;
+    for (CutInfo* cut : model.basket.list()) {
+        for (const FrameObjPtr& obj : cut->objects.balloons()) {
+            auto* b = dynamic_cast<BalloonFrameObj*>(obj.get());
+            if (!b || b->contentPath.empty() || isFile(b->contentPath))
+                continue;
+            const QString name = QString::fromStdString(lastPathPart(b->contentPath));
+            for (const int number : kBuiltInBalloonNumbers) {
+                const std::string builtIn = BuiltInBalloonName(number);
+                const std::string here = contentFolder + "/" + builtIn;
+                // Names from Windows may come in any case.
+                if (name.compare(QString::fromStdString(builtIn), Qt::CaseInsensitive) != 0 || !isFile(here))
+                    continue;
+                b->contentPath = here;
+                b->Prepare();
+                ++found;
+                break;
+            }
+        }
+    }
+    return found;
 }
 
 ProjectReadNotes LoadProject(Stream& s, EditModel& into) { return readFrame(s, into, kFormatVersion1010); }

@@ -69,6 +69,12 @@ void SaveProject(Stream& s, EditModel& model);
 // the balloons' content files and the music, each path once, in file order.
 std::vector<std::string> PathsOutsideCodePage(const EditModel& model);
 
+// Balloons whose content file cannot be found (it lay in another account's
+// folder, or the folder is gone) but whose file name is that of a built-in
+// balloon take the built-in balloon of contentFolder instead, when it is
+// there, and are prepared again.  Returns how many were taken.
+int FindBuiltInBalloons(EditModel& model, const std::string& contentFolder);
+
 // Read a frame into a FRESH model (every list empty): settings, file list
 // (a path already in it is skipped), cuts, logo, border picture (draw mode
 // blend), music and volumes.  Volumes outside 0.0 to 2.0 are taken to the

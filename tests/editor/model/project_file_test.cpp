@@ -9,6 +9,7 @@
 #include "engine/objects/obj_bmp.h"
 #include "engine/objects/obj_text.h"
 #include "platform/stream.h"
+#include "tests/engine/balloon_fixtures.h"
 #include "tools/project/sample_project.h"
 
 #include <QCryptographicHash>
@@ -721,4 +722,63 @@ TEST(ProjectFile, AFailedSaveLeavesTheEarlierFileWhole)
     ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
     EXPECT_EQ(earlier.readAll(), QByteArray("earlier"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"blocker", "edit.vprj"}));
+}
+
+// A built-in balloon whose content file cannot be found where the project
+// says (the saving user's folder, or a path from Windows) is taken from this
+// user's content folder; any other balloon keeps its path.
+TEST(ProjectFile, BuiltInBalloonsAreFoundInThisUsersContentFolder)
+{
+    balloontest::BalloonFolder content;
+    content.balloon("BALLOON_01.ztxt");
+    content.balloon("BALLOON_11.ztxt");
+    content.balloon("BALLOON_09.ztxt");  // no built-in balloon has number 9
+    std::string folder = content.path("");
+    if (!folder.empty() && folder.back() == '/') folder.pop_back();
+    balloontest::BalloonFolder elsewhere;
+    const std::string present = elsewhere.balloon("BALLOON_01.ztxt");
+    const std::string own = elsewhere.balloon("mine.ztxt");
+
+    struct Case {
+        const char* what;
+        std::string stored, contentFolder, found;
+    };
+    const Case cases[] = {
+        {"another user's cache", "/home/other/.cache/lbvideo/tmp/Kinemark/BALLOON_01.ztxt", folder,
+         folder + "/BALLOON_01.ztxt"},
+        {"the eleventh", "/gone/BALLOON_11.ztxt", folder, folder + "/BALLOON_11.ztxt"},
+        {"saved on Windows, in small letters", "C:\\Users\\kim\\AppData\\Local\\Temp\\balloon_11.ztxt", folder,
+         folder + "/BALLOON_11.ztxt"},
+        {"still where it was", present, folder, present},
+        {"a balloon of one's own", "/gone/mine.ztxt", folder, "/gone/mine.ztxt"},
+        {"an own balloon present", own, folder, own},
+        {"number 9 is no built-in balloon", "/gone/BALLOON_09.ztxt", folder, "/gone/BALLOON_09.ztxt"},
+        {"built-in, but not in this content folder", "/gone/BALLOON_05.ztxt", folder, "/gone/BALLOON_05.ztxt"},
+        {"no content folder", "/gone/BALLOON_01.ztxt", "", "/gone/BALLOON_01.ztxt"},
+        {"no path", "", folder, ""},
+        {"a folder of that name", "/gone/BALLOON_01.ztxt/", folder, "/gone/BALLOON_01.ztxt/"},
+    };
+    for (const Case& c : cases) {
+        EditModel m;
+        sample::fillEdit(m, 1, 1, 4, 4);  // the cover, then the video cut with a balloon
+        auto* b = dynamic_cast<BalloonFrameObj*>(m.basket.at(1)->objects.balloons().at(0).get());
+        ASSERT_NE(b, nullptr);
+        b->contentPath = c.stored;
+        EditModel back;
+        const ReadResult r = readBytes(saved(m), back);
+        ASSERT_TRUE(r.ok) << c.what << ": " << r.reason;
+        const bool moved = c.found != c.stored;
+        EXPECT_EQ(FindBuiltInBalloons(back, c.contentFolder), moved ? 1 : 0) << c.what;
+        auto* read = dynamic_cast<BalloonFrameObj*>(back.basket.at(1)->objects.balloons().at(0).get());
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->contentPath, c.found) << c.what;
+        // A balloon taken from the content folder has its picture again.
+        if (moved) {
+            EXPECT_EQ(read->picture.width(), balloontest::kPictureWidth) << c.what;
+        }
+        // Everything else of the balloon is as it was saved.
+        EXPECT_EQ(read->lines, b->lines) << c.what;
+        EXPECT_EQ(read->rect, b->rect) << c.what;
+        EXPECT_EQ(read->fontName, b->fontName) << c.what;
+    }
 }
