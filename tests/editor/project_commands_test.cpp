@@ -87,7 +87,7 @@ TEST(ProjectCommands, ManyPathsTheFileCannotHoldAreCountedAndListed)
     for (int i = 0; i < 12; ++i) m.videoPaths.push_back("/Vidéos/" + std::to_string(i) + ".avi");
     ScopedFileDialogAnswer dialogs({{dir.filePath("edit")}});
     ScopedMessageCatcher yes(QMessageBox::Yes);
-    EXPECT_EQ(actPrjSaveExecute(nullptr, m), ProjectCommandResult::SavedWithLostPaths);
+    EXPECT_EQ(actPrjSaveExecute(nullptr, m), ProjectCommandResult::SavedLossy);
     ASSERT_EQ(yes.requests().size(), 1);
     const MessageRequest& r = yes.requests()[0];
     for (int i = 0; i < 12; ++i) {

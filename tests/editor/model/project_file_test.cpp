@@ -782,3 +782,51 @@ TEST(ProjectFile, BuiltInBalloonsAreFoundInThisUsersContentFolder)
         EXPECT_EQ(read->fontName, b->fontName) << c.what;
     }
 }
+
+// Every text that the file's code page cannot hold is named with where it
+// is; the texts it can hold are not.
+TEST(ProjectFile, TextsOutsideTheCodePageAreNamedWithTheirPlace)
+{
+    const std::string lost = "café — naïve \xF0\x9F\x98\x80 한글";
+    EditModel m;
+    // The cover, a video cut with a subtitle and a balloon, a picture cut,
+    // the ending with two records, a text in the logo: all in Korean and
+    // English, which the file holds.
+    sample::fillEdit(m, 1, 1, 4, 4);
+    ASSERT_TRUE(TextsOutsideCodePage(m).empty());
+    CutInfo& video = *m.basket.at(1);
+    dynamic_cast<TextFrameObj&>(*video.objects.texts().at(0)).text = lost;
+    auto& balloon = dynamic_cast<BalloonFrameObj&>(*video.objects.balloons().at(0));
+    balloon.SetText("말풍선\r\n" + lost);
+    balloon.fontName = "Ünïcode";
+    CutInfo& ending = *m.basket.at(3);
+    ASSERT_EQ(ending.endings.size(), 2u);
+    ending.endings[0]->content = "홍길동\r\n" + lost;
+    ending.endings[1]->contentFont.name = "Ünïcode";
+    auto logo = std::make_unique<TextLogo>();
+    logo->text = lost;
+    logo->fontName = "굴림";
+    m.logo.Add(std::move(logo));
+
+    const std::vector<TextOutsideCodePage> texts = TextsOutsideCodePage(m);
+    const QStringList all{"é", "—", "ï", QString::fromUtf8("\xF0\x9F\x98\x80")};
+    struct Want {
+        QString place;
+        std::string text;
+        QStringList lost;
+    };
+    const std::vector<Want> want = {
+        {"2번째 컷, 자막 1", lost, all},
+        {"2번째 컷, 말풍선 1", "말풍선\r\n" + lost + "\r\n", all},
+        {"2번째 컷, 말풍선 1의 글꼴", "Ünïcode", {"Ü", "ï"}},
+        {"4번째 컷, 엔딩 1의 내용", "홍길동\r\n" + lost, all},
+        {"4번째 컷, 엔딩 2의 내용 글꼴", "Ünïcode", {"Ü", "ï"}},
+        {"로고 글자 4", lost, all},
+    };
+    ASSERT_EQ(texts.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(texts[i].place, want[i].place) << i;
+        EXPECT_EQ(texts[i].text, want[i].text) << i;
+        EXPECT_EQ(texts[i].lost, want[i].lost) << i;
+    }
+}
