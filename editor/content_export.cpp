@@ -3,6 +3,8 @@
 #include "editor/plugin_host.h"
 #include "plugins/zib_plugins.h"
 
+#include <cstdio>
+
 namespace zib {
 
 namespace {
@@ -23,6 +25,13 @@ void ExportContent(const std::string& folder)
             load(kind, folder.c_str());
     }
     folderRef() = folder;
+}
+
+std::string BuiltInBalloonName(int number)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "BALLOON_%02d.ztxt", number);
+    return name;
 }
 
 std::string GetContentFolder() { return folderRef(); }

@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <cstdio>
@@ -38,6 +39,7 @@ const char* const kCompletedText = "동영상 제작이 완료 되었습니다."
 const char* const kLeftOutText = "다음 파일은 열 수 없거나 화면이 없어 동영상에서 빠졌습니다:";
 const char* const kCutShortText = "다음 파일은 읽는 도중 오류가 나서 앞부분만 들어갔습니다:";
 const char* const kMusicLeftOutText = "다음 배경음악 파일은 열거나 읽을 수 없어 빠졌습니다:";
+const char* const kBalloonsLeftOutText = "다음 말풍선은 그림 파일을 찾을 수 없어 동영상에서 빠졌습니다:";
 const char* const kUploadFailedText = "서버전송에 실패하였습니다.";
 const char* const kUploadingText = "동영상을 서버로 전송중 입니다...";
 
@@ -86,6 +88,22 @@ QString fileList(const char* heading, const std::vector<ProductionResult::Omissi
     QString text = QString::fromUtf8(heading);
     for (const QString& n : names)
         text += QStringLiteral("\n    ") + n;
+    return text;
+}
+
+// The balloons left out, each with its cut and its picture's file name.
+QString balloonList(const std::vector<ProductionResult::MissingBalloon>& balloons)
+{
+    if (balloons.empty())
+        return {};
+    QString text = QString::fromUtf8(kBalloonsLeftOutText);
+    for (const auto& b : balloons) {
+        const QString path = QString::fromStdString(b.contentPath);
+        const QString name = path.mid(path.lastIndexOf(QRegularExpression(QStringLiteral("[/\\\\]"))) + 1);
+        text += QStringLiteral("\n    %1번째 컷의 말풍선 %2").arg(b.cut).arg(b.balloon);
+        if (!name.isEmpty())
+            text += QStringLiteral(" (%1)").arg(name);
+    }
     return text;
 }
 
@@ -471,7 +489,7 @@ QString DlgSaveVideo::CompletionMessage(const ProductionResult& result)
 {
     QString text = QString::fromUtf8(kCompletedText);
     for (const QString& part : {fileList(kLeftOutText, result.leftOut), fileList(kCutShortText, result.cutShort),
-                                fileList(kMusicLeftOutText, result.musicLeftOut)})
+                                fileList(kMusicLeftOutText, result.musicLeftOut), balloonList(result.balloonsLeftOut)})
         if (!part.isEmpty())
             text += QStringLiteral("\n\n") + part;
     return text;

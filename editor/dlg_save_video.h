@@ -88,7 +88,7 @@ public:
     const ProductionResult& result() const { return result_; }
     // The message to show when the movie is finished: "동영상 제작이 완료
     // 되었습니다.", followed by the names of the files that were left out or
-    // cut short, when there are any.
+    // cut short and of the balloons left out, when there are any.
     static QString CompletionMessage(const ProductionResult& result);
     QString completionMessage() const { return CompletionMessage(result_); }
     const QString& reply1() const { return reply_[0]; }

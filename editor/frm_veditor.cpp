@@ -961,7 +961,7 @@ bool FrmVEditor::actPrjSaveExecute()
 {
     // A save with paths the file cannot hold went ahead at the user's word.
     const ProjectCommandResult r = ::zib::actPrjSaveExecute(this, model_);
-    return r == ProjectCommandResult::Done || r == ProjectCommandResult::SavedWithLostPaths;
+    return r == ProjectCommandResult::Done || r == ProjectCommandResult::SavedLossy;
 }
 
 void FrmVEditor::actPrjOpenExecute()

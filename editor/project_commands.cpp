@@ -1,13 +1,16 @@
 #include "editor/project_commands.h"
 
+#include "editor/content_export.h"
 #include "editor/ui/message_box.h"
 #include "editor/ui/modal.h"
 #include "editor/model/edit_model.h"
 #include "editor/model/project_file.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -25,27 +28,91 @@ const char* const kSaveFirst =
 
 const char* const kPathsLost =
     "다음 파일의 경로에는 프로젝트 파일에 저장할 수 없는 글자가 있습니다.\r\n\r\n%1\r\n\r\n"
-    "그대로 저장하면 이 글자들은 \"?\"로 바뀌어, 프로젝트를 다시 열 때 이 파일들을 찾을 수 없습니다.\r\n\r\n"
-    "그래도 저장하시겠습니까?";
-// Paths named in the question itself; the rest are counted there and listed
-// in its details.
+    "그대로 저장하면 이 글자들은 \"?\"로 바뀌어, 프로젝트를 다시 열 때 이 파일들을 찾을 수 없습니다.";
+const char* const kTextsLost =
+    "다음 글에는 프로젝트 파일에 저장할 수 없는 글자가 있습니다.\r\n\r\n%1\r\n\r\n"
+    "그대로 저장하면 이 글자들은 \"?\"로 바뀌어, 프로젝트를 다시 열면 글이 달라집니다.";
+const char* const kSaveAnyway = "그래도 저장하시겠습니까?";
+// Paths and texts named in the question itself, each; the rest are counted
+// there and listed in its details.
 constexpr size_t kPathsNamed = 10;
+// Characters of a text shown in the question; the whole text is in the
+// details.
+constexpr qsizetype kTextShown = 30;
 
-// Names the paths that the file cannot hold and asks whether to save all
-// the same; true for yes.
-bool saveDespiteLostPaths(QWidget* parent, const std::vector<std::string>& paths)
+// Characters of a text shown before the first one that would be lost.
+constexpr qsizetype kTextLead = 10;
+
+// One line of the question for a text: where it is, the characters that
+// would be lost and, in the question, a piece of the text around the first
+// of them; in the details the whole text.
+QString textLine(const TextOutsideCodePage& t, bool whole)
 {
-    QStringList named, all;
-    for (const std::string& p : paths) {
-        all << QString::fromStdString(p);
-        if (size_t(named.size()) < kPathsNamed) named << all.last();
+    // Lines as the user typed them; a final break is no line of its own.
+    QStringList lines = QString::fromStdString(t.text).split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    while (lines.size() > 1 && lines.last().isEmpty())
+        lines.removeLast();
+    QString text;
+    if (whole) {
+        text = lines.join(QStringLiteral(" / "));
+    } else {
+        // The first line that loses a character, from a little before it.
+        qsizetype line = 0, at = -1;
+        for (; line < lines.size() && at < 0; ++line)
+            for (const QString& c : t.lost)
+                if (const qsizetype i = lines[line].indexOf(c); i >= 0 && (at < 0 || i < at))
+                    at = i;
+        line = at < 0 ? 0 : line - 1;
+        qsizetype from = std::max<qsizetype>(0, at - kTextLead);
+        if (from > 0 && lines[line].at(from).isLowSurrogate())
+            --from;
+        qsizetype length = std::min(kTextShown, lines[line].size() - from);
+        if (from + length < lines[line].size() && lines[line].at(from + length - 1).isHighSurrogate())
+            --length;
+        text = lines[line].mid(from, length);
+        if (from > 0 || line > 0)
+            text.prepend(QStringLiteral("..."));
+        if (from + length < lines[line].size() || line + 1 < lines.size())
+            text += QStringLiteral("...");
     }
-    if (paths.size() > kPathsNamed) named << QStringLiteral("(그 밖에 %1개)").arg(paths.size() - kPathsNamed);
+    return QStringLiteral("%1: \"%2\" (%3)").arg(t.place, text, t.lost.join(QLatin1Char(' ')));
+}
+
+// The lines of one part of the question: at most kPathsNamed, then how many
+// more.
+QString namedLines(const QStringList& lines)
+{
+    QStringList named = lines.mid(0, qsizetype(kPathsNamed));
+    if (size_t(lines.size()) > kPathsNamed)
+        named << QStringLiteral("(그 밖에 %1개)").arg(size_t(lines.size()) - kPathsNamed);
+    return named.join(QStringLiteral("\r\n"));
+}
+
+// Names the paths and texts that the file cannot hold and asks whether to
+// save all the same; true for yes.  No is the default.
+bool saveDespiteLosses(QWidget* parent, const std::vector<std::string>& paths,
+                       const std::vector<TextOutsideCodePage>& texts)
+{
+    QStringList pathLines, textLines, textDetails;
+    for (const std::string& p : paths)
+        pathLines << QString::fromStdString(p);
+    for (const TextOutsideCodePage& t : texts) {
+        textLines << textLine(t, false);
+        textDetails << textLine(t, true);
+    }
+    QStringList parts;
+    if (!pathLines.isEmpty())
+        parts << QString::fromUtf8(kPathsLost).arg(namedLines(pathLines));
+    if (!textLines.isEmpty())
+        parts << QString::fromUtf8(kTextsLost).arg(namedLines(textLines));
+    parts << QString::fromUtf8(kSaveAnyway);
     MessageRequest r;
     r.parent = parent;
     r.kind = MessageKind::Question;
-    r.text = QString::fromUtf8(kPathsLost).arg(named.join(QStringLiteral("\r\n")));
-    if (paths.size() > kPathsNamed) r.details = all.join(QLatin1Char('\n'));
+    r.text = parts.join(QStringLiteral("\r\n\r\n"));
+    // Whatever the question could not show in full.
+    if (paths.size() > kPathsNamed || texts.size() > kPathsNamed || textLines != textDetails)
+        r.details = (pathLines + textDetails).join(QLatin1Char('\n'));
     r.buttons = QMessageBox::Yes | QMessageBox::No;
     r.defaultButton = QMessageBox::No;
     return showMessage(r) == QMessageBox::Yes;
@@ -59,8 +126,10 @@ ProjectCommandResult actPrjSaveExecute(QWidget* parent, EditModel& model)
         showError(parent, QString::fromUtf8(kNothingToSave), {});
         return ProjectCommandResult::Refused;
     }
-    const std::vector<std::string> lost = PathsOutsideCodePage(model);
-    if (!lost.empty() && !saveDespiteLostPaths(parent, lost)) return ProjectCommandResult::Cancelled;
+    const std::vector<std::string> lostPaths = PathsOutsideCodePage(model);
+    const std::vector<TextOutsideCodePage> lostTexts = TextsOutsideCodePage(model);
+    const bool lossy = !lostPaths.empty() || !lostTexts.empty();
+    if (lossy && !saveDespiteLosses(parent, lostPaths, lostTexts)) return ProjectCommandResult::Cancelled;
     QString path = askSaveFileName(parent, QStringLiteral("프로젝트 파일저장"), QString::fromUtf8(kProjectFilter),
                                    QString::fromUtf8(kProjectExtension).mid(1));
     if (path.isEmpty()) return ProjectCommandResult::Cancelled;
@@ -76,7 +145,7 @@ ProjectCommandResult actPrjSaveExecute(QWidget* parent, EditModel& model)
         showError(parent, error, details);
         return ProjectCommandResult::Failed;
     }
-    return lost.empty() ? ProjectCommandResult::Done : ProjectCommandResult::SavedWithLostPaths;
+    return lossy ? ProjectCommandResult::SavedLossy : ProjectCommandResult::Done;
 }
 
 ProjectCommandResult actPrjOpenExecute(QWidget* parent, EditModel& model, const std::function<void()>& beforeReplace)
@@ -92,6 +161,9 @@ ProjectCommandResult actPrjOpenExecute(QWidget* parent, EditModel& model, const 
         showError(parent, error, details);
         return ProjectCommandResult::Failed;
     }
+    // A built-in balloon is where this user's content is, not where the
+    // saving user's was.
+    FindBuiltInBalloons(loaded, GetContentFolder());
     if (beforeReplace) beforeReplace();
     model.TakeProject(loaded);
     // Opened without something (a border picture that could not be read).

@@ -25,7 +25,7 @@ struct EditModel;
 
 enum class ProjectCommandResult {
     Done,                // saved, or opened and in place
-    SavedWithLostPaths,  // saved at the user's word, with paths the file cannot hold
+    SavedLossy,          // saved at the user's word, with paths or texts the file cannot hold
     Cancelled,           // a dialog was cancelled or a question answered No
     Refused,             // nothing to save
     Failed,              // the file could not be written or read (after a message)
@@ -35,9 +35,10 @@ enum class ProjectCommandResult {
 extern const char* const kProjectFilter;
 
 // Saves the edit under a name chosen in the save dialog.  An empty basket is
-// refused with a message.  Paths whose characters the file's code page
-// cannot hold are named first, and the save goes on only when the user says
-// so.  A name that does not end in ".vprj" gets it; an existing file is
+// refused with a message.  Paths and texts (subtitles, balloons, ending
+// records, logo texts and their font names) whose characters the file's
+// code page cannot hold are named first, with where they are, and the save
+// goes on only when the user says so.  A name that does not end in ".vprj" gets it; an existing file is
 // replaced only after a question.
 ProjectCommandResult actPrjSaveExecute(QWidget* parent, EditModel& model);
 
@@ -48,6 +49,8 @@ ProjectCommandResult actPrjSaveExecute(QWidget* parent, EditModel& model);
 // left as it was.  On success beforeReplace runs (the window closes its
 // player there) and the read edit takes the place of the old one; a border
 // picture that could not be decoded was left out, and a message says so.
+// Built-in balloons whose content file cannot be found where the project
+// says are taken from this user's content folder.
 ProjectCommandResult actPrjOpenExecute(QWidget* parent, EditModel& model,
                                        const std::function<void()>& beforeReplace = {});
 

@@ -1,13 +1,16 @@
 #include "editor/model/project_file.h"
 
+#include "editor/content_export.h"
 #include "editor/model/edit_model.h"
 #include "engine/objects/obj_balloon.h"
+#include "engine/objects/obj_text.h"
 #include "engine/util_common.h"
 #include "platform/bmp.h"
 #include "platform/codepage.h"
 #include "platform/stream.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -273,6 +276,106 @@ std::vector<std::string> PathsOutsideCodePage(const EditModel& model)
     }
     for (const std::string& p : model.musicFiles) check(p);
     return out;
+}
+
+namespace {
+
+// The characters of a text that the code page cannot hold, each once.
+QStringList charactersOutsideCodePage(const std::string& text)
+{
+    QStringList lost;
+    for (const char32_t c : QString::fromStdString(text).toUcs4()) {
+        const QString ch = QString::fromUcs4(&c, 1);
+        if (!lost.contains(ch) && !fitsAnsi(ch.toStdString()))
+            lost << ch;
+    }
+    return lost;
+}
+
+// The file name at the end of a path written here or on Windows.
+std::string lastPathPart(const std::string& path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool isFile(const std::string& path) { return !path.empty() && QFileInfo(QString::fromStdString(path)).isFile(); }
+
+}  // namespace
+
+std::vector<TextOutsideCodePage> TextsOutsideCodePage(const EditModel& model)
+{
+    std::vector<TextOutsideCodePage> out;
+    auto check = [&](const QString& place, const std::string& text) {
+        if (!fitsAnsi(text))
+            out.push_back({place, text, charactersOutsideCodePage(text)});
+    };
+    const QString ofFont = QStringLiteral("%1의 글꼴");
+    int c = 0;
+    for (const CutInfo* cut : model.basket.list()) {
+        const QString atCut = QStringLiteral("%1번째 컷, ").arg(++c);
+        int n = 0;
+        for (const EndingObjPtr& e : cut->endings) {
+            const QString ending = atCut + QStringLiteral("엔딩 %1의 ").arg(++n);
+            check(ending + QStringLiteral("제목"), e->title);
+            check(ending + QStringLiteral("내용"), e->content);
+            check(ending + QStringLiteral("제목 글꼴"), e->titleFont.name);
+            check(ending + QStringLiteral("내용 글꼴"), e->contentFont.name);
+        }
+        n = 0;
+        for (const FrameObjPtr& obj : cut->objects.texts()) {
+            const QString subtitle = atCut + QStringLiteral("자막 %1").arg(++n);
+            if (const auto* t = dynamic_cast<const TextFrameObj*>(obj.get())) {
+                check(subtitle, t->text);
+                check(ofFont.arg(subtitle), t->font.name);
+            }
+        }
+        n = 0;
+        for (const FrameObjPtr& obj : cut->objects.balloons()) {
+            const QString balloon = atCut + QStringLiteral("말풍선 %1").arg(++n);
+            if (const auto* b = dynamic_cast<const BalloonFrameObj*>(obj.get())) {
+                check(balloon, b->GetText());
+                check(ofFont.arg(balloon), b->fontName);
+            }
+        }
+    }
+    int n = 0;
+    for (const LogoItemPtr& item : model.logo.items) {
+        ++n;
+        if (const auto* t = dynamic_cast<const TextLogo*>(item.get())) {
+            const QString logo = QStringLiteral("로고 글자 %1").arg(n);
+            check(logo, t->text);
+            check(ofFont.arg(logo), t->fontName);
+        }
+    }
+    return out;
+}
+
+int FindBuiltInBalloons(EditModel& model, const std::string& contentFolder)
+{
+    if (contentFolder.empty())
+        return 0;
+    int found = 0;
+    for (CutInfo* cut : model.basket.list()) {
+        for (const FrameObjPtr& obj : cut->objects.balloons()) {
+            auto* b = dynamic_cast<BalloonFrameObj*>(obj.get());
+            if (!b || b->contentPath.empty() || isFile(b->contentPath))
+                continue;
+            const QString name = QString::fromStdString(lastPathPart(b->contentPath));
+            for (const int number : kBuiltInBalloonNumbers) {
+                const std::string builtIn = BuiltInBalloonName(number);
+                const std::string here = contentFolder + "/" + builtIn;
+                // Names from Windows may come in any case.
+                if (name.compare(QString::fromStdString(builtIn), Qt::CaseInsensitive) != 0 || !isFile(here))
+                    continue;
+                b->contentPath = here;
+                b->Prepare();
+                ++found;
+                break;
+            }
+        }
+    }
+    return found;
 }
 
 ProjectReadNotes LoadProject(Stream& s, EditModel& into) { return readFrame(s, into, kFormatVersion1010); }

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <stdexcept>
@@ -68,6 +69,28 @@ void SaveProject(Stream& s, EditModel& model);
 // '?' and the files not found again): the file list, the cuts' source files,
 // the balloons' content files and the music, each path once, in file order.
 std::vector<std::string> PathsOutsideCodePage(const EditModel& model);
+
+// A text of the edit that the file cannot hold in full, for the same reason.
+struct TextOutsideCodePage {
+    // Where it is, in words for the user (Korean): "2번째 컷, 자막 1",
+    // "2번째 컷, 말풍선 1의 글꼴", "로고 글자 1".
+    QString place;
+    std::string text;  // the text as the edit holds it (UTF-8)
+    // Its characters that would be written as '?', each once, in order.
+    QStringList lost;
+};
+
+// Every other text of the edit that the file cannot hold: the cuts' ending
+// records (titles, contents and their fonts' names), subtitles and balloons
+// (texts and font names), then the logo's texts and font names, in file
+// order.
+std::vector<TextOutsideCodePage> TextsOutsideCodePage(const EditModel& model);
+
+// Balloons whose content file cannot be found (it lay in another account's
+// folder, or the folder is gone) but whose file name is that of a built-in
+// balloon take the built-in balloon of contentFolder instead, when it is
+// there, and are prepared again.  Returns how many were taken.
+int FindBuiltInBalloons(EditModel& model, const std::string& contentFolder);
 
 // Read a frame into a FRESH model (every list empty): settings, file list
 // (a path already in it is skipped), cuts, logo, border picture (draw mode

@@ -99,8 +99,9 @@ QStringList DlgBalloonObj::BalloonFilesOf(const QString& contentFolder)
     for (int n : kBalloonNumbers) {
         // Without a content folder there are no built-in balloons, not
         // balloons at the file system's root.
-        files << (contentFolder.isEmpty() ? QString()
-                                          : contentFolder + QStringLiteral("/BALLOON_%1.ztxt").arg(n, 2, 10, QLatin1Char('0')));
+        files << (contentFolder.isEmpty()
+                      ? QString()
+                      : contentFolder + QLatin1Char('/') + QString::fromStdString(BuiltInBalloonName(n)));
     }
     return files;
 }

@@ -6,6 +6,7 @@
 // composed into the frames.
 #pragma once
 
+#include "editor/content_export.h"
 #include "editor/objects/dlg_obj_base.h"
 #include "engine/objects/frame_obj.h"
 
@@ -32,7 +33,7 @@ class DlgBalloonObj : public DlgObjBase {
     Q_OBJECT
 public:
     // The file numbers of the ten built-in balloons, button by button.
-    static constexpr std::array<int, 10> kBalloonNumbers{1, 2, 3, 4, 5, 6, 7, 8, 11, 10};
+    static constexpr std::array<int, 10> kBalloonNumbers = kBuiltInBalloonNumbers;
     // The built-in balloon files of a content folder, button by button; all
     // empty when the folder is (no content: every balloon is missing).
     static QStringList BalloonFilesOf(const QString& contentFolder);

@@ -3,6 +3,7 @@
 #include "engine/cut_info.h"
 #include "engine/ending_roll.h"
 #include "engine/logo.h"
+#include "engine/objects/obj_balloon.h"
 #include "engine/writer/bounded_queue.h"
 #include "engine/writer/movie_file.h"
 
@@ -397,9 +398,20 @@ ProductionResult Production::run(const std::vector<CutInfo*>& cuts, const Produc
                 // Not one picture came: the cut is not in the movie.
                 writer->DropCurrentSource();
                 result.leftOut.push_back({cut->sourceFile, r == av::Status::Ok ? "no picture in the range" : failure});
-            } else if (r != av::Status::Ok) {
+                break;
+            }
+            if (r != av::Status::Ok) {
                 // It broke off: what was decoded stays, the run goes on.
                 result.cutShort.push_back({cut->sourceFile, failure});
+            }
+            // The overlay was prepared for this cut: a balloon without its
+            // picture was drawn as nothing.
+            int number = 0;
+            for (const FrameObjPtr& obj : cut->objects.balloons()) {
+                ++number;
+                const auto* balloon = dynamic_cast<const BalloonFrameObj*>(obj.get());
+                if (balloon && balloon->picture.empty())
+                    result.balloonsLeftOut.push_back({balloon->contentPath, int(i + 1), number});
             }
             break;
         }

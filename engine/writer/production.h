@@ -27,8 +27,9 @@
 // Cuts that cannot be used do not stop the run: a video cut whose file
 // cannot be opened or yields no picture is left out and takes no time in the
 // movie; a cut whose decoding breaks off keeps what was decoded; a music file
-// that cannot be opened or decoded is passed over.  The result names them
-// all, so that the user can be told.  A movie in which not one picture could
+// that cannot be opened or decoded is passed over; a balloon whose picture
+// cannot be found is not drawn.  The result names them all, so that the user
+// can be told.  A movie in which not one picture could
 // be written is a failure.
 #pragma once
 
@@ -82,9 +83,20 @@ struct ProductionResult {
     std::vector<Omission> leftOut;       // video cuts not in the movie at all
     std::vector<Omission> cutShort;      // video cuts whose decoding broke off
     std::vector<Omission> musicLeftOut;  // background music passed over
+    // A balloon of a cut in the movie whose picture could not be found (its
+    // content file is missing or damaged): it is not in the movie.
+    struct MissingBalloon {
+        std::string contentPath;
+        int cut = 0;      // the cut's place among the cuts produced, from 1
+        int balloon = 0;  // the balloon's place in its cut, from 1
+    };
+    std::vector<MissingBalloon> balloonsLeftOut;
     // Failed because no cut gave a single picture.
     bool noPicture = false;
-    bool complete() const { return leftOut.empty() && cutShort.empty() && musicLeftOut.empty(); }
+    bool complete() const
+    {
+        return leftOut.empty() && cutShort.empty() && musicLeftOut.empty() && balloonsLeftOut.empty();
+    }
 };
 
 class Production {

@@ -24,6 +24,9 @@
 #include "editor/objects/dlg_text_obj2.h"
 #include "editor/video_file_list.h"
 #include "editor/wnd_player.h"
+#include "editor/content_export.h"
+#include "engine/layers/balloon_layer.h"
+#include "engine/objects/obj_balloon.h"
 #include "movie_check.h"
 #include "shell_support.h"
 
@@ -542,5 +545,136 @@ TEST_F(EditorMovie, EveryKindOfCutAndObjectThroughAProjectToEveryFormat)
         // The music under everything, the cover included.
         EXPECT_GT(toneLevel(d.samples, 0.5, 1.0, 660), 0.05);
         EXPECT_GT(toneLevel(d.samples, 7.0, 1.0, 660), 0.05);
+    }
+}
+
+// ---- a project with balloons, opened by another user ---------------------------
+
+namespace {
+
+bool white(Color32 c) { return redOf(c) > 200 && greenOf(c) > 200 && blueOf(c) > 200; }
+
+// Opens the project through "PRJ열기" in a window whose content folder is
+// `temp`, produces the movie through "동영상 저장" and returns the
+// completion message; the window's balloons and the movie's middle frame go
+// to the caller.
+struct Reopened {
+    std::vector<std::string> balloonPaths;
+    bool balloonPictures = false;
+    int dialogPictures = -1;  // balloons that the balloon dialog shows with their picture
+    QString message;
+    int whiteInBalloon = -1;
+};
+
+Reopened reopenAndProduce(const QString& temp, const QString& project, const QString& movie)
+{
+    Reopened r;
+    EditorOptions o;
+    o.tempFolder = temp;
+    FrmVEditor w(nullptr, o);
+    w.resize(1200, 760);
+    w.show();
+    QCoreApplication::processEvents();
+    {
+        ScopedFileDialogAnswer files({{project}});
+        ScopedMessageCatcher messages;
+        click(w.findChild<QPushButton*>("btnPrjOpen"));
+        EXPECT_TRUE(messages.requests().isEmpty()) << messages.requests()[0].text.toStdString();
+    }
+    EXPECT_EQ(w.model().basket.count(), 1);
+    if (w.model().basket.count() != 1)
+        return r;
+    r.balloonPictures = true;
+    for (const FrameObjPtr& obj : w.model().basket.at(0)->objects.balloons()) {
+        const auto* b = dynamic_cast<const BalloonFrameObj*>(obj.get());
+        r.balloonPaths.push_back(b ? b->contentPath : "");
+        r.balloonPictures = r.balloonPictures && b && !b->picture.empty();
+    }
+    // The balloon dialog shows each balloon with its picture (or a marked
+    // box in its place).
+    throughDialog<DlgBalloonObj>(w.findChild<QPushButton*>("btnBalloon"), [&](DlgBalloonObj& dlg) {
+        dlg.FormShow();
+        r.dialogPictures = 0;
+        for (const FrameObjPtr& obj : w.model().basket.at(0)->objects.balloons()) {
+            const auto* layer = static_cast<const ZibBalloonLayer*>(obj->layerLink);
+            if (layer && layer->pictureWidth > 0)
+                ++r.dialogPictures;
+        }
+    });
+    r.message = saveMovie(w, movie);
+    const DecodedMovie d = decodeMovie(movie);
+    EXPECT_TRUE(d.ok);
+    if (d.frames.size() > 15)
+        r.whiteInBalloon = countPixels(d.frames[15], QRect(60, 34, 50, 10), white);
+    return r;
+}
+
+}  // namespace
+
+// A built-in balloon is saved with the path of the saving user's content
+// folder, which another user cannot read (or which is gone by the time the
+// project is opened): the project opens with the built-in balloon of the
+// opening user's content folder, and the movie shows it.  A balloon whose
+// picture cannot be found at all is named in the completion message.
+TEST_F(EditorMovie, BuiltInBalloonsComeFromTheContentOfTheUserWhoOpensTheProject)
+{
+    QTemporaryDir out;
+    const QString project = out.filePath("edit.vprj");
+    std::string savedPath;
+    {
+        ScopedUserFolders saver;
+        ScopedPluginFolder plugins(pluginCase(""));
+        EditorOptions o;
+        o.tempFolder = saver.path() + "/Kinemark";
+        FrmVEditor w(nullptr, o);
+        w.resize(1200, 760);
+        w.show();
+        QCoreApplication::processEvents();
+        chooseSmallSettings(w);
+        openAndCut(w, {path("a.mkv")}, {{0, 50, 1, 50}});
+        throughDialog<DlgBalloonObj>(w.findChild<QPushButton*>("btnBalloon"), [](DlgBalloonObj& dlg) {
+            dlg.FormShow();
+            dlg.btnBalloonClick(0);
+            dlg.btnAddBalloonClick();
+        });
+        const auto& balloons = w.model().basket.at(0)->objects.balloons();
+        ASSERT_EQ(balloons.size(), 1u);
+        savedPath = dynamic_cast<const BalloonFrameObj&>(*balloons[0]).contentPath;
+        EXPECT_EQ(savedPath, (o.tempFolder + "/BALLOON_01.ztxt").toStdString());
+        ScopedFileDialogAnswer files({{project}});
+        ScopedMessageCatcher messages;
+        click(w.findChild<QPushButton*>("btnPrjSave"));
+        ASSERT_TRUE(messages.requests().isEmpty()) << messages.requests()[0].text.toStdString();
+    }
+    // The saving user's folders are out of reach now.
+    ASSERT_FALSE(QFileInfo::exists(QString::fromStdString(savedPath)));
+
+    // Another user, with the editor's content of their own.
+    {
+        ScopedUserFolders opener;
+        ScopedPluginFolder plugins(pluginCase(""));
+        const QString temp = opener.path() + "/Kinemark";
+        const Reopened r = reopenAndProduce(temp, project, out.filePath("other.wmv"));
+        EXPECT_EQ(r.balloonPaths, std::vector<std::string>{(temp + "/BALLOON_01.ztxt").toStdString()});
+        EXPECT_TRUE(r.balloonPictures);
+        EXPECT_EQ(r.dialogPictures, 1);
+        EXPECT_EQ(r.message, QStringLiteral("동영상 제작이 완료 되었습니다."));
+        EXPECT_GT(r.whiteInBalloon, 300);
+    }
+
+    // A user without the editor's content: the balloon cannot be drawn, and
+    // the completion message says so.
+    {
+        ScopedUserFolders opener;
+        ScopedPluginFolder plugins(pluginCase("no_such_plugin"));
+        ResetContentFolder();
+        const Reopened r = reopenAndProduce(opener.path() + "/Kinemark", project, out.filePath("without.wmv"));
+        EXPECT_EQ(r.balloonPaths, std::vector<std::string>{savedPath});
+        EXPECT_FALSE(r.balloonPictures);
+        EXPECT_EQ(r.dialogPictures, 0);
+        EXPECT_EQ(r.message, QStringLiteral("동영상 제작이 완료 되었습니다.\n\n"
+                                            "다음 말풍선은 그림 파일을 찾을 수 없어 동영상에서 빠졌습니다:\n"
+                                            "    1번째 컷의 말풍선 1 (BALLOON_01.ztxt)"));
+        EXPECT_EQ(r.whiteInBalloon, 0);
     }
 }

@@ -14,6 +14,10 @@
 #include "editor/video_file_list.h"
 #include "editor/wnd_player.h"
 #include "editor_window_support.h"
+#include "engine/cut_info.h"
+#include "engine/logo.h"
+#include "engine/objects/obj_balloon.h"
+#include "engine/objects/obj_text.h"
 #include "shell_support.h"
 #include "tests/common/event_wait.h"
 
@@ -30,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <condition_variable>
 #include <mutex>
 
@@ -732,6 +737,135 @@ TEST(EditorWindow, ProjectSaveNamesThePathsTheFileCannotHold)
         e.window->FormCloseQuery(canClose);
         setMessageHandler(previous);
         EXPECT_EQ(canClose, c.saved) << c.what;
+    }
+}
+
+// Texts with characters that code page 949 cannot hold, wherever they are
+// (subtitles, balloons, ending records, the logo, and the names of their
+// fonts), are named with their place before the save; No, the default,
+// saves nothing, Yes saves them with "?" in their place, and the reopened
+// edit shows what the file kept.
+TEST(EditorWindow, ProjectSaveNamesTheTextsTheFileCannotHold)
+{
+    const std::string typed = "café — naïve \xF0\x9F\x98\x80 한글";
+    const std::string kept = "caf? ? na?ve ? 한글";
+    // What the file holds: "한글" in code page 949.
+    const QByteArray keptBytes("caf? ? na?ve ? \xC7\xD1\xB1\xDB");
+    auto firstOf = [](const FrameObjVector& list) { return list.empty() ? nullptr : list.front().get(); };
+    auto text = [&](EditModel& m) { return dynamic_cast<TextFrameObj*>(firstOf(m.basket.at(0)->objects.texts())); };
+    auto balloon = [&](EditModel& m) {
+        return dynamic_cast<BalloonFrameObj*>(firstOf(m.basket.at(0)->objects.balloons()));
+    };
+    auto ending = [](EditModel& m) {
+        return m.basket.at(0)->endings.empty() ? nullptr : m.basket.at(0)->endings[0].get();
+    };
+    auto logo = [](EditModel& m) {
+        return m.logo.items.empty() ? nullptr : dynamic_cast<TextLogo*>(m.logo.items[0].get());
+    };
+    struct Case {
+        const char* what;
+        QString line;  // the question's line for it
+        std::function<void(EditModel&, const std::string&)> put;
+        std::function<std::string(EditModel&)> get;
+    };
+    const QString lost = QStringLiteral("(é — ï \U0001F600)");
+    const QString shown = QStringLiteral("\"café — naïve \U0001F600 한글\" ") + lost;
+    auto addText = [](EditModel& m) {
+        auto t = std::make_unique<TextFrameObj>();
+        t->text = "자막";
+        m.basket.at(0)->objects.AddText(std::move(t));
+        return static_cast<TextFrameObj*>(m.basket.at(0)->objects.texts().back().get());
+    };
+    auto addBalloon = [](EditModel& m) {
+        auto b = std::make_unique<BalloonFrameObj>();
+        b->contentPath = "/c/BALLOON_01.ztxt";
+        b->SetText("말풍선");
+        m.basket.at(0)->objects.AddBalloon(std::move(b));
+        return static_cast<BalloonFrameObj*>(m.basket.at(0)->objects.balloons().back().get());
+    };
+    auto addEnding = [](EditModel& m) {
+        m.basket.at(0)->kind = CutKind::Ending;
+        auto e = std::make_unique<EndingObj>();
+        e->title = "감독";
+        e->content = "홍길동";
+        return m.basket.at(0)->AddEnding(std::move(e));
+    };
+    auto addLogo = [](EditModel& m) {
+        auto t = std::make_unique<TextLogo>();
+        t->text = "우리 채널";
+        t->fontName = "굴림";
+        return static_cast<TextLogo*>(m.logo.Add(std::move(t)));
+    };
+    const Case cases[] = {
+        {"a subtitle", "1번째 컷, 자막 1: " + shown, [&](EditModel& m, const std::string& s) { addText(m)->text = s; },
+         [&](EditModel& m) { return text(m) ? text(m)->text : "(none)"; }},
+        {"a subtitle's font", "1번째 컷, 자막 1의 글꼴: " + shown,
+         [&](EditModel& m, const std::string& s) { addText(m)->font.name = s; },
+         [&](EditModel& m) { return text(m) ? text(m)->font.name : "(none)"; }},
+        {"a balloon's second line", "1번째 컷, 말풍선 1: \"...café — naïve \U0001F600 한글\" " + lost,
+         [&](EditModel& m, const std::string& s) { addBalloon(m)->SetText("말풍선\r\n" + s); },
+         [&](EditModel& m) { return balloon(m) && balloon(m)->lines.size() == 2 ? balloon(m)->lines[1] : "(none)"; }},
+        {"a balloon's font", "1번째 컷, 말풍선 1의 글꼴: " + shown,
+         [&](EditModel& m, const std::string& s) { addBalloon(m)->fontName = s; },
+         [&](EditModel& m) { return balloon(m) ? balloon(m)->fontName : "(none)"; }},
+        {"an ending record's title", "1번째 컷, 엔딩 1의 제목: " + shown,
+         [&](EditModel& m, const std::string& s) { addEnding(m)->title = s; },
+         [&](EditModel& m) { return ending(m) ? ending(m)->title : "(none)"; }},
+        {"an ending record's content", "1번째 컷, 엔딩 1의 내용: " + shown,
+         [&](EditModel& m, const std::string& s) { addEnding(m)->content = s; },
+         [&](EditModel& m) { return ending(m) ? ending(m)->content : "(none)"; }},
+        {"an ending title's font", "1번째 컷, 엔딩 1의 제목 글꼴: " + shown,
+         [&](EditModel& m, const std::string& s) { addEnding(m)->titleFont.name = s; },
+         [&](EditModel& m) { return ending(m) ? ending(m)->titleFont.name : "(none)"; }},
+        {"an ending content's font", "1번째 컷, 엔딩 1의 내용 글꼴: " + shown,
+         [&](EditModel& m, const std::string& s) { addEnding(m)->contentFont.name = s; },
+         [&](EditModel& m) { return ending(m) ? ending(m)->contentFont.name : "(none)"; }},
+        {"a logo text", "로고 글자 1: " + shown, [&](EditModel& m, const std::string& s) { addLogo(m)->text = s; },
+         [&](EditModel& m) { return logo(m) ? logo(m)->text : "(none)"; }},
+        {"a logo text's font", "로고 글자 1의 글꼴: " + shown,
+         [&](EditModel& m, const std::string& s) { addLogo(m)->fontName = s; },
+         [&](EditModel& m) { return logo(m) ? logo(m)->fontName : "(none)"; }},
+    };
+    for (const Case& c : cases) {
+        SavingEditor e;
+        c.put(e.window->model(), typed);
+        const QString path = e.folders.path() + "/edit.vprj";
+        const QString question =
+            QStringLiteral("다음 글에는 프로젝트 파일에 저장할 수 없는 글자가 있습니다.\r\n\r\n") + c.line +
+            QStringLiteral("\r\n\r\n그대로 저장하면 이 글자들은 \"?\"로 바뀌어, 프로젝트를 다시 열면 글이 달라집니다."
+                           "\r\n\r\n그래도 저장하시겠습니까?");
+        for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+            const bool saved = answer == QMessageBox::Yes;
+            ScopedFileDialogAnswer files({{path}});
+            ScopedMessageCatcher messages(answer);
+            e.clickSave();
+            ASSERT_EQ(messages.requests().size(), 1) << c.what;
+            const MessageRequest& asked = messages.requests()[0];
+            EXPECT_EQ(asked.text, question) << c.what;
+            EXPECT_EQ(asked.kind, MessageKind::Question) << c.what;
+            EXPECT_EQ(asked.buttons, QMessageBox::Yes | QMessageBox::No) << c.what;
+            EXPECT_EQ(asked.defaultButton, QMessageBox::No) << c.what;
+            EXPECT_EQ(files.requests().size(), saved ? 1u : 0u) << c.what;
+            EXPECT_EQ(QFileInfo::exists(path), saved) << c.what;
+        }
+        // The file holds "?" where the code page has no character.
+        const QByteArray bytes = fileBytes(path);
+        EXPECT_TRUE(bytes.contains(keptBytes)) << c.what;
+        EXPECT_FALSE(bytes.contains(QByteArray::fromStdString(typed))) << c.what;
+        // The edit itself keeps the text whole.
+        EXPECT_EQ(c.get(e.window->model()), typed) << c.what;
+
+        // Opened again in a fresh window, through "PRJ열기".
+        SavingEditor again;
+        {
+            ScopedFileDialogAnswer files({{path}});
+            ScopedMessageCatcher messages(QMessageBox::No);  // do not save the edit on screen first
+            auto* open = again.window->findChild<QPushButton*>("btnPrjOpen");
+            QTest::mouseClick(open, Qt::LeftButton, {}, open->rect().center());
+            EXPECT_EQ(messages.requests().size(), 1) << c.what;
+        }
+        ASSERT_EQ(again.window->model().basket.count(), 1) << c.what;
+        EXPECT_EQ(c.get(again.window->model()), kept) << c.what;
     }
 }
 

@@ -7,6 +7,8 @@
 #include "editor/ui/modal.h"
 #include "editor/model/edit_model.h"
 #include "editor/model/project_file.h"
+#include "engine/objects/obj_balloon.h"
+#include "engine/objects/obj_text.h"
 #include "platform/bmp.h"
 #include "platform/stream.h"
 #include "shell_support.h"
@@ -87,7 +89,7 @@ TEST(ProjectCommands, ManyPathsTheFileCannotHoldAreCountedAndListed)
     for (int i = 0; i < 12; ++i) m.videoPaths.push_back("/Vidéos/" + std::to_string(i) + ".avi");
     ScopedFileDialogAnswer dialogs({{dir.filePath("edit")}});
     ScopedMessageCatcher yes(QMessageBox::Yes);
-    EXPECT_EQ(actPrjSaveExecute(nullptr, m), ProjectCommandResult::SavedWithLostPaths);
+    EXPECT_EQ(actPrjSaveExecute(nullptr, m), ProjectCommandResult::SavedLossy);
     ASSERT_EQ(yes.requests().size(), 1);
     const MessageRequest& r = yes.requests()[0];
     for (int i = 0; i < 12; ++i) {
@@ -96,6 +98,43 @@ TEST(ProjectCommands, ManyPathsTheFileCannotHoldAreCountedAndListed)
         EXPECT_TRUE(r.details.split('\n').contains(p)) << i;
     }
     EXPECT_TRUE(r.text.contains(QStringLiteral("\r\n(그 밖에 2개)\r\n"))) << r.text.toStdString();
+    EXPECT_TRUE(QFile::exists(dir.filePath("edit.vprj")));
+}
+
+// Paths and texts the file cannot hold are asked about in one question: the
+// paths first, then each text with its place, the piece of it around the
+// first character that would be lost and those characters; the details give
+// the texts whole.
+TEST(ProjectCommands, PathsAndTextsTheFileCannotHoldAreAskedAboutTogether)
+{
+    QTemporaryDir dir;
+    EditModel m;
+    sample::fillEdit(m, 1, 1, 4, 4);  // the cover, then a video cut with a subtitle and a balloon
+    m.musicFiles.push_back("/m/música.mp3");
+    auto& subtitle = dynamic_cast<TextFrameObj&>(*m.basket.at(1)->objects.texts().at(0));
+    subtitle.text = "한 줄 자막입니다. 이 줄은 아주 길어서 물음표가 될 글자 é 가 서른 글자 뒤에 옵니다.";
+    auto& balloon = dynamic_cast<BalloonFrameObj&>(*m.basket.at(1)->objects.balloons().at(0));
+    balloon.SetText("첫 줄\r\nnaïve\r\n끝 줄");
+    ScopedFileDialogAnswer dialogs({{dir.filePath("edit")}});
+    ScopedMessageCatcher yes(QMessageBox::Yes);
+    EXPECT_EQ(actPrjSaveExecute(nullptr, m), ProjectCommandResult::SavedLossy);
+    ASSERT_EQ(yes.requests().size(), 1);
+    const MessageRequest& r = yes.requests()[0];
+    EXPECT_EQ(r.text,
+              QStringLiteral("다음 파일의 경로에는 프로젝트 파일에 저장할 수 없는 글자가 있습니다.\r\n\r\n"
+                             "/m/música.mp3\r\n\r\n"
+                             "그대로 저장하면 이 글자들은 \"?\"로 바뀌어, 프로젝트를 다시 열 때 이 파일들을 찾을 수 "
+                             "없습니다.\r\n\r\n"
+                             "다음 글에는 프로젝트 파일에 저장할 수 없는 글자가 있습니다.\r\n\r\n"
+                             "2번째 컷, 자막 1: \"...물음표가 될 글자 é 가 서른 글자 뒤에 옵니다.\" (é)\r\n"
+                             "2번째 컷, 말풍선 1: \"...naïve...\" (ï)\r\n\r\n"
+                             "그대로 저장하면 이 글자들은 \"?\"로 바뀌어, 프로젝트를 다시 열면 글이 달라집니다.\r\n\r\n"
+                             "그래도 저장하시겠습니까?"));
+    EXPECT_EQ(r.defaultButton, QMessageBox::No);
+    EXPECT_EQ(r.details, QStringLiteral("/m/música.mp3\n"
+                                        "2번째 컷, 자막 1: \"한 줄 자막입니다. 이 줄은 아주 길어서 물음표가 될 글자 é "
+                                        "가 서른 글자 뒤에 옵니다.\" (é)\n"
+                                        "2번째 컷, 말풍선 1: \"첫 줄 / naïve / 끝 줄\" (ï)"));
     EXPECT_TRUE(QFile::exists(dir.filePath("edit.vprj")));
 }
 

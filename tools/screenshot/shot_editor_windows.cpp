@@ -8,8 +8,9 @@
 // then the editor's commands make an edit: settings, a cover, a cut of each
 // file, a transition, credits, music, and every cut checked), tip (the usage
 // tip), setup (the settings dialog), service (the service panel), ad (the
-// upload notice), lostpaths (as main, with a cut in the basket; the question
-// that "PRJ저장" asks about FILEs whose paths the project file cannot hold),
+// upload notice), lostpaths (as main, with a cut in the basket that holds a
+// subtitle and a balloon, and a logo text; the question that "PRJ저장" asks
+// about FILEs whose paths and the texts that the project file cannot hold),
 // question (the close question, a message box with Qt's Yes, No and Cancel
 // buttons), open (the file dialog of the open button).  Qt's texts come in
 // Korean, as in the program.
@@ -30,6 +31,10 @@
 #include "editor/ui/modal.h"
 #include "editor/preview_player.h"
 #include "editor/video_file_list.h"
+#include "engine/cut_info.h"
+#include "engine/logo.h"
+#include "engine/objects/obj_balloon.h"
+#include "engine/objects/obj_text.h"
 
 #include <QAbstractItemView>
 #include <QGuiApplication>
@@ -202,9 +207,23 @@ int main(int argc, char** argv)
         bool ok = false;
         auto finish = [&] {
             if (mode == "lostpaths") {
-                // A cut of the first file, then "PRJ저장": the question on the
-                // paths the project file cannot hold.
-                main.editor()->model().basket.InsertCut(files.value(0).toStdString(), nullptr, 0, 10'000'000);
+                // A cut of the first file with a subtitle and a balloon, a
+                // logo text, then "PRJ저장": the question on the paths and
+                // texts the project file cannot hold.
+                EditModel& m = main.editor()->model();
+                m.basket.InsertCut(files.value(0).toStdString(), nullptr, 0, 10'000'000);
+                CutInfo& cut = *m.basket.at(m.basket.count() - 1);
+                auto subtitle = std::make_unique<TextFrameObj>();
+                subtitle->text = "café — naïve \xF0\x9F\x98\x80 한글";
+                cut.objects.AddText(std::move(subtitle));
+                auto balloon = std::make_unique<BalloonFrameObj>();
+                balloon->SetText("안녕하세요!\r\nDéjà vu? C’est la vie, mon ami, à bientôt");
+                balloon->fontName = "굴림";
+                cut.objects.AddBalloon(std::move(balloon));
+                auto logo = std::make_unique<TextLogo>();
+                logo->text = "Ciné Club";
+                logo->fontName = "굴림";
+                m.logo.Add(std::move(logo));
                 QTimer::singleShot(500, [&] {
                     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
                     if (!box)

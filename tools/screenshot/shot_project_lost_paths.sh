@@ -1,7 +1,8 @@
 #!/bin/bash
-# Takes a picture of the question that the project save asks when paths of
-# the edit hold characters that the project file's code page cannot hold
-# (files made here from FFmpeg's test sources, under such names), under Xvfb.
+# Takes a picture of the question that the project save asks when paths and
+# texts of the edit (a subtitle, a balloon, the logo) hold characters that
+# the project file's code page cannot hold (files made here from FFmpeg's
+# test sources, under such names), under Xvfb.
 #   tools/screenshot/shot_project_lost_paths.sh BUILD_DIR OUT.png
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 build=${1:?build folder}

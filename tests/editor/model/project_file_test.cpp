@@ -9,6 +9,7 @@
 #include "engine/objects/obj_bmp.h"
 #include "engine/objects/obj_text.h"
 #include "platform/stream.h"
+#include "tests/engine/balloon_fixtures.h"
 #include "tools/project/sample_project.h"
 
 #include <QCryptographicHash>
@@ -721,4 +722,111 @@ TEST(ProjectFile, AFailedSaveLeavesTheEarlierFileWhole)
     ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
     EXPECT_EQ(earlier.readAll(), QByteArray("earlier"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"blocker", "edit.vprj"}));
+}
+
+// A built-in balloon whose content file cannot be found where the project
+// says (the saving user's folder, or a path from Windows) is taken from this
+// user's content folder; any other balloon keeps its path.
+TEST(ProjectFile, BuiltInBalloonsAreFoundInThisUsersContentFolder)
+{
+    balloontest::BalloonFolder content;
+    content.balloon("BALLOON_01.ztxt");
+    content.balloon("BALLOON_11.ztxt");
+    content.balloon("BALLOON_09.ztxt");  // no built-in balloon has number 9
+    std::string folder = content.path("");
+    if (!folder.empty() && folder.back() == '/') folder.pop_back();
+    balloontest::BalloonFolder elsewhere;
+    const std::string present = elsewhere.balloon("BALLOON_01.ztxt");
+    const std::string own = elsewhere.balloon("mine.ztxt");
+
+    struct Case {
+        const char* what;
+        std::string stored, contentFolder, found;
+    };
+    const Case cases[] = {
+        {"another user's cache", "/home/other/.cache/lbvideo/tmp/Kinemark/BALLOON_01.ztxt", folder,
+         folder + "/BALLOON_01.ztxt"},
+        {"the eleventh", "/gone/BALLOON_11.ztxt", folder, folder + "/BALLOON_11.ztxt"},
+        {"saved on Windows, in small letters", "C:\\Users\\kim\\AppData\\Local\\Temp\\balloon_11.ztxt", folder,
+         folder + "/BALLOON_11.ztxt"},
+        {"still where it was", present, folder, present},
+        {"a balloon of one's own", "/gone/mine.ztxt", folder, "/gone/mine.ztxt"},
+        {"an own balloon present", own, folder, own},
+        {"number 9 is no built-in balloon", "/gone/BALLOON_09.ztxt", folder, "/gone/BALLOON_09.ztxt"},
+        {"built-in, but not in this content folder", "/gone/BALLOON_05.ztxt", folder, "/gone/BALLOON_05.ztxt"},
+        {"no content folder", "/gone/BALLOON_01.ztxt", "", "/gone/BALLOON_01.ztxt"},
+        {"no path", "", folder, ""},
+        {"a folder of that name", "/gone/BALLOON_01.ztxt/", folder, "/gone/BALLOON_01.ztxt/"},
+    };
+    for (const Case& c : cases) {
+        EditModel m;
+        sample::fillEdit(m, 1, 1, 4, 4);  // the cover, then the video cut with a balloon
+        auto* b = dynamic_cast<BalloonFrameObj*>(m.basket.at(1)->objects.balloons().at(0).get());
+        ASSERT_NE(b, nullptr);
+        b->contentPath = c.stored;
+        EditModel back;
+        const ReadResult r = readBytes(saved(m), back);
+        ASSERT_TRUE(r.ok) << c.what << ": " << r.reason;
+        const bool moved = c.found != c.stored;
+        EXPECT_EQ(FindBuiltInBalloons(back, c.contentFolder), moved ? 1 : 0) << c.what;
+        auto* read = dynamic_cast<BalloonFrameObj*>(back.basket.at(1)->objects.balloons().at(0).get());
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->contentPath, c.found) << c.what;
+        // A balloon taken from the content folder has its picture again.
+        if (moved) {
+            EXPECT_EQ(read->picture.width(), balloontest::kPictureWidth) << c.what;
+        }
+        // Everything else of the balloon is as it was saved.
+        EXPECT_EQ(read->lines, b->lines) << c.what;
+        EXPECT_EQ(read->rect, b->rect) << c.what;
+        EXPECT_EQ(read->fontName, b->fontName) << c.what;
+    }
+}
+
+// Every text that the file's code page cannot hold is named with where it
+// is; the texts it can hold are not.
+TEST(ProjectFile, TextsOutsideTheCodePageAreNamedWithTheirPlace)
+{
+    const std::string lost = "café — naïve \xF0\x9F\x98\x80 한글";
+    EditModel m;
+    // The cover, a video cut with a subtitle and a balloon, a picture cut,
+    // the ending with two records, a text in the logo: all in Korean and
+    // English, which the file holds.
+    sample::fillEdit(m, 1, 1, 4, 4);
+    ASSERT_TRUE(TextsOutsideCodePage(m).empty());
+    CutInfo& video = *m.basket.at(1);
+    dynamic_cast<TextFrameObj&>(*video.objects.texts().at(0)).text = lost;
+    auto& balloon = dynamic_cast<BalloonFrameObj&>(*video.objects.balloons().at(0));
+    balloon.SetText("말풍선\r\n" + lost);
+    balloon.fontName = "Ünïcode";
+    CutInfo& ending = *m.basket.at(3);
+    ASSERT_EQ(ending.endings.size(), 2u);
+    ending.endings[0]->content = "홍길동\r\n" + lost;
+    ending.endings[1]->contentFont.name = "Ünïcode";
+    auto logo = std::make_unique<TextLogo>();
+    logo->text = lost;
+    logo->fontName = "굴림";
+    m.logo.Add(std::move(logo));
+
+    const std::vector<TextOutsideCodePage> texts = TextsOutsideCodePage(m);
+    const QStringList all{"é", "—", "ï", QString::fromUtf8("\xF0\x9F\x98\x80")};
+    struct Want {
+        QString place;
+        std::string text;
+        QStringList lost;
+    };
+    const std::vector<Want> want = {
+        {"2번째 컷, 자막 1", lost, all},
+        {"2번째 컷, 말풍선 1", "말풍선\r\n" + lost + "\r\n", all},
+        {"2번째 컷, 말풍선 1의 글꼴", "Ünïcode", {"Ü", "ï"}},
+        {"4번째 컷, 엔딩 1의 내용", "홍길동\r\n" + lost, all},
+        {"4번째 컷, 엔딩 2의 내용 글꼴", "Ünïcode", {"Ü", "ï"}},
+        {"로고 글자 4", lost, all},
+    };
+    ASSERT_EQ(texts.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(texts[i].place, want[i].place) << i;
+        EXPECT_EQ(texts[i].text, want[i].text) << i;
+        EXPECT_EQ(texts[i].lost, want[i].lost) << i;
+    }
 }

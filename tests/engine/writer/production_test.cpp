@@ -6,9 +6,11 @@
 #include "av/zibav_fake.h"
 #include "av/sound_mix.h"
 #include "engine/cut_info.h"
+#include "engine/objects/obj_balloon.h"
 #include "engine/objects/obj_bmp.h"
 #include "engine/objects/obj_text.h"
 #include "tests/common/movie_probe.h"
+#include "tests/engine/balloon_fixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -305,6 +307,56 @@ TEST(ProductionFake, UnusableCutsAreLeftOutOrCutShortAndNamed)
         const int64_t bStart = (av::ticksOfFrameNumber(30 + c.keptFrames - 1) + 333'333 + 1) / 2 * 2;
         EXPECT_EQ(times[size_t(30 + c.keptFrames)], bStart);
     }
+}
+
+// A balloon whose picture cannot be found (a missing or damaged content
+// file) cannot be drawn: the run completes and the result names it with
+// its cut and its place there.  Balloons of a cut left out are not named.
+TEST(ProductionFake, BalloonsWithoutTheirPictureAreNamed)
+{
+    balloontest::BalloonFolder content;
+    const std::string good = content.balloon("BALLOON_01.ztxt");
+    const std::string damaged = content.write("BALLOON_02.ztxt", {'Z', 'T', 'X', 'T', 0, 1});
+    FakeRun run;
+    std::vector<std::unique_ptr<CutInfo>> cuts;
+    auto addBalloon = [](CutInfo& cut, const std::string& path) {
+        auto b = std::make_unique<BalloonFrameObj>();
+        b->contentPath = path;
+        b->start = cut.start;
+        b->duration = cut.end - cut.start;
+        b->rect = {0, 0, 40, 30};
+        b->SetText("말풍선");
+        cut.objects.AddBalloon(std::move(b));
+    };
+    cuts.push_back(videoCut("a", 0, 10'000'000));
+    addBalloon(*cuts.back(), good);
+    addBalloon(*cuts.back(), "/home/other/.cache/lbvideo/tmp/Kinemark/BALLOON_03.ztxt");
+    cuts.push_back(pictureCut(Bitmap32(64, 48, 0xFF000000), 10'000'000));
+    cuts.push_back(videoCut("deleted", 0, 10'000'000));
+    addBalloon(*cuts.back(), "/gone/BALLOON_04.ztxt");
+    cuts.push_back(videoCut("b", 0, 10'000'000));
+    addBalloon(*cuts.back(), damaged);
+    addBalloon(*cuts.back(), good);
+    addBalloon(*cuts.back(), "");
+    Production p(run.lib);
+    const ProductionResult r = p.run(raw(cuts), run.settings);
+    ASSERT_EQ(r.outcome, Outcome::Ok) << r.message;
+    EXPECT_FALSE(r.complete());
+    struct Want {
+        std::string path;
+        int cut, balloon;
+    };
+    const std::vector<Want> want = {{"/home/other/.cache/lbvideo/tmp/Kinemark/BALLOON_03.ztxt", 1, 2},
+                                    {damaged, 4, 1},
+                                    {"", 4, 3}};
+    ASSERT_EQ(r.balloonsLeftOut.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(r.balloonsLeftOut[i].contentPath, want[i].path) << i;
+        EXPECT_EQ(r.balloonsLeftOut[i].cut, want[i].cut) << i;
+        EXPECT_EQ(r.balloonsLeftOut[i].balloon, want[i].balloon) << i;
+    }
+    ASSERT_EQ(r.leftOut.size(), 1u);
+    EXPECT_EQ(r.leftOut[0].file, "deleted");
 }
 
 // A movie in which not one picture could be written is a failure, not an
