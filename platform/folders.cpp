@@ -45,16 +45,15 @@ std::string privateUnder(const std::string& base, const std::string& sub)
     return makePrivateDir(path) ? path : std::string();
 }
 
-bool isOwnPrivateDir(const std::string& path)
+// A folder of this user's own (not a link to one) that not every user may
+// write into.  Its mode is the user's: a folder that exists is never made
+// stricter or looser here.
+bool isOwnFolder(const std::string& path)
 {
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0)
         return false;
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
-        return false;
-    if ((st.st_mode & 077) != 0 && ::chmod(path.c_str(), 0700) != 0)
-        return false;
-    return true;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & S_IWOTH) == 0;
 }
 
 std::string randomName(size_t n)
@@ -105,7 +104,7 @@ bool makePrivateDir(const std::string& path)
     }
     if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
         return false;
-    return isOwnPrivateDir(path);
+    return isOwnFolder(path);
 }
 
 std::string makePrivateTempFile(const std::string& dir, const std::string& prefix,

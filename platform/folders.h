@@ -1,7 +1,8 @@
 // Per-user folders and private temporary files.
 //
 // The folder functions create the folder on demand and return its path, or
-// "" when it cannot be made private to this user.
+// "" when it cannot be had as this user's own.  New folders are made private
+// (mode 0700); a folder that exists keeps its mode.
 #pragma once
 
 #include <string>
@@ -9,18 +10,20 @@
 
 namespace zib {
 
-// $XDG_CONFIG_HOME/lbvideo (or ~/.config/lbvideo), created with mode 0700.
+// $XDG_CONFIG_HOME/lbvideo (or ~/.config/lbvideo).
 std::string userConfigDir();
-// $XDG_DATA_HOME/lbvideo (or ~/.local/share/lbvideo), mode 0700.
+// $XDG_DATA_HOME/lbvideo (or ~/.local/share/lbvideo).
 std::string userDataDir();
-// $XDG_RUNTIME_DIR/lbvideo, or a private folder under the cache, mode 0700.
+// $XDG_RUNTIME_DIR/lbvideo, or a folder under the cache.
 std::string userRuntimeDir();
-// A private temporary folder of this user for this program (mode 0700):
-// $XDG_CACHE_HOME/lbvideo/tmp, created on demand.
+// A temporary folder of this user for this program:
+// $XDG_CACHE_HOME/lbvideo/tmp.
 std::string userTempDir();
 
-// Creates the folder (and parents) with mode 0700; false on failure or when
-// the path is not a folder owned by this user.
+// Creates the folder and its missing parents with mode 0700; false on
+// failure, or when the path is not a folder owned by this user (a symbolic
+// link is not one) or is one that every user may write into.  The mode of a
+// folder that exists is left as it is.
 bool makePrivateDir(const std::string& path);
 
 // A new, private (0600), uniquely named empty file in dir whose name starts

@@ -22,6 +22,8 @@ namespace zib::http {
 
 namespace {
 
+static_assert(LIBCURL_VERSION_NUM >= 0x075700, "libcurl 7.87 or later is needed (CURLOPT_QUICK_EXIT)");
+
 void globalInit()
 {
     static std::once_flag once;
@@ -339,6 +341,14 @@ Error errorOf(CURLcode code)
     }
 }
 
+// Whether the request was sent: a time-out after that is the low-speed
+// limit (the connection's own limit ends before, and the deadline is ours).
+bool sentRequest(CURL* h)
+{
+    curl_off_t pretransfer = 0;
+    return curl_easy_getinfo(h, CURLINFO_PRETRANSFER_TIME_T, &pretransfer) == CURLE_OK && pretransfer > 0;
+}
+
 Result fail(Error error, const std::string& host, const std::string& why)
 {
     Result r;
@@ -388,6 +398,12 @@ Result perform(const Request& request, const Body* body, Sink& sink, const Polic
         curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, policy.plainHttp == PlainHttp::Refused ? "https" : "http,https");
         curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+        // A name lookup runs on a thread of libcurl's that cannot be
+        // stopped.  A request ended while it runs (cancel, a deadline) lets
+        // go of it instead of waiting for it, so that a name server that
+        // never answers holds neither the caller nor the deadlines; the
+        // lookup ends on its own later and cleans up after itself.
+        curl_easy_setopt(h, CURLOPT_QUICK_EXIT, 1L);
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
         curl_easy_setopt(h, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
@@ -477,6 +493,8 @@ Result perform(const Request& request, const Body* body, Sink& sink, const Polic
             r = fail(Error::File, host, std::string("cannot write the file: ") + std::strerror(sink.error));
         else if (t.bodyFailed)
             r = fail(Error::Body, host, "the data to send cannot be read");
+        else if (code == CURLE_OPERATION_TIMEDOUT && sentRequest(h))
+            r = fail(Error::Timeout, host, "the reply comes too slowly");
         else if (code != CURLE_OK && !t.statusStop)
             r = fail(errorOf(code), host, curl_easy_strerror(code));
         r.status = status;

@@ -6,7 +6,8 @@
 //
 // The calls block until the transfer ends; they may run on any thread, one
 // request per call.  A request is ended early by its cancel flag or by its
-// progress function returning false.
+// progress function returning false; the cancel flag and the deadlines hold
+// also while the host's name is looked up, however long that takes.
 //
 // Messages for people name the host only: never the path, the query or any
 // credentials of an address.
@@ -52,7 +53,8 @@ struct Policy {
     long totalTimeoutMs = 0;
     int64_t minBytesPerSecond = 0;
     // A transfer slower than lowSpeedBytes per second for lowSpeedSeconds
-    // fails (0 seconds: no such check).
+    // fails with Timeout, once the request is sent, whatever length the
+    // reply announces (0 seconds: no such check).
     long lowSpeedBytes = 1;
     long lowSpeedSeconds = 30;
     // A PEM file of certificates trusted besides the system's (tests make

@@ -1,12 +1,11 @@
 #include "platform/folders.h"
+#include "tests/common/xdg_env.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QTemporaryDir>
 
-#include <cstdlib>
-#include <optional>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,40 +22,11 @@ mode_t modeOf(const std::string& p)
     return st.st_mode & 0777;
 }
 
-// Points the XDG variables into a temporary folder for one test.
-class XdgEnv {
-public:
-    XdgEnv()
-    {
-        for (const char* v : kVars) {
-            const char* old = std::getenv(v);
-            saved_.emplace_back(v, old ? std::optional<std::string>(old) : std::nullopt);
-            ::setenv(v, (root_.path().toStdString() + "/" + v).c_str(), 1);
-        }
-    }
-    ~XdgEnv()
-    {
-        for (const auto& [name, value] : saved_) {
-            if (value)
-                ::setenv(name, value->c_str(), 1);
-            else
-                ::unsetenv(name);
-        }
-    }
-    std::string root() const { return root_.path().toStdString(); }
-
-private:
-    static constexpr const char* kVars[] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                                            "XDG_RUNTIME_DIR"};
-    QTemporaryDir root_;
-    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
-};
-
 }  // namespace
 
 TEST(Folders, PerUserFoldersArePrivate)
 {
-    XdgEnv env;
+    test::XdgEnv env;
     struct Case {
         std::string (*fn)();
         std::string want;
@@ -81,11 +51,27 @@ TEST(Folders, MakePrivateDir)
     EXPECT_EQ(modeOf(base + "/a/b/c"), 0700u);
     EXPECT_EQ(modeOf(base + "/a"), 0700u);
 
-    // An existing folder that others could read is tightened.
-    ASSERT_EQ(::mkdir((base + "/open").c_str(), 0755), 0);
-    ::chmod((base + "/open").c_str(), 0755);
-    EXPECT_TRUE(makePrivateDir(base + "/open"));
-    EXPECT_EQ(modeOf(base + "/open"), 0700u);
+    // A folder that exists keeps the mode its user gave it, and so do the
+    // parents of a new one; one that every user may write into is refused,
+    // and left as it is too.
+    const struct {
+        mode_t mode;
+        bool taken;
+    } existing[] = {{0755, true}, {0750, true}, {0775, true}, {0711, true}, {0500, true}, {0777, false}, {01777, false}};
+    for (const auto& c : existing) {
+        SCOPED_TRACE(c.mode);
+        const std::string open = base + "/open" + std::to_string(c.mode);
+        ASSERT_EQ(::mkdir(open.c_str(), 0700), 0);
+        ASSERT_EQ(::chmod(open.c_str(), c.mode), 0);
+        EXPECT_EQ(makePrivateDir(open), c.taken);
+        EXPECT_EQ(modeOf(open) | (c.mode & 01000), c.mode);
+        if (c.taken && (c.mode & 0200)) {
+            EXPECT_TRUE(makePrivateDir(open + "/new/newer"));
+            EXPECT_EQ(modeOf(open), c.mode & 0777);
+            EXPECT_EQ(modeOf(open + "/new"), 0700u);
+            EXPECT_EQ(modeOf(open + "/new/newer"), 0700u);
+        }
+    }
 
     // A file or a symbolic link in its place is refused.
     const std::string file = makePrivateTempFile(base, "f", "");

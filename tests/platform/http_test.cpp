@@ -4,6 +4,7 @@
 // and messages that never show credentials, paths or queries.
 #include "platform/http.h"
 #include "tests/common/local_server.h"
+#include "tests/common/unanswered_lookups.h"
 
 #include <gtest/gtest.h>
 
@@ -402,6 +403,50 @@ TEST_F(Http, ATrickleCannotStretchTheDeadline)
         if (c.expected == http::Error::None) {
             EXPECT_EQ(got.body, body);
         }
+    }
+}
+
+TEST_F(Http, ANameLookupThatNeverReturnsHoldsNeitherCancelNorTheTimeLimits)
+{
+    // The service's name server never answers: the request ends by its
+    // cancel flag or its time limits all the same, while the lookup still
+    // hangs (libcurl's resolver thread cannot be stopped; it is let go).
+    const struct {
+        const char* what;
+        bool cancel;
+        long totalMs;
+        long connectMs;
+        http::Error expected;
+    } cases[] = {
+        {"cancelled", true, 0, 3'600'000, http::Error::Cancelled},
+        {"the request's time limit", false, 300, 3'600'000, http::Error::Timeout},
+        {"the connection's time limit", false, 0, 300, http::Error::Timeout},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::UnansweredLookups lookups;
+        std::atomic<bool> cancel{false};
+        http::Request r = req(std::string("https://") + test::UnansweredLookups::kHost + "/update/qmUpdateInfo.ini");
+        r.cancel = &cancel;
+        http::Policy p = policy_;
+        p.totalTimeoutMs = c.totalMs;
+        p.connectTimeoutMs = c.connectMs;
+        std::thread closer([&] {
+            if (c.cancel) {
+                EXPECT_TRUE(lookups.waitUntilHeld());
+                cancel = true;
+            }
+        });
+        const http::Result got = http::get(r, p);
+        closer.join();
+        EXPECT_EQ(got.error, c.expected) << got.message;
+        EXPECT_EQ(lookups.returned(), 0);  // it ended while the lookup hung
+        // A download leaves nothing behind either.
+        if (c.cancel)
+            continue;
+        EXPECT_EQ(http::download(r, path("looked-up.bin"), p).error, c.expected);
+        EXPECT_EQ(lookups.returned(), 0);
+        EXPECT_EQ(filesIn(path("")).filter("looked-up").size(), 0);
     }
 }
 

@@ -8,6 +8,7 @@
 // logged.
 #include "tests/common/event_wait.h"
 #include "tests/common/local_server.h"
+#include "tests/common/unanswered_lookups.h"
 #include "tests/updater/zip_support.h"
 #include "updater/core/signature.h"
 #include "updater/core/util.h"
@@ -129,6 +130,7 @@ protected:
         o.settings.extraCaFile = cert_.certFile;
         o.settings.systemDir = path("shared") + "/";
         o.settings.workDir = path("work") + "/";
+        o.settings.lockDir = path("run") + "/";
         o.settings.productsFile = path("config/products.ini");
         o.pace = 0;
         o.launcherWaitMs = 3000;
@@ -353,6 +355,29 @@ TEST_F(Tidewell, ACloseDuringTheDescriptionFetchStartsTheOldProduct)
     QTRY_VERIFY_WITH_TIMEOUT(server_->requestCount() >= 1 && w.stepRunning(), 20000);
     w.close();  // as the window manager's close (Alt+F4) does
     ASSERT_TRUE(finished.count() == 1 || finished.wait(20000));
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(linesOf(productLog_, 1), std::vector<std::string>{"1.0.0.1|x"});
+    EXPECT_EQ(readAll(program_), readAll(ZIB_FAKE_PRODUCT_V1));
+}
+
+TEST_F(Tidewell, ACloseWhileTheServiceNameIsLookedUpStartsTheOldProductAtOnce)
+{
+    // The name server never answers, and no deadline would end the lookup
+    // soon: the close does, while the lookup still hangs.
+    test::UnansweredLookups lookups;
+    FrmMain::Options o = options({"Kinemark", "x"});
+    o.settings.homeUrl = std::string("https://") + test::UnansweredLookups::kHost + "/";
+    o.settings.descriptionDeadlineMs = 3'600'000;
+    o.settings.connectTimeoutMs = 3'600'000;
+    FrmMain w(o);
+    QStringList messages;
+    w.setMessageHandler([&](QMessageBox::Icon, const QString& text) { messages << text; });
+    QSignalSpy finished(&w, &FrmMain::finished);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lookups.held(); }, kEventTimeoutMs));
+    w.close();  // as the window manager's close (Alt+F4) does
+    ASSERT_TRUE(finished.count() == 1 || finished.wait(kEventTimeoutMs));
+    EXPECT_EQ(lookups.returned(), 0);
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_EQ(linesOf(productLog_, 1), std::vector<std::string>{"1.0.0.1|x"});
     EXPECT_EQ(readAll(program_), readAll(ZIB_FAKE_PRODUCT_V1));

@@ -5,6 +5,7 @@
 // failure reported.  Also the overall bar's arithmetic.
 #include "platform/ini.h"
 #include "tests/common/local_server.h"
+#include "tests/common/unanswered_lookups.h"
 #include "tests/updater/interrupt_support.h"
 #include "tests/updater/zip_support.h"
 #include "updater/core/signature.h"
@@ -20,10 +21,12 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace zib::updater {
 namespace {
@@ -91,6 +94,9 @@ struct Machine {
     std::string program = productDir + "Kinemark";
     std::string shared = home + "/shared/";
     std::string work = home + "/work/";
+    // The user's runtime folder, where the locks lie (apart: they stay).
+    QTemporaryDir runtime;
+    std::string locks = runtime.path().toStdString() + "/";
 
     Machine()
     {
@@ -149,6 +155,7 @@ protected:
         s.extraCaFile = service_.cert.certFile;
         s.systemDir = machine_->shared;
         s.workDir = machine_->work;
+        s.lockDir = machine_->locks;
         s.maxFileBytes = 8 << 20;
         s.connectTimeoutMs = 5000;
         return s;
@@ -472,6 +479,100 @@ TEST_F(UpdateSessionTest, ATrickleCannotHoldTheCheckOrADownload)
     const Outcome o = run(s);
     EXPECT_TRUE(o.installed) << o.error;
     EXPECT_EQ(readAll(machine_->shared + "missing.dat"), missing_);
+}
+
+TEST_F(UpdateSessionTest, AFileThatHardlyMovesIsGivenUpWhateverSizeItAnnounces)
+{
+    // 512 MiB announced and two bytes a second sent: the deadline that the
+    // size allows is hours away, and the gauge would stand still all that
+    // time.  Less than 1 KiB in a second (in place of a minute) gives up.
+    HttpReply trickle = HttpReply::text(missing_);
+    trickle.announceLength = false;
+    trickle.headers.push_back({"Content-Length", std::to_string(int64_t(512) << 20)});
+    trickle.pieceBytes = 2;
+    trickle.pauseMs = 1000;
+    service_.put("/update/missing.dat", trickle);
+    Settings s = settings();
+    s.maxFileBytes = int64_t(512) << 20;
+    ASSERT_EQ(s.fileStallBytes, 1024);
+    ASSERT_EQ(s.fileStallSeconds, 60);
+    ASSERT_EQ(s.fileDeadlineMs, 60'000);
+    s.fileStallSeconds = 1;
+    const Outcome o = run(s);
+    EXPECT_FALSE(o.installed);
+    EXPECT_EQ(o.failure, Failure::Download);
+    EXPECT_EQ(o.subject, "missing.dat");
+    EXPECT_NE(o.error.find("too slowly"), std::string::npos) << o.error;
+    EXPECT_EQ(readAll(machine_->program), readAll(ZIB_FAKE_PRODUCT_V1));
+}
+
+TEST_F(UpdateSessionTest, ANameLookupThatNeverReturnsHoldsNeitherTheCheckNorAClose)
+{
+    // The service's name server never answers.
+    const struct {
+        const char* what;
+        bool close;
+        long deadlineMs;
+        Failure failure;
+    } cases[] = {
+        {"the description's deadline", false, 300, Failure::Unreachable},
+        {"a close", true, 3'600'000, Failure::Cancelled},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        zib::test::UnansweredLookups lookups;
+        Settings s = settings();
+        s.homeUrl = std::string("https://") + zib::test::UnansweredLookups::kHost + "/";
+        s.descriptionDeadlineMs = c.deadlineMs;
+        s.connectTimeoutMs = 3'600'000;
+        UpdateSession session(s, "Kinemark", machine_->program);
+        std::atomic<bool> cancel{false};
+        std::thread closer([&] {
+            if (c.close) {
+                EXPECT_TRUE(lookups.waitUntilHeld());
+                cancel = true;
+            }
+        });
+        EXPECT_EQ(session.check(&cancel), UpdateSession::Check::Failed);
+        closer.join();
+        EXPECT_EQ(session.failure(), c.failure) << session.error();
+        EXPECT_EQ(lookups.returned(), 0);  // it ended while the lookup hung
+        EXPECT_EQ(readAll(machine_->program), readAll(ZIB_FAKE_PRODUCT_V1));
+    }
+}
+
+TEST_F(UpdateSessionTest, ASecondUpdaterStaysOutWhileTheFirstRuns)
+{
+    auto first = std::make_unique<UpdateSession>(settings(), "Kinemark", machine_->program);
+    ASSERT_TRUE(first->recover()) << first->error();
+    // The user, or a cleaner of the cache, removes the download folder (or
+    // the whole working folder) under the running updater.
+    for (const std::string& removed : {first->downloadFolder(), machine_->work}) {
+        SCOPED_TRACE(removed);
+        std::error_code ec;
+        std::filesystem::remove_all(removed, ec);
+        ASSERT_FALSE(ec) << ec.message();
+        UpdateSession second(settings(), "Kinemark", machine_->program);
+        EXPECT_EQ(second.check(), UpdateSession::Check::Failed);
+        EXPECT_EQ(second.failure(), Failure::Busy) << second.error();
+        EXPECT_EQ(service_.server.requestCount(), 0u);
+        QDir().mkpath(QString::fromStdString(machine_->work));
+    }
+    // The first goes on, makes its folder again and updates.
+    ASSERT_EQ(first->check(), UpdateSession::Check::Update) << first->error();
+    Observer quiet;
+    std::atomic<bool> cancel{false};
+    ASSERT_TRUE(first->download(quiet, Pacer(0), cancel)) << first->error();
+    ASSERT_TRUE(first->install(quiet, Pacer(0))) << first->error();
+    first->deleteDownloads();
+    EXPECT_EQ(readAll(machine_->program), v2_);
+    // Once it has ended the next one may run; the lock file stays.
+    const std::string lock = first->lockFile();
+    first.reset();
+    UpdateSession next(settings(), "Kinemark", machine_->program);
+    EXPECT_TRUE(next.recover()) << next.error();
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(lock)).isFile());
+    EXPECT_EQ(QFileInfo(QString::fromStdString(lock)).path().toStdString() + "/", machine_->locks);
 }
 
 TEST_F(UpdateSessionTest, NamesWithBlanksAndSignsAreInstalled)

@@ -6,9 +6,12 @@
 #include "updater/core/util.h"
 #include "updater/core/version_note.h"
 #include "tests/common/event_wait.h"
+#include "tests/common/xdg_env.h"
+#include "updater/core/update_session.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -163,6 +166,39 @@ TEST(UpdaterUtil, ProductPathFromTheProductList)
     EXPECT_EQ(GetProductExePath("Unknown", file), "");
     EXPECT_EQ(GetProductExePath("Kinemark", file + ".missing"), "");
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("products.ini.missing")));  // only read, never made
+}
+
+TEST(UpdaterUtil, TheUsersFoldersKeepTheirModes)
+{
+    // The user's folders exist, readable by others; the updater's own are
+    // new.
+    zib::test::XdgEnv env;
+    const std::string config = env.root() + "/XDG_CONFIG_HOME/lbvideo";
+    const std::string data = env.root() + "/XDG_DATA_HOME/lbvideo";
+    const std::string cache = env.root() + "/XDG_CACHE_HOME";
+    for (const std::string& dir : {config, data, data + "/shared", cache}) {
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dir)));
+        ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    }
+    std::ofstream(config + "/products.ini") << "[KINEMARK]\nKinemark=" << data << "/kinemark\n";
+    // What a start of the updater reaches: its settings, the product list,
+    // the shared and working folders, its lock and its download folder.
+    const Settings settings = Settings::load();
+    EXPECT_EQ(GetProductExePath("Kinemark"), data + "/kinemark");
+    UpdateSession session(settings, "Kinemark", data + "/kinemark");
+    EXPECT_TRUE(session.recover()) << session.error();
+    EXPECT_EQ(GetSystemDir(), data + "/shared/");
+    auto modeOf = [](const std::string& path) {
+        struct stat st {};
+        return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+    };
+    for (const std::string& dir : {config, data, data + "/shared", cache})
+        EXPECT_EQ(modeOf(dir), 0755u) << dir;
+    for (const std::string& dir : {cache + "/lbvideo", cache + "/lbvideo/tmp", GetTempDir(), session.downloadFolder(),
+                                   env.root() + "/XDG_RUNTIME_DIR/lbvideo"})
+        EXPECT_EQ(modeOf(dir), 0700u) << dir;
+    EXPECT_EQ(session.lockFile().rfind(env.root() + "/XDG_RUNTIME_DIR/lbvideo/", 0), 0u) << session.lockFile();
+    EXPECT_EQ(modeOf(session.lockFile()), 0600u);
 }
 
 TEST(UpdaterUtil, RunningProgramsByPath)

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -112,6 +112,10 @@ bool Installer::note(const char* phase)
             text += field;
             text += '\0';
         }
+    }
+    if (text.size() > kMaxJournalBytes) {
+        error_ = "too many files to note for one installation";
+        return false;
     }
     if (!WriteFileReplacing(journal_, text)) {
         error_ = "cannot note the installation: " + reason();
@@ -270,36 +274,137 @@ bool Installer::removeBackups(const std::vector<Entry>& entries, const std::func
     return ok;
 }
 
-Installer::Recovery Installer::Recover(const std::string& journal, std::string& why)
+namespace {
+
+// Reads the journal into text without following a link and without
+// waiting: Missing when there is none, Refused (why) when what lies there is
+// not a journal that this user's installation could have written.
+enum class JournalFile { Missing, Read, Refused };
+
+JournalFile readJournal(const std::string& path, std::string& text, std::string& why)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return JournalFile::Missing;
+        why = "cannot open it: " + reason();
+        return JournalFile::Refused;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        why = "cannot read it: " + reason();
+    else if (!S_ISREG(st.st_mode))
+        why = "it is not a file";
+    else if (st.st_uid != ::geteuid())
+        why = "it belongs to another user";
+    else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        why = "other users may write it";
+    else if (st.st_size < 0 || uint64_t(st.st_size) > Installer::kMaxJournalBytes)
+        why = "it is too large";
+    if (why.empty()) {
+        // Never more than the cap, whatever the file grows to meanwhile.
+        text.resize(Installer::kMaxJournalBytes + 1);
+        size_t got = 0;
+        while (got < text.size()) {
+            const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                why = "cannot read it: " + reason();
+                break;
+            }
+            if (n == 0)
+                break;
+            got += size_t(n);
+        }
+        text.resize(got);
+        if (why.empty() && got > Installer::kMaxJournalBytes)
+            why = "it is too large";
+    }
+    ::close(fd);
+    return why.empty() ? JournalFile::Read : JournalFile::Refused;
+}
+
+// Removes what lies at the journal's place, whatever it is (a link itself,
+// not what it names; an empty folder).
+void removeJournal(const std::string& path, std::string& why)
+{
+    if (::unlink(path.c_str()) == 0 || errno == ENOENT)
+        return;
+    if ((errno == EISDIR || errno == EPERM) && ::rmdir(path.c_str()) == 0)
+        return;
+    why += "; it cannot be removed: " + reason();
+}
+
+}  // namespace
+
+bool InstallScope::allows(const std::string& target) const
+{
+    if (target.empty() || target[0] != '/')
+        return false;
+    if (!productProgram.empty() && target == productProgram)
+        return true;
+    return !sharedDir.empty() && sharedDir[0] == '/' && sharedDir.back() == '/' &&
+           target.size() > sharedDir.size() && target.compare(0, sharedDir.size(), sharedDir) == 0 &&
+           IsSafeFileName(target.substr(sharedDir.size()));
+}
+
+Installer::Recovery Installer::Recover(const std::string& journal, const InstallScope& scope, std::string& why)
 {
     why.clear();
-    std::ifstream in(journal, std::ios::binary);
-    if (!in)
+    std::string text, refusal;
+    switch (readJournal(journal, text, refusal)) {
+    case JournalFile::Missing:
         return Recovery::Nothing;
-    std::vector<std::string> fields;
-    for (std::string field; std::getline(in, field, '\0');)
-        fields.push_back(field);
-    in.close();
+    case JournalFile::Refused:
+        why = "the journal of an interrupted installation " + journal + " is not used (" + refusal + ")";
+        removeJournal(journal, why);
+        return Recovery::Failed;
+    case JournalFile::Read:
+        break;
+    }
 
+    // The fields in order, each ended by a NUL; false at the end of the text
+    // or when a field is not ended.
+    size_t at = 0;
+    auto next = [&](std::string& field) {
+        const size_t end = text.find('\0', at);
+        if (end == std::string::npos)
+            return false;
+        field.assign(text, at, end - at);
+        at = end + 1;
+        return true;
+    };
+    std::string mark, phase;
+    bool readable = next(mark) && mark == kJournalMark && next(phase) && (phase == kStaging || phase == kReplacing);
     std::vector<Entry> entries;
-    bool readable = fields.size() >= 2 && (fields.size() - 2) % 4 == 0 && fields[0] == kJournalMark &&
-                    (fields[1] == kStaging || fields[1] == kReplacing);
-    for (size_t at = 2; readable && at < fields.size(); at += 4) {
-        Entry e{fields[at], fields[at + 1], fields[at + 2], fields[at + 3] == "1"};
-        // Only the names the installation itself would have used.
-        readable = !e.target.empty() && e.target[0] == '/' && IsHiddenSibling(e.staged, e.target, ".new") &&
-                   IsHiddenSibling(e.backup, e.target, ".bak") && (fields[at + 3] == "1" || fields[at + 3] == "0");
+    std::string outside;
+    while (readable && at < text.size()) {
+        Entry e;
+        std::string existed;
+        readable = next(e.target) && next(e.staged) && next(e.backup) && next(existed) &&
+                   (existed == "1" || existed == "0");
+        // Only the product's files, and only the names the installation
+        // itself would have used beside them.
+        if (readable && !scope.allows(e.target)) {
+            outside = e.target;
+            readable = false;
+        }
+        readable = readable && IsHiddenSibling(e.staged, e.target, ".new") && IsHiddenSibling(e.backup, e.target, ".bak");
+        e.existed = existed == "1";
         entries.push_back(std::move(e));
     }
     if (!readable) {
-        why = "the journal of an interrupted installation is unreadable";
-        ::unlink(journal.c_str());
+        why = outside.empty() ? "the journal of an interrupted installation is unreadable"
+                              : "the journal of an interrupted installation names a file outside the product's "
+                                "folders: " + outside;
+        removeJournal(journal, why);
         return Recovery::Failed;
     }
 
     Recovery outcome = Recovery::RolledBack;
     bool ok = true;
-    if (fields[1] == kStaging) {
+    if (phase == kStaging) {
         // Nothing was replaced yet.
         for (const Entry& e : entries)
             ok = removeFile(e.staged) && ok;

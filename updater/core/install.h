@@ -27,6 +27,18 @@ struct InstallItem {
     std::string target;  // where it goes (an absolute path)
 };
 
+// Where an installation of one product may put files: the product's program
+// itself, and files directly inside the suite's shared folder.
+struct InstallScope {
+    std::string productProgram;  // an absolute path ("" for none)
+    std::string sharedDir;       // an absolute path ending in "/" ("" for none)
+    // Whether target is the product's program, or a file name of the kind a
+    // description may name (IsSafeFileName) right after the shared folder:
+    // compared as written, so that no "..", no sub-folder and no link to a
+    // folder leads elsewhere.
+    bool allows(const std::string& target) const;
+};
+
 class Installer {
 public:
     // journal: a file in the updater's private folder ("" for none).
@@ -50,8 +62,18 @@ public:
         Failed,      // the journal is unreadable or a step failed (why)
     };
     // Makes an installation that left this journal whole; the journal goes
-    // unless a step failed (the next start tries again).
-    static Recovery Recover(const std::string& journal, std::string& why);
+    // unless a step failed (the next start tries again).  Only a journal
+    // that this installation could have written is followed: a regular file
+    // of this user's that no one else may write, at most kMaxJournalBytes,
+    // every target allowed by scope, every other name one of the hidden
+    // names beside its target.  Anything else in its place (a folder, a
+    // link, a pipe, a device, a file of other names) is removed untouched,
+    // with Failed and why.  Reading never waits.
+    static Recovery Recover(const std::string& journal, const InstallScope& scope, std::string& why);
+
+    // The largest journal written and read; an installation of more files
+    // than fit fails before it touches anything.
+    static constexpr size_t kMaxJournalBytes = size_t(4) << 20;
 
     // For tests: called before each replacing rename with the item's index;
     // returning false makes that step fail.

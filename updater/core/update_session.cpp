@@ -8,6 +8,7 @@
 #include "updater/core/util.h"
 #include "updater/core/zip_unpack.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -17,6 +18,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // The service's public key that the build carries (CMake's
@@ -163,8 +165,11 @@ UpdateSession::UpdateSession(Settings settings, std::string productKey, std::str
         settings_.systemDir = GetSystemDir();
     if (settings_.workDir.empty())
         settings_.workDir = GetTempDir();
+    if (settings_.lockDir.empty())
+        settings_.lockDir = userRuntimeDir();
     settings_.systemDir = withSlash(settings_.systemDir);
     settings_.workDir = withSlash(settings_.workDir);
+    settings_.lockDir = withSlash(settings_.lockDir);
 }
 
 UpdateSession::~UpdateSession()
@@ -200,6 +205,12 @@ std::string UpdateSession::journalFile() const
                                                                 : settings_.workDir + productKey_ + ".install";
 }
 
+std::string UpdateSession::lockFile() const
+{
+    return settings_.lockDir.empty() || !isSafeKey(productKey_) ? std::string()
+                                                                : settings_.lockDir + "tidewell-" + productKey_ + ".lock";
+}
+
 std::string UpdateSession::targetOf(const UpdateFiles& file) const
 {
     return file.mainProgram ? productProgram_ : settings_.systemDir + file.fileName;
@@ -232,16 +243,24 @@ Failure UpdateSession::takeLock()
         lockError_ = "the product key is not a usable name";
         return Failure::ProductKey;
     }
-    if (settings_.workDir.empty() || settings_.systemDir.empty()) {
+    if (settings_.workDir.empty() || settings_.systemDir.empty() || settings_.lockDir.empty()) {
         lockError_ = "the updater's folders cannot be made";
         return Failure::LocalFiles;
     }
-    // The lock is the product's download folder, which stays between runs.
-    const std::string folder = downloadFolder().substr(0, downloadFolder().size() - 1);
-    const int fd =
-        makePrivateDir(folder) ? ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW) : -1;
-    if (fd < 0) {
-        lockError_ = "cannot make the download folder " + folder + ": " + std::strerror(errno);
+    // The lock is a file that stays: the download folder and everything
+    // else of the updater's may be removed under a running updater (by the
+    // user, or a cleaner of the cache) without letting a second one in.
+    const std::string lock = lockFile();
+    if (!makePrivateDir(settings_.lockDir.substr(0, settings_.lockDir.size() - 1))) {
+        lockError_ = "cannot make the folder of the lock file " + lock + ": " + std::strerror(errno);
+        return Failure::LocalFiles;
+    }
+    const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        lockError_ = "cannot make the lock file " + lock + ": " + (fd < 0 ? std::strerror(errno) : "not a file of ours");
+        if (fd >= 0)
+            ::close(fd);
         return Failure::LocalFiles;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -250,8 +269,13 @@ Failure UpdateSession::takeLock()
         return Failure::Busy;
     }
     lockFd_ = fd;
+    const std::string folder = downloadFolder().substr(0, downloadFolder().size() - 1);
+    if (!makePrivateDir(folder)) {
+        lockError_ = "cannot make the download folder " + folder + ": " + std::strerror(errno);
+        return Failure::LocalFiles;
+    }
     removeLeftovers();
-    recovery_ = Installer::Recover(journalFile(), recoveryError_);
+    recovery_ = Installer::Recover(journalFile(), InstallScope{productProgram_, settings_.systemDir}, recoveryError_);
     return Failure::None;
 }
 
@@ -385,6 +409,13 @@ bool UpdateSession::download(Observer& observer, const Pacer& pacer, const std::
     http::Policy policy = policyFor(settings_);
     policy.totalTimeoutMs = settings_.fileDeadlineMs;
     policy.minBytesPerSecond = settings_.fileMinBytesPerSecond;
+    // A file that hardly moves is given up whatever size it announces (its
+    // deadline could otherwise be hours away while the gauge stands still).
+    if (settings_.fileStallSeconds > 0) {
+        policy.lowSpeedSeconds = settings_.fileStallSeconds;
+        policy.lowSpeedBytes = long(std::max<int64_t>(
+            1, (settings_.fileStallBytes + settings_.fileStallSeconds - 1) / settings_.fileStallSeconds));
+    }
     for (int i = 0; ok && i < total; ++i) {
         UpdateFiles& f = files_[size_t(i)];
         f.localFile.clear();

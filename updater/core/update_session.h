@@ -39,6 +39,10 @@ struct Settings {
     // (each with a trailing "/"); by default GetSystemDir and GetTempDir.
     std::string systemDir;  // SharedDir=
     std::string workDir;    // (not a setting)
+    // Where the updaters of this user hold their locks, one file for each
+    // product, which no updater ever removes; by default the user's runtime
+    // folder.  (not a setting)
+    std::string lockDir;
     // The product list (products.ini); by default in the config folder.
     std::string productsFile;
     int64_t maxDescriptionBytes = 1 << 20;
@@ -46,10 +50,14 @@ struct Settings {
     long connectTimeoutMs = 15000;
     // However slowly the service answers: the description and its signature
     // together must arrive within descriptionDeadlineMs; a file within
-    // fileDeadlineMs plus its announced size at fileMinBytesPerSecond.
+    // fileDeadlineMs plus its announced size at fileMinBytesPerSecond, and
+    // it is given up at once when less than fileStallBytes arrive in
+    // fileStallSeconds (as an average speed), whatever size it announces.
     long descriptionDeadlineMs = 30000;
     long fileDeadlineMs = 60000;
     int64_t fileMinBytesPerSecond = 16 * 1024;
+    int64_t fileStallBytes = 1024;
+    long fileStallSeconds = 60;
 
     static Settings fromIni(const IniFile& ini);
     static Settings load();
@@ -124,6 +132,7 @@ public:
     // when another updater holds it), removes what an earlier run left in
     // the download folder, and finishes or rolls back an installation that
     // was interrupted (recovery()).  check() calls it when it was not called.
+    // The lock is held until the session ends.
     bool recover();
     Installer::Recovery recovery() const { return recovery_; }
     const std::string& recoveryError() const { return recoveryError_; }
@@ -160,6 +169,8 @@ public:
     std::string downloadFolder() const;
     // Where the installation notes its files.
     std::string journalFile() const;
+    // The file whose lock keeps a second updater of this product out.
+    std::string lockFile() const;
     // Where a file of the list is installed.
     std::string targetOf(const UpdateFiles& file) const;
 

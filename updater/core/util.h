@@ -17,8 +17,8 @@ bool EnsureDirectory(const std::string& path);
 // "/": <user data folder>/shared/.  "" when it cannot be had.
 std::string GetSystemDir();
 
-// The updater's private working folder (mode 0700) with a trailing "/":
-// <user cache folder>/tmp/tidewell/.  "" when it cannot be made private.
+// The updater's working folder (made with mode 0700) with a trailing "/":
+// <user cache folder>/tmp/tidewell/.  "" when it cannot be had.
 std::string GetTempDir();
 
 // The part of text before the first delimiter (case-sensitive); text becomes
