@@ -33,6 +33,16 @@ void showError(QWidget* parent, const QString& text, const QString& details)
     showCaptureMessage(m);
 }
 
+void showNote(QWidget* parent, const QString& text, const QString& details)
+{
+    CaptureMessage m;
+    m.parent = parent;
+    m.icon = QMessageBox::Information;
+    m.text = text;
+    m.details = details;
+    showCaptureMessage(m);
+}
+
 bool askYesNo(QWidget* parent, const QString& text)
 {
     CaptureMessage m;

@@ -1,5 +1,6 @@
 // Message boxes of the capture program: the application title as caption;
-// failures with the error icon, questions with the question icon.  All go
+// failures with the error icon, notes with the information icon, questions
+// with the question icon.  All go
 // through one handler so that tests can answer them
 // (controls/message_route.h).
 #pragma once
@@ -32,6 +33,7 @@ CaptureMessageHandler setCaptureMessageHandler(CaptureMessageHandler handler);
 QMessageBox::StandardButton showCaptureMessage(const CaptureMessage& m);
 
 void showError(QWidget* parent, const QString& text, const QString& details = {});
+void showNote(QWidget* parent, const QString& text, const QString& details = {});
 bool askYesNo(QWidget* parent, const QString& text);
 
 // For tests: answers every box with `answer` while it lives and keeps what

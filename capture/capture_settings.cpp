@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -175,8 +176,12 @@ int createNextFreeFile(const std::string& folder, const std::string& prefix, con
         const std::string name = numberedName(folder, prefix, ext, n);
         if (exists(name))
             continue;
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // Read as well as written: a recording cut short is finished from
+        // what is in it.  The lock tells another run of the program that the
+        // file is still being written.
+        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
+            ::flock(fd, LOCK_EX);
             if (path)
                 *path = name;
             return fd;

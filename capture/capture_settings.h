@@ -63,8 +63,9 @@ void checkFolders(CaptureSettings& s, const std::string& programFolder);
 // when missing (errors ignored).  "" for no folder.
 std::string nextFreeFileName(const std::string& folder, const std::string& prefix, const std::string& ext);
 // Creates that file exclusively (a name taken meanwhile moves on to the next
-// number) and returns its descriptor, or -1 with errno set (ENOENT for no
-// folder).
+// number) and returns its descriptor, open for reading and writing and
+// holding the file's lock (flock) until it is closed, or -1 with errno set
+// (ENOENT for no folder).
 int createNextFreeFile(const std::string& folder, const std::string& prefix, const std::string& ext,
                        std::string* path);
 

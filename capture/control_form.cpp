@@ -8,8 +8,10 @@
 #include "capture/dlg_video_controls.h"
 #include "capture/file_copy.h"
 #include "capture/image_rgn.h"
+#include "capture/leftover_recordings.h"
 #include "capture/pictures.h"
 #include "capture/placement.h"
+#include "capture/session/avi_recorder.h"
 #include "capture/snapshot_jpeg.h"
 #include "capture/str_res.h"
 #include "capture/view_form.h"
@@ -65,6 +67,9 @@ std::string fileNameOf(const std::string& path)
 }
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+// Whether a recording's error is a full disk.
+bool diskFull(const QString& error) { return error.contains(QString::fromUtf8(kDiskFullText)); }
 
 // A grey box with a cross: stands for a picture that cannot be read.
 QImage placeholder(QSize size)
@@ -209,6 +214,7 @@ ControlForm::ControlForm(std::unique_ptr<CaptureSession> session, std::unique_pt
     SetPreview(true);
     view_->show();
     NonCaptureUpdate();
+    recoverLeftovers();
     if (!folderUsable(settings_.videoFolder) || !folderUsable(settings_.snapFolder))
         showError(this, caption(kNoFolderText),
                   qs(settings_.videoFolder.empty() && settings_.snapFolder.empty()
@@ -218,6 +224,34 @@ ControlForm::ControlForm(std::unique_ptr<CaptureSession> session, std::unique_pt
 }
 
 ControlForm::~ControlForm() { teardown(); }
+
+void ControlForm::recoverLeftovers()
+{
+    // Recordings that a run which was killed or crashed left unfinished are
+    // finished and listed, so that they can be played and saved; one that
+    // cannot be finished is listed as it is, and the user is told.
+    if (!folderUsable(settings_.videoFolder))
+        return;
+    const std::vector<LeftoverRecording> found = recoverLeftoverRecordings(settings_.videoFolder, "video", "avi");
+    if (found.empty())
+        return;
+    QStringList repaired, broken;
+    for (const LeftoverRecording& f : found) {
+        addToStrip(f.path);
+        if (f.repaired)
+            repaired << qs(fileNameOf(f.path));
+        else
+            broken << qs(fileNameOf(f.path) + ": " + f.error);
+    }
+    if (!broken.isEmpty())
+        showError(this, caption(u"마무리되지 않은 녹화 파일을 복구하지 못했습니다. 파일은 그대로 목록에 넣었습니다."),
+                  (broken + repaired).join('\n'));
+    else
+        showNote(this,
+                 caption(u"마무리되지 않은 녹화 파일을 복구하여 목록에 넣었습니다. "
+                         u"저장하지 않으면 종료할 때 삭제됩니다."),
+                 repaired.join('\n'));
+}
 
 void ControlForm::createControls()
 {
@@ -485,6 +519,16 @@ void ControlForm::actMinimizeExecute()
 
 void ControlForm::actCloseExecute() { close(); }
 
+void ControlForm::endSession()
+{
+    // Nobody is there to answer a question: the program ends as its close
+    // button ends it when the answer is yes.
+    endingSession_ = true;
+    close();
+    teardown();
+    QCoreApplication::quit();
+}
+
 // ---------------------------------------------------------------------------
 // Devices and preview
 
@@ -630,7 +674,11 @@ bool ControlForm::startRecording()
     if (!session_->startRecording(r)) {
         // The file never received a recording: it does not join the strip.
         ::unlink(r.path.c_str());
-        showError(this, caption(u"녹화를 시작할 수 없습니다."), session_->lastError());
+        const QString error = session_->lastError();
+        showError(this,
+                  caption(diskFull(error) ? u"디스크 공간이 부족하여 녹화를 시작할 수 없습니다."
+                                          : u"녹화를 시작할 수 없습니다."),
+                  error);
         return false;
     }
     recordingFile_ = r.path;
@@ -660,7 +708,10 @@ void ControlForm::stopRecording(const QString& abortError)
         addToStrip(file);
     if (!abortError.isEmpty() || !ok) {
         mailAfterRecording_ = false;
-        showError(this, caption(u"녹화가 중단되었습니다."), error);
+        showError(this,
+                  caption(diskFull(error) ? u"디스크 공간이 부족하여 녹화가 중단되었습니다."
+                                          : u"녹화가 중단되었습니다."),
+                  error);
         return;
     }
     if (mailAfterRecording_) {
@@ -1056,7 +1107,7 @@ void ControlForm::actVideoFilterExecute()
     if (settings_.videoDevice < 0)
         return;
     if (session_->videoControls().empty()) {
-        showError(this, caption(u"이 장치에는 설정할 항목이 없습니다."));
+        showNote(this, caption(u"이 장치에는 설정할 항목이 없습니다."));
         return;
     }
     DlgVideoControls dlg(session_.get(), this);
@@ -1091,7 +1142,7 @@ void ControlForm::actAudioFilterExecute()
 {
     // Sound inputs offer no settings of their own here; their levels belong
     // to the desktop's mixer.
-    showError(this, caption(u"이 장치에는 설정할 항목이 없습니다."));
+    showNote(this, caption(u"이 장치에는 설정할 항목이 없습니다."));
 }
 
 void ControlForm::actAudioFormatExecute()
@@ -1133,7 +1184,7 @@ void ControlForm::closeEvent(QCloseEvent* e)
     // Everything in the strip is removed at the end; say so when some of it
     // was never saved.
     const int unsaved = strip_.unsavedCount() + (isRecording() ? 1 : 0);
-    if (unsaved > 0 &&
+    if (unsaved > 0 && !endingSession_ &&
         !askYesNo(this, caption(u"저장하지 않은 파일이 ") + QString::number(unsaved) +
                             caption(u"개 있습니다. 종료하면 이 파일들은 삭제됩니다. 종료하시겠습니까?"))) {
         e->ignore();

@@ -179,6 +179,11 @@ public slots:
     void actExpandExecute();
     void actMinimizeExecute();
     void actCloseExecute();
+    // The desktop asks the program to end (a log-out, SIGTERM): it closes as
+    // its close button does, without asking: a recording is stopped and
+    // finished, the files of this run removed, the settings written; then
+    // the application quits.
+    void endSession();
     void actCompressExecute();
     void actSelectDeviceExecute();
     void actFolderConfigExecute();
@@ -229,6 +234,7 @@ private:
     void stopRecording(const QString& abortError);
     void popupUnder(QMenu* menu, QWidget* button);
     void teardown();
+    void recoverLeftovers();
     int runDialog(QDialog& d);
     void onFrameReady();
     bool foldersReady(const std::string& folder);
@@ -264,6 +270,7 @@ private:
     std::string recordingFile_;
     bool mailAfterRecording_ = false;
     bool tornDown_ = false;
+    bool endingSession_ = false;
     // Folders as stored in the settings when this run had to use the default
     // in their place (a drive not plugged in): written back unchanged.
     std::string storedVideoFolder_, storedSnapFolder_;

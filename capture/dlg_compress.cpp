@@ -41,10 +41,12 @@ void DlgCompress::setCompressors(const QStringList& video, int videoIndex, const
         list->addItems(names);
         if (list->count() > 0)
             list->setCurrentRow(0);
-        if (index == -1)
-            none->setChecked(true);
-        else if (index >= 0 && index < list->count())
+        // An index outside the list records uncompressed, as -1 does: it
+        // shows as "사용안함".
+        if (index >= 0 && index < list->count())
             list->setCurrentRow(index);
+        else
+            none->setChecked(true);
     };
     fill(lstVideoComp, chkNotVComp, video, videoIndex);
     fill(lstAudioComp, chkNotAComp, audio, audioIndex);

@@ -16,8 +16,9 @@ class DlgCompress : public QDialog {
 public:
     explicit DlgCompress(QWidget* parent = nullptr);
 
-    // Fills the lists with the first entry selected, then checks "사용안함"
-    // for index -1 or selects the index.
+    // Fills the lists with the first entry selected, then selects the index,
+    // or checks "사용안함" for -1 and any index outside the list (what is
+    // recorded then: no compressor).
     void setCompressors(const QStringList& video, int videoIndex, const QStringList& audio, int audioIndex);
     // The results, set by OK: -1 = none.
     int videoResult() const { return videoResult_; }

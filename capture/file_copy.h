@@ -13,8 +13,10 @@ enum class CopyResult { Copied, TargetExists, Failed, Cancelled };
 // Told the bytes copied so far; answers false to stop the copy.
 using CopyProgress = std::function<bool(int64_t done)>;
 
-// Copies src to dst unless dst exists (then nothing is written).  A copy that
-// fails or is stopped half way leaves no partial dst behind.
+// Copies src to dst unless dst exists (then nothing is written).  The copy is
+// written beside dst under a temporary name and renamed to dst when whole,
+// so that a copy that fails, is stopped or is killed half way never leaves a
+// partial dst behind.
 CopyResult copyFileNoReplace(const std::string& src, const std::string& dst, std::string* error,
                              const CopyProgress& progress = {});
 

@@ -2,6 +2,7 @@
 #include "capture/capture_message.h"
 #include "capture/capture_settings.h"
 #include "capture/control_form.h"
+#include "capture/end_signals.h"
 #include "capture/launcher.h"
 #include "capture/session/session_av.h"
 #include "controls/qt_translation.h"
@@ -18,6 +19,9 @@ int main(int argc, char** argv)
     const auto settings = zib::capture::readSettings(paths.settingsPath, paths.programFolder);
     zib::capture::ControlForm form(std::make_unique<zib::capture::AvCaptureSession>(settings.testDevices),
                                    std::make_unique<zib::capture::SystemLauncher>(settings.mailProgram), paths);
+    // A log-out (SIGTERM) ends the program as its close button does.
+    zib::capture::EndSignals endSignals;
+    QObject::connect(&endSignals, &zib::capture::EndSignals::received, &form, &zib::capture::ControlForm::endSession);
     form.show();
     return app.exec();
 }

@@ -69,7 +69,9 @@ int64_t seekSink(void* opaque, int64_t offset, int whence)
 std::string avErrorText(int err)
 {
     if (err == AVERROR(ENOSPC) || err == AVERROR(EDQUOT))
-        return "디스크 공간이 부족합니다.";
+        return kDiskFullText;
+    if (err == AVERROR(EFBIG))
+        return "파일이 너무 커서 더 기록할 수 없습니다.";
     char buf[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(err, buf, sizeof buf);
     return buf;

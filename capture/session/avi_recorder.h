@@ -35,6 +35,8 @@ namespace zib::capture {
 class RecordingFile;
 
 constexpr const char* kUnfinishedFileText = "녹화 파일을 마무리하지 못했습니다.";
+// The reason given when the disk is full.
+constexpr const char* kDiskFullText = "디스크 공간이 부족합니다.";
 
 struct RecorderVideoInput {
     int width = 0, height = 0;

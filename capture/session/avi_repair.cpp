@@ -2,10 +2,18 @@
 
 #include "capture/session/recording_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <optional>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
 
 namespace zib::capture {
 
@@ -57,6 +65,14 @@ public:
         char b[4];
         return pos + 4 <= size_ && f_.readAt(b, 4, pos) == 4 && std::memcmp(b, want, 4) == 0;
     }
+    // Up to size bytes at pos; the count read.
+    size_t read(int64_t pos, unsigned char* data, size_t size) const
+    {
+        if (pos < 0 || pos >= size_)
+            return 0;
+        const ssize_t n = f_.readAt(data, size_t(std::min<int64_t>(int64_t(size), size_ - pos)), pos);
+        return n > 0 ? size_t(n) : 0;
+    }
     std::optional<uint32_t> u32(int64_t pos) const
     {
         unsigned char b[4];
@@ -74,6 +90,7 @@ struct StreamHeader {
     int64_t strh = 0;  // data of its strh chunk
     uint32_t sampleSize = 0;
     bool video = false;
+    uint32_t compression = 0;  // the picture format's four letters (strf)
 };
 
 struct Layout {
@@ -116,6 +133,9 @@ void readHeaderList(const Reader& r, const Chunk& hdrl, Layout& out)
                 s.strh = strh->data();
                 s.sampleSize = r.u32(s.strh + kStrhSampleSize).value_or(0);
                 s.video = r.fourcc(s.strh, "vids");
+                const auto strf = r.chunk(strh->end());
+                if (s.video && strf && strf->is("strf") && strf->size >= 20)
+                    s.compression = r.u32(strf->data() + 16).value_or(0);
                 out.streams.push_back(s);
             }
         }
@@ -123,9 +143,80 @@ void readHeaderList(const Reader& r, const Chunk& hdrl, Layout& out)
     }
 }
 
-}  // namespace
+// Whether a picture chunk holds a key frame, read from its first bytes for
+// the compressed formats that have pictures made from others; pictures of
+// the other formats all stand alone.  An empty chunk repeats the picture
+// before it.
+constexpr size_t kSniffBytes = 256;
+constexpr size_t kMaxSniffBytes = size_t(8) << 20;
 
-bool repairAvi(RecordingFile& file, const std::vector<std::vector<bool>>& keyframes, std::string* error)
+enum class Picture { Key, Other, Unknown };
+
+// MPEG-4 Part 2: the first picture header (00 00 01 B6) names its kind in
+// its next two bits, 0 for a key picture.
+Picture mpeg4Picture(const unsigned char* p, size_t n)
+{
+    for (size_t i = 0; i + 4 < n; ++i)
+        if (p[i] == 0 && p[i + 1] == 0 && p[i + 2] == 1 && p[i + 3] == 0xB6)
+            return (p[i + 4] >> 6) == 0 ? Picture::Key : Picture::Other;
+    return Picture::Unknown;
+}
+
+// H.264 with start codes: the first slice tells, 5 for a key picture.
+Picture h264Picture(const unsigned char* p, size_t n)
+{
+    for (size_t i = 0; i + 3 < n; ++i) {
+        if (p[i] != 0 || p[i + 1] != 0 || p[i + 2] != 1)
+            continue;
+        const int type = p[i + 3] & 0x1F;
+        if (type == 5)
+            return Picture::Key;
+        if (type >= 1 && type <= 4)
+            return Picture::Other;
+    }
+    return Picture::Unknown;
+}
+
+bool pictureIsKeyFrame(const Reader& r, uint32_t compression, const Chunk& c)
+{
+    const AVCodecTag* const tags[] = {avformat_get_riff_video_tags(), nullptr};
+    const AVCodecID id = av_codec_get_id(tags, compression);
+    const AVCodecDescriptor* desc = avcodec_descriptor_get(id);
+    if (c.size == 0)
+        return false;
+    if (!desc || (desc->props & AV_CODEC_PROP_INTRA_ONLY))
+        return true;
+    std::vector<unsigned char> data(std::min<size_t>(c.size, kSniffBytes));
+    size_t n = r.read(c.data(), data.data(), data.size());
+    // Headers before the first picture header can be long (the encoder's
+    // settings in the first picture): then the whole chunk is looked at.
+    const auto kind = [&](Picture (*of)(const unsigned char*, size_t)) {
+        Picture k = of(data.data(), n);
+        if (k == Picture::Unknown && c.size > n) {
+            data.resize(std::min<size_t>(c.size, kMaxSniffBytes));
+            n = r.read(c.data(), data.data(), data.size());
+            k = of(data.data(), n);
+        }
+        return k;
+    };
+    switch (id) {
+    case AV_CODEC_ID_MPEG4:
+        return kind(mpeg4Picture) != Picture::Other;
+    case AV_CODEC_ID_H264:
+        return kind(h264Picture) != Picture::Other;
+    case AV_CODEC_ID_MSMPEG4V2:
+    case AV_CODEC_ID_MSMPEG4V3:
+        // The picture kind is the first two bits, 0 for a key picture.
+        return n > 0 && (data[0] >> 6) == 0;
+    default:
+        return true;
+    }
+}
+
+// Whether the n-th chunk of stream s (at c) holds a key frame.
+using KeyTest = std::function<bool(const Reader& r, const Layout& layout, size_t s, size_t n, const Chunk& c)>;
+
+bool repair(RecordingFile& file, const KeyTest& isKey, std::string* error)
 {
     const Reader r(file);
     const auto riff = r.chunk(0);
@@ -150,44 +241,71 @@ bool repairAvi(RecordingFile& file, const std::vector<std::vector<bool>>& keyfra
     if (layout.avih < 0 || layout.streams.empty())
         return fail(error, "no stream headers");
 
-    // The whole chunks of the movie list, and the index that lists them.
-    std::vector<unsigned char> index;
-    std::vector<uint32_t> chunks(layout.streams.size(), 0);
-    std::vector<uint64_t> bytes(layout.streams.size(), 0);
-    int64_t end = layout.movi + 4;
+    // The whole chunks of the movie list, and the index entry of each.
+    struct Entry {
+        size_t stream;
+        uint32_t size;
+        int64_t end;  // where the chunk ends, with its padding
+        unsigned char bytes[16];
+    };
+    std::vector<Entry> entries;
+    std::vector<uint32_t> counted(layout.streams.size(), 0);
+    const int64_t first = layout.movi + 4;
+    int64_t whole = first;  // the end of the last whole chunk
     for (;;) {
-        const auto c = r.chunk(end);
+        const auto c = r.chunk(whole);
         if (!c || c->end() > r.size() || c->is("idx1"))
             break;
         const int s = streamOf(*c);
         if (s >= 0 && size_t(s) < layout.streams.size()) {
-            const size_t n = chunks[size_t(s)]++;
-            bytes[size_t(s)] += c->size;
-            const bool sound = c->id[2] == 'w';
-            const std::vector<bool>* keys = size_t(s) < keyframes.size() ? &keyframes[size_t(s)] : nullptr;
-            const bool key = keys && n < keys->size() ? bool((*keys)[n]) : sound;
-            unsigned char e[16];
-            std::memcpy(e, c->id, 4);
-            putLe32(e + 4, key ? kKeyFrame : 0);
-            putLe32(e + 8, uint32_t(c->at - layout.movi));
-            putLe32(e + 12, c->size);
-            index.insert(index.end(), e, e + 16);
+            Entry e{size_t(s), c->size, c->end(), {}};
+            const bool key = isKey(r, layout, e.stream, counted[e.stream]++, *c);
+            std::memcpy(e.bytes, c->id, 4);
+            putLe32(e.bytes + 4, key ? kKeyFrame : 0);
+            putLe32(e.bytes + 8, uint32_t(c->at - layout.movi));
+            putLe32(e.bytes + 12, c->size);
+            entries.push_back(e);
         }
-        end = c->end();
+        whole = c->end();
     }
-    // Cut off the broken chunk, then append the index where it fits.
-    if (!file.truncate(end))
-        return fail(error, std::strerror(errno));
-    unsigned char head[8];
-    std::memcpy(head, "idx1", 4);
-    putLe32(head + 4, uint32_t(index.size()));
-    bool indexed = file.writeAllAt(head, 8, end) &&
-                   (index.empty() || file.writeAllAt(index.data(), index.size(), end + 8));
-    const int indexErrno = errno;
-    int64_t fileEnd = end + 8 + int64_t(index.size());
+
+    // Cut off the broken chunk, then append the index.  When the disk has
+    // no room for it, the last chunks go as well, until the index fits in
+    // the room the file took up.
+    const auto writeIndex = [&](size_t count, int64_t end) {
+        std::vector<unsigned char> index(8 + 16 * count);
+        std::memcpy(index.data(), "idx1", 4);
+        putLe32(index.data() + 4, uint32_t(16 * count));
+        for (size_t i = 0; i < count; ++i)
+            std::memcpy(index.data() + 8 + 16 * i, entries[i].bytes, 16);
+        return file.truncate(end) && file.writeAllAt(index.data(), index.size(), end);
+    };
+    size_t count = entries.size();
+    int64_t end = whole;
+    bool indexed = writeIndex(count, end);
+    int indexErrno = errno;
+    if (!indexed && (indexErrno == ENOSPC || indexErrno == EFBIG || indexErrno == EDQUOT)) {
+        const auto fits = [&](size_t n) {
+            const int64_t e = n ? entries[n - 1].end : first;
+            return e + 8 + 16 * int64_t(n) <= r.size();
+        };
+        while (count > 0 && !fits(count))
+            --count;
+        end = count ? entries[count - 1].end : first;
+        indexed = writeIndex(count, end);
+        indexErrno = errno;
+    }
+    int64_t fileEnd = end + 8 + 16 * int64_t(count);
     if (!indexed) {
-        file.truncate(end);
+        if (!file.truncate(end))
+            return fail(error, std::strerror(errno));
         fileEnd = end;
+    }
+    std::vector<uint32_t> chunks(layout.streams.size(), 0);
+    std::vector<uint64_t> bytes(layout.streams.size(), 0);
+    for (size_t i = 0; i < count; ++i) {
+        ++chunks[entries[i].stream];
+        bytes[entries[i].stream] += entries[i].size;
     }
 
     // The header: sizes of the file and of the movie list, the counts of
@@ -214,6 +332,49 @@ bool repairAvi(RecordingFile& file, const std::vector<std::vector<bool>>& keyfra
     if (!indexed)
         return fail(error, std::strerror(indexErrno));
     return true;
+}
+
+}  // namespace
+
+bool repairAvi(RecordingFile& file, const std::vector<std::vector<bool>>& keyframes, std::string* error)
+{
+    return repair(
+        file,
+        [&](const Reader&, const Layout&, size_t s, size_t n, const Chunk& c) {
+            const std::vector<bool>* keys = s < keyframes.size() ? &keyframes[s] : nullptr;
+            return keys && n < keys->size() ? bool((*keys)[n]) : c.id[2] == 'w';
+        },
+        error);
+}
+
+bool repairAvi(RecordingFile& file, std::string* error)
+{
+    return repair(
+        file,
+        [](const Reader& r, const Layout& layout, size_t s, size_t, const Chunk& c) {
+            const StreamHeader& h = layout.streams[s];
+            return !h.video || c.id[2] != 'd' || pictureIsKeyFrame(r, h.compression, c);
+        },
+        error);
+}
+
+bool aviUnfinished(const RecordingFile& file)
+{
+    const Reader r(file);
+    const auto riff = r.chunk(0);
+    if (!riff || !riff->is("RIFF") || !r.fourcc(8, "AVI "))
+        return false;
+    // Every part of a finished file has its size, and the last one ends
+    // where the file does.
+    int64_t p = 0;
+    for (;;) {
+        const auto c = r.chunk(p);
+        if (!c || !c->is("RIFF") || c->size == 0 || c->size == 0xFFFFFFFFu || c->end() > r.size())
+            return true;
+        p = c->end();
+        if (p == r.size())
+            return false;
+    }
 }
 
 }  // namespace zib::capture

@@ -1,7 +1,7 @@
-// Finishing an AVI file whose writing broke off (a full disk): the file is
-// cut back to its last whole chunk, gets its index, and its header is told
-// the frame and sample counts of what is in it, so that it plays with its
-// true length.
+// Finishing an AVI file whose writing broke off (a full disk, or a program
+// that was killed while it recorded): the file is cut back to its last whole
+// chunk, gets its index, and its header is told the frame and sample counts
+// of what is in it, so that it plays with its true length.
 #pragma once
 
 #include <string>
@@ -16,5 +16,12 @@ class RecordingFile;
 // pictures).  False with the reason when the file cannot be made whole; the
 // parts that could be written stay written.
 bool repairAvi(RecordingFile& file, const std::vector<std::vector<bool>>& keyframes, std::string* error);
+// The same for a file whose writer is gone: which pictures are key frames is
+// read from the pictures themselves.
+bool repairAvi(RecordingFile& file, std::string* error);
+
+// Whether the file is an AVI file whose writing never ended: a part without
+// its size, or one that reaches beyond the end of the file.
+bool aviUnfinished(const RecordingFile& file);
 
 }  // namespace zib::capture

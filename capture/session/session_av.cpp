@@ -479,7 +479,8 @@ bool AvCaptureSession::startRecording(const RecordRequest& request)
 
     auto rec = std::make_shared<AviRecorder>();
     std::string err;
-    const bool ok = rec->open(fd, videoEncoderFor(request.videoCompressor), vin,
+    std::unique_ptr<RecordingFile> file = recordingFile ? recordingFile(fd) : std::make_unique<RecordingFile>(fd);
+    const bool ok = rec->open(std::move(file), videoEncoderFor(request.videoCompressor), vin,
                               audioEncoderFor(request.audioCompressor), ad ? &ain : nullptr, &err);
     fd = -1;  // the recorder owns it now
     if (!ok)

@@ -11,12 +11,14 @@
 #include "capture/session/avi_recorder.h"
 #include "capture/session/capture_session.h"
 #include "capture/session/preview_convert.h"
+#include "capture/session/recording_file.h"
 #include "capture/session/v4l2_device.h"
 
 #include <QImage>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -40,6 +42,10 @@ public:
     // Test devices that stop after this many seconds, as a camera or a
     // microphone that is pulled out (0: they never stop).
     void setTestDeviceLifetime(double seconds) { testLifetime_ = seconds; }
+    // Writes a recording through the descriptor it is given; tests put in a
+    // file on a disk that fills up (the descriptor stays the one the
+    // program opened).
+    std::function<std::unique_ptr<RecordingFile>(int fd)> recordingFile;
 
     QStringList videoDeviceNames() override;
     QStringList audioDeviceNames() override;

@@ -5,6 +5,7 @@
 
 #include "capture/dlg_compress.h"
 #include "capture/dlg_select_device.h"
+#include "capture/end_signals.h"
 #include "capture/str_res.h"
 #include "capture/view_form.h"
 #include "controls/image_button.h"
@@ -19,6 +20,9 @@
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <unistd.h>
 
 using namespace zib;
 using namespace zib::capture;
@@ -370,6 +374,44 @@ TEST(ControlForm, ClosingWarnsAboutUnsavedFilesAndThenRemovesThem)
     EXPECT_TRUE(QDir(QString::fromStdString(form.settings().snapFolder)).entryList(QDir::Files).isEmpty());
 }
 
+TEST(ControlForm, SigtermEndsTheProgramAsItsCloseButtonDoes)
+{
+    CaptureFixture fx;
+    ControlForm& form = fx.make();
+    // As the program's start wires it.
+    EndSignals endSignals;
+    ASSERT_TRUE(endSignals.installed());
+    QObject::connect(&endSignals, &EndSignals::received, &form, &ControlForm::endSession);
+    form.show();
+    clickOn(form.btnSnapShot);
+    form.waitForSnapshots();
+    clickOn(form.btnCapture);
+    ASSERT_TRUE(form.isRecording());
+    ASSERT_EQ(form.strip().count(), 1);
+    const std::string snapshot = form.strip().item(0).path;
+    const std::string recording = form.recordingFile();
+    ASSERT_TRUE(exists(recording));
+    ASSERT_FALSE(QFile::exists(QString::fromStdString(fx.paths.settingsPath)));
+
+    // A log-out: nobody is there to answer a question.
+    CaptureMessageCatcher catcher(QMessageBox::No);
+    ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, zib::test::kEventTimeoutMs));
+    EXPECT_TRUE(catcher.messages().isEmpty());
+    // The recording was stopped and finished, the files of the run removed,
+    // the settings written.
+    EXPECT_TRUE(fx.fake->calls.contains("stopRecording"));
+    EXPECT_FALSE(fx.fake->recording());
+    EXPECT_FALSE(fx.fake->previewing());
+    EXPECT_FALSE(exists(snapshot));
+    EXPECT_FALSE(exists(recording));
+    EXPECT_FALSE(form.view()->isVisible());
+    const std::string text = fx.settingsText();
+    for (const char* key : {"USE AUDIO=", "VIDEO DEVICE=", "AUDIO DEVICE=", "VIDEO COMPRESS=", "AUDIO COMPRESS=",
+                            "VIDEO FOLDER=", "SNAP FOLDER=", "VIDEO FORMAT="})
+        EXPECT_NE(text.find(key), std::string::npos) << key;
+}
+
 TEST(ControlForm, ClosingWithEverythingSavedAsksNothing)
 {
     CaptureFixture fx;
@@ -433,7 +475,11 @@ TEST(DlgCompress, Results)
     } cases[] = {
         {{"a", "b"}, -1, true, 1, -1},   // "사용안함" wins over the list
         {{"a", "b"}, 1, false, 1, 1},
-        {{}, 0, false, -1, -1},          // an empty list
+        // Indexes outside the list record uncompressed: "사용안함".
+        {{"a", "b"}, 2, true, 1, -1},
+        {{"a", "b"}, 42, true, 1, -1},
+        {{"a", "b"}, -7, true, 1, -1},
+        {{}, 0, true, -1, -1},           // an empty list
     };
     for (const auto& c : cases) {
         DlgCompress dlg;
@@ -450,6 +496,40 @@ TEST(DlgCompress, Results)
     EXPECT_EQ(dlg.lblVCFormat->text(), QStringLiteral("비디오 압축형식"));
     EXPECT_EQ(dlg.btnOK->text(), QStringLiteral("확인"));
     EXPECT_EQ(dlg.btnCancel->text(), QStringLiteral("취소"));
+}
+
+TEST(ControlForm, TheCompressorDialogShowsWhatIsRecorded)
+{
+    CaptureFixture fx;
+    // Indexes that name no compressor: recordings are uncompressed.
+    fx.writeSettings("[CAPTURE]\nVIDEO COMPRESS=42\nAUDIO COMPRESS=-7\n");
+    ControlForm& form = fx.make();
+    form.show();
+    struct Shown {
+        bool videoNone = false, audioNone = false, videoList = true, audioList = true;
+    } shown;
+    form.execDialog = [&](QDialog& d) {
+        auto& dlg = dynamic_cast<DlgCompress&>(d);
+        return answerDialog(
+            d,
+            [&] {
+                shown = {dlg.chkNotVComp->isChecked(), dlg.chkNotAComp->isChecked(), dlg.lstVideoComp->isEnabled(),
+                         dlg.lstAudioComp->isEnabled()};
+            },
+            "btnOK");
+    };
+    ASSERT_TRUE(chooseCommand(form.btnConfig, form.menu("menuConfig"), form.actCompress));
+    EXPECT_TRUE(shown.videoNone);
+    EXPECT_TRUE(shown.audioNone);
+    EXPECT_FALSE(shown.videoList);
+    EXPECT_FALSE(shown.audioList);
+    // OK keeps it so, now stored as none.
+    EXPECT_EQ(form.settings().videoCompressor, -1);
+    EXPECT_EQ(form.settings().audioCompressor, -1);
+    clickOn(form.btnCapture);
+    EXPECT_EQ(fx.fake->lastRequest.videoCompressor, -1);
+    EXPECT_EQ(fx.fake->lastRequest.audioCompressor, -1);
+    clickOn(form.btnCapture);
 }
 
 TEST(ControlForm, DeviceChoiceRebuildsAndResizesOnlyForTheSameCamera)
@@ -509,10 +589,17 @@ TEST(ControlForm, SettingsWithoutPagesSaySo)
 {
     CaptureFixture fx;
     ControlForm& form = fx.make();
+    form.show();
     CaptureMessageCatcher catcher;
-    form.actVideoFilterExecute();  // the fake camera has no controls
-    form.actAudioFilterExecute();
-    EXPECT_EQ(catcher.messages().size(), 2);
+    // The fake camera has no controls; sound inputs have none here.
+    ASSERT_TRUE(chooseCommand(form.btnConfig, form.menu("menuConfig"), form.actVideoFilter));
+    ASSERT_TRUE(chooseCommand(form.btnConfig, form.menu("menuConfig"), form.actAudioFilter));
+    ASSERT_EQ(catcher.messages().size(), 2);
+    // A note, not a failure.
+    for (const CaptureMessage& m : catcher.messages()) {
+        EXPECT_EQ(m.icon, QMessageBox::Information);
+        EXPECT_EQ(m.text, QStringLiteral("이 장치에는 설정할 항목이 없습니다."));
+    }
 }
 
 TEST(ControlForm, CaptionsAndHints)

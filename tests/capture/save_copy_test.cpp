@@ -12,7 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <csignal>
 #include <mutex>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace zib;
 using namespace zib::capture;
@@ -247,4 +250,82 @@ TEST(SaveCopy, AStoppedCopyRemovesWhatItWrote)
               CopyResult::Copied);
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back(), 300000);
+}
+
+TEST(SaveCopy, ACopyTakesTheTargetsNameOnlyWhenWhole)
+{
+    CaptureFixture fx;
+    ControlForm& form = fx.make();
+    form.show();
+    clickOn(form.btnCapture);
+    clickOn(form.btnCapture);
+    ASSERT_EQ(form.strip().count(), 1);
+    const QString source = QString::fromStdString(form.strip().item(0).path);
+    {
+        QFile f(source);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(1 << 20, 'v'));
+    }
+    const QString folder = fx.dir.filePath("kept");
+    QDir().mkpath(folder);
+    const QString target = folder + "/closeTest2.avi";
+    form.askSaveName = [&](const QString&, const QString&, const QString&) { return target; };
+    // What the folder holds at each step of the program's own copy (read
+    // after the copy has ended).
+    struct Seen {
+        int steps = 0;
+        bool targetThere = false;
+        QStringList beside;
+    } seen;
+    form.copyFile = [&](const std::string& s, const std::string& d, std::string* e, const CopyProgress& p) {
+        return copyFileNoReplace(s, d, e, [&](int64_t done) {
+            ++seen.steps;
+            seen.targetThere = seen.targetThere || QFile::exists(target);
+            seen.beside = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+            return p(done);
+        });
+    };
+    ASSERT_TRUE(chooseCommand(form.btnSaveMenu, form.menu("mnuSaveAs"), form.actSaveSelect));
+    form.waitForCopies();
+    EXPECT_GT(seen.steps, 1);
+    EXPECT_FALSE(seen.targetThere);
+    ASSERT_EQ(seen.beside.size(), 1);
+    EXPECT_TRUE(seen.beside[0].startsWith(".closeTest2.avi.")) << seen.beside[0].toStdString();
+    // Whole at the end, and nothing else beside it.
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"closeTest2.avi"});
+    QFile copy(target);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), QByteArray(1 << 20, 'v'));
+    EXPECT_TRUE(form.strip().item(0).saved);
+}
+
+TEST(SaveCopy, ACopyKilledHalfWayLeavesNothingUnderTheTargetsName)
+{
+    QTemporaryDir dir;
+    const std::string src = dir.filePath("video000001.avi").toStdString();
+    const std::string dst = dir.filePath("closeTest2.avi").toStdString();
+    {
+        QFile f(QString::fromStdString(src));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4 << 20, 'v'));
+    }
+    // The copy runs in a child that is killed (SIGKILL) half way.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::string error;
+        copyFileNoReplace(src, dst, &error, [](int64_t done) {
+            if (done >= (2 << 20))
+                ::kill(::getpid(), SIGKILL);
+            return true;
+        });
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(dst)));
+    // The next save to that name is whole.
+    std::string error;
+    EXPECT_EQ(copyFileNoReplace(src, dst, &error), CopyResult::Copied) << error;
+    EXPECT_EQ(QFileInfo(QString::fromStdString(dst)).size(), 4 << 20);
 }

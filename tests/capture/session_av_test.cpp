@@ -3,13 +3,16 @@
 // snapshots decoded and compared with the pattern, a device that goes away,
 // a full disk, and (when there is one) a real camera.
 #include "capture_test_support.h"
+#include "full_disk_file.h"
 #include "media_probe.h"
 
 #include "capture/session/codec_tables.h"
 #include "capture/session/session_av.h"
 #include "capture/view_form.h"
+#include "controls/image_button.h"
 #include "tests/common/event_wait.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -176,6 +179,81 @@ TEST(AvCaptureSession, ADeviceThatGoesAwayStopsTheRecordingWithAPlayableFile)
     ASSERT_NE(v, nullptr);
     EXPECT_GT(v->frames, 5);
     EXPECT_FALSE(fx.av->previewing());
+}
+
+namespace {
+
+// What a recording cut short must be: a file that plays without a complaint,
+// whose header counts the pictures that are in it.
+void expectPlaysWithItsTrueLength(const std::string& path, int64_t room)
+{
+    QString errors;
+    const auto streams = probe(path, &errors);
+    EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+    const Stream* v = streamOf(streams, "video");
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->codec, "rawvideo");
+    EXPECT_GT(v->frames, 3);
+    EXPECT_EQ(v->headerFrames, v->frames);
+    EXPECT_NEAR(v->duration, v->frames / 30.0, 1.0 / 30);
+    const Stream* a = streamOf(streams, "audio");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->codec, "pcm_s16le");
+    EXPECT_LE(QFileInfo(QString::fromStdString(path)).size(), room);
+    QFile f(QString::fromStdString(path));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.read(4), "RIFF");
+    EXPECT_NE(f.read(4), QByteArray("\xFF\xFF\xFF\xFF", 4));
+}
+
+// Records uncompressed pictures and sound from the test devices through the
+// main window, as a user does, until writing fails and the recording ends by
+// itself; answers the one message shown.
+CaptureMessage recordUntilWritingFails(ControlForm& form)
+{
+    form.show();
+    CaptureMessageCatcher catcher;
+    clickOn(form.btnCapture);
+    EXPECT_TRUE(form.isRecording()) << form.session()->lastError().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isRecording(); }, kEventTimeoutMs));
+    EXPECT_EQ(catcher.messages().size(), 1);
+    return catcher.messages().value(0);
+}
+
+}  // namespace
+
+TEST(AvCaptureSession, AFullDiskEndsTheRecordingWithAFileThatPlaysAndSaysSo)
+{
+    AvFixture fx;
+    ControlForm& form = fx.makeAv(-1, -1, true);
+    // The disk has room for 3 MB; the file is the one the program opened.
+    static constexpr int64_t kRoom = 3 << 20;
+    fx.av->recordingFile = [](int fd) -> std::unique_ptr<RecordingFile> {
+        return std::make_unique<FullDiskFile>(fd, kRoom);
+    };
+    const CaptureMessage m = recordUntilWritingFails(form);
+    EXPECT_EQ(m.icon, QMessageBox::Critical);
+    EXPECT_EQ(m.text, QStringLiteral("디스크 공간이 부족하여 녹화가 중단되었습니다."));
+    EXPECT_EQ(m.details, QString::fromUtf8(kDiskFullText));
+    ASSERT_EQ(form.strip().count(), 1);
+    expectPlaysWithItsTrueLength(form.strip().item(0).path, kRoom);
+}
+
+TEST(AvCaptureSession, AFileThatCannotGrowEndsTheRecordingWithAFileThatPlays)
+{
+    AvFixture fx;
+    ControlForm& form = fx.makeAv(-1, -1, true);
+    constexpr int64_t kRoom = 3 << 20;
+    CaptureMessage m;
+    {
+        // Writes beyond 3 MB fail (EFBIG) in the system itself.
+        FileSizeLimit limit(kRoom);
+        m = recordUntilWritingFails(form);
+    }
+    EXPECT_EQ(m.text, QStringLiteral("녹화가 중단되었습니다."));
+    EXPECT_EQ(m.details, QStringLiteral("파일이 너무 커서 더 기록할 수 없습니다."));
+    ASSERT_EQ(form.strip().count(), 1);
+    expectPlaysWithItsTrueLength(form.strip().item(0).path, kRoom);
 }
 
 TEST(AvCaptureSession, AFullDiskStopsTheRecordingCleanly)

@@ -1,9 +1,12 @@
 // The AVI recorder on a disk that fills up: the file keeps what was written,
 // cut back to its last whole chunk, with its index and a header that tells
 // its true length; when not even that can be written, the recorder says so.
+#include "tests/capture/full_disk_file.h"
 #include "tests/capture/media_probe.h"
 
+#include "capture/capture_settings.h"
 #include "capture/session/avi_recorder.h"
+#include "capture/session/avi_repair.h"
 #include "capture/session/recording_file.h"
 #include "tests/common/event_wait.h"
 
@@ -27,45 +30,6 @@ using zib::test::kEventTimeoutMs;
 
 namespace {
 
-// A file on a disk with room for `capacity` bytes: a write that would go
-// beyond it writes what fits and then fails with ENOSPC.  Space freed by
-// cutting the file back can be used again.  With `diskGone`, nothing at all
-// is written after the first refusal.
-class FullDiskFile : public RecordingFile {
-public:
-    FullDiskFile(int fd, int64_t capacity, bool diskGone)
-        : RecordingFile(fd), capacity_(capacity), diskGone_(diskGone)
-    {
-    }
-    ssize_t write(const void* data, size_t size) override
-    {
-        const size_t n = room(seek(0, SEEK_CUR), size);
-        return n ? RecordingFile::write(data, n) : refuse();
-    }
-    ssize_t writeAt(const void* data, size_t size, int64_t offset) override
-    {
-        const size_t n = room(offset, size);
-        return n ? RecordingFile::writeAt(data, n, offset) : refuse();
-    }
-
-private:
-    size_t room(int64_t at, size_t size) const
-    {
-        if (refused_ && diskGone_)
-            return 0;
-        return size_t(std::clamp<int64_t>(capacity_ - at, 0, int64_t(size)));
-    }
-    ssize_t refuse()
-    {
-        refused_ = true;
-        errno = ENOSPC;
-        return -1;
-    }
-    int64_t capacity_;
-    bool diskGone_;
-    bool refused_ = false;
-};
-
 // Packed 4:2:2 camera pictures with a pattern that moves.
 AVFrame* cameraPicture(int n)
 {
@@ -85,17 +49,19 @@ AVFrame* cameraPicture(int n)
 }
 
 struct Recorded {
+    std::string path;
     bool finished = false;
     std::string error;
     int pushed = 0;
 };
 
-// Records pictures through a file on a disk of `capacity` bytes until the
-// disk refuses more.
-Recorded recordUntilFull(const std::string& path, int64_t capacity, bool diskGone)
+// Records pictures into a file in the folder, made by the program's own
+// opening function, on a disk of `capacity` bytes until the disk refuses
+// more.
+Recorded recordUntilFull(const std::string& folder, int64_t capacity, bool diskGone)
 {
     Recorded out;
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int fd = createNextFreeFile(folder, "video", "avi", &out.path);
     AviRecorder rec;
     RecorderVideoInput in;
     in.width = 320;
@@ -133,8 +99,8 @@ QByteArray contents(const std::string& path)
 TEST(AviRecorder, AFullDiskKeepsAFileThatPlaysWithItsTrueLength)
 {
     QTemporaryDir dir;
-    const std::string path = dir.filePath("full.avi").toStdString();
-    const Recorded r = recordUntilFull(path, 300000, false);
+    const Recorded r = recordUntilFull(dir.path().toStdString(), 300000, false);
+    const std::string& path = r.path;
     EXPECT_FALSE(r.finished);
     EXPECT_EQ(QString::fromStdString(r.error), QStringLiteral("디스크 공간이 부족합니다."));
 
@@ -159,12 +125,63 @@ TEST(AviRecorder, AFullDiskKeepsAFileThatPlaysWithItsTrueLength)
 TEST(AviRecorder, WhenNotEvenTheIndexCanBeWrittenItSaysSo)
 {
     QTemporaryDir dir;
-    const std::string path = dir.filePath("gone.avi").toStdString();
-    const Recorded r = recordUntilFull(path, 300000, true);
+    const Recorded r = recordUntilFull(dir.path().toStdString(), 300000, true);
+    const std::string& path = r.path;
     EXPECT_FALSE(r.finished);
     const QString error = QString::fromStdString(r.error);
     EXPECT_TRUE(error.startsWith(QStringLiteral("디스크 공간이 부족합니다."))) << r.error;
     EXPECT_TRUE(error.contains(QString::fromUtf8(kUnfinishedFileText))) << r.error;
     // What is there is cut back to whole chunks.
     EXPECT_LE(contents(path).size(), 300000);
+}
+
+TEST(AviRecorder, WhenTheIndexHasNoRoomTheLastPicturesMakeRoomForIt)
+{
+    // A recording whose writing broke off just after a whole picture, on a
+    // disk with no room beyond it: the index can only go where the last
+    // pictures were.
+    QTemporaryDir dir;
+    std::string path;
+    int fd = createNextFreeFile(dir.path().toStdString(), "video", "avi", &path);
+    {
+        AviRecorder rec;
+        RecorderVideoInput in;
+        in.width = 320;
+        in.height = 240;
+        in.format = AV_PIX_FMT_YUYV422;
+        std::string error;
+        ASSERT_TRUE(rec.open(fd, "mjpeg", in, "", nullptr, &error)) << error;
+        for (int n = 0; n < 20; ++n) {
+            AVFrame* f = cameraPicture(n);
+            rec.pushVideo(f, n, AVRational{1, 30});
+            av_frame_free(&f);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return rec.videoFramesWritten() >= n + 1; }, kEventTimeoutMs));
+        }
+        ASSERT_TRUE(rec.finish(&error)) << error;
+    }
+    QByteArray bytes = contents(path);
+    const qsizetype idx = bytes.lastIndexOf("idx1");
+    ASSERT_GT(idx, 0);
+    bytes.truncate(idx);
+    bytes.replace(4, 4, QByteArray("\xFF\xFF\xFF\xFF", 4));
+    {
+        QFile f(QString::fromStdString(path));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+
+    fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    FullDiskFile file(fd, bytes.size());
+    std::string error;
+    EXPECT_TRUE(repairAvi(file, &error)) << error;
+    file.close();
+    QString errors;
+    const auto streams = probe(path, &errors);
+    EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+    const Stream* v = streamOf(streams, "video");
+    ASSERT_NE(v, nullptr);
+    EXPECT_LT(v->frames, 20);
+    EXPECT_GE(v->frames, 18);
+    EXPECT_EQ(v->headerFrames, v->frames);
+    EXPECT_LE(contents(path).size(), bytes.size());
 }

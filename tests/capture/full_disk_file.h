@@ -1,0 +1,82 @@
+// A recording's file on a disk that runs out of room, for the capture tests:
+// it writes through the descriptor it is given, as the program's own file
+// does, and refuses what goes beyond the room.
+#pragma once
+
+#include "capture/session/recording_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace zib::capture::test {
+
+// A file on a disk with room for `capacity` bytes: a write that would go
+// beyond it writes what fits and then fails with ENOSPC.  Space freed by
+// cutting the file back can be used again.  With `diskGone`, nothing at all
+// is written after the first refusal.
+class FullDiskFile : public RecordingFile {
+public:
+    FullDiskFile(int fd, int64_t capacity, bool diskGone = false)
+        : RecordingFile(fd), capacity_(capacity), diskGone_(diskGone)
+    {
+    }
+    ssize_t write(const void* data, size_t size) override
+    {
+        const size_t n = room(seek(0, SEEK_CUR), size);
+        return n ? RecordingFile::write(data, n) : refuse();
+    }
+    ssize_t writeAt(const void* data, size_t size, int64_t offset) override
+    {
+        const size_t n = room(offset, size);
+        return n ? RecordingFile::writeAt(data, n, offset) : refuse();
+    }
+
+private:
+    size_t room(int64_t at, size_t size) const
+    {
+        if (refused_ && diskGone_)
+            return 0;
+        return size_t(std::clamp<int64_t>(capacity_ - at, 0, int64_t(size)));
+    }
+    ssize_t refuse()
+    {
+        refused_ = true;
+        errno = ENOSPC;
+        return -1;
+    }
+    int64_t capacity_;
+    bool diskGone_;
+    bool refused_ = false;
+};
+
+// A limit on the size of the files this process writes (RLIMIT_FSIZE) while
+// it lives, with SIGXFSZ ignored: a write beyond it fails with EFBIG, as on a
+// file system whose files cannot grow further.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(int64_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit r = old_;
+        r.rlim_cur = rlim_t(bytes);
+        ::setrlimit(RLIMIT_FSIZE, &r);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = SIG_DFL;
+};
+
+}  // namespace zib::capture::test
