@@ -114,6 +114,13 @@ void FrmBase::reject()
     btnCloseClick();
 }
 
+void FrmBase::done(int result)
+{
+    // While the window still shows, so that nothing typed is lost with it.
+    FinishEditing();
+    QDialog::done(result);
+}
+
 bool FrmBase::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != imgCaption_ && watched != imgTopFrame_)

@@ -51,8 +51,16 @@ public slots:
     virtual void btnCloseClick();
     // Escape and the window system's close button: btnCloseClick.
     void reject() override;
+    // However the form closes (OK, cancel, the close button, Escape), what
+    // is being typed in place is finished first (FinishEditing).
+    void done(int result) override;
 
 protected:
+    // Finishes whatever the user is typing in place into what the form
+    // edits.  Forms with in-place editors override it and also call it
+    // before they render or read what was typed.
+    virtual void FinishEditing() {}
+
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent*) override;
 

@@ -323,18 +323,14 @@ void DlgInsImage::btnFontClick()
 void DlgInsImage::RenderPicture(Bitmap32& out)
 {
     // What is being typed belongs to the picture.
-    EndTextEditing();
+    FinishEditing();
     SelectLayer(nullptr);
     out = ImgView_->bitmap();
     out.setDrawMode(DrawMode::Opaque);
     ImgView_->layers().render(out);
 }
 
-void DlgInsImage::btnOkClick()
-{
-    EndTextEditing();
-    done(ResultOk);
-}
+void DlgInsImage::btnOkClick() { done(ResultOk); }
 
 void DlgInsImage::btnCancelClick() { done(ResultCancel); }
 

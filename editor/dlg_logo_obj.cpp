@@ -224,7 +224,7 @@ void DlgLogoObj::btnDelAllClick()
 void DlgLogoObj::btnOkClick()
 {
     // What is being typed belongs to the logo.
-    EndTextEditing();
+    FinishEditing();
     if (logo_)
         LogoFromLayers(*logo_, ImgView_->layers());
     done(ResultOk);

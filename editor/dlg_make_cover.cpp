@@ -400,8 +400,9 @@ void DlgMakeCover::cbStyleChange()
 
 void DlgMakeCover::RenderCover(Bitmap32& picture)
 {
+    // A box still being edited would paint no text.
+    FinishEditing();
     SelectLayer(nullptr);
-    EndTextEditing();
     Bitmap32 surface = ImgView_->bitmap();
     surface.setDrawMode(DrawMode::Opaque);
     ImgView_->layers().render(surface);

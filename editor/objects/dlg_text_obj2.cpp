@@ -279,22 +279,14 @@ void DlgTextObj2::btnDeleteClick()
 
 void DlgTextObj2::btnOkClick() { done(1); }
 
-void DlgTextObj2::done(int result)
-{
-    // However the dialog closes (OK, the close button, Escape), what is
-    // being typed in place belongs to its subtitle.
-    EndEdit();
-    DlgObjBase::done(result);
-}
-
 void DlgTextObj2::EndEdit()
 {
-    LayerCollection& layers = imgView()->layers();
-    for (int i = layers.count() - 1; i >= 0; --i) {
-        auto* layer = dynamic_cast<TextLayer*>(layers.at(i));
-        if (!layer || !layer->editing())
-            continue;
-        layer->endEditing();
+    // Only a subtitle whose memo the user typed in changes: one opened and
+    // left as it was keeps its text byte for byte.
+    endInPlaceEditing(imgView()->layers(), [this](MemoLayer& edited) {
+        auto* layer = dynamic_cast<TextLayer*>(&edited);
+        if (!layer)
+            return;
         if (TextFrameObj* obj = objectOf(layer))
             obj->text = layer->text();
         if (layer == selLayer_) {
@@ -303,7 +295,7 @@ void DlgTextObj2::EndEdit()
                 QString::fromStdString(layer->text()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
             loading_ = false;
         }
-    }
+    });
     imgView()->viewport()->update();
 }
 
@@ -376,6 +368,8 @@ void DlgTextObj2::memoTextChange()
     if (loading_ || !selLayer_)
         return;
     // The memo's text, its lines joined with CR LF as the engine keeps text.
+    // The subtitle's in-place editor, when open, shows it too: what was
+    // typed last wins when that editing ends.
     const std::string text = memoText_->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n")).toStdString();
     selLayer_->setText(text);
     if (TextFrameObj* obj = objectOf(selLayer_))

@@ -54,8 +54,6 @@ public:
     // ---- overrides ----
     void OpenCut(CutInfo* cut) override;
     void DrawPreview(int64_t time, Bitmap32& bitmap) override;
-    // Ends in-place editing, then closes.
-    void done(int result) override;
 
 public slots:
     void btnAddClick() { AddText(); }
@@ -74,6 +72,9 @@ public slots:
 
 protected:
     void imgRangeMouseUp(QLabel* marker) override;
+    // EndEdit: however the dialog closes (OK, the close button, Escape),
+    // what is being typed in place belongs to its subtitle.
+    void FinishEditing() override { EndEdit(); }
 
 private:
     void buildControls();

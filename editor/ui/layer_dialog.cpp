@@ -89,10 +89,7 @@ void LayerDialog::WMEndEdit() { EndTextEditing(); }
 
 void LayerDialog::EndTextEditing()
 {
-    const LayerCollection& layers = ImgView_->layers();
-    for (int i = layers.count() - 1; i >= 0; --i)
-        if (auto* t = dynamic_cast<TextLayer*>(layers.at(i)); t && t->editing())
-            t->endEditing();
+    endInPlaceEditing(ImgView_->layers());
     ImgView_->viewport()->update();
 }
 

@@ -8,6 +8,8 @@
 // changed the selection, or left nothing selected, in-place editing of the
 // text boxes is finished once the press has been handled.  A double click on
 // a selected text box finishes all editing and starts editing that box.
+// Editing is also finished before the dialog closes, however it closes, and
+// before it renders or reads its text boxes (FinishEditing).
 #pragma once
 
 #include "editor/ui/frame_view_dialog.h"
@@ -27,7 +29,8 @@ public:
     // Selects the layer (or none): the rubber band marks it.  Nothing
     // happens when it already is the selection.
     void SelectLayer(Layer* layer);
-    // Every text box being edited takes the memo's text as its lines.
+    // Every text box being edited takes what was typed in its memo as its
+    // lines (one left untouched keeps its lines).
     void EndTextEditing();
     // The memo of the topmost text box being edited goes over its box again
     // (after a move, a resize or a zoom).
@@ -46,6 +49,9 @@ signals:
 
 protected:
     explicit LayerDialog(QWidget* parent);
+
+    // EndTextEditing: before the dialog closes, renders or reads its boxes.
+    void FinishEditing() override { EndTextEditing(); }
 
     // Makes the view and the zoom buttons (see FrameViewDialog) and hooks
     // up the presses.

@@ -71,16 +71,28 @@ void MemoLayer::PlaceEditor()
 void MemoLayer::setEditing(bool on)
 {
     editing_ = on;
-    if (!on && editor_)
-        editor_->hide();
+    if (!on) {
+        filledWith_.reset();
+        if (editor_)
+            editor_->hide();
+    }
     changed();
 }
 
-void MemoLayer::endEditing()
+bool MemoLayer::endEditing()
 {
-    if (editing_ && editor_ && editor_->isVisible())
-        lines = splitTextLines(editor_->toPlainText().toStdString());
+    bool taken = false;
+    // The memo is read whether or not it can be seen: a dialog that closes
+    // has hidden it with its window already.
+    if (editing_ && editor_ && filledWith_) {
+        const QString typed = editor_->toPlainText();
+        if (typed != *filledWith_) {
+            lines = splitTextLines(typed.toStdString());
+            taken = true;
+        }
+    }
     setEditing(false);
+    return taken;
 }
 
 std::string MemoLayer::text() const { return joinTextLines(lines); }
@@ -88,32 +100,56 @@ std::string MemoLayer::text() const { return joinTextLines(lines); }
 void MemoLayer::setText(const std::string& t)
 {
     lines = splitTextLines(t);
+    if (editing_ && editor_ && filledWith_)
+        fillEditor();
     changed();
+}
+
+QString MemoLayer::memoText() const
+{
+    QString all;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i)
+            all += QLatin1Char('\n');
+        all += QString::fromStdString(lines[i]);
+    }
+    return all;
+}
+
+void MemoLayer::fillEditor()
+{
+    const QString all = memoText();
+    editor_->setPlainText(all);
+    filledWith_ = all;
 }
 
 bool MemoLayer::showEditorWhileEditing(bool blackText)
 {
     if (!editing_)
         return false;
-    if (editor_ && !editor_->isVisible()) {
+    // Filled and shown once per editing; later paints leave what is typed.
+    if (editor_ && !filledWith_) {
         editor_->setFont(memoFont(fontName));
         if (blackText) {
             QPalette pal = editor_->palette();
             pal.setColor(QPalette::Text, Qt::black);
             editor_->setPalette(pal);
         }
-        QString all;
-        for (size_t i = 0; i < lines.size(); ++i) {
-            if (i)
-                all += QLatin1Char('\n');
-            all += QString::fromStdString(lines[i]);
-        }
-        editor_->setPlainText(all);
+        fillEditor();
         PlaceEditor();
         editor_->show();
         editor_->setFocus();
     }
     return true;
+}
+
+void endInPlaceEditing(LayerCollection& layers, const std::function<void(MemoLayer&)>& taken)
+{
+    for (int i = layers.count() - 1; i >= 0; --i) {
+        auto* memo = dynamic_cast<MemoLayer*>(layers.at(i));
+        if (memo && memo->editing() && memo->endEditing() && taken)
+            taken(*memo);
+    }
 }
 
 }  // namespace zib

@@ -4,8 +4,12 @@
 // The dialogs read and write the public fields directly and call update()
 // afterwards.  A double click sets editing: the next paint shows the memo
 // over editorGeometry(), filled with the lines, in place of the painted text.
-// endEditing() copies the memo's text back into the lines.  Without a host
-// control (off-screen painting) there is no memo.
+// endEditing() takes the memo's text into the lines when the user changed
+// it, whether or not the memo can still be seen (its window may already be
+// closing); a memo left as it was filled leaves the lines as they were.
+// Dialogs end editing through endInPlaceEditing(), before they close, render
+// or read their layers.  Without a host control (off-screen painting) there
+// is no memo.
 #pragma once
 
 #include "platform/font.h"
@@ -16,6 +20,8 @@
 #include <QRect>
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,12 +45,16 @@ public:
     bool editing() const { return editing_; }
     // Switches between painting and editing (without copying any text).
     void setEditing(bool on);
-    // Ends editing: the memo's text becomes the lines, the memo hides.
-    void endEditing();
+    // Ends editing and hides the memo.  When the user changed the memo's
+    // text since it was filled, that text becomes the lines and the result
+    // is true; otherwise the lines stay as they were.
+    bool endEditing();
 
     // The lines, each followed by CR LF.
     std::string text() const;
-    void setText(const std::string& text);  // split at its line breaks
+    // Splits the text at its line breaks into the lines.  While the memo
+    // shows, it shows the new text too: what was typed last wins.
+    void setText(const std::string& text);
 
     QPlainTextEdit* editor() const { return editor_; }
     // Asks the view to repaint after the fields were changed.
@@ -67,8 +77,19 @@ protected:
     bool showEditorWhileEditing(bool blackText);
 
 private:
+    // The lines as the memo shows them, one line each.
+    QString memoText() const;
+    void fillEditor();
+
     QPointer<QPlainTextEdit> editor_;
     bool editing_ = false;
+    // What the memo was filled with in this editing; none until it shows.
+    std::optional<QString> filledWith_;
 };
+
+// Ends the in-place editing of every memo layer of the collection that is
+// being edited, from the topmost down (MemoLayer::endEditing).  taken, when
+// given, is told of each layer whose lines the user changed in its memo.
+void endInPlaceEditing(LayerCollection& layers, const std::function<void(MemoLayer&)>& taken = {});
 
 }  // namespace zib

@@ -11,7 +11,10 @@
 #include "editor/ui/message_box.h"
 #include "editor/ui/modal.h"
 #include "editor/model/edit_model.h"
+#include "engine/layers/text_layer.h"
 #include "platform/widgets/image_view.h"
+#include "tests/common/event_wait.h"
+#include "tests/common/typing.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -424,6 +427,63 @@ TEST_F(StripTest, CoverCommand)
     strip->actMakeCoverExecute();
     EXPECT_EQ(never.shown(), 0);
     EXPECT_TRUE(model.basket.empty());
+}
+
+// The user adds a box, double-clicks it, types and presses 확인 at once:
+// the cover cut holds the typed text, drawn as a box with that text draws.
+TEST_F(StripTest, CoverHoldsTheTextTypedInPlaceWhenOkComesAtOnce)
+{
+    model.settings.width = 640;
+    model.settings.height = 480;
+    const QString typed = QStringLiteral("표지 Cover");
+    QRectF box;
+    {
+        ScopedModalAnswer answer([&](QDialog& d) {
+            auto* dlg = dynamic_cast<DlgMakeCover*>(&d);
+            EXPECT_NE(dlg, nullptr);
+            if (!dlg) return 2;
+            dlg->show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(dlg));
+            QTest::mouseClick(dlg->findChild<QWidget*>("spSkinXFormButton1"), Qt::LeftButton);  // 글추가
+            TextLayer* t = dlg->selectedBox();
+            EXPECT_NE(t, nullptr);
+            if (!t) return 2;
+            box = t->location();
+            const QPoint at = dlg->view()->pictureToControl(box.center()).toPoint();
+            QTest::mouseDClick(dlg->view()->viewport(), Qt::LeftButton, {}, at);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return t->editor() && t->editor()->isVisible(); },
+                                        test::kEventTimeoutMs));
+            if (!t->editor()) return 2;
+            QTest::keyClick(t->editor(), Qt::Key_A, Qt::ControlModifier);
+            test::typeText(t->editor(), typed);
+            QTest::mouseClick(dlg->findChild<QWidget*>("btnOk"), Qt::LeftButton);
+            return dlg->result();
+        });
+        strip->actMakeCoverExecute();
+        ASSERT_EQ(answer.shown(), 1);
+    }
+    ASSERT_EQ(model.basket.count(), 1);
+    const CutInfo* cover = model.basket.at(0);
+    ASSERT_EQ(cover->kind, CutKind::Cover);
+
+    // The same box, never edited, holding the typed text, over black.
+    auto expected = [&](std::vector<std::string> lines) {
+        Bitmap32 out(640, 480, color32(0, 0, 0));
+        LayerCollection layers;
+        auto* t = layers.create<TextLayer>();
+        t->setScaled(true);
+        t->lines = std::move(lines);
+        t->colour = 0xFFFFFF;
+        t->setLocation(box);
+        layers.render(out);
+        return out;
+    };
+    const Bitmap32 withText = expected({typed.toStdString()});
+    EXPECT_NE(withText, Bitmap32(640, 480, color32(0, 0, 0)));
+    EXPECT_EQ(cover->picture, withText);
+    // Not the new box's hint lines.
+    EXPECT_NE(cover->picture, expected({"이 곳을 더블클릭해 문자를 입력한 후", "화면의 빈 곳을 클릭하면 적용됩니다."}));
+    EXPECT_EQ(model.coverPicture, cover->picture);
 }
 
 TEST_F(StripTest, CancelledCoverMakesNoCut)

@@ -7,6 +7,8 @@
 #include "controls/image_button.h"
 #include "editor/ui/message_box.h"
 #include "editor/url_opener.h"
+#include "tests/common/event_wait.h"
+#include "tests/common/typing.h"
 #include "tests/editor/dialog_answers.h"
 #include "editor/ui/picture_adjust.h"
 #include "editor/content/content_link.h"
@@ -197,6 +199,52 @@ TEST_F(PictureDialogTest, TextBeingTypedIsInTheRenderedPicture)
     plain.RenderPicture(expected);
     EXPECT_EQ(typed, expected);
     EXPECT_NE(typed, Bitmap32(640, 480));
+}
+
+// Typed in place and 확인 pressed at once, as the editor then renders it:
+// the typed box holds its text, a box opened and left untouched its own.
+TEST_F(PictureDialogTest, TextTypedInPlaceThenOkIsInThePicture)
+{
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    click("btnAddText");
+    TextLayer* untouched = lastText();
+    untouched->setLocation(QRectF(20, 20, 250, 70));
+    click("btnAddText");
+    TextLayer* typed = lastText();
+    typed->setLocation(QRectF(200, 300, 250, 70));
+    const std::vector<std::string> hint = untouched->lines;
+
+    // Double clicks as the user makes them; the first box's editing ends
+    // when the second one's starts.
+    for (TextLayer* t : {untouched, typed}) {
+        const QPoint at = dlg->view()->pictureToControl(t->location().center()).toPoint();
+        QTest::mouseClick(dlg->view()->viewport(), Qt::LeftButton, {}, at);
+        ASSERT_TRUE(test::deliverPostedEvents());  // the pause before the double click
+        QTest::mouseDClick(dlg->view()->viewport(), Qt::LeftButton, {}, at);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return t->editor()->isVisible(); }, test::kEventTimeoutMs));
+    }
+    QTest::keyClick(typed->editor(), Qt::Key_A, Qt::ControlModifier);
+    test::typeText(typed->editor(), QStringLiteral("여름 바다"));
+    QTest::mouseClick(dlg->findChild<QWidget*>("btnOk"), Qt::LeftButton);
+    EXPECT_EQ(dlg->result(), DlgInsImage::ResultOk);
+    EXPECT_FALSE(typed->editing());
+    EXPECT_EQ(typed->lines, std::vector<std::string>{"여름 바다"});
+    EXPECT_EQ(untouched->lines, hint);
+
+    Bitmap32 rendered;
+    dlg->RenderPicture(rendered);
+    DlgInsImage plain;
+    plain.SetPictureSize(640, 480);
+    for (TextLayer* t : {untouched, typed}) {
+        auto* u = plain.view()->layers().create<TextLayer>();
+        u->lines = t->lines;
+        u->colour = t->colour;
+        u->setLocation(t->location());
+    }
+    Bitmap32 expected;
+    plain.RenderPicture(expected);
+    EXPECT_EQ(rendered, expected);
 }
 
 TEST_F(PictureDialogTest, FontsOfTextBoxes)

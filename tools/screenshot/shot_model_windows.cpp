@@ -15,7 +15,10 @@
 #include "platform/widgets/image_view.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QPainter>
+#include <QRegularExpression>
+#include <QTest>
 #include <QTimer>
 
 #include <cstdio>
@@ -119,20 +122,37 @@ int main(int argc, char** argv)
         dlg.TimerTimer();
         ok = save(dlg, out);
     } else if (window == "dlg_make_cover") {
+        // The title typed in place and 확인 pressed at once; the dialog as
+        // it was closed, and beside it (OUT-cover.png) the cover it made.
         DlgMakeCover dlg;
         dlg.SetCoverSize(640, 480);
         dlg.show();
+        if (!QTest::qWaitForWindowExposed(&dlg))
+            std::fprintf(stderr, "the dialog did not show\n");
         dlg.pnCommonColorClick(qRgb(0x00, 0x72, 0xBB));
-        TextLayer* title = dlg.AddTextBox();
-        title->setText("우리 가족 여행");
-        title->setLocation(QRectF(120, 150, 400, 90));
         TextLayer* sub = dlg.AddTextBox();
         sub->setText("2024 여름, 바닷가에서");
         sub->colour = 0x0067F4FF & 0xFFFFFF;
         sub->setLocation(QRectF(170, 270, 300, 50));
-        dlg.SelectLayer(title);
-        dlg.SelectLayer(sub);
-        ok = save(dlg, out);
+        TextLayer* title = dlg.AddTextBox();
+        title->setLocation(QRectF(120, 150, 400, 90));
+        QWidget* canvas = dlg.view()->viewport();
+        QTest::mouseDClick(canvas, Qt::LeftButton, {}, dlg.view()->pictureToControl(QPointF(320, 195)).toPoint());
+        if (QTest::qWaitFor([&] { return title->editor() && title->editor()->isVisible(); })) {
+            QTest::keyClick(title->editor(), Qt::Key_A, Qt::ControlModifier);
+            // As the Korean input method commits it.
+            QInputMethodEvent commit;
+            commit.setCommitString(QStringLiteral("표지 Cover"));
+            QApplication::sendEvent(title->editor(), &commit);
+        }
+        QTest::mouseClick(dlg.findChild<QWidget*>("btnOk"), Qt::LeftButton);
+        Bitmap32 cover;
+        dlg.RenderCover(cover);
+        QString coverOut = QString::fromLocal8Bit(out);
+        coverOut.replace(QRegularExpression(QStringLiteral("\\.png$")), QString());
+        coverOut += QStringLiteral("-cover.png");
+        dlg.show();
+        ok = save(dlg, out) && cover.toImage().save(coverOut);
     } else if (window == "dlg_rotate") {
         std::vector<std::unique_ptr<CutInfo>> cuts;
         std::vector<CutInfo*> list;

@@ -7,6 +7,7 @@
 #include "editor/ui/modal.h"
 #include "engine/layers/text_layer.h"
 #include "engine/objects/obj_text.h"
+#include "tests/common/event_wait.h"
 #include "tests/editor/objects/obj_dialog_support.h"
 
 #include <QColorDialog>
@@ -16,6 +17,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace zib {
 namespace {
@@ -229,6 +232,90 @@ TEST(DlgTextObj2, TextTypedInPlaceIsKeptWhateverComesNext)
         EXPECT_EQ(r.text(0)->text, "typed\r\n");
         // Nothing of the editing is left over the preview.
         EXPECT_TRUE(!editor || !editor->isVisible());
+    }
+}
+
+// Types into a text control as the user does: a click into it, everything
+// selected, the keys.
+void typeInto(QPlainTextEdit* edit, const QString& text)
+{
+    QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, text);
+}
+
+TEST(DlgTextObj2, WhatWasTypedLastWinsBetweenTheMemoAndTheInPlaceEditor)
+{
+    struct Order {
+        const char* what;
+        const char* inPlaceFirst;  // typed in place before the memo, or null
+        const char* memo;          // typed into 자막내용
+        const char* inPlaceLast;   // typed in place after the memo, or null
+        const char* kept;          // the subtitle's text in the end
+    } orders[] = {
+        {"in place, then the memo", "in place", "memo text", nullptr, "memo text"},
+        {"editor open untouched, the memo", nullptr, "memo text", nullptr, "memo text"},
+        {"editor open, the memo, then in place", nullptr, "memo text", "in place", "in place\r\n"},
+    };
+    const char* const closers[] = {"btnOk", "btnClose", "btnNext", "btnPlay"};
+    for (const Order& o : orders) {
+        for (const char* closer : closers) {
+            SCOPED_TRACE(std::string(o.what) + ", then " + closer);
+            Rig r;
+            r.cuts[0]->objects.AddText(r.subtitle({100, 100, 300, 200}, "old"));
+            r.dlg->SelectCut(0);
+            TextLayer* layer = editInPlace(*r.dlg, {150, 150});
+            ASSERT_NE(layer, nullptr);
+            QPointer<QPlainTextEdit> editor = layer->editor();
+            auto* memo = r.child<QPlainTextEdit>("memoText");
+            if (o.inPlaceFirst)
+                typeInto(editor, QString::fromUtf8(o.inPlaceFirst));
+            typeInto(memo, QString::fromUtf8(o.memo));
+            EXPECT_EQ(r.text(0)->text, o.memo);
+            // The in-place editor shows what the memo holds.
+            EXPECT_EQ(editor->toPlainText(), QString::fromUtf8(o.memo));
+            if (o.inPlaceLast)
+                typeInto(editor, QString::fromUtf8(o.inPlaceLast));
+            QWidget* control = r.dlg->findChild<QWidget*>(closer);
+            ASSERT_NE(control, nullptr);
+            QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
+            EXPECT_EQ(r.text(0)->text, o.kept);
+        }
+    }
+}
+
+TEST(DlgTextObj2, LeavingTheInPlaceEditorUntouchedKeepsTheTextByteForByte)
+{
+    const char* const texts[] = {"Hello", "Two\r\nlines", "Ends with a break\r\n", "A\n\nB", "한글 자막", ""};
+    // Each way out; the layer is gone once another cut shows.
+    struct Leave {
+        const char* what;
+        std::function<void(Rig&, TextLayer*)> act;
+    } leaves[] = {
+        {"a click on the bare frame",
+         [](Rig& r, TextLayer* layer) {
+             clickPicture(r.dlg->imgView(), {600, 450});
+             ASSERT_TRUE(test::deliverPostedEvents());
+             EXPECT_FALSE(layer->editing());
+         }},
+        {"OK",
+         [](Rig& r, TextLayer* layer) {
+             QTest::mouseClick(r.child<QWidget>("btnOk"), Qt::LeftButton);
+             EXPECT_FALSE(layer->editing());
+         }},
+        {"the next cut", [](Rig& r, TextLayer*) { QTest::mouseClick(r.child<QWidget>("btnNext"), Qt::LeftButton); }},
+    };
+    for (const char* text : texts) {
+        for (const Leave& l : leaves) {
+            SCOPED_TRACE(std::string("\"") + text + "\", " + l.what);
+            Rig r;
+            r.cuts[0]->objects.AddText(r.subtitle({100, 100, 300, 200}, text));
+            r.dlg->SelectCut(0);
+            TextLayer* layer = editInPlace(*r.dlg, {150, 150});
+            ASSERT_NE(layer, nullptr);
+            l.act(r, layer);
+            EXPECT_EQ(r.text(0)->text, text);
+        }
     }
 }
 

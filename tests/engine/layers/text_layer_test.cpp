@@ -200,6 +200,85 @@ TEST(TextLayerEditing, MemoTextReachesTheObjectWhenEditingEnds)
     EXPECT_EQ(shown, drawn);
 }
 
+// Only what the user changed in the memo is taken, and it is taken whether
+// or not the memo can still be seen (its window may be closing); a memo
+// filled anew by setText while it shows starts from that text.
+TEST(TextLayerEditing, EndingTakesOnlyWhatWasTyped)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;  // before editing
+        const char* typed;               // keys typed at the memo's end, or null
+        const char* setText;             // setText while the memo shows, or null
+        bool hideWindow;                 // the window hides before editing ends
+        bool taken;
+        std::vector<std::string> after;
+    } cases[] = {
+        {"left untouched", {"Hello"}, nullptr, nullptr, false, false, {"Hello"}},
+        {"untouched, empty line kept", {"A", "", "B"}, nullptr, nullptr, false, false, {"A", "", "B"}},
+        {"typed", {"Hello"}, "!", nullptr, false, true, {"Hello!"}},
+        {"typed, then the window hides", {"Hello"}, " Cover", nullptr, true, true, {"Hello Cover"}},
+        {"untouched, window hides", {"Hello"}, nullptr, nullptr, true, false, {"Hello"}},
+        {"typed, then set anew", {"Hello"}, "!", "Memo\r\nText", false, false, {"Memo", "Text"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditView v(1.0);
+        v.layer->lines = c.lines;
+        v.layer->setEditing(true);
+        v.view.viewport()->repaint();
+        QPlainTextEdit* memo = v.layer->editor();
+        ASSERT_TRUE(memo->isVisible());
+        if (c.typed) {
+            memo->moveCursor(QTextCursor::End);
+            QTest::keyClicks(memo, QString::fromUtf8(c.typed));
+        }
+        if (c.setText) {
+            v.layer->setText(c.setText);
+            // The memo shows the new text, one line each.
+            QStringList shown;
+            for (const std::string& l : c.after)
+                shown << QString::fromStdString(l);
+            EXPECT_EQ(memo->toPlainText(), shown.join(QLatin1Char('\n')));
+        }
+        if (c.hideWindow) {
+            v.view.hide();
+            ASSERT_FALSE(memo->isVisible());
+        }
+        EXPECT_EQ(v.layer->endEditing(), c.taken);
+        EXPECT_FALSE(v.layer->editing());
+        EXPECT_EQ(v.layer->lines, c.after);
+    }
+}
+
+// The one way dialogs end in-place editing: every layer being edited, the
+// topmost first; only those typed in are reported.
+TEST(TextLayerEditing, EndInPlaceEditingReportsTheTypedLayers)
+{
+    EditView v(1.0);
+    TextLayer* lower = v.layer;
+    auto* upper = v.view.layers().create<TextLayer>();
+    upper->setLocation(QRectF(300, 300, 200, 60));
+    auto* idle = v.view.layers().create<TextLayer>();
+    lower->lines = {"lower"};
+    upper->lines = {"upper"};
+    lower->setEditing(true);
+    upper->setEditing(true);
+    v.view.viewport()->repaint();
+    ASSERT_TRUE(lower->editor()->isVisible() && upper->editor()->isVisible());
+    upper->editor()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(upper->editor(), "+");
+
+    std::vector<MemoLayer*> taken;
+    endInPlaceEditing(v.view.layers(), [&](MemoLayer& l) { taken.push_back(&l); });
+    EXPECT_EQ(taken, std::vector<MemoLayer*>{upper});
+    EXPECT_FALSE(lower->editing());
+    EXPECT_FALSE(upper->editing());
+    EXPECT_FALSE(idle->editing());
+    EXPECT_EQ(lower->lines, std::vector<std::string>{"lower"});
+    EXPECT_EQ(upper->lines, std::vector<std::string>{"upper+"});
+}
+
 TEST(TextLayerEditing, RemovingTheLayerTakesTheMemoAlong)
 {
     EditView v(1.0);
