@@ -840,7 +840,7 @@ void FrmVEditor::selectNewCut(int index)
 {
     Basket& b = model_.basket;
     b.selected = index;
-    b.firstShown = std::max(0, b.count() - b.visiblePanels);
+    b.ShowNewCut(b.count() - 1);  // the last cut in the last used panel
     if (basketStrip_)
         basketStrip_->DrawCutPanels();
 }
