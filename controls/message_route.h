@@ -14,7 +14,8 @@ class QWidget;
 
 namespace zib {
 
-// A real modal message box; returns the button pressed.
+// A real modal message box, opened over its parent (window_placement.h);
+// returns the button pressed.
 QMessageBox::StandardButton execMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& title,
                                            const QString& text, const QString& details,
                                            QMessageBox::StandardButtons buttons,

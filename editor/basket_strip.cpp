@@ -13,6 +13,7 @@
 #include "engine/util_common.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
@@ -95,6 +96,29 @@ QPixmap thumbnailOf(const Bitmap32& picture)
         p.drawImage(img.rect(), picture.constView());
     }
     return QPixmap::fromImage(img);
+}
+
+// The cut's number and its duration side by side between the check box and
+// the transition mark, each as wide as its text with a gap between them; a
+// long number that would run into the duration makes both a little smaller.
+void layoutNumberAndTime(QLabel* number, QLabel* time, const QFont& font, int left, int right)
+{
+    constexpr int kTop = 94, kHeight = 14, kGap = 4;
+    constexpr qreal kSmallestPoints = 6.0;
+    QFont f = font;
+    int numberWidth = 0, timeWidth = 0;
+    for (;;) {
+        const QFontMetrics m(f);
+        numberWidth = m.horizontalAdvance(number->text()) + 1;
+        timeWidth = m.horizontalAdvance(time->text()) + 1;
+        if (numberWidth + kGap + timeWidth <= right - left || f.pointSizeF() - 0.5 < kSmallestPoints)
+            break;
+        f.setPointSizeF(f.pointSizeF() - 0.5);
+    }
+    number->setFont(f);
+    time->setFont(f);
+    number->setGeometry(left, kTop, numberWidth, kHeight);
+    time->setGeometry(std::max(left + numberWidth + kGap, right - timeWidth), kTop, timeWidth, kHeight);
 }
 
 QLabel* clickLabel(QWidget* parent, const QString& name, const QString& text, const QRect& geometry, int tag)
@@ -275,7 +299,7 @@ void BasketStrip::countVisiblePanels()
         else
             ++visible;
     }
-    model_.basket.visiblePanels = visible;
+    model_.basket.SetVisiblePanels(visible);
 }
 
 void BasketStrip::placeTip()
@@ -306,6 +330,7 @@ void BasketStrip::DrawCutPanels()
         p.lbl->setText(QStringLiteral("#%1").arg(index + 1));
         p.lbl->setStyleSheet(QStringLiteral("color: blue;"));
         p.lblTime->setText(hmsOfTicks(subTimeSaturated(cut->end, cut->start)));
+        layoutNumberAndTime(p.lbl, p.lblTime, font(), p.chk->geometry().right() + 1, p.pnlEffect->x() - 2);
         p.chk->setChecked(cut->checked);
         p.img->setPixmap(thumbnailOf(cut->picture));
         p.shp->setVisible(index == b.selected);

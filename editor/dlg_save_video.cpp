@@ -263,10 +263,6 @@ void DlgSaveVideo::showEvent(QShowEvent* e)
     if (!firstShow_)
         return;
     firstShow_ = false;
-    if (QWidget* owner = mainForm() ? mainForm() : parentWidget()) {
-        const QRect g = owner->frameGeometry();
-        move(g.center() - QPoint(width() / 2, height() / 2));
-    }
     // The production starts once the dialog is on the screen.
     QMetaObject::invokeMethod(this, &DlgSaveVideo::WMStartMake, Qt::QueuedConnection);
 }
@@ -468,9 +464,9 @@ void DlgSaveVideo::productionEnded(const ProductionResult& result, const std::ve
             const QString files = fileList(kLeftOutText, result.leftOut);
             if (!files.isEmpty())
                 text += "\n\n" + files;
-            showInfo(this, text, failure_);
+            showWarning(this, text, failure_);
         } else {
-            showInfo(this, QString::fromUtf8(kFailedText) + "\n" + QString::fromUtf8(kFailedAdvice), failure_);
+            showWarning(this, QString::fromUtf8(kFailedText) + "\n" + QString::fromUtf8(kFailedAdvice), failure_);
         }
         done(ResultFailed);
         return;

@@ -15,6 +15,7 @@
 #include "engine/util_common.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
@@ -193,6 +194,17 @@ void FrmMain::reject()
     // A dialog's Escape: a key that no control of the editor took must not
     // end the whole edit.  The main window closes only through its close
     // button and the window system (closeEvent), both with the close query.
+}
+
+void FrmMain::keyPressEvent(QKeyEvent* event)
+{
+    // A dialog clicks its default button here, which would be the first
+    // button of the editor window (열기).
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    FrmBase::keyPressEvent(event);
 }
 
 void FrmMain::resizeEvent(QResizeEvent* event)

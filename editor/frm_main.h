@@ -69,6 +69,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     // Escape does not close the main window.
     void reject() override;
+    // Enter that no control took does nothing: the main window has no
+    // default button.
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -322,6 +322,7 @@ QWidget* FrmVEditor::buildFilePane()
     connect(ImageButton2_, &ImageButton::clicked, this, &FrmVEditor::ImageButton2Click);
     connect(ImageButton3_, &ImageButton::clicked, this, &FrmVEditor::ImageButton3Click);
     connect(lvVideoFile_, &VideoFileList::selectItem, this, &FrmVEditor::lvVideoFileSelectItem);
+    connect(lvVideoFile_, &VideoFileList::selectedItemClicked, this, &FrmVEditor::lvVideoFileClick);
     return pane;
 }
 
@@ -593,6 +594,16 @@ void FrmVEditor::lvVideoFileSelectItem(int row, bool selected)
         player_->Close();
 }
 
+void FrmVEditor::lvVideoFileClick(int row)
+{
+    if (!player_ || row != lvVideoFile_->selectedRow() || row < 0 || row >= int(model_.videoPaths.size()))
+        return;
+    // The file the player has open keeps its marked range.
+    const QString path = QString::fromStdString(model_.videoPaths[size_t(row)]);
+    if (player_->FileName() != path)
+        player_->OpenAndPlay(path, -1, -1);
+}
+
 void FrmVEditor::actOpenExecute()
 {
     if (player_)
@@ -829,7 +840,7 @@ void FrmVEditor::selectNewCut(int index)
 {
     Basket& b = model_.basket;
     b.selected = index;
-    b.firstShown = std::max(0, b.count() - b.visiblePanels);
+    b.ShowNewCut(b.count() - 1);  // the last cut in the last used panel
     if (basketStrip_)
         basketStrip_->DrawCutPanels();
 }

@@ -115,6 +115,9 @@ public slots:
     void actBorderExecute();
     void actSetupExecute();
     void lvVideoFileSelectItem(int row, bool selected);
+    // A click on the selected file plays it when the player has another
+    // file open, or none (it was closed since the file was selected).
+    void lvVideoFileClick(int row);
     void ImageButton2Click();
     void ImageButton3Click();
     void actBGMExecute();

@@ -1,5 +1,6 @@
 #include "editor/video_file_list.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QListView>
 #include <QPixmap>
@@ -54,6 +55,14 @@ VideoFileList::VideoFileList(QWidget* parent) : QStackedWidget(parent), model_(n
 
     connect(iconView_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &VideoFileList::selectionChanged);
+    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(iconView_),
+                                    static_cast<QAbstractItemView*>(reportView_)}) {
+        view->viewport()->installEventFilter(this);
+        connect(view, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+            if (index.isValid() && index.row() == selectedAtPress_ && index.row() == selectedRow())
+                emit selectedItemClicked(index.row());
+        });
+    }
 }
 
 int VideoFileList::count() const { return model_->rowCount(); }
@@ -142,6 +151,15 @@ void VideoFileList::setReportView() { setCurrentWidget(reportView_); }
 bool VideoFileList::isIconView() const { return currentWidget() == iconView_; }
 
 void VideoFileList::relayout() { iconView_->doItemsLayout(); }
+
+bool VideoFileList::eventFilter(QObject* watched, QEvent* event)
+{
+    // Before the view handles the press, which may select another item.
+    if (event->type() == QEvent::MouseButtonPress &&
+        (watched == iconView_->viewport() || watched == reportView_->viewport()))
+        selectedAtPress_ = selectedRow();
+    return QStackedWidget::eventFilter(watched, event);
+}
 
 void VideoFileList::selectionChanged()
 {

@@ -46,6 +46,12 @@ signals:
     // An item was selected (true) or deselected (false); a change from one
     // item to another sends the deselection first.
     void selectItem(int row, bool selected);
+    // The user clicked the item that was selected already, in either view
+    // (a click that selects an item sends selectItem only).
+    void selectedItemClicked(int row);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void selectionChanged();
@@ -54,6 +60,7 @@ private:
     QListView* iconView_;
     QTreeView* reportView_;
     int selected_ = -1;
+    int selectedAtPress_ = -1;  // the item selected when the last click began
 };
 
 }  // namespace zib

@@ -78,7 +78,14 @@ int Basket::Insert(int index, CutInfoPtr cut)
 
 void Basket::ShowNewCut(int index)
 {
-    firstShown = std::max(0, index - visiblePanels + 1);
+    firstShown = std::max(0, index - std::max(visiblePanels, 1) + 1);
+}
+
+void Basket::SetVisiblePanels(int panels)
+{
+    visiblePanels = std::max(panels, 0);
+    if (visiblePanels > 0)
+        firstShown = std::clamp(firstShown, 0, std::max(0, count() - visiblePanels));
 }
 
 Basket::MoveResult Basket::MoveSelected(Move move)

@@ -71,7 +71,12 @@ public:
 
     // The first shown panel after a new cut at `index`, so that the new cut
     // stands in the last used panel: max(0, index - visible panels + 1).
+    // While no panel fits the strip, the new cut comes first.
     void ShowNewCut(int index);
+    // The number of panels that fit the strip.  The first shown cut moves
+    // back as far as the cuts before it fill panels that would stay empty
+    // behind the last cut (as after the strip grew wider).
+    void SetVisiblePanels(int panels);
 
     // --- moves of the selected cut ---
     enum class Move { First, Prev, Next, Last };

@@ -45,6 +45,11 @@ void showInfo(QWidget* parent, const QString& text, const QString& details)
     showNotice(parent, MessageKind::Information, text, details);
 }
 
+void showWarning(QWidget* parent, const QString& text, const QString& details)
+{
+    showNotice(parent, MessageKind::Warning, text, details);
+}
+
 void showError(QWidget* parent, const QString& text, const QString& details)
 {
     showNotice(parent, MessageKind::Error, text, details);

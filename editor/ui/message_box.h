@@ -1,6 +1,6 @@
 // Message boxes of the editor.  Every box carries the program's title as its
 // caption; notices and refusals show the information icon, questions the
-// question icon.  All of them go through one handler, so that tests can
+// question icon, failures of a long run (a production) the warning icon.  All of them go through one handler, so that tests can
 // answer them (and see what would have been shown) without a modal loop
 // (controls/message_route.h).
 #pragma once
@@ -39,6 +39,8 @@ QMessageBox::StandardButton showMessage(const MessageRequest& request);
 
 // A notice with an OK button.
 void showInfo(QWidget* parent, const QString& text, const QString& details = {});
+// A failure of a long run with an OK button: the warning icon.
+void showWarning(QWidget* parent, const QString& text, const QString& details = {});
 // A failure with an OK button.
 void showError(QWidget* parent, const QString& text, const QString& details = {});
 // A yes/no question; true for yes.

@@ -1,5 +1,7 @@
 #include "editor/ui/modal.h"
 
+#include "controls/window_placement.h"
+
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
@@ -84,6 +86,7 @@ QStringList runReal(const FileDialogRequest& r)
         dlg.setDefaultSuffix(r.defaultSuffix);
         break;
     }
+    placeOverParent(dlg);
     if (dlg.exec() != QDialog::Accepted)
         return {};
     const QStringList files = dlg.selectedFiles();
@@ -103,6 +106,7 @@ int execModal(QDialog& dialog)
 {
     if (const ModalHandler& h = modalRef())
         return h(dialog);
+    placeOverParent(dialog);
     return dialog.exec();
 }
 

@@ -1,7 +1,7 @@
 // Modal dialogs and file dialogs of the editor go through replaceable
 // handlers, so that tests can answer them (and see what was asked) without a
 // modal loop.  The real handlers run the dialog's own exec() and Qt's file
-// dialog.
+// dialog, opened over their parents.
 #pragma once
 
 #include <QString>
@@ -23,6 +23,8 @@ using ModalHandler = std::function<int(QDialog&)>;
 // Replaces the handler (an empty one restores exec()); returns the previous one.
 ModalHandler setModalHandler(ModalHandler handler);
 // Shows a dialog modally through the current handler and returns its result.
+// The real one opens over the dialog's parent, within the screen's available
+// area (controls/window_placement.h).
 int execModal(QDialog& dialog);
 
 // For tests: while it lives, every dialog shown is handed to `answer`, which

@@ -24,6 +24,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,84 @@ TEST_F(StripTest, PanelsFollowTheWidthOfTheStrip)
     EXPECT_EQ(strip->visiblePanels(), 4);
     strip->resize(2200, strip->height());
     EXPECT_EQ(strip->visiblePanels(), 14);
+}
+
+// A cut's number and its duration stand apart, each whole, between the
+// check box and the transition mark, however many digits the number has.
+TEST_F(StripTest, NumberAndDurationNeverRunTogether)
+{
+    struct Case {
+        int cuts;
+        int scrolls;  // clicks on the right scroll button
+    };
+    const Case cases[] = {{7, 0}, {12, 5}, {120, 0}};
+    for (const Case& c : cases) {
+        model.basket.Clear();
+        fill(std::string(size_t(c.cuts), 'V'));
+        if (c.cuts > 100) {
+            // The cut from the player is shown in the last panel: #115 .. #121.
+            strip->AddCutFromPlayer();
+        }
+        for (int i = 0; i < c.scrolls; ++i) QTest::mouseClick(child("imgClipRight"), Qt::LeftButton);
+        for (int n = 1; n <= strip->visiblePanels(); ++n) {
+            const QLabel* number = child<QLabel>(QStringLiteral("lblCut%1").arg(n));
+            const QLabel* time = child<QLabel>(QStringLiteral("lblCutTime%1").arg(n));
+            const QWidget* check = child(QStringLiteral("chkCut%1").arg(n));
+            const QWidget* effect = child(QStringLiteral("pnlEffect%1").arg(n));
+            const std::string what = number->text().toStdString() + " " + time->text().toStdString();
+            EXPECT_EQ(number->text(), QStringLiteral("#%1").arg(model.basket.firstShown + n)) << what;
+            EXPECT_LE(number->fontMetrics().horizontalAdvance(number->text()), number->width()) << what;
+            EXPECT_LE(time->fontMetrics().horizontalAdvance(time->text()), time->width()) << what;
+            EXPECT_GE(number->x(), check->geometry().right() + 1) << what;
+            EXPECT_GE(time->x() - (number->geometry().right() + 1), 3) << what;
+            EXPECT_LT(time->geometry().right(), effect->x()) << what;
+        }
+    }
+}
+
+// A strip narrowed until no panel fits and widened again shows its cuts at
+// once, whatever happened while it was narrow, and no panel stays empty
+// while cuts before the first one shown could fill it.
+TEST_F(StripTest, WidenedStripShowsItsCutsAgain)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> whileNarrow;
+        int firstShown;  // after widening to seven panels
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, 2},
+        {"a cut from the player", [this] { strip->AddCutFromPlayer(); }, 4},
+        {"scrolled right twice",
+         [this] {
+             for (int i = 0; i < 2; ++i) QTest::mouseClick(child("imgClipRight"), Qt::LeftButton);
+         },
+         3},
+    };
+    for (const Case& c : cases) {
+        model.basket.Clear();
+        fill("VVVVVVVVVV");
+        QTest::mouseClick(child("imgClipRight"), Qt::LeftButton);
+        QTest::mouseClick(child("imgClipRight"), Qt::LeftButton);
+        ASSERT_EQ(model.basket.firstShown, 2) << c.what;
+        strip->resize(100, strip->height());
+        ASSERT_EQ(strip->visiblePanels(), 0) << c.what;
+        c.whileNarrow();
+        strip->resize(1000, strip->height());
+        ASSERT_EQ(strip->visiblePanels(), 7) << c.what;
+        EXPECT_EQ(model.basket.firstShown, c.firstShown) << c.what;
+        for (int n = 1; n <= 7; ++n) {
+            EXPECT_TRUE(shown(QStringLiteral("pnlCut%1").arg(n))) << c.what << " " << n;
+            EXPECT_EQ(text(QStringLiteral("lblCut%1").arg(n)), QStringLiteral("#%1").arg(c.firstShown + n))
+                << c.what << " " << n;
+        }
+    }
+    // Wider still: the cut before the first one shown moves in.
+    strip->resize(1300, strip->height());
+    const int wide = strip->visiblePanels();
+    ASSERT_EQ(wide, 9);
+    EXPECT_EQ(model.basket.firstShown, model.basket.count() - wide);
+    EXPECT_EQ(text(QStringLiteral("lblCut%1").arg(wide)), QStringLiteral("#%1").arg(model.basket.count()));
 }
 
 TEST_F(StripTest, CheckMarksRecountTheTotalTimeWhoeverSetsThem)

@@ -453,7 +453,7 @@ TEST_F(RealClips, FailureIsReportedAndTheOldFileIsKept)
     EXPECT_EQ(run.result, DlgSaveVideo::ResultFailed);
     EXPECT_FALSE(run.statuses.contains(kDone));
     ASSERT_EQ(boxes.requests().size(), 1);
-    EXPECT_EQ(boxes.requests()[0].kind, MessageKind::Information);
+    EXPECT_EQ(boxes.requests()[0].kind, MessageKind::Warning);
     EXPECT_TRUE(boxes.requests()[0].text.startsWith(QStringLiteral("동영상 제작에 실패하였습니다.")));
     EXPECT_FALSE(dlg.failure().isEmpty());
     EXPECT_EQ(filesIn(out.path()), QStringList{"file.txt"});

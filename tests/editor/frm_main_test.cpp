@@ -3,6 +3,7 @@
 // other programs and the caption strip's links.
 #include "editor/frm_main.h"
 
+#include "editor/basket_strip.h"
 #include "editor/dlg_tip.h"
 #include "editor/frm_service.h"
 #include "editor/frm_veditor.h"
@@ -14,6 +15,7 @@
 #include "shell_support.h"
 #include "tests/common/event_wait.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QListView>
@@ -317,5 +319,48 @@ TEST(FrmMain, EscapeInTheEditorClosesNothing)
             EXPECT_EQ(editor->model().basket.count(), withCut ? 1 : 0) << what;
         }
         clickButton("ImageButton2");
+    }
+}
+
+// Enter pressed where no control takes it (the main window itself, the file
+// list in either view, a combo box, a cut's check box) opens nothing: the
+// main window has no default button.
+TEST(FrmMain, EnterInTheEditorOpensNothing)
+{
+    ScopedUserFolders folders;
+    FrmMain main;
+    ASSERT_TRUE(main.FormCreate(args("u/nn")));
+    main.show();
+    FrmVEditor* editor = main.editor();
+    editor->AddVideoFiles({"/v/a.avi", "/v/b.avi"});
+    editor->model().basket.InsertCut("/v/a.avi", nullptr, 0, 10'000'000);
+    editor->basketStrip()->DrawCutPanels();
+    VideoFileList* list = editor->lvVideoFile();
+    auto* codec = editor->findChild<QComboBox*>("cbCodecType");
+    auto* check = editor->findChild<QCheckBox*>("chkCut1");
+    ASSERT_NE(codec, nullptr);
+    ASSERT_NE(check, nullptr);
+    auto clickButton = [&](const char* name) {
+        auto* b = editor->findChild<QWidget*>(name);
+        ASSERT_NE(b, nullptr) << name;
+        QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+    };
+    QWidget* const targets[] = {&main, list->iconView(), list->reportView(), codec, check};
+    for (QWidget* target : targets) {
+        if (target == list->reportView())
+            clickButton("ImageButton3");
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+            const std::string what = target->objectName().toStdString() + (key == Qt::Key_Enter ? " Enter" : " Return");
+            ScopedMessageCatcher messages(QMessageBox::No);
+            ScopedFileDialogAnswer files;
+            ScopedModalAnswer dialogs([](QDialog&) { return int(QDialog::Rejected); });
+            QTest::keyClick(target, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+            EXPECT_TRUE(files.requests().empty()) << what;
+            EXPECT_EQ(dialogs.shown(), 0) << what;
+            EXPECT_TRUE(messages.requests().empty()) << what;
+            EXPECT_TRUE(main.isVisible()) << what;
+            EXPECT_EQ(list->count(), 2) << what;
+            EXPECT_EQ(editor->model().basket.count(), 1) << what;
+        }
     }
 }

@@ -567,7 +567,9 @@ TEST(ToolCommands, EndingTwiceEditsTheOneEndingCut)
     EXPECT_EQ(ending->picture.width(), 320);
     EXPECT_EQ(ending->picture.pixel(5, 5), 0xFF203040u);
     EXPECT_EQ(b.selected, 2);
-    EXPECT_EQ(b.firstShown, std::max(0, 3 - b.visiblePanels));
+    // The ending in the last used panel; the first one shown while no panel
+    // fits (this window was never shown).
+    EXPECT_EQ(b.firstShown, b.visiblePanels > 0 ? std::max(0, 3 - b.visiblePanels) : 2);
 
     // Second run: the dialog is loaded from that cut, which stays the one
     // ending and keeps its (now cleared) check mark.

@@ -4,6 +4,7 @@
 #include "editor/frm_veditor.h"
 
 #include "av/zibav_fake.h"
+#include "editor/basket_strip.h"
 #include "editor/content/dlg_web_contents.h"
 #include "controls/hint.h"
 #include "editor/dlg_setup.h"
@@ -197,6 +198,85 @@ TEST(FileList, ClickAndArrowKeysPlayTheClipInBothViews)
         EXPECT_EQ(e.window->model().videoPaths, (std::vector<std::string>{"/v/2.avi", "/v/3.avi"})) << c.view;
         EXPECT_TRUE(e.player->file.isEmpty()) << c.view;
         EXPECT_EQ(e.list()->selectedRow(), -1) << c.view;
+    }
+}
+
+// Once the player closed the highlighted file (or shows something else), a
+// click on that file plays it again, in either view; a click on the file the
+// player has open leaves it (and its marked range) alone.
+TEST(FileList, ClickOnTheHighlightedFilePlaysItAgain)
+{
+    struct Closer {
+        const char* what;
+        std::function<void(Editor&)> run;
+        const char* playerFile;  // what the player has open afterwards
+    };
+    auto clickThumbnail = [](Editor& e) {
+        QWidget* img = e.window->basketStrip()->thumbnail(1);
+        QTest::mouseClick(img, Qt::LeftButton, {}, img->rect().center());
+    };
+    const Closer closers[] = {
+        {"open dialog cancelled",
+         [](Editor& e) {
+             ScopedFileDialogAnswer cancel;
+             auto* open = e.window->findChild<QWidget*>("btnOpen");
+             QTest::mouseClick(open, Qt::LeftButton, {}, open->rect().center());
+             EXPECT_EQ(cancel.requests().size(), 1u);
+         },
+         ""},
+        {"a picture cut selected",
+         [&](Editor& e) {
+             auto cut = std::make_unique<CutInfo>();
+             cut->kind = CutKind::Picture;
+             cut->end = 10'000'000;
+             e.window->model().basket.Append(std::move(cut));
+             e.window->basketStrip()->DrawCutPanels();
+             clickThumbnail(e);
+         },
+         ""},
+        {"a cut of another file selected",
+         [&](Editor& e) {
+             e.window->model().basket.InsertCut("/v/1.avi", nullptr, 10'000'000, 20'000'000);
+             e.window->model().basket.selected = -1;
+             e.window->basketStrip()->DrawCutPanels();
+             clickThumbnail(e);
+         },
+         "/v/1.avi"},
+    };
+    for (bool icons : {true, false}) {
+        for (const Closer& c : closers) {
+            const std::string what = std::string(c.what) + (icons ? " (icons)" : " (list)");
+            Editor e;
+            e.window->resize(1000, 700);
+            e.window->show();
+            e.window->AddVideoFiles({"/v/1.avi", "/v/2.avi"});
+            e.settle();
+            if (!icons) {
+                auto* b = e.window->findChild<QWidget*>("ImageButton3");
+                QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+            }
+            QAbstractItemView* view = icons ? static_cast<QAbstractItemView*>(e.list()->iconView())
+                                            : static_cast<QAbstractItemView*>(e.list()->reportView());
+            const QPoint item = view->visualRect(view->model()->index(1, 0)).center();
+            e.player->calls.clear();
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, item);
+            // The click that selects the file plays it once.
+            ASSERT_EQ(e.player->calls, (std::vector<std::string>{"play /v/2.avi"})) << what;
+
+            c.run(e);
+            EXPECT_EQ(e.player->file, QString::fromUtf8(c.playerFile)) << what;
+            EXPECT_EQ(e.list()->selectedRow(), 1) << what;
+
+            e.player->calls.clear();
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, item);
+            EXPECT_EQ(e.player->calls, (std::vector<std::string>{"play /v/2.avi"})) << what;
+            EXPECT_EQ(e.player->start_, -1) << what;
+            EXPECT_EQ(e.player->end_, -1) << what;
+            // Playing already: a further click changes nothing.
+            e.player->calls.clear();
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, item);
+            EXPECT_TRUE(e.player->calls.empty()) << what;
+        }
     }
 }
 

@@ -3,7 +3,8 @@
 //
 //   zib_shot_model_windows WINDOW OUT.png
 //
-// WINDOW: basket_strip, dlg_set_effect, dlg_make_cover, dlg_rotate, dlg_bgm
+// WINDOW: basket_strip, basket_strip_many (the last of 104 cuts), dlg_set_effect,
+// dlg_make_cover, dlg_rotate, dlg_bgm
 #include "av/zibav.h"
 #include "editor/basket_strip.h"
 #include "editor/dlg_bgm.h"
@@ -85,7 +86,7 @@ int main(int argc, char** argv)
     const char* out = argv[2];
     bool ok = false;
 
-    if (window == "basket_strip" || window == "basket_strip_empty") {
+    if (window == "basket_strip" || window == "basket_strip_empty" || window == "basket_strip_many") {
         EditModel model;
         model.settings.chosen = true;
         if (window == "basket_strip") {
@@ -102,11 +103,20 @@ int main(int argc, char** argv)
             }
             model.basket.at(3)->checked = false;
             model.basket.selected = 2;
+        } else if (window == "basket_strip_many") {
+            // Numbers of two and three digits: the last cuts of 104.
+            for (int i = 0; i < 104; ++i) {
+                model.basket.InsertCut("/clips/clip" + std::to_string(i) + ".avi", nullptr, 0,
+                                       (i % 50 + 1) * kSecond * 13);
+                model.basket.at(i)->picture = samplePicture(i % 9, 320, 240);
+            }
         }
         NoPlayer host;
         BasketStrip strip(model, host, av::ffmpegLibrary());
         strip.resize(1000, strip.height());
         strip.show();
+        if (window == "basket_strip_many")
+            model.basket.ShowNewCut(model.basket.count() - 1);
         strip.DrawCutPanels();
         ok = save(strip, out);
     } else if (window == "dlg_set_effect") {

@@ -1,11 +1,17 @@
 // Shows an object dialog on a generated clip with objects on the cut and
-// saves a picture of it.
+// saves a picture of it.  KIND balloon-screen opens the balloon dialog as the
+// editor does, over a stand-in main window that fills the screen's available
+// area above a task bar, and saves a picture of the whole screen, then one
+// with the span entry open over it (OUT-span.png).
 //
-//   zib_shot_obj_dialogs KIND CLIP OUT.png [CONTENT]   KIND: base, text, balloon, filter
+//   zib_shot_obj_dialogs KIND CLIP OUT.png [CONTENT]
+//   KIND: base, text, balloon, balloon-screen, filter
+#include "editor/dlg_time_range.h"
 #include "editor/objects/dlg_balloon_obj.h"
 #include "editor/objects/dlg_frame_filter.h"
 #include "editor/objects/dlg_obj_base.h"
 #include "editor/objects/dlg_text_obj2.h"
+#include "editor/ui/modal.h"
 #include "engine/cut_info.h"
 #include "engine/objects/obj_balloon.h"
 #include "engine/objects/obj_filter.h"
@@ -13,6 +19,10 @@
 #include "platform/widgets/image_view.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QPixmap>
+#include <QScreen>
+#include <QTest>
 #include <QTimer>
 
 #include <cstdio>
@@ -59,13 +69,34 @@ int main(int argc, char** argv)
     cut->checked = true;
     std::vector<CutInfo*> basket{cut.get()};
 
+    // The editor's main window and the task bar below it, for balloon-screen.
+    const bool onScreen = kind == "balloon-screen";
+    QScreen* screen = QGuiApplication::primaryScreen();
+    QWidget mainWindow(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    QLabel taskBar(QStringLiteral("  작업 표시줄"), nullptr, Qt::Window | Qt::FramelessWindowHint);
+    if (onScreen) {
+        const QRect available = screen->availableGeometry();
+        std::printf("screen %dx%d, available %d,%d %dx%d\n", screen->geometry().width(), screen->geometry().height(),
+                    available.x(), available.y(), available.width(), available.height());
+        mainWindow.setGeometry(available);
+        mainWindow.setStyleSheet(QStringLiteral("background: #c0c0c0;"));
+        mainWindow.show();
+        const QRect below(available.x(), available.bottom() + 1, available.width(),
+                          screen->geometry().bottom() - available.bottom());
+        if (!below.isEmpty()) {
+            taskBar.setGeometry(below);
+            taskBar.setStyleSheet(QStringLiteral("background: #202020; color: white;"));
+            taskBar.show();
+        }
+    }
+
     std::unique_ptr<DlgObjBase> dlg;
     if (kind == "text") {
         cut->objects.AddText(subtitle("첫 번째 자막입니다", {60, 330, 420, 400}, 0x00FFFF, true));
         cut->objects.AddText(subtitle("Second line\r\n두 번째 줄", {380, 60, 600, 150}, 0xFFFFFF, false));
         auto* d = new DlgTextObj2();
         dlg.reset(d);
-    } else if (kind == "balloon") {
+    } else if (kind == "balloon" || onScreen) {
         const QString folder = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
         const QStringList files = DlgBalloonObj::BalloonFilesOf(folder);
         const struct {
@@ -86,7 +117,7 @@ int main(int argc, char** argv)
             o->duration = 30'000'000;
             cut->objects.AddBalloon(std::move(o));
         }
-        dlg = std::make_unique<DlgBalloonObj>(nullptr, nullptr, &folder);
+        dlg = std::make_unique<DlgBalloonObj>(onScreen ? &mainWindow : nullptr, nullptr, &folder);
     } else if (kind == "filter") {
         auto sepia = std::make_unique<FrameFilterObj>();
         sepia->sepiaTone = true;
@@ -110,6 +141,37 @@ int main(int argc, char** argv)
     }
     dlg->SetVideoSize(640, 480);
     dlg->SetCuts(basket);
+    if (onScreen) {
+        // The whole screen, the task bar on top as the window system keeps
+        // it (raised once the dialog is up, and drawn again by the time of
+        // the picture).
+        auto grabScreen = [&](const QString& path) {
+            if (!screen->grabWindow(0).save(path))
+                std::fprintf(stderr, "cannot save %s\n", qPrintable(path));
+        };
+        QString spanOut = out;
+        spanOut.replace(QStringLiteral(".png"), QStringLiteral("-span.png"));
+        QTimer::singleShot(400, [&] { taskBar.raise(); });
+        QTimer::singleShot(1000, [&] {
+            const QRect g = dlg->frameGeometry();
+            std::printf("balloon dialog at %d,%d %dx%d\n", g.x(), g.y(), g.width(), g.height());
+            grabScreen(out);
+            QTimer::singleShot(400, [&] { taskBar.raise(); });
+            QTimer::singleShot(1000, [&] {
+                if (auto* span = qobject_cast<DlgTimeRange*>(QApplication::activeModalWidget())) {
+                    const QRect s = span->frameGeometry();
+                    std::printf("span entry at %d,%d %dx%d\n", s.x(), s.y(), s.width(), s.height());
+                    grabScreen(spanOut);
+                    span->done(2);
+                }
+                dlg->done(1);
+            });
+            auto* hand = dlg->findChild<QWidget*>("btnCutHand");
+            QTest::mouseClick(hand, Qt::LeftButton, {}, hand->rect().center());
+        });
+        execModal(*dlg);
+        return 0;
+    }
     dlg->show();
     QTimer::singleShot(800, [&] {
         if (kind == "text") {

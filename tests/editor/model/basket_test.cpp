@@ -117,8 +117,8 @@ TEST(Basket, NewCutIsShownInTheLastUsedPanel)
         {7, 6, 0},
         {7, 7, 1},
         {14, 20, 7},
-        {0, 2, 3},   // no panel laid out: one past the new cut, as the rule gives
-        {0, 0, 1},
+        {0, 2, 2},   // no panel laid out: the new cut comes first
+        {0, 0, 0},
     };
     for (const Case& c : cases) {
         Basket b;
@@ -126,6 +126,32 @@ TEST(Basket, NewCutIsShownInTheLastUsedPanel)
         fill(b, std::string(size_t(c.cutsBefore), 'V'));
         b.ShowNewCut(b.InsertCut("x", nullptr, 0, 1));
         EXPECT_EQ(b.firstShown, c.firstShown) << c.visible << " " << c.cutsBefore;
+    }
+}
+
+// The panels that fit the strip change with its width: the first shown cut
+// moves back only as far as needed to fill panels that would stay empty.
+TEST(Basket, PanelsThatFitKeepTheirCutsShown)
+{
+    struct Case {
+        int cuts, firstShown, panels, expected;
+    } cases[] = {
+        {10, 3, 7, 3},   // cut 10 in panel 7 already
+        {10, 3, 4, 3},   // narrower: nothing moves
+        {10, 3, 8, 2},   // wider: cut 3 moves in
+        {10, 3, 14, 0},  // every cut fits
+        {10, 11, 7, 3},  // shown past the last cut (as while no panel fitted)
+        {10, 5, 0, 5},   // no panel: nothing to fill
+        {3, 2, 7, 0},
+        {0, 4, 7, 0},
+    };
+    for (const Case& c : cases) {
+        Basket b;
+        fill(b, std::string(size_t(c.cuts), 'V'));
+        b.firstShown = c.firstShown;
+        b.SetVisiblePanels(c.panels);
+        EXPECT_EQ(b.visiblePanels, c.panels);
+        EXPECT_EQ(b.firstShown, c.expected) << c.cuts << " " << c.firstShown << " " << c.panels;
     }
 }
 
