@@ -474,8 +474,10 @@ ProductionResult Production::run(const std::vector<CutInfo*>& cuts, const Produc
 
 namespace {
 
-const char* const kChooseAnotherFolder = " 다른 폴더를 골라 다시 저장해 주십시오.";
-const char* const kTryOtherSettings = " 설정에서 화면크기나 품질을 바꾸어 다시 시도해 주십시오.";
+const char* const kChooseAnotherFolder = "다른 폴더를 골라 다시 저장해 주십시오.";
+const char* const kChooseAnotherName = "다른 이름으로 다시 저장해 주십시오.";
+const char* const kTryOtherSettings = "설정에서 화면크기나 품질을 바꾸어 다시 시도해 주십시오.";
+const char* const kCheckFreeSpace = "디스크에 빈 공간이 충분한지 확인해 주십시오.";
 
 std::string folderOf(const std::string& path)
 {
@@ -483,8 +485,17 @@ std::string folderOf(const std::string& path)
     return p.has_parent_path() ? p.parent_path().string() : std::string(".");
 }
 
-// The line that names a folder or a file under a reason.
-std::string pathLine(const std::string& path) { return path.empty() ? std::string() : "\n    " + path; }
+// What went wrong, the folder or file it concerns on a line of its own, and
+// what to do.
+std::string say(const std::string& what, const std::string& path, const char* advice)
+{
+    std::string text = what;
+    if (!path.empty())
+        text += "\n    " + path;
+    if (advice)
+        text += std::string("\n") + advice;
+    return text;
+}
 
 // Reasons that lie with the disk, whatever was being done: nothing when the
 // error number is none of them.
@@ -493,18 +504,17 @@ std::string diskReason(int err, const std::string& outputPath)
     switch (err) {
     case ENOSPC:
     case EDQUOT:
-        return "디스크에 빈 공간이 부족합니다. 공간을 비운 후 다시 저장하거나 다른 디스크에 저장해 주십시오." +
-               pathLine(folderOf(outputPath));
+        return say("디스크에 빈 공간이 부족합니다.", folderOf(outputPath),
+                   "공간을 비운 후 다시 저장하거나 다른 디스크에 저장해 주십시오.");
     case EFBIG:
-        return "동영상 파일이 저장할 디스크에서 쓸 수 있는 크기를 넘었습니다. 다른 디스크에 저장하거나 화면크기, "
-               "품질을 낮추어 주십시오." +
-               pathLine(outputPath);
+        return say("동영상 파일이 디스크에 둘 수 있는 크기를 넘었습니다.", outputPath,
+                   "다른 디스크에 저장하거나 화면크기, 품질을 낮추어 주십시오.");
     case EROFS:
-        return std::string("저장할 폴더가 읽기 전용이어서 파일을 만들 수 없습니다.") + kChooseAnotherFolder +
-               pathLine(folderOf(outputPath));
+        return say("저장할 폴더가 읽기 전용이어서 파일을 만들 수 없습니다.", folderOf(outputPath),
+                   kChooseAnotherFolder);
     case EIO:
-        return "디스크에 쓰는 중 오류가 났습니다. 디스크가 연결되어 있는지, 손상되지 않았는지 확인해 주십시오." +
-               pathLine(folderOf(outputPath));
+        return say("디스크에 쓰는 중 오류가 났습니다.", folderOf(outputPath),
+                   "디스크가 연결되어 있는지, 손상되지 않았는지 확인해 주십시오.");
     default:
         return {};
     }
@@ -520,47 +530,43 @@ std::string ProductionFailureText(const ProductionResult& r, const std::string& 
         return disk;
     switch (r.failure) {
     case Failure::Settings:
-        return "지원하지 않는 저장 형식입니다. 설정에서 저장 형식을 다시 골라 주십시오.";
+        return say("지원하지 않는 저장 형식입니다.", {}, "설정에서 저장 형식을 다시 골라 주십시오.");
     case Failure::CreateFile:
     case Failure::PlaceFile:
         switch (err) {
         case EACCES:
         case EPERM:
-            return std::string("저장할 폴더에 파일을 만들 권한이 없습니다.") + kChooseAnotherFolder +
-                   pathLine(folderOf(outputPath));
+            return say("저장할 폴더에 파일을 만들 권한이 없습니다.", folderOf(outputPath), kChooseAnotherFolder);
         case ENOENT:
         case ENOTDIR:
-            return std::string("저장할 폴더가 없습니다.") + kChooseAnotherFolder + pathLine(folderOf(outputPath));
+            return say("저장할 폴더가 없습니다.", folderOf(outputPath), kChooseAnotherFolder);
         case ENAMETOOLONG:
-            return "파일 이름이 너무 깁니다. 더 짧은 이름으로 다시 저장해 주십시오." + pathLine(outputPath);
+            return say("파일 이름이 너무 깁니다.", outputPath, "더 짧은 이름으로 다시 저장해 주십시오.");
         case EISDIR:
-            return "같은 이름의 폴더가 있어 그 이름으로 저장할 수 없습니다. 다른 이름으로 다시 저장해 주십시오." +
-                   pathLine(outputPath);
+            return say("같은 이름의 폴더가 있어 그 이름으로 저장할 수 없습니다.", outputPath, kChooseAnotherName);
         default:
             break;
         }
         if (r.failure == Failure::CreateFile)
-            return std::string("동영상 파일을 만들 수 없습니다.") + kChooseAnotherFolder + pathLine(outputPath);
-        return "완성된 동영상을 저장할 이름으로 옮기지 못했습니다. 다른 이름으로 다시 저장해 주십시오." +
-               pathLine(outputPath);
+            return say("동영상 파일을 만들 수 없습니다.", outputPath, kChooseAnotherFolder);
+        return say("완성된 동영상을 저장할 이름으로 옮기지 못했습니다.", outputPath, kChooseAnotherName);
     case Failure::EncoderStart:
-        return std::string("동영상 압축(코덱)을 시작할 수 없습니다.") + kTryOtherSettings;
+        return say("동영상 압축(코덱)을 시작할 수 없습니다.", {}, kTryOtherSettings);
     case Failure::MusicFile:
-        return "배경음악을 준비할 임시 파일을 쓸 수 없습니다. 디스크에 빈 공간이 충분한지 확인해 주십시오.";
+        return say("배경음악을 준비할 임시 파일을 쓸 수 없습니다.", {}, kCheckFreeSpace);
     case Failure::WriteFile:
-        return "동영상 파일을 쓰는 중 오류가 나서 저장하지 못했습니다. 디스크에 빈 공간이 충분한지 확인해 주십시오." +
-               pathLine(outputPath);
+        return say("동영상 파일을 쓰는 중 오류가 나서 저장하지 못했습니다.", outputPath, kCheckFreeSpace);
     case Failure::Encode:
-        return std::string("동영상을 압축하는 중 오류가 났습니다.") + kTryOtherSettings;
+        return say("동영상을 압축하는 중 오류가 났습니다.", {}, kTryOtherSettings);
     case Failure::Memory:
-        return "메모리가 부족합니다. 다른 프로그램을 닫은 후 다시 시도해 주십시오.";
+        return say("메모리가 부족합니다.", {}, "다른 프로그램을 닫은 후 다시 시도해 주십시오.");
     case Failure::NoPicture:
         return "동영상에 넣을 화면을 하나도 읽을 수 없었습니다.";
     case Failure::None:
     case Failure::Other:
         break;
     }
-    return "알 수 없는 오류가 났습니다. 저장할 폴더에 쓸 수 있는지, 디스크에 빈 공간이 충분한지 확인해 주십시오.";
+    return say("알 수 없는 오류가 났습니다.", {}, "저장할 폴더에 쓸 수 있는지, 디스크에 빈 공간이 충분한지 확인해 주십시오.");
 }
 
 }  // namespace zib

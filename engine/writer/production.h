@@ -107,8 +107,8 @@ struct ProductionResult {
 };
 
 // Why a production failed, in Korean for the user's message: what went
-// wrong and what to do, with the folder or file concerned on a line of its
-// own ("    /path") where it matters.  outputPath is the movie asked for.
+// wrong, the folder or file it concerns on a line of its own ("    /path")
+// where it matters, and what to do.  outputPath is the movie asked for.
 std::string ProductionFailureText(const ProductionResult& result, const std::string& outputPath);
 
 class Production {
