@@ -59,7 +59,8 @@ const char* const kHintText =
     "편집되지 않을 수 있습니다. 통합코덱을 설치하십시오.";
 const char* const kOpenTitle = "비디오 파일열기";
 const char* const kOpenFilter = "All Video files|*.avi;*.wmv;*.mpg;*.mpeg;*.asf;*.mp4;*.mkv";
-const char* const kRefusedFiles = "다음 파일은 없거나 불러올 수 있는 동영상 파일(%1)이 아니어서 목록에 넣지 않았습니다:";
+const char* const kRefusedFiles = "다음 파일은 없거나 동영상 파일이 아니어서 목록에 넣지 않았습니다:";
+const char* const kOpenableTypes = "불러올 수 있는 형식: %1";
 const char* const kSettingsFirst =
     "먼저, \"설정\"버튼을 눌러 편집할 동영상의\r\n\r\n화면크기, 품질, 저장형식을 선택하십시오.";
 const char* const kSaveQuestion =
@@ -552,7 +553,7 @@ QString FrmVEditor::RefusedFilesMessage(const QStringList& paths)
     QStringList types;
     for (const QString& e : openFilterExtensions())
         types << e.toUpper();
-    QString text = qs(kRefusedFiles).arg(types.join(QStringLiteral(", ")));
+    QString text = qs(kRefusedFiles);
     QStringList names;
     for (const QString& p : paths) {
         QString name = QFileInfo(p).fileName();
@@ -563,7 +564,7 @@ QString FrmVEditor::RefusedFilesMessage(const QStringList& paths)
     }
     for (const QString& n : names)
         text += QStringLiteral("\n    ") + n;
-    return text;
+    return text + QStringLiteral("\n\n") + qs(kOpenableTypes).arg(types.join(QStringLiteral(", ")));
 }
 
 void FrmVEditor::AddHandedOverFiles(const QStringList& paths)

@@ -278,9 +278,9 @@ TEST(FrmMain, HandedOverFilesAreThoseTheOpenDialogOffers)
     ASSERT_EQ(boxes.requests().size(), 1);
     EXPECT_EQ(boxes.requests()[0].parent, main.editor());
     EXPECT_EQ(boxes.requests()[0].text,
-              QStringLiteral("다음 파일은 없거나 불러올 수 있는 동영상 파일(AVI, WMV, MPG, MPEG, ASF, MP4, MKV)이 "
-                             "아니어서 목록에 넣지 않았습니다:\n"
-                             "    pic.png\n    missing.mpg\n    notes\n    folder.avi\n    fifo.mp4"));
+              QStringLiteral("다음 파일은 없거나 동영상 파일이 아니어서 목록에 넣지 않았습니다:\n"
+                             "    pic.png\n    missing.mpg\n    notes\n    folder.avi\n    fifo.mp4\n\n"
+                             "불러올 수 있는 형식: AVI, WMV, MPG, MPEG, ASF, MP4, MKV"));
 
     // A path that is not absolute is not taken either; a list of files that
     // are all taken says nothing.
@@ -288,7 +288,7 @@ TEST(FrmMain, HandedOverFilesAreThoseTheOpenDialogOffers)
     main.WMCopyData(kFileListTag, JoinFileList({"clip.avi", clip}));
     EXPECT_EQ(main.editor()->model().videoPaths, (std::vector<std::string>{clip.toStdString()}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.requests().size() == 2; }, kEventTimeoutMs));
-    EXPECT_TRUE(boxes.requests()[1].text.endsWith(QStringLiteral(":\n    clip.avi")));
+    EXPECT_TRUE(boxes.requests()[1].text.contains(QStringLiteral(":\n    clip.avi\n\n")));
     main.WMCopyData(kFileListTag, JoinFileList({upper}));
     ASSERT_TRUE(deliverPostedEvents());
     EXPECT_EQ(boxes.requests().size(), 2);
