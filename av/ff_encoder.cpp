@@ -60,15 +60,19 @@ public:
 
     Status status() const override { return status_; }
     std::string lastError() const override { return error_; }
+    int systemError() const override { return systemError_; }
 
 private:
     enum class State { Created, Writing, Ended };
 
-    Status fail(Status s, const std::string& text)
+    // err: FFmpeg's error code, when there is one; an error number of the
+    // system inside it is kept.
+    Status fail(Status s, const std::string& text, int err = 0)
     {
         if (status_ == Status::Ok) {
             status_ = s;
             error_ = text;
+            systemError_ = systemErrorOf(err);
         }
         return status_;
     }
@@ -110,6 +114,7 @@ private:
     State state_ = State::Created;
     Status status_ = Status::Ok;
     std::string error_;
+    int systemError_ = 0;
 };
 
 bool FfEncoder::create(int format, const std::string& path, int width, int height, int kbps, std::string* error)
@@ -250,7 +255,7 @@ Status FfEncoder::beginWrite()
     if (err >= 0 && oc_->pb && oc_->pb->error < 0)
         err = oc_->pb->error;
     if (err < 0)
-        return fail(Status::WriteFailed, "cannot write the file header: " + errorText(err));
+        return fail(Status::WriteFailed, "cannot write the file header: " + errorText(err), err);
     state_ = State::Writing;
     return Status::Ok;
 }
@@ -259,14 +264,14 @@ Status FfEncoder::send(AVCodecContext* ctx, AVStream* st, const AVFrame* frame)
 {
     int err = avcodec_send_frame(ctx, frame);
     if (err < 0 && !(frame == nullptr && err == AVERROR_EOF))
-        return fail(Status::EncodeFailed, "the encoder refused a frame: " + errorText(err));
+        return fail(Status::EncodeFailed, "the encoder refused a frame: " + errorText(err), err);
     AVPacket* pkt = pkt_.get();
     for (;;) {
         err = avcodec_receive_packet(ctx, pkt);
         if (err == AVERROR(EAGAIN) || err == AVERROR_EOF)
             return Status::Ok;
         if (err < 0)
-            return fail(Status::EncodeFailed, "encoding failed: " + errorText(err));
+            return fail(Status::EncodeFailed, "encoding failed: " + errorText(err), err);
         av_packet_rescale_ts(pkt, ctx->time_base, st->time_base);
         pkt->stream_index = st->index;
         err = av_interleaved_write_frame(oc_.get(), pkt);
@@ -275,7 +280,7 @@ Status FfEncoder::send(AVCodecContext* ctx, AVStream* st, const AVFrame* frame)
         if (err >= 0 && oc_->pb && oc_->pb->error < 0)
             err = oc_->pb->error;
         if (err < 0)
-            return fail(Status::WriteFailed, "cannot write to the file: " + errorText(err));
+            return fail(Status::WriteFailed, "cannot write to the file: " + errorText(err), err);
     }
 }
 
@@ -473,7 +478,7 @@ Status FfEncoder::endWrite()
     if (status_ == Status::Ok) {
         const int err = av_write_trailer(oc_.get());
         if (err < 0)
-            fail(Status::WriteFailed, "cannot finish the file: " + errorText(err));
+            fail(Status::WriteFailed, "cannot finish the file: " + errorText(err), err);
     }
     if (oc_->pb) {
         // A failure while the last bytes go out is a failed write as well.
@@ -481,9 +486,9 @@ Status FfEncoder::endWrite()
         const int ioErr = oc_->pb->error;
         const int err = avio_closep(&oc_->pb);
         if (ioErr < 0)
-            fail(Status::WriteFailed, "cannot write to the file: " + errorText(ioErr));
+            fail(Status::WriteFailed, "cannot write to the file: " + errorText(ioErr), ioErr);
         else if (err < 0)
-            fail(Status::WriteFailed, "cannot close the file: " + errorText(err));
+            fail(Status::WriteFailed, "cannot close the file: " + errorText(err), err);
     }
     return status_;
 }

@@ -45,6 +45,9 @@ using SwrPtr = std::unique_ptr<SwrContext, SwrDeleter>;
 
 // FFmpeg's text for an error code.
 std::string errorText(int err);
+// The system's error number inside an FFmpeg error code (AVERROR(errno));
+// 0 for FFmpeg's own codes and for 0 or more.
+int systemErrorOf(int err);
 
 // Quietens FFmpeg's own log once: failures reach the caller as results.
 void initOnce();

@@ -24,6 +24,13 @@ std::string errorText(int err)
     return buf;
 }
 
+int systemErrorOf(int err)
+{
+    // FFmpeg's own codes are tags far below any error number of the system.
+    constexpr int kLargestErrno = 4095;
+    return err < 0 && err >= -kLargestErrno ? -err : 0;
+}
+
 void initOnce()
 {
     static const bool done = [] {

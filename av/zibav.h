@@ -210,6 +210,10 @@ public:
     // (WrongState, InvalidArgument) are returned but do not count here.
     virtual Status status() const = 0;
     virtual std::string lastError() const = 0;
+    // The system's error number (errno) behind status(): ENOSPC when the
+    // disk is full, EIO, ...; 0 when there is no failure or it came from
+    // the encoder itself (a refused frame, memory).
+    virtual int systemError() const { return 0; }
 };
 
 class Library {

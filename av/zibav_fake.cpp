@@ -240,6 +240,7 @@ public:
 
     Status status() const override { return status_; }
     std::string lastError() const override { return status_ == Status::Ok ? std::string() : statusText(status_); }
+    int systemError() const override { return status_ == Status::Ok ? 0 : systemError_; }
 
 private:
     enum class State { Created, Writing, Ended };
@@ -254,8 +255,11 @@ private:
     {
         if (st != Status::Ok || kind != lib_.failOn)
             return st;
-        if (okCalls_ >= lib_.failAfter)
+        if (okCalls_ >= lib_.failAfter) {
+            if (status_ == Status::Ok)
+                systemError_ = lib_.failErrno;
             return lib_.failStatus;
+        }
         ++okCalls_;
         return st;
     }
@@ -276,6 +280,7 @@ private:
     Status status_ = Status::Ok;
     int okCalls_ = 0;
     int64_t lastFrame_ = -1;
+    int systemError_ = 0;
 };
 
 }  // namespace

@@ -93,6 +93,9 @@ public:
     FakeEvent::Kind failOn = FakeEvent::Kind::OpenReader;  // none
     int failAfter = 0;
     Status failStatus = Status::WriteFailed;
+    // The system's error number that the injected failure reports
+    // (Encoder::systemError), e.g. ENOSPC for a full disk.
+    int failErrno = 0;
 
     std::unique_ptr<Reader> openReader(const std::string& path, std::string* error = nullptr) override;
     std::unique_ptr<Encoder> createEncoder(int format, const std::string& path, int width, int height, int kbps,

@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <new>
 #include <utility>
 
 namespace zib {
@@ -33,8 +34,6 @@ const QColor kBackColour(243, 243, 243);
 const QColor kViewPanelColour(218, 218, 218);
 
 const char* const kFailedText = "동영상 제작에 실패하였습니다.";
-const char* const kFailedAdvice = "저장할 폴더에 쓸 수 있는지, 디스크에 빈 공간이 충분한지 확인해 주십시오.";
-const char* const kNoPictureAdvice = "동영상에 넣을 화면을 하나도 읽을 수 없었습니다.";
 const char* const kCompletedText = "동영상 제작이 완료 되었습니다.";
 const char* const kLeftOutText = "다음 파일은 열 수 없거나 화면이 없어 동영상에서 빠졌습니다:";
 const char* const kCutShortText = "다음 파일은 읽는 도중 오류가 나서 앞부분만 들어갔습니다:";
@@ -397,8 +396,13 @@ void DlgSaveVideo::RunMake()
         ProductionResult result;
         try {
             result = production_->run(cuts_, settings);
+        } catch (const std::bad_alloc& e) {
+            result.outcome = ProductionResult::Outcome::Failed;
+            result.failure = ProductionResult::Failure::Memory;
+            result.message = e.what();
         } catch (const std::exception& e) {
             result.outcome = ProductionResult::Outcome::Failed;
+            result.failure = ProductionResult::Failure::Other;
             result.message = e.what();
         }
         std::vector<QImage> thumbs;
@@ -458,15 +462,17 @@ void DlgSaveVideo::productionEnded(const ProductionResult& result, const std::ve
         failure_ = QString::fromStdString(result.message);
         std::fprintf(stderr, "production failed: %s\n", result.message.c_str());
         SetStatus(QString::fromUtf8(kFailedText));
-        if (result.noPicture) {
-            // Nothing could be read: the list says which files to look at.
-            QString text = QString::fromUtf8(kFailedText) + "\n" + QString::fromUtf8(kNoPictureAdvice);
-            const QString files = fileList(kLeftOutText, result.leftOut);
-            if (!files.isEmpty())
-                text += "\n\n" + files;
-            showWarning(this, text, failure_);
-        } else {
-            showWarning(this, QString::fromUtf8(kFailedText) + "\n" + QString::fromUtf8(kFailedAdvice), failure_);
+        {
+            // Why, in the program's words (the English text is for the log).
+            QString text = QString::fromUtf8(kFailedText) + "\n" +
+                           QString::fromStdString(ProductionFailureText(result, outputPath_.toStdString()));
+            if (result.noPicture) {
+                // Nothing could be read: the list says which files to look at.
+                const QString files = fileList(kLeftOutText, result.leftOut);
+                if (!files.isEmpty())
+                    text += "\n\n" + files;
+            }
+            showWarning(this, text);
         }
         done(ResultFailed);
         return;

@@ -156,7 +156,7 @@ void FrmMain::WMCopyData(uint32_t tag, const QByteArray& data)
         return;
     const QStringList paths = ParseFileList(data);
     if (!paths.isEmpty() && editor_)
-        editor_->AddVideoFiles(paths);
+        editor_->AddHandedOverFiles(paths);
 }
 
 void FrmMain::btnCloseClick() { close(); }

@@ -31,12 +31,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QSpinBox>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -57,6 +59,8 @@ const char* const kHintText =
     "편집되지 않을 수 있습니다. 통합코덱을 설치하십시오.";
 const char* const kOpenTitle = "비디오 파일열기";
 const char* const kOpenFilter = "All Video files|*.avi;*.wmv;*.mpg;*.mpeg;*.asf;*.mp4;*.mkv";
+const char* const kRefusedFiles = "다음 파일은 없거나 동영상 파일이 아니어서 목록에 넣지 않았습니다:";
+const char* const kOpenableTypes = "불러올 수 있는 형식: %1";
 const char* const kSettingsFirst =
     "먼저, \"설정\"버튼을 눌러 편집할 동영상의\r\n\r\n화면크기, 품질, 저장형식을 선택하십시오.";
 const char* const kSaveQuestion =
@@ -519,6 +523,66 @@ void FrmVEditor::AddVideoFiles(const QStringList& paths)
     for (const QString& p : paths)
         AddVideoFile(p);
     RefreshFileIcons();
+}
+
+namespace {
+
+// The extensions of the open dialog's patterns ("avi", "wmv", ...), in order.
+QStringList openFilterExtensions()
+{
+    QStringList extensions;
+    const QStringList parts = qs(kOpenFilter).split(QLatin1Char('|'));
+    for (qsizetype i = 1; i < parts.size(); i += 2)
+        for (const QString& pattern : parts[i].split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            if (pattern.startsWith(QLatin1String("*.")))
+                extensions << pattern.mid(2).toLower();
+    return extensions;
+}
+
+}  // namespace
+
+bool FrmVEditor::OpenDialogAccepts(const QString& path)
+{
+    if (path.isEmpty() || !QDir::isAbsolutePath(path))
+        return false;
+    const QFileInfo info(path);
+    return info.isFile() && openFilterExtensions().contains(info.suffix().toLower());
+}
+
+QString FrmVEditor::RefusedFilesMessage(const QStringList& paths)
+{
+    QStringList types;
+    for (const QString& e : openFilterExtensions())
+        types << e.toUpper();
+    QString text = qs(kRefusedFiles);
+    QStringList names;
+    for (const QString& p : paths) {
+        QString name = QFileInfo(p).fileName();
+        if (name.isEmpty())
+            name = p;
+        if (!names.contains(name))
+            names << name;
+    }
+    for (const QString& n : names)
+        text += QStringLiteral("\n    ") + n;
+    return text + QStringLiteral("\n\n") + qs(kOpenableTypes).arg(types.join(QStringLiteral(", ")));
+}
+
+void FrmVEditor::AddHandedOverFiles(const QStringList& paths)
+{
+    QStringList accepted, refused;
+    for (const QString& p : paths) {
+        if (OpenDialogAccepts(p))
+            accepted << p;
+        else if (!p.isEmpty())
+            refused << p;
+    }
+    if (!accepted.isEmpty())
+        AddVideoFiles(accepted);
+    if (refused.isEmpty())
+        return;
+    // Not from here: the sender waits for its answer until this returns.
+    QTimer::singleShot(0, this, [this, text = RefusedFilesMessage(refused)] { showInfo(this, text); });
 }
 
 void FrmVEditor::RefreshFileIcons()

@@ -59,8 +59,18 @@ public:
     // Adds a file unless its path is already in the list; its thumbnail
     // follows when grabbed.
     void AddVideoFile(const QString& path);
-    // Hides the tip and adds the files in order (another program's list).
+    // Hides the tip and adds the files in order.
     void AddVideoFiles(const QStringList& paths);
+    // Another program's list: adds the files that the open dialog would
+    // offer (OpenDialogAccepts) and, once the sender has had its answer,
+    // names the others in a notice.  Empty entries are passed over.
+    void AddHandedOverFiles(const QStringList& paths);
+    // Whether "비디오 파일열기" would offer the file: an absolute path of an
+    // existing regular file (or a link to one) whose extension, in any case,
+    // is one of its filter's.
+    static bool OpenDialogAccepts(const QString& path);
+    // The notice that names the files a hand-over refused.
+    static QString RefusedFilesMessage(const QStringList& paths);
     void DeleteVideoFile();
     void ClearVideoFiles();
     // Gives every item its own thumbnail again.

@@ -51,6 +51,9 @@ ContentLinkSettings ContentLinkSettings::fromIni(const IniFile& ini)
     const int timeout = ini.readInteger(kSection, "TimeoutMs", s.timeoutMs);
     if (timeout > 0)
         s.timeoutMs = timeout;
+    const int page = ini.readInteger(kSection, "PageTimeoutMs", s.pageTimeoutMs);
+    if (page > 0)
+        s.pageTimeoutMs = page;
     return s;
 }
 

@@ -42,6 +42,9 @@ struct ContentLinkSettings {
     // ConnectTimeoutMs=, TimeoutMs=  for connecting and for the whole fetch.
     int connectTimeoutMs = 10000;
     int timeoutMs = 30000;
+    // PageTimeoutMs=  how long the shop page may take to arrive before the
+    // dialogs show that the shop cannot be reached.
+    int pageTimeoutMs = 15000;
 
     static ContentLinkSettings fromIni(const IniFile& ini);
     // The [Shop] section of <user config folder>/editor.ini.

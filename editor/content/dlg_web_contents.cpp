@@ -79,6 +79,7 @@ DlgWebContents::DlgWebContents(QWidget* parent, const ContentLinkSettings& setti
     sample_ = sampleVideoFrame();
     DrawBorderPreview();
 
+    Web_->setLoadDeadline(settings.pageTimeoutMs);
     Web_->load(settings.shopPage(QString::fromLatin1(kShopQuery)));
 }
 

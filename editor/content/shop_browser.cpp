@@ -6,6 +6,12 @@ namespace zib {
 
 ShopBrowser::~ShopBrowser() = default;
 
+void ShopBrowser::setLoadDeadline(int ms)
+{
+    loadDeadlineMs_ = ms > 0 ? ms : 0;
+    loadDeadlineChanged();
+}
+
 const char* const kShopUnreachableText = "콘텐츠 상점에 연결할 수 없습니다.";
 
 QString shopUnreachablePage()

@@ -33,6 +33,13 @@ public:
     virtual void load(const QUrl& url) = 0;
 
     void setNavigationFilter(NavigationFilter f) { filter_ = std::move(f); }
+    // How long a page may take to arrive (ms; 0: as long as it takes).  A
+    // page that has not arrived by then is given up and the browser shows
+    // shopUnreachablePage() in its place; one that arrived but still waits
+    // for some of its parts is shown as far as it came.  A change applies
+    // to the page under way as well, counted from the change.
+    void setLoadDeadline(int ms);
+    int loadDeadline() const { return loadDeadlineMs_; }
     // True when the filter takes the address (the navigation is cancelled).
     bool filterNavigation(const QUrl& url) const { return filter_ && filter_(url); }
 
@@ -40,8 +47,13 @@ signals:
     // A page has finished loading (ok false when it could not be loaded).
     void loadFinished(bool ok);
 
+protected:
+    // The deadline changed (the browser restarts its wait, if any).
+    virtual void loadDeadlineChanged() {}
+
 private:
     NavigationFilter filter_;
+    int loadDeadlineMs_ = 0;
 };
 
 // Makes the browser of a dialog; parent is the widget the browser's widget

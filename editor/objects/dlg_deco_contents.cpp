@@ -84,6 +84,7 @@ DlgDecoContents::DlgDecoContents(QWidget* parent, std::unique_ptr<av::Playback> 
     connect(view, &ImageView::layerMoved, this, &DlgDecoContents::RubberBandResizing);
     connect(view, &ImageView::dragFinished, this, &DlgDecoContents::RubberBandResizing);
 
+    WebBrowser_->setLoadDeadline(settings.pageTimeoutMs);
     WebBrowser_->load(settings.shopPage(QString::fromLatin1(kShopQuery)));
 }
 

@@ -56,6 +56,7 @@ void EncodeStage::fail(av::Status s, const char* what)
     status_ = s;
     what_ = what;
     error_ = encoder_.lastError();
+    systemError_ = encoder_.systemError();
     failed_.store(true);
 }
 
@@ -100,6 +101,12 @@ std::string EncodeStage::error() const
 {
     std::lock_guard lock(mutex_);
     return error_;
+}
+
+int EncodeStage::systemError() const
+{
+    std::lock_guard lock(mutex_);
+    return systemError_;
 }
 
 }  // namespace zib

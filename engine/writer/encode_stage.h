@@ -45,6 +45,8 @@ public:
     // What failed ("writing a frame", "writing sound") and the encoder's text.
     std::string what() const;
     std::string error() const;
+    // The system's error number behind the failure (Encoder::systemError).
+    int systemError() const;
 
 private:
     struct Item {
@@ -63,6 +65,7 @@ private:
     mutable std::mutex mutex_;
     av::Status status_ = av::Status::Ok;
     std::string what_, error_;
+    int systemError_ = 0;
     std::thread thread_;
 };
 

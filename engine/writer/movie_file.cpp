@@ -112,15 +112,22 @@ void MovieFile::removeStaleBeside() const
     }
 }
 
+bool MovieFile::failWith(std::string* error, const std::string& text, int err)
+{
+    systemError_ = err;
+    return fail(error, text, err);
+}
+
 bool MovieFile::create(const std::string& target, const std::string& extension, std::string* error)
 {
     discard();
     committed_ = false;
+    systemError_ = 0;
     target_ = target;
     extension_ = extension;
     const std::string beside = "cannot create a file beside " + target;
     if (target.empty())
-        return fail(error, beside, ENOENT);
+        return failWith(error, beside, ENOENT);
     const Split s = split(target);
     removeStaleBeside();
 
@@ -140,7 +147,7 @@ bool MovieFile::create(const std::string& target, const std::string& extension, 
             }
             ::close(fd);  // no /proc: a named file instead
         } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-            return fail(error, beside, errno);
+            return failWith(error, beside, errno);
         }
     }
 
@@ -152,7 +159,7 @@ bool MovieFile::create(const std::string& target, const std::string& extension, 
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
-            return fail(error, beside, errno);
+            return failWith(error, beside, errno);
         }
         ::flock(fd, LOCK_EX | LOCK_NB);
         ::fchmod(fd, mode);  // what the umask gives, also under a default ACL's mask
@@ -170,13 +177,13 @@ bool MovieFile::create(const std::string& target, const std::string& extension, 
         writePath_ = path;
         return true;
     }
-    return fail(error, beside, EEXIST);
+    return failWith(error, beside, EEXIST);
 }
 
 bool MovieFile::commit(std::string* error)
 {
     if (fd_ < 0 || committed_)
-        return fail(error, "cannot put the movie at " + target_, EBADF);
+        return failWith(error, "cannot put the movie at " + target_, EBADF);
     const std::string put = "cannot put the movie at " + target_;
     if (kind_ == Kind::Unnamed) {
         // Linked in under a hidden name, then renamed over the target: the
@@ -188,17 +195,17 @@ bool MovieFile::commit(std::string* error)
             if (::linkat(AT_FDCWD, writePath_.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
                 linked = name;
             else if (errno != EEXIST)
-                return fail(error, put, errno);
+                return failWith(error, put, errno);
         }
         if (linked.empty())
-            return fail(error, put, EEXIST);
+            return failWith(error, put, EEXIST);
         if (::rename(linked.c_str(), target_.c_str()) != 0) {
             const int err = errno;
             ::unlink(linked.c_str());
-            return fail(error, put, err);
+            return failWith(error, put, err);
         }
     } else if (::rename(hiddenPath_.c_str(), target_.c_str()) != 0) {
-        return fail(error, put, errno);
+        return failWith(error, put, errno);
     }
     committed_ = true;
     ::close(fd_);

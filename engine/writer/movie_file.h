@@ -40,12 +40,16 @@ public:
     bool commit(std::string* error);
     // Removes the file now (also done by the destructor when not committed).
     void discard();
+    // The system's error number of the last create or commit that failed
+    // (0 after one that succeeded).
+    int systemError() const { return systemError_; }
 
     // The file-creation mask of this process, read without changing it.
     static unsigned currentUmask();
 
 private:
     void removeStaleBeside() const;
+    bool failWith(std::string* error, const std::string& text, int err);
 
     bool allowUnnamed_;
     Kind kind_ = Kind::Unnamed;
@@ -55,6 +59,7 @@ private:
     std::string hiddenPath_;  // Hidden kind: the file itself
     std::string writePath_;
     bool committed_ = false;
+    int systemError_ = 0;
 };
 
 }  // namespace zib

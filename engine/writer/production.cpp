@@ -8,6 +8,7 @@
 #include "engine/writer/movie_file.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -240,6 +241,16 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
         text.replace(at, from.size(), to);
 }
 
+// What a failure of the writer's encoder means for the user.
+ProductionResult::Failure failureOf(av::Status s)
+{
+    switch (s) {
+    case av::Status::WriteFailed: return ProductionResult::Failure::WriteFile;
+    case av::Status::OutOfMemory: return ProductionResult::Failure::Memory;
+    default: return ProductionResult::Failure::Encode;
+    }
+}
+
 }  // namespace
 
 ProductionResult Production::run(const std::vector<CutInfo*>& cuts, const ProductionSettings& settings)
@@ -248,14 +259,18 @@ ProductionResult Production::run(const std::vector<CutInfo*>& cuts, const Produc
     const std::string name = FormatName(settings.format);
     if (name.empty()) {
         result.message = "unknown output format " + std::to_string(settings.format);
+        result.failure = ProductionResult::Failure::Settings;
         return result;
     }
     const std::string extension = av::formatExtension(settings.format);
     const int64_t movieLength = MovieLength(cuts);
 
     MovieFile movie;
-    if (!movie.create(settings.outputPath, extension, &result.message))
+    if (!movie.create(settings.outputPath, extension, &result.message)) {
+        result.failure = ProductionResult::Failure::CreateFile;
+        result.systemError = movie.systemError();
         return result;
+    }
     // Messages name the user's file, not the name we write it under.
     auto named = [&](std::string text) {
         replaceAll(text, movie.writePath(), settings.outputPath);
@@ -265,8 +280,11 @@ ProductionResult Production::run(const std::vector<CutInfo*>& cuts, const Produc
     // The writer goes before the temporary file is removed: freeing it
     // closes the encoder's file and deletes the music file.
     auto writer = std::make_unique<WriteManager>(library_, settings.tempDir);
-    auto giveUp = [&](ProductionResult::Outcome outcome, std::string message) {
+    auto giveUp = [&](ProductionResult::Outcome outcome, std::string message,
+                      ProductionResult::Failure failure = ProductionResult::Failure::None, int systemError = 0) {
         result.message = named(std::move(message));
+        result.failure = failure;
+        result.systemError = systemError;
         setReader(nullptr);
         writer.reset();
         movie.discard();
@@ -302,7 +320,11 @@ ProductionResult Production::run(const std::vector<CutInfo*>& cuts, const Produc
 
     writer->SetOutput(settings.format, settings.width, settings.height, WriteManager::kDefaultFps, settings.bitRate);
     if (!writer->Open(movie.writePath()))
-        return giveUp(ProductionResult::Outcome::Failed, writer->error());
+        return giveUp(ProductionResult::Outcome::Failed, writer->error(), ProductionResult::Failure::EncoderStart);
+    auto writerFailed = [&] {
+        return giveUp(ProductionResult::Outcome::Failed, writer->error(), failureOf(writer->failure()),
+                      writer->systemError());
+    };
 
     // Background music, decoded once into the writer's music file.  A file
     // that cannot be opened or decoded is passed over (and named).
@@ -343,7 +365,8 @@ ProductionResult Production::run(const std::vector<CutInfo*>& cuts, const Produc
         const av::Status r = reader->copy(0, movieLength, nullptr, music);
         setReader(nullptr);
         if (musicFailed)
-            return giveUp(ProductionResult::Outcome::Failed, "cannot write the temporary music file");
+            return giveUp(ProductionResult::Outcome::Failed, "cannot write the temporary music file",
+                          ProductionResult::Failure::MusicFile);
         if (cancel_.load())
             break;
         if (r != av::Status::Ok) {
@@ -434,15 +457,16 @@ ProductionResult Production::run(const std::vector<CutInfo*>& cuts, const Produc
     if (cancel_.load())
         return giveUp(ProductionResult::Outcome::Cancelled, {});
     if (writer->failed())
-        return giveUp(ProductionResult::Outcome::Failed, writer->error());
+        return writerFailed();
     if (writer->framesWritten() == 0) {
         result.noPicture = true;
-        return giveUp(ProductionResult::Outcome::Failed, "the movie has no picture: no cut could be read");
+        return giveUp(ProductionResult::Outcome::Failed, "the movie has no picture: no cut could be read",
+                      ProductionResult::Failure::NoPicture);
     }
 
     status("동영상 제작을 완료 중 입니다...");
     if (!writer->EndWrite())
-        return giveUp(ProductionResult::Outcome::Failed, writer->error());
+        return writerFailed();
     writer.reset();
 
     std::string commitError;
@@ -450,12 +474,111 @@ ProductionResult Production::run(const std::vector<CutInfo*>& cuts, const Produc
         movie.discard();
         result.outcome = ProductionResult::Outcome::Failed;
         result.message = commitError;
+        result.failure = ProductionResult::Failure::PlaceFile;
+        result.systemError = movie.systemError();
         return result;
     }
     status("동영상 제작을 완료하였습니다...");
     result.outcome = ProductionResult::Outcome::Ok;
     result.path = settings.outputPath;
     return result;
+}
+
+namespace {
+
+const char* const kChooseAnotherFolder = "다른 폴더를 골라 다시 저장해 주십시오.";
+const char* const kChooseAnotherName = "다른 이름으로 다시 저장해 주십시오.";
+const char* const kTryOtherSettings = "설정에서 화면크기나 품질을 바꾸어 다시 시도해 주십시오.";
+const char* const kCheckFreeSpace = "디스크에 빈 공간이 충분한지 확인해 주십시오.";
+
+std::string folderOf(const std::string& path)
+{
+    const std::filesystem::path p(path);
+    return p.has_parent_path() ? p.parent_path().string() : std::string(".");
+}
+
+// What went wrong, the folder or file it concerns on a line of its own, and
+// what to do.
+std::string say(const std::string& what, const std::string& path, const char* advice)
+{
+    std::string text = what;
+    if (!path.empty())
+        text += "\n    " + path;
+    if (advice)
+        text += std::string("\n") + advice;
+    return text;
+}
+
+// Reasons that lie with the disk, whatever was being done: nothing when the
+// error number is none of them.
+std::string diskReason(int err, const std::string& outputPath)
+{
+    switch (err) {
+    case ENOSPC:
+    case EDQUOT:
+        return say("디스크에 빈 공간이 부족합니다.", folderOf(outputPath),
+                   "공간을 비운 후 다시 저장하거나 다른 디스크에 저장해 주십시오.");
+    case EFBIG:
+        return say("동영상 파일이 디스크에 둘 수 있는 크기를 넘었습니다.", outputPath,
+                   "다른 디스크에 저장하거나 화면크기, 품질을 낮추어 주십시오.");
+    case EROFS:
+        return say("저장할 폴더가 읽기 전용이어서 파일을 만들 수 없습니다.", folderOf(outputPath),
+                   kChooseAnotherFolder);
+    case EIO:
+        return say("디스크에 쓰는 중 오류가 났습니다.", folderOf(outputPath),
+                   "디스크가 연결되어 있는지, 손상되지 않았는지 확인해 주십시오.");
+    default:
+        return {};
+    }
+}
+
+}  // namespace
+
+std::string ProductionFailureText(const ProductionResult& r, const std::string& outputPath)
+{
+    using Failure = ProductionResult::Failure;
+    const int err = r.systemError;
+    if (std::string disk = diskReason(err, outputPath); !disk.empty())
+        return disk;
+    switch (r.failure) {
+    case Failure::Settings:
+        return say("지원하지 않는 저장 형식입니다.", {}, "설정에서 저장 형식을 다시 골라 주십시오.");
+    case Failure::CreateFile:
+    case Failure::PlaceFile:
+        switch (err) {
+        case EACCES:
+        case EPERM:
+            return say("저장할 폴더에 파일을 만들 권한이 없습니다.", folderOf(outputPath), kChooseAnotherFolder);
+        case ENOENT:
+        case ENOTDIR:
+            return say("저장할 폴더가 없습니다.", folderOf(outputPath), kChooseAnotherFolder);
+        case ENAMETOOLONG:
+            return say("파일 이름이 너무 깁니다.", outputPath, "더 짧은 이름으로 다시 저장해 주십시오.");
+        case EISDIR:
+            return say("같은 이름의 폴더가 있어 그 이름으로 저장할 수 없습니다.", outputPath, kChooseAnotherName);
+        default:
+            break;
+        }
+        if (r.failure == Failure::CreateFile)
+            return say("동영상 파일을 만들 수 없습니다.", outputPath, kChooseAnotherFolder);
+        return say("완성된 동영상을 저장할 이름으로 옮기지 못했습니다.", outputPath, kChooseAnotherName);
+    case Failure::EncoderStart:
+        return say("동영상 압축(코덱)을 시작할 수 없습니다.", {}, kTryOtherSettings);
+    case Failure::MusicFile:
+        return say("배경음악을 준비할 임시 파일을 쓸 수 없습니다.", {}, kCheckFreeSpace);
+    case Failure::WriteFile:
+        return say("동영상 파일을 쓰는 중 오류가 나서 저장하지 못했습니다.", outputPath, kCheckFreeSpace);
+    case Failure::Encode:
+        return say("동영상을 압축하는 중 오류가 났습니다.", {}, kTryOtherSettings);
+    case Failure::Memory:
+        return say("메모리가 부족합니다.", {}, "다른 프로그램을 닫은 후 다시 시도해 주십시오.");
+    case Failure::NoPicture:
+        return "동영상에 넣을 화면을 하나도 읽을 수 없었습니다.";
+    case Failure::None:
+    case Failure::Other:
+        break;
+    }
+    return say("알 수 없는 오류가 났습니다.", {}, "저장할 폴더에 쓸 수 있는지, 디스크에 빈 공간이 충분한지 확인해 주십시오.");
 }
 
 }  // namespace zib

@@ -71,7 +71,7 @@ struct ProductionResult {
     enum class Outcome { Ok, Cancelled, Failed };
     Outcome outcome = Outcome::Failed;
     std::string path;     // the finished movie (Ok only)
-    std::string message;  // what went wrong (Failed only; English, for logs and details)
+    std::string message;  // what went wrong (Failed only; English, for logs)
     bool ok() const { return outcome == Outcome::Ok; }
 
     // A file that did not (wholly) make it into the movie, and why (English,
@@ -93,11 +93,35 @@ struct ProductionResult {
     std::vector<MissingBalloon> balloonsLeftOut;
     // Failed because no cut gave a single picture.
     bool noPicture = false;
+
+    // What failed (Failed only), for the user's message.
+    enum class Failure {
+        None,
+        Settings,      // an output format that is not made
+        CreateFile,    // the movie's file cannot be made beside the target
+        EncoderStart,  // the encoder cannot be set up for these settings
+        MusicFile,     // the temporary music file cannot be written
+        WriteFile,     // writing the movie's file failed
+        Encode,        // the encoder refused the pictures or the sound
+        Memory,        // out of memory
+        NoPicture,     // no cut gave a single picture (noPicture)
+        PlaceFile,     // the finished movie cannot be put at the target
+        Other,         // anything else (an unexpected error)
+    };
+    Failure failure = Failure::None;
+    // The system's error number behind the failure (ENOSPC, EACCES, ...),
+    // 0 when there is none.
+    int systemError = 0;
     bool complete() const
     {
         return leftOut.empty() && cutShort.empty() && musicLeftOut.empty() && balloonsLeftOut.empty();
     }
 };
+
+// Why a production failed, in Korean for the user's message: what went
+// wrong, the folder or file it concerns on a line of its own ("    /path")
+// where it matters, and what to do.  outputPath is the movie asked for.
+std::string ProductionFailureText(const ProductionResult& result, const std::string& outputPath);
 
 class Production {
 public:

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
 namespace zib {
@@ -66,6 +67,8 @@ void WriteManager::takeStageStatus()
     if (st == av::Status::Ok)
         return;
     failed_ = true;
+    failure_ = st;
+    systemError_ = stage_->systemError();
     const std::string detail = stage_->error();
     error_ = stage_->what() + " failed: " + (detail.empty() ? std::string(av::statusText(st)) : detail);
 }
@@ -109,6 +112,8 @@ bool WriteManager::checkEncoder(av::Status status, const char* what)
         return true;
     if (!failed_) {
         failed_ = true;
+        failure_ = status;
+        systemError_ = encoder_ ? encoder_->systemError() : 0;
         // The encoder's own text says what happened, with the system's
         // reason; the status word stands in only when it has none.
         const std::string detail = encoder_ ? encoder_->lastError() : std::string();
@@ -254,6 +259,7 @@ bool WriteManager::EndWrite()
     } catch (const std::exception& e) {
         if (!failed_) {
             failed_ = true;
+            failure_ = dynamic_cast<const std::bad_alloc*>(&e) ? av::Status::OutOfMemory : av::Status::EncodeFailed;
             error_ = std::string("finishing the movie file failed: ") + e.what();
         }
     }

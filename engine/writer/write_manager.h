@@ -144,6 +144,10 @@ public:
     av::Encoder* encoder() { return encoder_.get(); }
     bool failed() const { return failed_; }
     const std::string& error() const { return error_; }
+    // The encoder's status and the system's error number behind the first
+    // failure (Ok and 0 when none, or when the encoder could not be made).
+    av::Status failure() const { return failure_; }
+    int systemError() const { return systemError_; }
     // Records a failed encoder call (the first failure wins).  True when
     // the status is Ok.
     bool checkEncoder(av::Status status, const char* what);
@@ -202,6 +206,8 @@ private:
     Bitmap32 output_;
     bool failed_ = false;
     std::string error_;
+    av::Status failure_ = av::Status::Ok;
+    int systemError_ = 0;
 };
 
 }  // namespace zib

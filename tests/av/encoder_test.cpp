@@ -8,6 +8,7 @@
 
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -325,7 +326,8 @@ TEST(Encoder, SoundGapBecomesSilence)
     EXPECT_GT(level(0.77, 0.83), 3000);
 }
 
-// A write that fails on the disk is reported, and the first failure stays.
+// A write that fails on the disk is reported with the system's reason, and
+// the first failure stays.
 TEST(Encoder, WriteFailureIsReported)
 {
     QTemporaryDir dir;
@@ -352,7 +354,8 @@ TEST(Encoder, WriteFailureIsReported)
                                      int64_t(pcm.size()));
         }
         const Status end = enc->endWrite();
-        const bool kept = enc->status() == Status::WriteFailed && !enc->lastError().empty();
+        const bool kept =
+            enc->status() == Status::WriteFailed && !enc->lastError().empty() && enc->systemError() == EFBIG;
         _exit(st == Status::WriteFailed && end == Status::WriteFailed && kept ? 0 : 20 + int(st));
     }
     int status = 0;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 namespace zib::av {
 namespace {
 
@@ -72,13 +74,16 @@ TEST(FakeLibrary, RecordsTheEncoderAndInjectsFailures)
     lib.failOn = FakeEvent::Kind::WriteAudio;
     lib.failAfter = 1;
     lib.failStatus = Status::WriteFailed;
+    lib.failErrno = ENOSPC;
     auto enc2 = lib.createEncoder(1, "out.flv", 16, 16, 1000);
     ASSERT_EQ(enc2->beginWrite(), Status::Ok);
     EXPECT_EQ(enc2->writeAudio(0, pcm, 8), Status::Ok);
+    EXPECT_EQ(enc2->systemError(), 0);
     EXPECT_EQ(enc2->writeAudio(0, pcm, 8), Status::WriteFailed);
     EXPECT_EQ(enc2->writeVideoFrame(0, f.bits()), Status::WriteFailed);  // the first failure stays
     EXPECT_EQ(enc2->endWrite(), Status::WriteFailed);
     EXPECT_EQ(enc2->status(), Status::WriteFailed);
+    EXPECT_EQ(enc2->systemError(), ENOSPC);  // the disk is full
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QRadioButton>
@@ -23,10 +24,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zib;
 using zib::test::deliverPostedEvents;
@@ -785,5 +791,127 @@ TEST(DlgSaveVideo, UnreadableCutsAreNamed)
             EXPECT_TRUE(boxes.requests()[0].text.contains("gone.avi"));
             EXPECT_TRUE(filesIn(out.path()).isEmpty());
         }
+    }
+}
+
+namespace {
+
+// A folder in which this user cannot make a file, and the system's reason:
+// a folder of the test without write permission, or, for root (whom
+// permissions do not stop), the kernel's own folder /sys/kernel.  Empty
+// when there is none.
+std::pair<QString, int> unwritableFolder(const QTemporaryDir& dir)
+{
+    QString folder = dir.filePath("read-only");
+    if (::geteuid() == 0)
+        folder = QStringLiteral("/sys/kernel");
+    else if (!QDir().mkpath(folder) || ::chmod(QFile::encodeName(folder).constData(), 0555) != 0)
+        return {};
+    const QByteArray probe = QFile::encodeName(folder + "/probe.wmv");
+    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        ::unlink(probe.constData());
+        return {};
+    }
+    return {folder, errno};
+}
+
+}  // namespace
+
+// Every way a production fails that reaches the user is told in Korean, in
+// the program's words, with the folder or file it concerns: the files the
+// production makes are real, the encoder's failures are injected.
+TEST(DlgSaveVideo, FailureReasonsAreKorean)
+{
+    QTemporaryDir out;
+    const auto [readOnly, readOnlyErrno] = unwritableFolder(out);
+    const QString chooseAnother = QStringLiteral("\n다른 폴더를 골라 다시 저장해 주십시오.");
+    const QString otherSettings = QStringLiteral("\n설정에서 화면크기나 품질을 바꾸어 다시 시도해 주십시오.");
+    const QString freeSpace = QStringLiteral("\n디스크에 빈 공간이 충분한지 확인해 주십시오.");
+    const QString diskFull = QStringLiteral("디스크에 빈 공간이 부족합니다.\n    ") + out.path() +
+                             QStringLiteral("\n공간을 비운 후 다시 저장하거나 다른 디스크에 저장해 주십시오.");
+    ASSERT_TRUE(QDir().mkpath(out.filePath("taken.wmv")));  // a folder where the movie should go
+
+    struct Case {
+        const char* what;
+        QString target;
+        QString reason;  // after "동영상 제작에 실패하였습니다.\n"
+        int format = 0;
+        bool failCreate = false;
+        av::FakeEvent::Kind failOn = av::FakeEvent::Kind::OpenReader;  // none
+        int failAfter = 0;
+        av::Status failStatus = av::Status::WriteFailed;
+        int failErrno = 0;
+        const char* clip = "clip";
+    };
+    const QString movie = out.filePath("movie.wmv");
+    std::vector<Case> cases = {
+        {"the folder is missing", out.filePath("none/movie.wmv"),
+         QStringLiteral("저장할 폴더가 없습니다.\n    ") + out.filePath("none") + chooseAnother},
+        {"a folder has the movie's name", out.filePath("taken.wmv"),
+         QStringLiteral("같은 이름의 폴더가 있어 그 이름으로 저장할 수 없습니다.\n    ") + out.filePath("taken.wmv") +
+             QStringLiteral("\n다른 이름으로 다시 저장해 주십시오.")},
+        {"the disk fills up while writing", movie, diskFull, 0, false, av::FakeEvent::Kind::WriteVideo, 5,
+         av::Status::WriteFailed, ENOSPC},
+        {"the disk fills up at the end", movie, diskFull, 0, false, av::FakeEvent::Kind::EndWrite, 0,
+         av::Status::WriteFailed, ENOSPC},
+        {"the disk breaks", movie,
+         QStringLiteral("디스크에 쓰는 중 오류가 났습니다.\n    ") + out.path() +
+             QStringLiteral("\n디스크가 연결되어 있는지, 손상되지 않았는지 확인해 주십시오."),
+         0, false, av::FakeEvent::Kind::WriteVideo, 3, av::Status::WriteFailed, EIO},
+        {"a write fails for another reason", movie,
+         QStringLiteral("동영상 파일을 쓰는 중 오류가 나서 저장하지 못했습니다.\n    ") + movie + freeSpace, 0, false,
+         av::FakeEvent::Kind::WriteAudio, 2, av::Status::WriteFailed, 0},
+        {"the encoder cannot start", movie, QStringLiteral("동영상 압축(코덱)을 시작할 수 없습니다.") + otherSettings, 0,
+         true},
+        {"the encoder refuses a frame", movie, QStringLiteral("동영상을 압축하는 중 오류가 났습니다.") + otherSettings, 0,
+         false, av::FakeEvent::Kind::WriteVideo, 4, av::Status::EncodeFailed},
+        {"memory runs out", movie,
+         QStringLiteral("메모리가 부족합니다.\n다른 프로그램을 닫은 후 다시 시도해 주십시오."), 0, false,
+         av::FakeEvent::Kind::WriteVideo, 1, av::Status::OutOfMemory},
+        {"a format that is not made", out.filePath("movie.xyz"),
+         QStringLiteral("지원하지 않는 저장 형식입니다.\n설정에서 저장 형식을 다시 골라 주십시오."), 7},
+        {"no source can be opened", movie,
+         QStringLiteral("동영상에 넣을 화면을 하나도 읽을 수 없었습니다.\n\n"
+                        "다음 파일은 열 수 없거나 화면이 없어 동영상에서 빠졌습니다:\n    gone.avi"),
+         0, false, av::FakeEvent::Kind::OpenReader, 0, av::Status::WriteFailed, 0, "/clips/gone.avi"},
+    };
+    if (!readOnly.isEmpty()) {
+        const QString why = readOnlyErrno == EROFS ? QStringLiteral("저장할 폴더가 읽기 전용이어서 파일을 만들 수 없습니다.")
+                                                   : QStringLiteral("저장할 폴더에 파일을 만들 권한이 없습니다.");
+        cases.push_back({"the folder is read-only", readOnly + "/movie.wmv", why + "\n    " + readOnly + chooseAnother});
+    } else {
+        ADD_FAILURE() << "no folder here refuses a new file";
+    }
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        av::FakeLibrary fake;
+        fake.clips["clip"] = av::FakeClip::regular(2 * kSecond);
+        fake.failCreate = c.failCreate;
+        fake.failOn = c.failOn;
+        fake.failAfter = c.failAfter;
+        fake.failStatus = c.failStatus;
+        fake.failErrno = c.failErrno;
+        auto cut = videoCut(c.clip, 0, 2 * kSecond);
+        ScopedMessageCatcher boxes;
+        DlgSaveVideo dlg(nullptr, fake);
+        dlg.setUploadMode(false);
+        dlg.AddCut(cut.get());
+        dlg.SetOutput(c.format, 800, 64, 48);
+        dlg.setOutputPath(c.target);
+        const Outcome run = showAndWait(dlg);
+        EXPECT_EQ(run.result, DlgSaveVideo::ResultFailed);
+        ASSERT_EQ(boxes.requests().size(), 1);
+        const MessageRequest& box = boxes.requests()[0];
+        EXPECT_EQ(box.text.toStdString(), (QStringLiteral("동영상 제작에 실패하였습니다.\n") + c.reason).toStdString());
+        // Nothing in English: the log has the system's own words.
+        EXPECT_TRUE(box.details.isEmpty()) << box.details.toStdString();
+        QString words = box.text;
+        words.remove(c.target).remove(QFileInfo(c.target).path()).remove(QStringLiteral("gone.avi"));
+        EXPECT_FALSE(words.contains(QRegularExpression("[A-Za-z]{2,}"))) << words.toStdString();
+        EXPECT_FALSE(dlg.failure().isEmpty());
+        EXPECT_FALSE(QFileInfo(c.target).isFile());
     }
 }

@@ -17,14 +17,20 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QListView>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
 #include <QtEndian>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace zib;
 using namespace zib::test;
@@ -70,6 +76,13 @@ struct FakeMediaManager {
     std::vector<QLocalSocket*> sockets;
     std::vector<std::pair<uint32_t, QByteArray>> got;
 };
+
+// An empty file (the open dialog offers it by its name alone).
+bool makeFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly);
+}
 
 void sendFrom(const QString& path, uint32_t tag, const QByteArray& data)
 {
@@ -183,32 +196,105 @@ TEST(FrmMain, MediaManagerHearsWhereTheEditorListens)
 TEST(FrmMain, FileListsFromOtherPrograms)
 {
     ScopedUserFolders folders;
+    QTemporaryDir clips;
+    const QString a = clips.filePath("a.avi");
+    const QString b = clips.filePath("b.wmv");
+    for (const QString& f : {a, b, clips.filePath("c.avi"), clips.filePath("d.avi")})
+        ASSERT_TRUE(makeFile(f));
     FrmMain main;
     ASSERT_TRUE(main.FormCreate(args("u/nn")));
     const QString path = main.handOver()->serverPath();
     VideoFileList* list = main.editor()->lvVideoFile();
 
-    sendFrom(path, kFileListTag, "/v/a.avi/nn/v/b.wmv");
+    sendFrom(path, kFileListTag, JoinFileList({a, b}));
     EXPECT_EQ(list->count(), 2);
     EXPECT_EQ(list->caption(0), "a.avi");
     EXPECT_EQ(list->caption(1), "b.wmv");
     EXPECT_TRUE(main.editor()->pnlTipOpen()->isHidden());
 
-    sendFrom(path, 0x4B, "/v/c.avi/nn/v/d.avi");
+    sendFrom(path, 0x4B, JoinFileList({clips.filePath("c.avi"), clips.filePath("d.avi")}));
     EXPECT_EQ(list->count(), 2);
 
     // The same files again add nothing.
-    sendFrom(path, kFileListTag, "/v/b.wmv/nn/v/a.avi");
+    sendFrom(path, kFileListTag, JoinFileList({b, a}));
     EXPECT_EQ(list->count(), 2);
 
-    // Two separators in a row give an empty middle entry.
+    // Two separators in a row give an empty middle entry, which names no
+    // file: it is passed over without a word.
+    ScopedMessageCatcher boxes;
     main.editor()->ClearVideoFiles();
-    main.WMCopyData(kFileListTag, "/v/a/nn/nn/v/b");
-    EXPECT_EQ(main.editor()->model().videoPaths, (std::vector<std::string>{"/v/a", "", "/v/b"}));
+    main.WMCopyData(kFileListTag, (a + "/nn/nn" + b).toUtf8());
+    EXPECT_EQ(main.editor()->model().videoPaths, (std::vector<std::string>{a.toStdString(), b.toStdString()}));
+    ASSERT_TRUE(deliverPostedEvents());
+    EXPECT_TRUE(boxes.requests().isEmpty());
 
     main.editor()->ClearVideoFiles();
     main.WMCopyData(kFileListTag, QByteArray());
     EXPECT_EQ(list->count(), 0);
+}
+
+// kinemark-send hands over what it is given; the editor adds only what its
+// open dialog "비디오 파일열기" would offer (existing files, a link to one
+// among them, of the dialog's types in any case) and names the others once
+// the sender has its answer.
+TEST(FrmMain, HandedOverFilesAreThoseTheOpenDialogOffers)
+{
+    ScopedUserFolders folders;
+    QTemporaryDir dir;
+    const QString clip = dir.filePath("clip.avi");
+    const QString upper = dir.filePath("UPPER.MKV");
+    const QString link = dir.filePath("link.wmv");
+    const QString picture = dir.filePath("pic.png");
+    const QString notes = dir.filePath("notes");
+    const QString folder = dir.filePath("folder.avi");
+    const QString fifo = dir.filePath("fifo.mp4");
+    const QString missing = dir.filePath("missing.mpg");
+    for (const QString& f : {clip, upper, picture, notes})
+        ASSERT_TRUE(makeFile(f));
+    ASSERT_TRUE(QFile::link(clip, link));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+    ScopedMessageCatcher boxes;
+    FrmMain main;
+    ASSERT_TRUE(main.FormCreate(args("u/nn")));
+    VideoFileList* list = main.editor()->lvVideoFile();
+
+    QProcess tool;
+    tool.start(QStringLiteral(ZIB_SEND_TOOL), {"--to", main.handOver()->serverPath(), clip, picture, missing, upper,
+                                               notes, folder, link, fifo});
+    ASSERT_TRUE(tool.waitForStarted(kEventTimeoutMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tool.state() == QProcess::NotRunning; }, kEventTimeoutMs));
+    // The editor took the list and answered, whatever it refused.
+    EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+
+    EXPECT_EQ(main.editor()->model().videoPaths,
+              (std::vector<std::string>{clip.toStdString(), upper.toStdString(), link.toStdString()}));
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_EQ(list->caption(0), "clip.avi");
+    EXPECT_EQ(list->caption(1), "UPPER.MKV");
+    EXPECT_EQ(list->caption(2), "link.wmv");
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.requests().isEmpty(); }, kEventTimeoutMs));
+    ASSERT_EQ(boxes.requests().size(), 1);
+    EXPECT_EQ(boxes.requests()[0].parent, main.editor());
+    EXPECT_EQ(boxes.requests()[0].text,
+              QStringLiteral("다음 파일은 없거나 동영상 파일이 아니어서 목록에 넣지 않았습니다:\n"
+                             "    pic.png\n    missing.mpg\n    notes\n    folder.avi\n    fifo.mp4\n\n"
+                             "불러올 수 있는 형식: AVI, WMV, MPG, MPEG, ASF, MP4, MKV"));
+
+    // A path that is not absolute is not taken either; a list of files that
+    // are all taken says nothing.
+    main.editor()->ClearVideoFiles();
+    main.WMCopyData(kFileListTag, JoinFileList({"clip.avi", clip}));
+    EXPECT_EQ(main.editor()->model().videoPaths, (std::vector<std::string>{clip.toStdString()}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.requests().size() == 2; }, kEventTimeoutMs));
+    EXPECT_TRUE(boxes.requests()[1].text.contains(QStringLiteral(":\n    clip.avi\n\n")));
+    main.WMCopyData(kFileListTag, JoinFileList({upper}));
+    ASSERT_TRUE(deliverPostedEvents());
+    EXPECT_EQ(boxes.requests().size(), 2);
+    EXPECT_EQ(list->count(), 2);
 }
 
 TEST(FrmMain, CaptionStripLinks)

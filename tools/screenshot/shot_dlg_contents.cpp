@@ -4,6 +4,10 @@
 //                                            built-in borders, one chosen
 //   zib_shot_dlg_contents OUT.png web        the shop's border dialog on a
 //                                            local page, one border picked
+//   zib_shot_dlg_contents OUT.png silent     the shop's border dialog when the
+//                                            shop takes the connection and
+//                                            never answers (our page, after
+//                                            the deadline)
 //   zib_shot_dlg_contents OUT.png deco CLIP CONTENT_DIR
 //                                            the decoration dialog on a clip,
 //                                            with icons picked from a local
@@ -188,6 +192,35 @@ int shotWeb(const char* out)
     return ok ? 0 : 1;
 }
 
+int shotSilent(const char* out)
+{
+    // Takes connections and never reads or answers them.
+    QTcpServer silent;
+    silent.listen(QHostAddress::LocalHost, 0);
+    ContentLinkSettings settings;
+    settings.shopAddress = QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort());
+    settings.pageTimeoutMs = 2000;
+
+    DlgWebContents dlg(nullptr, settings, httpContentFetcher());
+    bool ok = false;
+    auto* poll = new QTimer(&dlg);
+    QObject::connect(poll, &QTimer::timeout, &dlg, [&] {
+        if (dlg.connectingNoticeShown())
+            return;
+        poll->stop();
+        // Time for our page to paint.
+        QTimer::singleShot(800, &dlg, [&] {
+            ok = saveShot(dlg, out);
+            dlg.done(DlgContents::ResultCancel);
+        });
+    });
+    poll->start(50);
+    QTimer::singleShot(60000, &dlg, [&] { dlg.done(DlgContents::ResultCancel); });
+    dlg.show();
+    dlg.exec();
+    return ok ? 0 : 1;
+}
+
 int shotDeco(const char* out, const char* clip, const QString& contentDir)
 {
     ShopServer server;
@@ -255,18 +288,20 @@ int shotDeco(const char* out, const char* clip, const QString& contentDir)
 int main(int argc, char** argv)
 {
     const QByteArray mode = argc > 2 ? QByteArray(argv[2]) : QByteArray();
-    if (mode == "web" || mode == "deco") {
+    if (mode == "web" || mode == "silent" || mode == "deco") {
         useWebShopBrowser();
         if (geteuid() == 0)
             setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
     }
     QApplication app(argc, argv);
     if (argc < 2 || (mode == "deco" && argc < 5)) {
-        std::fprintf(stderr, "usage: %s OUT.png [web | deco CLIP CONTENT_DIR]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s OUT.png [web | silent | deco CLIP CONTENT_DIR]\n", argv[0]);
         return 2;
     }
     if (mode == "web")
         return shotWeb(argv[1]);
+    if (mode == "silent")
+        return shotSilent(argv[1]);
     if (mode == "deco")
         return shotDeco(argv[1], argv[3], QString::fromLocal8Bit(argv[4]));
     return shotBuiltin(argv[1]);

@@ -1,6 +1,6 @@
 #!/bin/bash
 # Takes a picture of the production dialog under Xvfb.
-#   tools/screenshot/shot_dlg_save_video.sh BUILD_DIR OUT.png [upload]
+#   tools/screenshot/shot_dlg_save_video.sh BUILD_DIR OUT.png [upload | fail]
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 build=${1:?build folder}
 out=${2:?output picture}

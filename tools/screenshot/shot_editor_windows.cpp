@@ -12,8 +12,9 @@
 // subtitle and a balloon, and a logo text; the question that "PRJ저장" asks
 // about FILEs whose paths and the texts that the project file cannot hold),
 // question (the close question, a message box with Qt's Yes, No and Cancel
-// buttons), open (the file dialog of the open button).  Qt's texts come in
-// Korean, as in the program.
+// buttons), open (the file dialog of the open button), handover (the notice
+// that names the FILEs handed over by another program that the file list
+// did not take).  Qt's texts come in Korean, as in the program.
 #include "controls/qt_translation.h"
 #include "editor/application.h"
 #include "editor/basket_strip.h"
@@ -27,6 +28,7 @@
 #include "editor/frm_service.h"
 #include "editor/plugin_host.h"
 #include "editor/frm_veditor.h"
+#include "editor/hand_over.h"
 #include "editor/ui/message_box.h"
 #include "editor/ui/modal.h"
 #include "editor/preview_player.h"
@@ -182,7 +184,8 @@ int main(int argc, char** argv)
     EditorApplication app(argc, argv);
     installQtKorean();
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s main|edit|lostpaths|tip|setup|service|ad|question|open OUT.png [FILE...]\n",
+        std::fprintf(stderr,
+                     "usage: %s main|edit|lostpaths|tip|setup|service|ad|question|open|handover OUT.png [FILE...]\n",
                      argv[0]);
         return 2;
     }
@@ -251,6 +254,30 @@ int main(int argc, char** argv)
         else
             QObject::connect(main.editor(), &FrmVEditor::thumbnailsIdle, finish);
         QTimer::singleShot(20000, [] { QApplication::exit(1); });
+        QApplication::exec();
+        return ok ? 0 : 1;
+    }
+    if (mode == "handover") {
+        FrmMain main;
+        if (!main.FormCreate({QStringLiteral("kinemark"), QString(), QStringLiteral("demo/nn")}))
+            return 1;
+        QStringList files;
+        for (int i = 3; i < argc; ++i)
+            files << QString::fromLocal8Bit(argv[i]);
+        if (QScreen* s = QGuiApplication::primaryScreen())
+            main.setGeometry(s->geometry());
+        main.show();
+        bool ok = false;
+        shootNextModal(out, ok);
+        // The list as another program hands it over.
+        main.WMCopyData(kFileListTag, JoinFileList(files));
+        QTimer::singleShot(20000, [] { QApplication::exit(1); });
+        auto* done = new QTimer(qApp);
+        QObject::connect(done, &QTimer::timeout, [&] {
+            if (ok)
+                QApplication::quit();
+        });
+        done->start(50);
         QApplication::exec();
         return ok ? 0 : 1;
     }

@@ -1,5 +1,6 @@
 // Hands a list of video files to the running editor, which adds them to its
-// file list as if the user had opened them.
+// file list as if the user had opened them (those its open dialog would
+// offer; it names the others).
 //
 //   kinemark-send [--to SOCKET] [--tag N] FILE...
 //

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <QWebEngineHistory>
+#include <QWebEngineHistoryItem>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
@@ -54,7 +56,17 @@ WebShopBrowser::WebShopBrowser(QWidget* parent) : view_(new View(parent))
     // Chromium's own (English) error pages never show; ours takes their place.
     page->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
     connect(view_, &QWebEngineView::loadFinished, this, &ShopBrowser::loadFinished);
+    deadline_.setSingleShot(true);
+    connect(&deadline_, &QTimer::timeout, this, &WebShopBrowser::deadlinePassed);
     connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+            loading_ = true;
+            loadingUrl_ = info.url();
+            startWaiting();
+            return;
+        }
+        loading_ = false;
+        deadline_.stop();
         if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
             showUnreachable();
     });
@@ -79,7 +91,36 @@ void WebShopBrowser::load(const QUrl& url)
     if (!view_)
         return;
     showingUnreachable_ = false;
+    loading_ = true;
+    loadingUrl_ = url;
+    startWaiting();
     view_->load(url);
+}
+
+void WebShopBrowser::startWaiting()
+{
+    // Our own page is never waited for.
+    if (loading_ && loadDeadline() > 0 && !showingUnreachable_)
+        deadline_.start(loadDeadline());
+    else
+        deadline_.stop();
+}
+
+void WebShopBrowser::loadDeadlineChanged() { startWaiting(); }
+
+void WebShopBrowser::deadlinePassed()
+{
+    if (!view_ || !loading_ || showingUnreachable_)
+        return;
+    // Whether the page itself has arrived: the history holds only pages
+    // that did, and a page keeps the address first asked for there.
+    const QWebEngineHistoryItem shown = view_->page()->history()->currentItem();
+    const bool arrived = shown.isValid() && shown.originalUrl() == loadingUrl_;
+    // What is still awaited is given up; a page that arrived is shown as
+    // far as it came, one that did not gives way to ours.
+    view_->stop();
+    if (!arrived)
+        showUnreachable();
 }
 
 void WebShopBrowser::showUnreachable()
@@ -88,6 +129,7 @@ void WebShopBrowser::showUnreachable()
     if (!view_ || showingUnreachable_)
         return;
     showingUnreachable_ = true;
+    deadline_.stop();
     view_->setHtml(shopUnreachablePage());
 }
 

@@ -4,14 +4,17 @@
 // asks to open in a new window, goes through the browser's navigation filter
 // first.  New windows are never opened: an address the filter leaves alone
 // is shown in the same view instead.  Downloads the page starts are
-// refused.  A shop page that cannot be loaded, or whose page process ends
-// abnormally, gives way to our own page saying that the shop cannot be
-// reached (shopUnreachablePage), never Chromium's.
+// refused.  A shop page that cannot be loaded, that has not arrived by the
+// load deadline (a shop that takes the connection and never answers), or
+// whose page process ends abnormally, gives way to our own page saying that
+// the shop cannot be reached (shopUnreachablePage), never Chromium's.
 #pragma once
 
 #include "editor/content/shop_browser.h"
 
 #include <QPointer>
+#include <QTimer>
+#include <QUrl>
 
 class QWidget;
 
@@ -26,12 +29,22 @@ public:
     QWidget* widget() const override;
     void load(const QUrl& url) override;
 
+protected:
+    void loadDeadlineChanged() override;
+
 private:
     class Page;
     class View;
     void showUnreachable();
+    void startWaiting();
+    void deadlinePassed();
     QPointer<View> view_;
     bool showingUnreachable_ = false;
+    // The page under way (from its start until it has loaded, failed or
+    // stopped) and the wait for it.
+    bool loading_ = false;
+    QUrl loadingUrl_;
+    QTimer deadline_;
 };
 
 // Whether WebEngine runs without Chromium's sandbox for a process of this

@@ -28,10 +28,11 @@ TEST(ContentLinkSettings, DefaultsAndIni)
     EXPECT_EQ(d.shopPage("mode=drama&grd=").toString(),
               "https://shop.lbvideo.invalid/td_contents.jsp?mode=drama&grd=");
     EXPECT_EQ(d.downloadPage().toString(), "https://shop.lbvideo.invalid/download.jsp");
+    EXPECT_EQ(d.pageTimeoutMs, 15000);
 
     IniFile ini;
     ini.parse("[shop]\nShopAddress=http://127.0.0.1:8080/svc\nLinkKey= 513 \nLinkMarker=AbCdEfGh\n"
-              "Multiplier=3\nAddend=1\nMaxBytes=1000\nTimeoutMs=250\nDownloadHost=Cdn.Example\n");
+              "Multiplier=3\nAddend=1\nMaxBytes=1000\nTimeoutMs=250\nDownloadHost=Cdn.Example\nPageTimeoutMs=400\n");
     const ContentLinkSettings s = ContentLinkSettings::fromIni(ini);
     EXPECT_EQ(s.key(), 513);
     EXPECT_EQ(s.marker(), "AbCdEfGh");
@@ -40,6 +41,7 @@ TEST(ContentLinkSettings, DefaultsAndIni)
     EXPECT_EQ(s.maxBytes, 1000);
     EXPECT_EQ(s.timeoutMs, 250);
     EXPECT_EQ(s.connectTimeoutMs, d.connectTimeoutMs);
+    EXPECT_EQ(s.pageTimeoutMs, 400);
     EXPECT_EQ(s.allowedHost(), "cdn.example");
     EXPECT_EQ(s.shopPage("mode=icon&grd=").toString(), "http://127.0.0.1:8080/svc/td_contents.jsp?mode=icon&grd=");
 }

@@ -1,7 +1,8 @@
 // A small HTTP server on 127.0.0.1 for the tests, on the test's own event
 // loop: each path answers with a status, headers and a body, or one of the
 // misbehaviours a download has to survive (a body far larger than it says,
-// a server that stops sending).
+// a server that stops sending, one that takes the request and never
+// answers).
 #pragma once
 
 #include <QByteArray>
@@ -24,6 +25,7 @@ public:
         QByteArray location;   // for redirects
         bool hang = false;     // sends the headers and part of the body, then nothing
         bool noLength = false; // no Content-Length: the body runs until the connection closes
+        bool silent = false;   // reads the request and never sends a byte
     };
 
     LocalHttpServer()
@@ -59,6 +61,7 @@ public:
     QByteArray base() const { return "http://127.0.0.1:" + QByteArray::number(port()); }
     QByteArray url(const QByteArray& path) const { return base() + path; }
 
+    // By path without the query; "*" answers every path not listed.
     QMap<QByteArray, Reply> routes;
     QList<QByteArray> requested;
 
@@ -70,10 +73,16 @@ private:
         Reply r;
         if (routes.contains(route))
             r = routes[route];
+        else if (routes.contains("*"))
+            r = routes["*"];
         else {
             r.status = 404;
             r.body = "not here";
             r.contentType = "text/plain";
+        }
+        if (r.silent) {
+            hanging_.append(s);
+            return;
         }
         QByteArray head = "HTTP/1.1 " + QByteArray::number(r.status) + " X\r\nContent-Type: " + r.contentType +
                           "\r\nConnection: close\r\n";

@@ -8,6 +8,7 @@
 #include "editor/content/web/web_shop_browser.h"
 #include "editor/objects/dlg_deco_contents.h"
 #include "platform/stream.h"
+#include "tests/common/event_wait.h"
 #include "tests/editor/content/local_http.h"
 #include "tests/editor/objects/obj_dialog_support.h"
 
@@ -162,8 +163,9 @@ TEST(WebShopBrowser, SandboxIsOffForRootOnly)
 }
 
 // The border and the decoration dialog with the shop where nothing listens,
-// or where the shop page is missing: each shows our Korean page, never
-// Chromium's error page, and stays usable.
+// where the shop page is missing, or where the shop takes the connection and
+// never answers (with a short deadline for the page): each shows our Korean
+// page, never Chromium's error page, and stays usable.
 TEST(WebShopBrowser, UnreachableShopShowsOurKoreanPage)
 {
     ASSERT_TRUE(kWebEnginePrepared);
@@ -175,15 +177,20 @@ TEST(WebShopBrowser, UnreachableShopShowsOurKoreanPage)
         closedPort = probe.serverPort();
     }
     LocalHttpServer server;  // answers 404 with an empty body for any path
+    LocalHttpServer silent;
+    silent.routes["*"].silent = true;
 
     const ShopBrowserFactory previous = setShopBrowserFactory(
         [](QWidget* parent) -> std::unique_ptr<ShopBrowser> { return std::make_unique<WebShopBrowser>(parent); });
+    const int kDefaultDeadline = ContentLinkSettings().pageTimeoutMs;
     const struct {
         const char* name;
         QString shop;
+        int pageTimeoutMs;
     } shops[] = {
-        {"closed port", QStringLiteral("http://127.0.0.1:%1/shop/").arg(closedPort)},
-        {"missing page", QString::fromLatin1(server.base() + "/shop/")},
+        {"closed port", QStringLiteral("http://127.0.0.1:%1/shop/").arg(closedPort), kDefaultDeadline},
+        {"missing page", QString::fromLatin1(server.base() + "/shop/"), kDefaultDeadline},
+        {"silent shop", QString::fromLatin1(silent.base() + "/shop/"), 300},
     };
     using Open = std::function<std::unique_ptr<QWidget>(const ContentLinkSettings&, ShopBrowser*&)>;
     av::FakePlayback* fake = nullptr;
@@ -211,6 +218,7 @@ TEST(WebShopBrowser, UnreachableShopShowsOurKoreanPage)
             SCOPED_TRACE(std::string(d.name) + ", " + shop.name);
             ContentLinkSettings settings;
             settings.shopAddress = shop.shop;
+            settings.pageTimeoutMs = shop.pageTimeoutMs;
             ShopBrowser* browser = nullptr;
             const std::unique_ptr<QWidget> dlg = d.open(settings, browser);
             dlg->show();
@@ -218,7 +226,7 @@ TEST(WebShopBrowser, UnreachableShopShowsOurKoreanPage)
             ASSERT_NE(view, nullptr);
             auto bodyText = [&] { return runScript(view->page(), "document.body ? document.body.innerText : ''").toString(); };
             EXPECT_TRUE(QTest::qWaitFor([&] { return bodyText().contains(QString::fromUtf8(kShopUnreachableText)); },
-                                        30000))
+                                        kEventTimeoutMs))
                 << bodyText().toStdString();
             const QString text = bodyText();
             EXPECT_FALSE(text.contains(QStringLiteral("ERR_"))) << text.toStdString();
@@ -234,5 +242,43 @@ TEST(WebShopBrowser, UnreachableShopShowsOurKoreanPage)
             QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
             EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg->isVisible(); }, 5000));
         }
+    setShopBrowserFactory(previous);
+}
+
+// A shop page that has arrived but still waits for one of its pictures when
+// the deadline passes stays: only the picture is given up, and the border
+// dialog's connecting notice goes.
+TEST(WebShopBrowser, PageThatArrivedStaysAtTheDeadline)
+{
+    ASSERT_TRUE(kWebEnginePrepared);
+    LocalHttpServer server;
+    server.routes["/shop/td_contents.jsp"] = {
+        200, "<html><body><p id='t'>border shop</p><img src='/shop/slow.png'></body></html>", "text/html"};
+    server.routes["/shop/slow.png"].silent = true;
+
+    const ShopBrowserFactory previous = setShopBrowserFactory(
+        [](QWidget* parent) -> std::unique_ptr<ShopBrowser> { return std::make_unique<WebShopBrowser>(parent); });
+    {
+        ContentLinkSettings settings;
+        settings.shopAddress = QString::fromLatin1(server.base() + "/shop/");
+        // No limit while the page comes, so that it arrives whatever the
+        // machine's speed; the deadline is set once it is there.
+        settings.pageTimeoutMs = 600'000;
+        DlgWebContents dlg(nullptr, settings, httpContentFetcher());
+        dlg.show();
+        auto* view = qobject_cast<QWebEngineView*>(dlg.browser()->widget());
+        ASSERT_NE(view, nullptr);
+        auto bodyText = [&] { return runScript(view->page(), "document.body ? document.body.innerText : ''").toString(); };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bodyText().contains(QStringLiteral("border shop")); }, kEventTimeoutMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.requested.contains("/shop/slow.png"); }, kEventTimeoutMs));
+        // The picture never comes: the page is still loading.
+        EXPECT_TRUE(dlg.connectingNoticeShown());
+
+        dlg.browser()->setLoadDeadline(1);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.connectingNoticeShown(); }, kEventTimeoutMs));
+        EXPECT_TRUE(bodyText().contains(QStringLiteral("border shop"))) << bodyText().toStdString();
+        EXPECT_FALSE(bodyText().contains(QString::fromUtf8(kShopUnreachableText)));
+        EXPECT_EQ(view->url().path(), "/shop/td_contents.jsp");
+    }
     setShopBrowserFactory(previous);
 }
