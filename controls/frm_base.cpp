@@ -17,6 +17,7 @@ constexpr int kCaptionHeight = 31;
 constexpr int kCaptionWidth = 234;
 constexpr int kEdge = 5;
 constexpr int kBottomFrameFromBottom = 6;  // 480 - 474
+static_assert(kCaptionHeight + kBottomFrameFromBottom == FrmBase::frameHeight());
 
 QPointer<QWidget>& mainFormRef()
 {

@@ -32,6 +32,9 @@ public:
     QWidget* body() const { return body_; }
     // Sizes the window so that the body gets this size.
     void setBodySize(int width, int height);
+    // The rows that the caption strip (31) and the bottom frame with the row
+    // under it (6) add to the body's height.
+    static constexpr int frameHeight() { return 31 + 6; }
 
     ImageButton* btnMinimize() const { return btnMinimize_; }
     ImageButton* btnMaximize() const { return btnMaximize_; }

@@ -26,7 +26,10 @@ namespace zib {
 namespace {
 
 constexpr int kBodyWidth = 471;
-constexpr int kBodyHeight = 712;
+// The whole window, caption and frame included, is the form's 712 rows, so
+// that it fits a 768-row screen with a task bar; the list of records takes
+// the rows the others leave.
+constexpr int kBodyHeight = 712 - FrmBase::frameHeight();
 const QRect kView(9, 36, 452, 329);
 const QColor kBackColour(243, 243, 243);
 constexpr int64_t kTicksPerSecond = 10'000'000;

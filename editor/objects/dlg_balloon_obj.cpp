@@ -112,8 +112,11 @@ DlgBalloonObj::DlgBalloonObj(QWidget* parent, std::unique_ptr<av::Playback> play
 {
     setObjectName("DlgBalloonObj");
     setWindowTitle(QStringLiteral("말풍선"));
-    setBodySize(478, 723);
-    arrangePreview(QRect(14, 56, 450, 300));
+    // The whole window, caption included, is as tall as the form's 723 rows,
+    // so that it fits a 768-row screen with a task bar: the preview starts
+    // right under the caption and the rows below sit closer together.
+    setBodySize(478, 723 - frameHeight());
+    arrangePreview(QRect(14, 31, 450, 300));
     buildControls();
     InitBalloonButtons();
 
@@ -134,7 +137,7 @@ DlgBalloonObj::~DlgBalloonObj()
 void DlgBalloonObj::buildControls()
 {
     QWidget* b = body();
-    auto* pnlBack = makePanel(b, "pnlBack", QRect(14, 428, 450, 118), QColor(232, 233, 236));
+    auto* pnlBack = makePanel(b, "pnlBack", QRect(14, 398, 450, 118), QColor(232, 233, 236));
     for (int i = 0; i < 10; ++i) {
         auto* btn = new ImageButton(pnlBack);
         btn->setObjectName(QStringLiteral("btnBalloon%1").arg(i + 1));
@@ -145,33 +148,33 @@ void DlgBalloonObj::buildControls()
         btnBalloon_[size_t(i)] = btn;
     }
 
-    makeLabel(b, "lblFont", QStringLiteral("글꼴"), QRect(14, 558, 36, 18));
+    makeLabel(b, "lblFont", QStringLiteral("글꼴"), QRect(14, 524, 36, 18));
     cbFont_ = makeFontList(b, "cbFont", defaultFontName());
-    cbFont_->setGeometry(52, 554, 170, 24);
-    makeLabel(b, "lblStyle", QStringLiteral("모양"), QRect(236, 558, 36, 18));
+    cbFont_->setGeometry(52, 520, 170, 24);
+    makeLabel(b, "lblStyle", QStringLiteral("모양"), QRect(236, 524, 36, 18));
     cbStyle_ = makeStyleList(b, "cbStyle");
-    cbStyle_->setGeometry(274, 554, 190, 24);
+    cbStyle_->setGeometry(274, 520, 190, 24);
     cbStyle_->setCurrentIndex(2);
 
-    makeLabel(b, "lblColor", QStringLiteral("색상"), QRect(14, 590, 36, 18));
-    shpColor_ = makeColourPanel(b, "shpColor", QRect(52, 586, 40, 24), colour_);
+    makeLabel(b, "lblColor", QStringLiteral("색상"), QRect(14, 556, 36, 18));
+    shpColor_ = makeColourPanel(b, "shpColor", QRect(52, 552, 40, 24), colour_);
     shpColor_->setFrameShape(QFrame::Box);
     auto* btnAdd = makePushButton(b, "btnAddBalloon", QStringLiteral("+추가"));
-    btnAdd->move(272, 584);
+    btnAdd->move(272, 550);
     auto* btnDel = makePushButton(b, "btnDelBalloon", QStringLiteral("-삭제"));
-    btnDel->move(370, 584);
+    btnDel->move(370, 550);
 
-    makeLabel(b, "lblText", QStringLiteral("내용"), QRect(14, 620, 36, 18));
+    makeLabel(b, "lblText", QStringLiteral("내용"), QRect(14, 586, 36, 18));
     memoText_ = new QPlainTextEdit(b);
     memoText_->setObjectName("memoText");
-    memoText_->setGeometry(52, 616, 170, 64);
+    memoText_->setGeometry(52, 582, 170, 64);
     memoText_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     memoText_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     memoText_->setLineWrapMode(QPlainTextEdit::NoWrap);
 
     lvBalloon_ = new QTreeWidget(b);
     lvBalloon_->setObjectName("lvBalloon");
-    lvBalloon_->setGeometry(236, 616, 228, 64);
+    lvBalloon_->setGeometry(236, 582, 228, 64);
     lvBalloon_->setColumnCount(2);
     lvBalloon_->setHeaderLabels({QStringLiteral("번호"), QStringLiteral("말풍선")});
     lvBalloon_->setRootIsDecorated(false);
@@ -180,16 +183,16 @@ void DlgBalloonObj::buildControls()
     lvBalloon_->header()->resizeSection(0, 44);
     lvBalloon_->header()->setStretchLastSection(true);
 
-    pnlTip_ = makePanel(b, "pnlTip", QRect(237, 634, 226, 45), Qt::white);
+    pnlTip_ = makePanel(b, "pnlTip", QRect(237, 600, 226, 45), Qt::white);
     makeColourLabel(pnlTip_, "lblTip1", QStringLiteral("먼저, 말풍선을 선택하고"), QRect(10, 5, 210, 17), Qt::red);
     makeColourLabel(pnlTip_, "lblTip2", QStringLiteral("추가버튼을 누르세요."), QRect(10, 23, 210, 17), Qt::red);
 
     addInfoLines(QStringLiteral("1. 말풍선 선택 > 추가 > 글꼴 > 내용입력 > 삽입구간설정 > 미리보기 "),
-                 QRect(14, 686, 350, 16),
+                 QRect(14, 650, 350, 16),
                  QStringLiteral("2. 편집화면 > 대상선택 > 색상, 글꼴, 문자, 위치변경 > 삽입구간변경"),
-                 QRect(14, 703, 350, 16));
+                 QRect(14, 667, 350, 16));
     auto* ok = makePushButton(b, "spSkinXFormButton1", QStringLiteral("확인"));
-    ok->move(478 - 14 - ok->width(), 688);
+    ok->move(478 - 14 - ok->width(), 652);
 
     connect(btnAdd, &ImageButton::clicked, this, &DlgBalloonObj::btnAddBalloonClick);
     connect(btnDel, &ImageButton::clicked, this, &DlgBalloonObj::btnDelBalloonClick);

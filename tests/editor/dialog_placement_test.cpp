@@ -71,8 +71,8 @@ struct PlacedEditor {
 
 }  // namespace
 
-// The balloon and ending dialogs are taller than the area: their caption
-// stays on the screen.  The balloon dialog's span entry opens over the
+// The balloon and ending dialogs, the tallest, open whole inside the area,
+// centred on the editor.  The balloon dialog's span entry opens over the
 // balloon dialog, the open-file dialog over the editor.
 TEST(DialogPlacement, DialogsOpenOverTheirOwnerWithinTheAvailableArea)
 {
@@ -92,8 +92,9 @@ TEST(DialogPlacement, DialogsOpenOverTheirOwnerWithinTheAvailableArea)
         click(child(&d, "spSkinXFormButton1"));
     });
     click(child(editor, "btnBalloon"));
-    ASSERT_EQ(balloon.size(), QSize(488, 760));
-    EXPECT_EQ(balloon.topLeft(), QPoint(439, 0));
+    ASSERT_EQ(balloon.size(), QSize(488, 723));
+    EXPECT_EQ(balloon.topLeft(), PlacedEditor::over(balloon, main));
+    EXPECT_TRUE(kAvailable.contains(balloon));
     ASSERT_FALSE(span.isEmpty());
     EXPECT_EQ(span.topLeft(), PlacedEditor::over(span, balloon));
     EXPECT_TRUE(kAvailable.contains(span));
@@ -105,8 +106,9 @@ TEST(DialogPlacement, DialogsOpenOverTheirOwnerWithinTheAvailableArea)
         click(child(&d, "btnCancel"));
     });
     click(child(editor, "btnEnding"));
-    ASSERT_EQ(ending.size(), QSize(481, 749));
-    EXPECT_EQ(ending.topLeft(), QPoint(442, 0));
+    ASSERT_EQ(ending.size(), QSize(481, 712));
+    EXPECT_EQ(ending.topLeft(), PlacedEditor::over(ending, main));
+    EXPECT_TRUE(kAvailable.contains(ending));
 
     QRect files;
     onNextModal<QFileDialog>([&](QFileDialog& d) {
