@@ -3,6 +3,7 @@
 // cannot be finished is listed as it is and the user is told.  Files that
 // are not such recordings of this program, or that a running program still
 // writes, are left alone.
+#include "camera_pictures.h"
 #include "capture_test_support.h"
 #include "media_probe.h"
 
@@ -37,24 +38,6 @@ const QString kNotFinished =
 const QString kFinished =
     QStringLiteral("마무리되지 않은 녹화 파일을 복구하여 목록에 넣었습니다. 저장하지 않으면 종료할 때 삭제됩니다.");
 
-// Packed 4:2:2 camera pictures with a pattern that moves.
-AVFrame* cameraPicture(int n)
-{
-    AVFrame* f = av_frame_alloc();
-    f->format = AV_PIX_FMT_YUYV422;
-    f->width = 320;
-    f->height = 240;
-    av_frame_get_buffer(f, 0);
-    for (int y = 0; y < f->height; ++y) {
-        uint8_t* row = f->data[0] + y * f->linesize[0];
-        for (int x = 0; x < f->width; ++x) {
-            row[2 * x] = uint8_t(x / 2 + y / 3 + n * 7);
-            row[2 * x + 1] = uint8_t(x & 1 ? 96 + y / 2 : 160 - x / 3);
-        }
-    }
-    return f;
-}
-
 // A thirtieth of a second of a stereo tone.
 AVFrame* toneFrame(int n)
 {
@@ -83,10 +66,7 @@ std::string killedRecording(const std::string& folder, const char* videoEncoder,
     const pid_t child = ::fork();
     if (child == 0) {
         AviRecorder rec;
-        RecorderVideoInput in;
-        in.width = 320;
-        in.height = 240;
-        in.format = AV_PIX_FMT_YUYV422;
+        const RecorderVideoInput in = cameraInput();
         RecorderAudioInput sound;
         std::string error;
         if (!rec.open(fd, videoEncoder, in, audioEncoder ? audioEncoder : "", audioEncoder ? &sound : nullptr,
@@ -269,7 +249,7 @@ TEST(LeftoverRecordings, OnlyUnfinishedRecordingsOfThisProgramThatNobodyWritesAr
     {
         const int fd = ::open((folder + "/video000009.avi").toLocal8Bit().constData(), O_RDWR | O_CREAT, 0600);
         AviRecorder rec;
-        RecorderVideoInput in{320, 240, AV_PIX_FMT_YUYV422, {30, 1}};
+        const RecorderVideoInput in = cameraInput();
         std::string error;
         ASSERT_TRUE(rec.open(fd, "mjpeg", in, "", nullptr, &error)) << error;
         AVFrame* f = cameraPicture(0);

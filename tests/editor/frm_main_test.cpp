@@ -95,6 +95,23 @@ void sendFrom(const QString& path, uint32_t tag, const QByteArray& data)
     EXPECT_TRUE(QTest::qWaitFor([&] { return s.state() != QLocalSocket::ConnectedState; }, kEventTimeoutMs));
 }
 
+// Logs in, shows the main window and opens two files in its editor.
+void showWithTwoFiles(FrmMain& main, FrmVEditor*& editor)
+{
+    ASSERT_TRUE(main.FormCreate(args("u/nn")));
+    main.show();
+    editor = main.editor();
+    editor->AddVideoFiles({"/v/a.avi", "/v/b.avi"});
+}
+
+// A click on the editor's button of that name, as the user makes it.
+void clickButton(FrmVEditor* editor, const char* name)
+{
+    auto* b = editor->findChild<QWidget*>(name);
+    ASSERT_NE(b, nullptr) << name;
+    QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+}
+
 }  // namespace
 
 TEST(FrmMain, LoginArgument)
@@ -376,26 +393,19 @@ TEST(FrmMain, EscapeInTheEditorClosesNothing)
 {
     ScopedUserFolders folders;
     FrmMain main;
-    ASSERT_TRUE(main.FormCreate(args("u/nn")));
-    main.show();
-    FrmVEditor* editor = main.editor();
-    editor->AddVideoFiles({"/v/a.avi", "/v/b.avi"});
+    FrmVEditor* editor = nullptr;
+    ASSERT_NO_FATAL_FAILURE(showWithTwoFiles(main, editor));
     VideoFileList* list = editor->lvVideoFile();
     auto* codec = editor->findChild<QComboBox*>("cbCodecType");
     ASSERT_NE(codec, nullptr);
     ASSERT_TRUE(codec->isEnabled());
-    auto clickButton = [&](const char* name) {
-        auto* b = editor->findChild<QWidget*>(name);
-        ASSERT_NE(b, nullptr) << name;
-        QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
-    };
     QWidget* const targets[] = {list->iconView(), list->reportView(), codec};
     for (bool withCut : {false, true}) {
         if (withCut)
             editor->model().basket.InsertCut("/v/a.avi", nullptr, 0, 10'000'000);
         for (QWidget* target : targets) {
             if (target == list->reportView())
-                clickButton("ImageButton3");
+                clickButton(editor, "ImageButton3");
             ScopedMessageCatcher messages(QMessageBox::No);
             QTest::keyClick(target, Qt::Key_Escape);
             const std::string what = target->objectName().toStdString() + (withCut ? " with a cut" : "");
@@ -404,7 +414,7 @@ TEST(FrmMain, EscapeInTheEditorClosesNothing)
             EXPECT_EQ(list->count(), 2) << what;
             EXPECT_EQ(editor->model().basket.count(), withCut ? 1 : 0) << what;
         }
-        clickButton("ImageButton2");
+        clickButton(editor, "ImageButton2");
     }
 }
 
@@ -415,10 +425,8 @@ TEST(FrmMain, EnterInTheEditorOpensNothing)
 {
     ScopedUserFolders folders;
     FrmMain main;
-    ASSERT_TRUE(main.FormCreate(args("u/nn")));
-    main.show();
-    FrmVEditor* editor = main.editor();
-    editor->AddVideoFiles({"/v/a.avi", "/v/b.avi"});
+    FrmVEditor* editor = nullptr;
+    ASSERT_NO_FATAL_FAILURE(showWithTwoFiles(main, editor));
     editor->model().basket.InsertCut("/v/a.avi", nullptr, 0, 10'000'000);
     editor->basketStrip()->DrawCutPanels();
     VideoFileList* list = editor->lvVideoFile();
@@ -426,15 +434,10 @@ TEST(FrmMain, EnterInTheEditorOpensNothing)
     auto* check = editor->findChild<QCheckBox*>("chkCut1");
     ASSERT_NE(codec, nullptr);
     ASSERT_NE(check, nullptr);
-    auto clickButton = [&](const char* name) {
-        auto* b = editor->findChild<QWidget*>(name);
-        ASSERT_NE(b, nullptr) << name;
-        QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
-    };
     QWidget* const targets[] = {&main, list->iconView(), list->reportView(), codec, check};
     for (QWidget* target : targets) {
         if (target == list->reportView())
-            clickButton("ImageButton3");
+            clickButton(editor, "ImageButton3");
         for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
             const std::string what = target->objectName().toStdString() + (key == Qt::Key_Enter ? " Enter" : " Return");
             ScopedMessageCatcher messages(QMessageBox::No);

@@ -703,6 +703,25 @@ struct SavingEditor : Editor {
         ASSERT_NE(b, nullptr);
         QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
     }
+    // A save to `path` that asks `question` first, with `answer` given to it:
+    // the question is a Yes/No one leaning to No, and the file is asked for
+    // and written only on Yes.
+    void saveAnswering(const QString& path, const QString& question, QMessageBox::StandardButton answer,
+                       const char* what)
+    {
+        const bool saved = answer == QMessageBox::Yes;
+        ScopedFileDialogAnswer files({{path}});
+        ScopedMessageCatcher messages(answer);
+        clickSave();
+        ASSERT_EQ(messages.requests().size(), 1) << what;
+        const MessageRequest& asked = messages.requests()[0];
+        EXPECT_EQ(asked.text, question) << what;
+        EXPECT_EQ(asked.kind, MessageKind::Question) << what;
+        EXPECT_EQ(asked.buttons, QMessageBox::Yes | QMessageBox::No) << what;
+        EXPECT_EQ(asked.defaultButton, QMessageBox::No) << what;
+        EXPECT_EQ(files.requests().size(), saved ? 1u : 0u) << what;
+        EXPECT_EQ(QFileInfo::exists(path), saved) << what;
+    }
 };
 
 }  // namespace
@@ -787,17 +806,7 @@ TEST(EditorWindow, ProjectSaveNamesThePathsTheFileCannotHold)
         e.window->model().basket.at(0)->sourceFile = accented;
         e.window->model().musicFiles = {music};
         const QString path = e.folders.path() + "/edit.vprj";
-        ScopedFileDialogAnswer files({{path}});
-        ScopedMessageCatcher messages(c.answer);
-        e.clickSave();
-        ASSERT_EQ(messages.requests().size(), 1) << c.what;
-        const MessageRequest& asked = messages.requests()[0];
-        EXPECT_EQ(asked.text, question) << c.what;
-        EXPECT_EQ(asked.kind, MessageKind::Question) << c.what;
-        EXPECT_EQ(asked.buttons, QMessageBox::Yes | QMessageBox::No) << c.what;
-        EXPECT_EQ(asked.defaultButton, QMessageBox::No) << c.what;
-        EXPECT_EQ(files.requests().size(), c.saved ? 1u : 0u) << c.what;
-        EXPECT_EQ(QFileInfo::exists(path), c.saved) << c.what;
+        ASSERT_NO_FATAL_FAILURE(e.saveAnswering(path, question, c.answer, c.what));
         if (c.saved) {
             EditModel back;
             ASSERT_TRUE(ReadProjectFile(path, back)) << c.what;
@@ -915,18 +924,7 @@ TEST(EditorWindow, ProjectSaveNamesTheTextsTheFileCannotHold)
             QStringLiteral("\r\n\r\n그대로 저장하면 이 글자들은 \"?\"로 바뀌어, 프로젝트를 다시 열면 글이 달라집니다."
                            "\r\n\r\n그래도 저장하시겠습니까?");
         for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
-            const bool saved = answer == QMessageBox::Yes;
-            ScopedFileDialogAnswer files({{path}});
-            ScopedMessageCatcher messages(answer);
-            e.clickSave();
-            ASSERT_EQ(messages.requests().size(), 1) << c.what;
-            const MessageRequest& asked = messages.requests()[0];
-            EXPECT_EQ(asked.text, question) << c.what;
-            EXPECT_EQ(asked.kind, MessageKind::Question) << c.what;
-            EXPECT_EQ(asked.buttons, QMessageBox::Yes | QMessageBox::No) << c.what;
-            EXPECT_EQ(asked.defaultButton, QMessageBox::No) << c.what;
-            EXPECT_EQ(files.requests().size(), saved ? 1u : 0u) << c.what;
-            EXPECT_EQ(QFileInfo::exists(path), saved) << c.what;
+            ASSERT_NO_FATAL_FAILURE(e.saveAnswering(path, question, answer, c.what));
         }
         // The file holds "?" where the code page has no character.
         const QByteArray bytes = fileBytes(path);

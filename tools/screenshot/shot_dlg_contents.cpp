@@ -34,6 +34,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <unistd.h>
 
 using namespace zib;
@@ -153,33 +154,18 @@ int shotBuiltin(const char* out)
     return ok ? 0 : 1;
 }
 
-int shotWeb(const char* out)
+// Shows the shop's dialog and asks `ready` every 50 ms until it says the
+// dialog is as it should be seen; then, with time for the page to paint its
+// pictures, saves its picture and closes it.  A dialog never ready is closed
+// after a minute.
+int shootWhenReady(DlgWebContents& dlg, const char* out, const std::function<bool()>& ready)
 {
-    ShopServer server;
-    const ContentLinkSettings settings = localShop(server);
-    QByteArray items;
-    for (int n = 1; n <= 8; ++n) {
-        const QByteArray num = QByteArray::number(n);
-        items += offer(server, settings, "border" + num, builtinBorderContent(n), builtinPreview(n), "Border " + num);
-    }
-    server.files["/td_contents.jsp"] = {"text/html; charset=utf-8", shopPage("Borders", items, 3, 132, 99)};
-
-    DlgWebContents dlg(nullptr, settings, httpContentFetcher());
-    bool picked = false, ok = false;
+    bool ok = false;
     auto* poll = new QTimer(&dlg);
     QObject::connect(poll, &QTimer::timeout, &dlg, [&] {
-        if (dlg.connectingNoticeShown())
-            return;
-        if (!picked) {
-            picked = true;
-            // As a click on the sixth border of the page.
-            dlg.browser()->filterNavigation(linkOf(server, settings, "border6"));
-            return;
-        }
-        if (dlg.picture().empty())
+        if (!ready())
             return;
         poll->stop();
-        // Time for the page to paint its pictures.
         QTimer::singleShot(800, &dlg, [&] {
             ok = saveShot(dlg, out);
             dlg.done(DlgContents::ResultCancel);
@@ -192,6 +178,32 @@ int shotWeb(const char* out)
     return ok ? 0 : 1;
 }
 
+int shotWeb(const char* out)
+{
+    ShopServer server;
+    const ContentLinkSettings settings = localShop(server);
+    QByteArray items;
+    for (int n = 1; n <= 8; ++n) {
+        const QByteArray num = QByteArray::number(n);
+        items += offer(server, settings, "border" + num, builtinBorderContent(n), builtinPreview(n), "Border " + num);
+    }
+    server.files["/td_contents.jsp"] = {"text/html; charset=utf-8", shopPage("Borders", items, 3, 132, 99)};
+
+    DlgWebContents dlg(nullptr, settings, httpContentFetcher());
+    bool picked = false;
+    return shootWhenReady(dlg, out, [&] {
+        if (dlg.connectingNoticeShown())
+            return false;
+        if (!picked) {
+            picked = true;
+            // As a click on the sixth border of the page.
+            dlg.browser()->filterNavigation(linkOf(server, settings, "border6"));
+            return false;
+        }
+        return !dlg.picture().empty();
+    });
+}
+
 int shotSilent(const char* out)
 {
     // Takes connections and never reads or answers them.
@@ -202,23 +214,8 @@ int shotSilent(const char* out)
     settings.pageTimeoutMs = 2000;
 
     DlgWebContents dlg(nullptr, settings, httpContentFetcher());
-    bool ok = false;
-    auto* poll = new QTimer(&dlg);
-    QObject::connect(poll, &QTimer::timeout, &dlg, [&] {
-        if (dlg.connectingNoticeShown())
-            return;
-        poll->stop();
-        // Time for our page to paint.
-        QTimer::singleShot(800, &dlg, [&] {
-            ok = saveShot(dlg, out);
-            dlg.done(DlgContents::ResultCancel);
-        });
-    });
-    poll->start(50);
-    QTimer::singleShot(60000, &dlg, [&] { dlg.done(DlgContents::ResultCancel); });
-    dlg.show();
-    dlg.exec();
-    return ok ? 0 : 1;
+    // Our page, once the notice of the connection is gone.
+    return shootWhenReady(dlg, out, [&] { return !dlg.connectingNoticeShown(); });
 }
 
 int shotDeco(const char* out, const char* clip, const QString& contentDir)

@@ -177,6 +177,27 @@ void makeEdit(FrmVEditor& editor, const QStringList& files)
     editor.basketStrip()->DrawCutPanels();
 }
 
+// Logs in to the main window and shows it over the whole screen.  The log-in
+// is handed over, so no log-in dialog comes up.
+bool showMain(FrmMain& main)
+{
+    if (!main.FormCreate({QStringLiteral("kinemark"), QString(), QStringLiteral("demo/nn")}))
+        return false;
+    if (QScreen* s = QGuiApplication::primaryScreen())
+        main.setGeometry(s->geometry());
+    main.show();
+    return true;
+}
+
+// The files named on the command line after the mode and the picture.
+QStringList filesNamed(int argc, char** argv)
+{
+    QStringList files;
+    for (int i = 3; i < argc; ++i)
+        files << QString::fromLocal8Bit(argv[i]);
+    return files;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -196,15 +217,9 @@ int main(int argc, char** argv)
 
     if (mode == "main" || mode == "edit" || mode == "lostpaths") {
         FrmMain main;
-        // The log-in is handed over, so no log-in dialog comes up.
-        if (!main.FormCreate({QStringLiteral("kinemark"), QString(), QStringLiteral("demo/nn")}))
+        if (!showMain(main))
             return 1;
-        QStringList files;
-        for (int i = 3; i < argc; ++i)
-            files << QString::fromLocal8Bit(argv[i]);
-        if (QScreen* s = QGuiApplication::primaryScreen())
-            main.setGeometry(s->geometry());
-        main.show();
+        const QStringList files = filesNamed(argc, argv);
         if (!files.isEmpty())
             main.editor()->AddVideoFiles(files);
         bool ok = false;
@@ -259,14 +274,9 @@ int main(int argc, char** argv)
     }
     if (mode == "handover") {
         FrmMain main;
-        if (!main.FormCreate({QStringLiteral("kinemark"), QString(), QStringLiteral("demo/nn")}))
+        if (!showMain(main))
             return 1;
-        QStringList files;
-        for (int i = 3; i < argc; ++i)
-            files << QString::fromLocal8Bit(argv[i]);
-        if (QScreen* s = QGuiApplication::primaryScreen())
-            main.setGeometry(s->geometry());
-        main.show();
+        const QStringList files = filesNamed(argc, argv);
         bool ok = false;
         shootNextModal(out, ok);
         // The list as another program hands it over.

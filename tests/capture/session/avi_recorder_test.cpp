@@ -1,6 +1,7 @@
 // The AVI recorder on a disk that fills up: the file keeps what was written,
 // cut back to its last whole chunk, with its index and a header that tells
 // its true length; when not even that can be written, the recorder says so.
+#include "tests/capture/camera_pictures.h"
 #include "tests/capture/full_disk_file.h"
 #include "tests/capture/media_probe.h"
 
@@ -30,24 +31,6 @@ using zib::test::kEventTimeoutMs;
 
 namespace {
 
-// Packed 4:2:2 camera pictures with a pattern that moves.
-AVFrame* cameraPicture(int n)
-{
-    AVFrame* f = av_frame_alloc();
-    f->format = AV_PIX_FMT_YUYV422;
-    f->width = 320;
-    f->height = 240;
-    av_frame_get_buffer(f, 0);
-    for (int y = 0; y < f->height; ++y) {
-        uint8_t* row = f->data[0] + y * f->linesize[0];
-        for (int x = 0; x < f->width; ++x) {
-            row[2 * x] = uint8_t(x / 2 + y / 3 + n * 7);
-            row[2 * x + 1] = uint8_t(x & 1 ? 96 + y / 2 : 160 - x / 3);
-        }
-    }
-    return f;
-}
-
 struct Recorded {
     std::string path;
     bool finished = false;
@@ -63,10 +46,7 @@ Recorded recordUntilFull(const std::string& folder, int64_t capacity, bool diskG
     Recorded out;
     const int fd = createNextFreeFile(folder, "video", "avi", &out.path);
     AviRecorder rec;
-    RecorderVideoInput in;
-    in.width = 320;
-    in.height = 240;
-    in.format = AV_PIX_FMT_YUYV422;
+    const RecorderVideoInput in = cameraInput();
     std::string error;
     if (!rec.open(std::make_unique<FullDiskFile>(fd, capacity, diskGone), "mjpeg", in, "", nullptr, &error)) {
         ADD_FAILURE() << error;
@@ -145,10 +125,7 @@ TEST(AviRecorder, WhenTheIndexHasNoRoomTheLastPicturesMakeRoomForIt)
     int fd = createNextFreeFile(dir.path().toStdString(), "video", "avi", &path);
     {
         AviRecorder rec;
-        RecorderVideoInput in;
-        in.width = 320;
-        in.height = 240;
-        in.format = AV_PIX_FMT_YUYV422;
+        const RecorderVideoInput in = cameraInput();
         std::string error;
         ASSERT_TRUE(rec.open(fd, "mjpeg", in, "", nullptr, &error)) << error;
         for (int n = 0; n < 20; ++n) {

@@ -205,6 +205,15 @@ TextLayer* editInPlace(DlgTextObj2& dlg, const QPointF& picturePt)
     return layer;
 }
 
+// Puts a subtitle with `text` in the first cut, shows that cut and starts
+// editing the subtitle in place; returns its layer once the editor shows.
+TextLayer* editSubtitleInPlace(Rig& r, const std::string& text)
+{
+    r.cuts[0]->objects.AddText(r.subtitle({100, 100, 300, 200}, text));
+    r.dlg->SelectCut(0);
+    return editInPlace(*r.dlg, {150, 150});
+}
+
 TEST(DlgTextObj2, TextTypedInPlaceIsKeptWhateverComesNext)
 {
     struct Case {
@@ -219,9 +228,7 @@ TEST(DlgTextObj2, TextTypedInPlaceIsKeptWhateverComesNext)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Rig r;
-        r.cuts[0]->objects.AddText(r.subtitle({100, 100, 300, 200}, "old"));
-        r.dlg->SelectCut(0);
-        TextLayer* layer = editInPlace(*r.dlg, {150, 150});
+        TextLayer* layer = editSubtitleInPlace(r, "old");
         ASSERT_NE(layer, nullptr);
         QPointer<QWidget> editor = layer->editor();
         QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
@@ -262,9 +269,7 @@ TEST(DlgTextObj2, WhatWasTypedLastWinsBetweenTheMemoAndTheInPlaceEditor)
         for (const char* closer : closers) {
             SCOPED_TRACE(std::string(o.what) + ", then " + closer);
             Rig r;
-            r.cuts[0]->objects.AddText(r.subtitle({100, 100, 300, 200}, "old"));
-            r.dlg->SelectCut(0);
-            TextLayer* layer = editInPlace(*r.dlg, {150, 150});
+            TextLayer* layer = editSubtitleInPlace(r, "old");
             ASSERT_NE(layer, nullptr);
             QPointer<QPlainTextEdit> editor = layer->editor();
             auto* memo = r.child<QPlainTextEdit>("memoText");
@@ -309,9 +314,7 @@ TEST(DlgTextObj2, LeavingTheInPlaceEditorUntouchedKeepsTheTextByteForByte)
         for (const Leave& l : leaves) {
             SCOPED_TRACE(std::string("\"") + text + "\", " + l.what);
             Rig r;
-            r.cuts[0]->objects.AddText(r.subtitle({100, 100, 300, 200}, text));
-            r.dlg->SelectCut(0);
-            TextLayer* layer = editInPlace(*r.dlg, {150, 150});
+            TextLayer* layer = editSubtitleInPlace(r, text);
             ASSERT_NE(layer, nullptr);
             l.act(r, layer);
             EXPECT_EQ(r.text(0)->text, text);
