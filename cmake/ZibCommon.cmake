@@ -36,7 +36,10 @@ function(zib_glob out)
   set(${out} ${_files} PARENT_SCOPE)
 endfunction()
 
-# One GoogleTest program per test folder: every *_test.cpp in it.
+include(ZibTestSuites)
+
+# One GoogleTest program per test folder: every *_test.cpp in it; CTest runs
+# it a suite at a time.
 function(zib_gtest name)
   cmake_parse_arguments(ZG "" "" "SOURCES;LIBS" ${ARGN})
   if(NOT ZG_SOURCES)
@@ -46,18 +49,15 @@ function(zib_gtest name)
   zib_warnings(${name})
   target_link_libraries(${name} PRIVATE ${ZG_LIBS} GTest::gtest GTest::gmock zib_test_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  # In the sanitized build the code under test keeps its optimization; the
-  # test code, which only drives it, compiles unoptimized in half the time
-  # (the sanitizers check it all the same).
-  if(ZIB_SANITIZE)
-    target_compile_options(${name} PRIVATE -O0)
+  # The code under test keeps its optimization; the test code, which only
+  # drives it, compiles unoptimized in about half the time (the sanitized
+  # build checks it all the same).
+  target_compile_options(${name} PRIVATE -O0)
+  if(ZIB_TEST_PCH)
+    target_precompile_headers(${name} REUSE_FROM ${ZIB_TEST_PCH})
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    # Each property value holds a single entry: gtest_discover_tests flattens
-    # its PROPERTIES into one list, so a value with a ";" would fall apart.
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-               ENVIRONMENT_MODIFICATION "ZIB_TEST_DATA=set:${PROJECT_BINARY_DIR}/testdata"
-               TIMEOUT 600)
+  zib_add_test_suites(${name}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    ENVIRONMENT_MODIFICATION "ZIB_TEST_DATA=set:${PROJECT_BINARY_DIR}/testdata"
+    TIMEOUT 600)
 endfunction()

@@ -11,5 +11,12 @@ int main(int argc, char** argv)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // CTest runs a suite at a time and takes 77 as "skipped": said only when
+    // every case that was chosen skipped itself, none passed and none failed.
+    const auto* tests = ::testing::UnitTest::GetInstance();
+    if (result == 0 && tests->skipped_test_count() > 0 && tests->successful_test_count() == 0
+        && tests->failed_test_count() == 0)
+        return 77;
+    return result;
 }
