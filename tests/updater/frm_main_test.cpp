@@ -5,7 +5,9 @@
 // running fake launcher is closed and started again; a failed update is
 // reported in Korean and starts the product with its old files, as a close
 // during the check does; a service out of reach and a missing key are only
-// logged.
+// logged; a folder that is not fit to use is named with the reason and what
+// to do; a file that could not arrive before its deadline is given up after
+// a minute of its speed.
 #include "tests/common/unanswered_lookups.h"
 #include "tests/common/xdg_env.h"
 #include "tests/updater/tidewell_fixture.h"
@@ -410,8 +412,9 @@ private:
 
 TEST_F(Tidewell, AFileThatCannotArriveBeforeItsDeadlineIsGivenUpWithinAMinuteOrSo)
 {
-    // Twenty bytes a second, on a clock of the test's that steps a second
-    // for every piece the service sends.
+    // A file of 3,000 bytes at twenty bytes a second, on a clock of the
+    // test's that steps a second for every piece the service sends.
+    const std::string notes(3000, 'n');
     const struct {
         const char* what;
         int64_t announced;  // -1: the file's own size
@@ -421,18 +424,21 @@ TEST_F(Tidewell, AFileThatCannotArriveBeforeItsDeadlineIsGivenUpWithinAMinuteOrS
         // The deadline that the size allows is nine hours away; at this
         // speed the file would need 311 days.
         {"512 MiB announced", int64_t(512) << 20, 16 * 1024, true},
-        // Slow, but it arrives before its deadline (a minute plus 0.1 s for
-        // each byte): it is not given up.
+        // Slow, but it arrives (in 150 s) before its deadline (a minute
+        // plus 0.1 s for each byte): it is not given up.
         {"its own size at a floor of 10 B/s", -1, 10, false},
     };
+    size_t started = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        SetUp();
-        QFile::remove(QString::fromStdString(program_));
-        QFile::copy(ZIB_FAKE_PRODUCT_V1, QString::fromStdString(program_));
-        publish(false);
+        QFile::remove(QString::fromStdString(path("shared/notes.dat")));
+        const std::string text = "[COMMON]\nhomeurl=" + server_->url("/") +
+                                 "\n[Kinemark FILE]\nUseFile=notes.dat\n[notes.dat]\nVERSION=1.0.0.1\nSHA256=" +
+                                 updater::Sha256Hex(notes) + "\n";
+        put("/update/qmUpdateInfo.ini", HttpReply::text(text));
+        put("/update/qmUpdateInfo.ini.sig", HttpReply::text(updater::SignDetached(text, secretKey_)));
         auto clock = std::make_shared<SteppedClock>();
-        HttpReply trickle = HttpReply::text(zip_);
+        HttpReply trickle = HttpReply::text(notes);
         if (c.announced >= 0) {
             trickle.announceLength = false;
             trickle.headers.push_back({"Content-Length", std::to_string(c.announced)});
@@ -440,7 +446,7 @@ TEST_F(Tidewell, AFileThatCannotArriveBeforeItsDeadlineIsGivenUpWithinAMinuteOrS
         trickle.pieceBytes = 20;
         trickle.pauseMs = 1;
         trickle.afterPiece = [clock] { clock->step(); };
-        put("/update/Kinemark.zip", trickle);
+        put("/update/notes.dat", trickle);
         FrmMain::Options o = options({"Kinemark"});
         ASSERT_EQ(o.settings.fileDeadlineMs, 60'000);
         ASSERT_GE(o.settings.maxFileBytes, int64_t(512) << 20);
@@ -460,21 +466,21 @@ TEST_F(Tidewell, AFileThatCannotArriveBeforeItsDeadlineIsGivenUpWithinAMinuteOrS
         const std::string log = ::testing::internal::GetCapturedStderr();
         clock->stop();
         if (c.givenUp) {
-            ASSERT_EQ(messages.size(), 1) << log;
-            EXPECT_EQ(messages[0], QStringLiteral("업데이트를 하지 못했습니다. 프로그램은 이전 상태 그대로 실행됩니다.\n"
-                                                  "Kinemark 파일을 받지 못했습니다."));
+            EXPECT_EQ(messages.join("|").toStdString(),
+                      "업데이트를 하지 못했습니다. 프로그램은 이전 상태 그대로 실행됩니다.\n"
+                      "notes.dat 파일을 받지 못했습니다.");
             // Not before a whole minute was seen, and well within two.
             EXPECT_GE(secondsAtTheBox, 60);
             EXPECT_LE(secondsAtTheBox, 120);
             EXPECT_NE(log.find("too slowly to arrive in time"), std::string::npos) << log;
-            EXPECT_EQ(readAll(program_), readAll(ZIB_FAKE_PRODUCT_V1));
-            EXPECT_EQ(linesOf(productLog_, 1).back(), "1.0.0.1");
+            EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path("shared/notes.dat"))));
         } else {
             EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString() << log;
-            EXPECT_GT(clock->seconds(), 120);
-            EXPECT_EQ(readAll(program_), v2_);
-            EXPECT_EQ(linesOf(productLog_, 2).back(), "1.0.0.2");
+            EXPECT_GT(clock->seconds(), 120);  // past where the other is given up
+            EXPECT_TRUE(readAll(path("shared/notes.dat")) == notes);
         }
+        // The product starts either way.
+        EXPECT_EQ(linesOf(productLog_, ++started).back(), "1.0.0.1");
         ASSERT_TRUE(waitUntilTheProductEnds());
     }
 }
