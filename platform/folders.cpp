@@ -1,7 +1,9 @@
 #include "platform/folders.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <pwd.h>
 #include <random>
@@ -37,23 +39,41 @@ std::string xdgBase(const char* var, const char* fallback)
     return home + "/" + fallback;
 }
 
-std::string privateUnder(const std::string& base, const std::string& sub)
+bool refuse(FolderRefusal* why, FolderRefusal::Reason reason, const std::string& path, int error = 0,
+            unsigned owner = 0, unsigned mode = 0)
 {
-    if (base.empty())
+    if (why)
+        *why = FolderRefusal{reason, path, error, owner, mode};
+    return false;
+}
+
+std::string privateUnder(const std::string& base, const std::string& sub, FolderRefusal* why)
+{
+    if (base.empty()) {
+        refuse(why, FolderRefusal::Reason::CannotMake, "~/" + sub, ENOENT);
         return {};
+    }
     const std::string path = base + "/" + sub;
-    return makePrivateDir(path) ? path : std::string();
+    return makePrivateDir(path, why) ? path : std::string();
 }
 
 // A folder of this user's own (not a link to one) that not every user may
 // write into.  Its mode is the user's: a folder that exists is never made
 // stricter or looser here.
-bool isOwnFolder(const std::string& path)
+bool isOwnFolder(const std::string& path, FolderRefusal* why)
 {
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0)
-        return false;
-    return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & S_IWOTH) == 0;
+        return refuse(why, FolderRefusal::Reason::CannotMake, path, errno);
+    if (!S_ISDIR(st.st_mode))
+        return refuse(why, FolderRefusal::Reason::NotAFolder, path, 0, st.st_uid, st.st_mode);
+    if (st.st_uid != ::getuid())
+        return refuse(why, FolderRefusal::Reason::OtherOwner, path, 0, st.st_uid, st.st_mode);
+    if ((st.st_mode & S_IWOTH) != 0)
+        return refuse(why, FolderRefusal::Reason::OthersMayWrite, path, 0, st.st_uid, st.st_mode);
+    if (why)
+        *why = FolderRefusal{};
+    return true;
 }
 
 std::string randomName(size_t n)
@@ -69,42 +89,70 @@ std::string randomName(size_t n)
 
 }  // namespace
 
-std::string userConfigDir() { return privateUnder(xdgBase("XDG_CONFIG_HOME", ".config"), kAppFolder); }
-
-std::string userDataDir() { return privateUnder(xdgBase("XDG_DATA_HOME", ".local/share"), kAppFolder); }
-
-std::string userRuntimeDir()
+std::string FolderRefusal::describe() const
 {
+    char octal[16];
+    std::snprintf(octal, sizeof octal, "%04o", mode & 07777);
+    switch (reason) {
+    case Reason::None:
+        return {};
+    case Reason::CannotMake:
+        return "cannot make the folder " + path + ": " + std::strerror(error);
+    case Reason::NotAFolder:
+        return path + " is not a folder (" +
+               (S_ISLNK(mode) ? "a symbolic link" : S_ISREG(mode) ? "a file" : "a special file") + ")";
+    case Reason::OtherOwner:
+        return "the folder " + path + " belongs to another user (uid " + std::to_string(owner) + ")";
+    case Reason::OthersMayWrite:
+        return "every user may write into the folder " + path + " (mode " + octal + ")";
+    }
+    return {};
+}
+
+std::string userConfigDir(FolderRefusal* why)
+{
+    return privateUnder(xdgBase("XDG_CONFIG_HOME", ".config"), kAppFolder, why);
+}
+
+std::string userDataDir(FolderRefusal* why)
+{
+    return privateUnder(xdgBase("XDG_DATA_HOME", ".local/share"), kAppFolder, why);
+}
+
+std::string userRuntimeDir(FolderRefusal* why)
+{
+    // A runtime folder that others may change (or that is not this user's)
+    // is passed over as a missing one is: what lies in it could be swapped.
     const char* rt = std::getenv("XDG_RUNTIME_DIR");
-    if (rt && rt[0] == '/') {
-        const std::string path = privateUnder(rt, kAppFolder);
+    if (rt && rt[0] == '/' && makePrivateDir(rt)) {
+        const std::string path = privateUnder(rt, kAppFolder, nullptr);
         if (!path.empty())
             return path;
     }
-    const std::string cache = privateUnder(xdgBase("XDG_CACHE_HOME", ".cache"), kAppFolder);
-    return cache.empty() ? cache : privateUnder(cache, "run");
+    const std::string cache = privateUnder(xdgBase("XDG_CACHE_HOME", ".cache"), kAppFolder, why);
+    return cache.empty() ? cache : privateUnder(cache, "run", why);
 }
 
-std::string userTempDir()
+std::string userTempDir(FolderRefusal* why)
 {
-    const std::string cache = privateUnder(xdgBase("XDG_CACHE_HOME", ".cache"), kAppFolder);
-    return cache.empty() ? cache : privateUnder(cache, "tmp");
+    const std::string cache = privateUnder(xdgBase("XDG_CACHE_HOME", ".cache"), kAppFolder, why);
+    return cache.empty() ? cache : privateUnder(cache, "tmp", why);
 }
 
-bool makePrivateDir(const std::string& path)
+bool makePrivateDir(const std::string& path, FolderRefusal* why)
 {
     if (path.empty())
-        return false;
+        return refuse(why, FolderRefusal::Reason::CannotMake, path, ENOENT);
     // Create the missing parents first (0700 as well; existing ones are left
     // as they are).
     for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1)) {
         const std::string part = path.substr(0, at);
         if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
+            return refuse(why, FolderRefusal::Reason::CannotMake, part, errno);
     }
     if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
-        return false;
-    return isOwnFolder(path);
+        return refuse(why, FolderRefusal::Reason::CannotMake, path, errno);
+    return isOwnFolder(path, why);
 }
 
 std::string makePrivateTempFile(const std::string& dir, const std::string& prefix,

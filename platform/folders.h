@@ -1,8 +1,8 @@
 // Per-user folders and private temporary files.
 //
 // The folder functions create the folder on demand and return its path, or
-// "" when it cannot be had as this user's own.  New folders are made private
-// (mode 0700); a folder that exists keeps its mode.
+// "" when it cannot be had as this user's own (and, when asked, why).  New
+// folders are made private (mode 0700); a folder that exists keeps its mode.
 #pragma once
 
 #include <string>
@@ -10,21 +10,43 @@
 
 namespace zib {
 
+// Why a folder was not taken as this user's own.
+struct FolderRefusal {
+    enum class Reason {
+        None,
+        CannotMake,      // it (or a missing parent) cannot be made: error
+        NotAFolder,      // a file, a symbolic link or the like lies in its place
+        OtherOwner,      // it belongs to another user: owner
+        OthersMayWrite,  // every user may write into it: mode
+    };
+    Reason reason = Reason::None;
+    std::string path;  // the folder refused, or the one that could not be made
+    int error = 0;
+    unsigned owner = 0;
+    unsigned mode = 0;
+
+    explicit operator bool() const { return reason != Reason::None; }
+    // The folder and the reason, in English, for logs.
+    std::string describe() const;
+};
+
 // $XDG_CONFIG_HOME/lbvideo (or ~/.config/lbvideo).
-std::string userConfigDir();
+std::string userConfigDir(FolderRefusal* why = nullptr);
 // $XDG_DATA_HOME/lbvideo (or ~/.local/share/lbvideo).
-std::string userDataDir();
-// $XDG_RUNTIME_DIR/lbvideo, or a folder under the cache.
-std::string userRuntimeDir();
+std::string userDataDir(FolderRefusal* why = nullptr);
+// $XDG_RUNTIME_DIR/lbvideo when that folder is this user's own and no one
+// else may write into it (as the session makes it), else a folder under the
+// cache.
+std::string userRuntimeDir(FolderRefusal* why = nullptr);
 // A temporary folder of this user for this program:
 // $XDG_CACHE_HOME/lbvideo/tmp.
-std::string userTempDir();
+std::string userTempDir(FolderRefusal* why = nullptr);
 
 // Creates the folder and its missing parents with mode 0700; false on
 // failure, or when the path is not a folder owned by this user (a symbolic
-// link is not one) or is one that every user may write into.  The mode of a
-// folder that exists is left as it is.
-bool makePrivateDir(const std::string& path);
+// link is not one) or is one that every user may write into; why says which.
+// The mode of a folder that exists is left as it is.
+bool makePrivateDir(const std::string& path, FolderRefusal* why = nullptr);
 
 // A new, private (0600), uniquely named empty file in dir whose name starts
 // with prefix and ends with suffix.  Returns the path, or "" on failure.

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
 
@@ -181,6 +182,7 @@ struct Transfer {
     bool bodyFailed = false;
     bool cancelled = false;
     bool timedOut = false;
+    bool tooSlow = false;
     bool checkedStatus = false;
     int64_t dropped = 0;
 
@@ -189,22 +191,64 @@ struct Transfer {
 
 using Clock = std::chrono::steady_clock;
 
-// Whether the request, started at `started`, has used up its time: the
+Clock::time_point nowFor(const Policy& policy) { return policy.clock ? policy.clock() : Clock::now(); }
+
+// The length that the reply announces (no more than the request's cap), or
+// -1.
+int64_t announcedLength(const Transfer& t)
+{
+    curl_off_t announced = -1;
+    curl_easy_getinfo(t.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    return announced < 0 ? -1 : std::min<int64_t>(announced, t.request->maxBytes);
+}
+
+// When the request, started at `started`, has used up its time: the
 // policy's total time plus the time its announced (or received) size is
-// allowed at the minimum average speed.
-bool pastDeadline(const Policy& policy, Clock::time_point started, const Transfer* t)
+// allowed at the minimum average speed.  Clock::time_point::max() for no
+// limit.
+Clock::time_point deadlineOf(const Policy& policy, Clock::time_point started, const Transfer* t)
 {
     if (policy.totalTimeoutMs <= 0)
-        return false;
+        return Clock::time_point::max();
     double allowedMs = double(policy.totalTimeoutMs);
     if (t && policy.minBytesPerSecond > 0) {
-        curl_off_t announced = -1;
-        curl_easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
-        const int64_t expected = std::min<int64_t>(std::max<int64_t>(announced, t->received), t->request->maxBytes);
+        const int64_t expected = std::min<int64_t>(std::max<int64_t>(announcedLength(*t), t->received),
+                                                   t->request->maxBytes);
         allowedMs += double(expected) * 1000.0 / double(policy.minBytesPerSecond);
     }
-    return std::chrono::duration<double, std::milli>(Clock::now() - started).count() >= allowedMs;
+    return started + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(allowedMs));
 }
+
+// The speed of a transfer over its last window: samples of the bytes
+// received, a few for every window, the oldest one that is a window old or
+// older kept as the start.
+class RateWindow {
+public:
+    explicit RateWindow(long windowMs) : window_(std::chrono::milliseconds(std::max(0L, windowMs))) {}
+
+    // Whether, at the speed of the last window, the bytes left cannot
+    // arrive by the deadline.  left < 0: not known.
+    bool hopeless(Clock::time_point now, int64_t received, int64_t left, Clock::time_point deadline)
+    {
+        if (window_.count() <= 0)
+            return false;
+        if (samples_.empty() || now - samples_.back().first >= window_ / kSamplesPerWindow)
+            samples_.emplace_back(now, received);
+        while (samples_.size() >= 2 && samples_[1].first <= now - window_)
+            samples_.pop_front();
+        const auto& [from, base] = samples_.front();
+        if (left < 0 || deadline == Clock::time_point::max() || now - from < window_)
+            return false;
+        const double seconds = std::chrono::duration<double>(now - from).count();
+        const double remaining = std::chrono::duration<double>(deadline - now).count();
+        return double(received - base) / seconds * remaining < double(left);
+    }
+
+private:
+    static constexpr int kSamplesPerWindow = 60;
+    Clock::duration window_;
+    std::deque<std::pair<Clock::time_point, int64_t>> samples_;
+};
 
 constexpr int64_t kMaxDropped = 64 * 1024;
 
@@ -373,11 +417,11 @@ Result perform(const Request& request, const Body* body, Sink& sink, const Polic
 
     std::string url = request.url;
     UrlParts current = first;
-    const Clock::time_point started = Clock::now();
+    const Clock::time_point started = nowFor(policy);
     for (int redirects = 0;; ++redirects) {
         if (request.cancel && request.cancel->load())
             return fail(Error::Cancelled, current.host, "cancelled");
-        if (pastDeadline(policy, started, nullptr))
+        if (nowFor(policy) >= deadlineOf(policy, started, nullptr))
             return fail(Error::Timeout, current.host, "no answer in time");
         if (!sink.restart())
             return fail(Error::File, current.host, std::string("cannot write the file: ") + std::strerror(sink.error));
@@ -455,6 +499,7 @@ Result perform(const Request& request, const Body* body, Sink& sink, const Polic
             return fail(Error::Transfer, current.host, "out of memory");
         CURLcode code = CURLE_OK;
         int running = 1;
+        RateWindow rate(policy.rateWindowMs);
         while (running) {
             if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
                 code = CURLE_FAILED_INIT;
@@ -466,8 +511,14 @@ Result perform(const Request& request, const Body* body, Sink& sink, const Polic
                 t.cancelled = true;
                 break;
             }
-            if (pastDeadline(policy, started, &t)) {
+            const Clock::time_point now = nowFor(policy), deadline = deadlineOf(policy, started, &t);
+            if (now >= deadline) {
                 t.timedOut = true;
+                break;
+            }
+            const int64_t announced = announcedLength(t);
+            if (rate.hopeless(now, t.received, announced < 0 ? -1 : announced - t.received, deadline)) {
+                t.tooSlow = true;
                 break;
             }
             curl_multi_poll(multi.get(), nullptr, 0, 100, nullptr);
@@ -487,6 +538,8 @@ Result perform(const Request& request, const Body* body, Sink& sink, const Polic
             r = fail(Error::Cancelled, host, "cancelled");
         else if (t.timedOut)
             r = fail(Error::Timeout, host, "no answer in time");
+        else if (t.tooSlow)
+            r = fail(Error::Timeout, host, "the reply comes too slowly to arrive in time");
         else if (t.tooLarge)
             r = fail(Error::TooLarge, host, "the reply is too large");
         else if (t.sinkFailed)

@@ -16,6 +16,7 @@
 #include "platform/proxy.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -57,6 +58,13 @@ struct Policy {
     // reply announces (0 seconds: no such check).
     long lowSpeedBytes = 1;
     long lowSpeedSeconds = 30;
+    // A reply that announces its length fails with Timeout as soon as what
+    // arrived in the last rateWindowMs, at that speed, could not bring in
+    // the rest of it before the limit of totalTimeoutMs (0: no such check).
+    long rateWindowMs = 0;
+    // The clock of totalTimeoutMs and rateWindowMs; the steady clock when
+    // empty (tests step it).
+    std::function<std::chrono::steady_clock::time_point()> clock;
     // A PEM file of certificates trusted besides the system's (tests make
     // one at test time).  Verification itself is always on.
     std::string extraCaFile;

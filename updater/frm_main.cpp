@@ -31,6 +31,7 @@ const char* const kCancelHint = "업데이트를 종료 합니다.";
 const char* const kNoCancelHint = "설치중에는 종료할 수 없습니다.";
 const char* const kQuitHint = "강제종료 (Alt + F4)";
 const char* const kFailed = "업데이트를 하지 못했습니다. 프로그램은 이전 상태 그대로 실행됩니다.";
+const char* const kNoProductList = " 프로그램의 설치 정보를 읽지 못했습니다.";
 
 QString u8(const char* s) { return QString::fromUtf8(s); }
 
@@ -350,7 +351,21 @@ void FrmMain::CheckForUpdates()
     if (stepRunning() || session_ || finished_)
         return;
     const std::string key = productKey_.toStdString();
-    productProgram_ = QString::fromStdString(updater::GetProductExePath(key, options_.settings.productsFile));
+    std::string products = options_.settings.productsFile;
+    if (products.empty()) {
+        FolderRefusal why;
+        products = updater::ProductsFilePath(&why);
+        if (products.empty()) {
+            // Without its list the product cannot be found: the user is told
+            // which folder is refused and why, not that the product is gone.
+            const QString reason = QString::fromStdString(updater::FolderReasonText(why));
+            writeLog(reason + QStringLiteral(" (") + QString::fromStdString(why.describe()) + ")");
+            message(QMessageBox::Critical, productKey_ + u8(kNoProductList) + QStringLiteral("\n") + reason);
+            QMetaObject::invokeMethod(this, &FrmMain::CloseUpdater, Qt::QueuedConnection);
+            return;
+        }
+    }
+    productProgram_ = QString::fromStdString(updater::GetProductExePath(key, products));
     const std::string program = productProgram_.toStdString();
     // Before anything else: what an earlier run left half done is put right.
     session_ = std::make_unique<updater::UpdateSession>(options_.settings, key, program);
@@ -388,6 +403,7 @@ void FrmMain::logRecovery()
     using Recovery = updater::Installer::Recovery;
     switch (session_->recovery()) {
     case Recovery::Nothing:
+    case Recovery::InUse:  // another updater's, which keeps this one out
         return;
     case Recovery::RolledBack:
         writeLog(QStringLiteral("an interrupted installation was rolled back; the old files are in place"));
@@ -539,8 +555,9 @@ void FrmMain::restartLauncher()
 void FrmMain::failed(bool mayTell)
 {
     const updater::Failure failure = session_->failure();
-    const QString reason =
-        QString::fromStdString(updater::ReasonText(failure, fromAnsi(session_->failureSubject())));
+    const QString reason = QString::fromStdString(
+        session_->failureFolder() ? updater::FolderReasonText(session_->failureFolder())
+                                  : updater::ReasonText(failure, fromAnsi(session_->failureSubject())));
     writeLog(reason + QStringLiteral(" (") + QString::fromStdString(session_->error()) + ")");
     if (mayTell && updater::IsToldToUser(failure))
         message(QMessageBox::Warning, u8(kFailed) + QStringLiteral("\n") + reason);

@@ -11,9 +11,11 @@
 // still runs: a close ends a fetch or a download at once (an installation
 // runs to its end), and the product then starts with the files it has.
 //
-// A service that cannot be reached and a missing key are only written to
-// the log (stderr); a refused description or a failed download or
-// installation is also told in a message box.
+// A service that cannot be reached, a missing key and another updater at
+// work on the product are only written to the log (stderr); a refused
+// description, a failed download or installation, and a folder of the
+// user's that is not fit to use (named, with the reason and what to do) are
+// also told in a message box.
 #pragma once
 
 #include "controls/image_button.h"

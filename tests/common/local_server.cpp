@@ -352,6 +352,8 @@ void LocalServer::serve(int fd)
     for (size_t at = 0; at < bodyBytes && !stop_; at += piece) {
         if (!conn.write(reply.body.data() + at, std::min(piece, bodyBytes - at)))
             return;
+        if (reply.afterPiece)
+            reply.afterPiece();
         if (reply.pauseMs > 0 && at + piece < bodyBytes && clientLeftWithin(conn, reply.pauseMs))
             return;
     }

@@ -45,6 +45,7 @@ struct HttpReply {
     bool hold = false;           // never answer; keep the connection until it closes
     size_t pieceBytes = 0;       // send the body in pieces of this size ...
     int pauseMs = 0;             // ... with this pause between them (the reply ends when the client hangs up)
+    std::function<void()> afterPiece;  // called on the server's thread after each piece is sent
 
     static HttpReply text(std::string body, int status = 200);
     static HttpReply redirect(const std::string& location, int status = 302);

@@ -5,156 +5,29 @@
 // running fake launcher is closed and started again; a failed update is
 // reported in Korean and starts the product with its old files, as a close
 // during the check does; a service out of reach and a missing key are only
-// logged.
-#include "tests/common/event_wait.h"
-#include "tests/common/local_server.h"
+// logged; a folder that is not fit to use is named with the reason and what
+// to do; a file that could not arrive before its deadline is given up after
+// a minute of its speed.
 #include "tests/common/unanswered_lookups.h"
-#include "tests/updater/zip_support.h"
-#include "updater/core/signature.h"
-#include "updater/core/util.h"
-#include "updater/frm_main.h"
+#include "tests/common/xdg_env.h"
+#include "tests/updater/tidewell_fixture.h"
 
-#include <gtest/gtest.h>
-
-#include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
-#include <QSignalSpy>
-#include <QTemporaryDir>
-#include <QTest>
 #include <QTreeWidget>
 
-#include <fstream>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <functional>
-#include <map>
-#include <mutex>
+#include <iostream>
+#include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zib {
 namespace {
-
-using test::HttpReply;
-using test::kEventTimeoutMs;
-using test::HttpRequest;
-using test::LocalServer;
-using test::TestCertificate;
-
-std::string readAll(const std::string& path)
-{
-    QFile f(QString::fromStdString(path));
-    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
-}
-
-// Waits until the file holds `lines` lines (programs start on their own).
-std::vector<std::string> linesOf(const std::string& path, size_t lines)
-{
-    std::vector<std::string> out;
-    (void)QTest::qWaitFor(
-        [&] {
-            out.clear();
-            std::string text = readAll(path);
-            while (!text.empty())
-                out.push_back(updater::SplitFirst(text, "\n"));
-            return out.size() >= lines;
-        },
-        kEventTimeoutMs);
-    return out;
-}
-
-class Tidewell : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        cert_ = TestCertificate::make(dir_.path().toStdString());
-        server_ = std::make_unique<LocalServer>(
-            [this](const HttpRequest& r) {
-                std::lock_guard<std::mutex> lock(mutex_);
-                const auto it = files_.find(r.target);
-                return it == files_.end() ? HttpReply::text("not found", 404) : it->second;
-            },
-            &cert_);
-        for (const char* sub : {"app", "shared", "work", "config"})
-            QDir().mkpath(dir_.filePath(sub));
-        program_ = path("app/Kinemark");
-        QFile::copy(ZIB_FAKE_PRODUCT_V1, QString::fromStdString(program_));
-        std::ofstream(path("config/products.ini")) << "[KINEMARK]\nKinemark=" << program_ << "\n";
-        productLog_ = path("product.log");
-        launcherLog_ = path("launcher.log");
-        setenv("ZIB_FAKE_PRODUCT_LOG", productLog_.c_str(), 1);
-        setenv("ZIB_FAKE_LAUNCHER_LOG", launcherLog_.c_str(), 1);
-        updater::GenerateKeyPair(publicKey_, secretKey_);
-        v2_ = readAll(ZIB_FAKE_PRODUCT_V2);
-        ASSERT_TRUE(updater::test::makeZip(path("Kinemark.zip"), {{"Kinemark", v2_}}));
-        zip_ = readAll(path("Kinemark.zip"));
-        launcher_ = readAll(ZIB_FAKE_LAUNCHER);
-        put("/update/Kinemark.zip", HttpReply::text(zip_));
-        put("/update/LBAppsLauncher", HttpReply::text(launcher_));
-    }
-    void TearDown() override
-    {
-        // Programs that the tests started.
-        for (const std::string& p : {program_, path("shared/LBAppsLauncher")})
-            updater::EndProcesses(updater::FindProgramProcesses(p), 2000);
-        unsetenv("ZIB_FAKE_PRODUCT_LOG");
-        unsetenv("ZIB_FAKE_LAUNCHER_LOG");
-    }
-
-    std::string path(const char* name) const { return dir_.filePath(name).toStdString(); }
-    // A product that has written its line may not have ended yet, and a
-    // running product would refuse the next start.
-    bool waitUntilTheProductEnds() const
-    {
-        return QTest::qWaitFor([&] { return !updater::IsProgramRunning(program_); }, kEventTimeoutMs);
-    }
-    void put(const std::string& target, const HttpReply& reply)
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        files_[target] = reply;
-    }
-    void publish(bool withLauncher)
-    {
-        std::string text = "[COMMON]\nhomeurl=" + server_->url("/") + "\n[Kinemark FILE]\nUseFile=Kinemark" +
-                           (withLauncher ? ";LBAppsLauncher" : "") +
-                           "\n[Kinemark]\nMAINEXE=T\nVERSION=1.0.0.2\nCOMPRESS=T\nDESCRIPTION=편집기/nn새 기능\nSHA256=" +
-                           updater::Sha256Hex(zip_) + "\n[LBAppsLauncher]\nVERSION=2.0.0.1\nSHA256=" +
-                           updater::Sha256Hex(launcher_) + "\n";
-        put("/update/qmUpdateInfo.ini", HttpReply::text(text));
-        put("/update/qmUpdateInfo.ini.sig", HttpReply::text(updater::SignDetached(text, secretKey_)));
-    }
-    FrmMain::Options options(QStringList args) const
-    {
-        FrmMain::Options o;
-        o.arguments = std::move(args);
-        o.settings.homeUrl = server_->url("/");
-        o.settings.publicKey = publicKey_;
-        o.settings.extraCaFile = cert_.certFile;
-        o.settings.systemDir = path("shared") + "/";
-        o.settings.workDir = path("work") + "/";
-        o.settings.lockDir = path("run") + "/";
-        o.settings.productsFile = path("config/products.ini");
-        o.pace = 0;
-        o.launcherWaitMs = 3000;
-        return o;
-    }
-    // Runs the window until it has closed; the messages it showed.
-    QStringList run(FrmMain& w)
-    {
-        QStringList messages;
-        w.setMessageHandler([&](QMessageBox::Icon, const QString& text) { messages << text; });
-        QSignalSpy finished(&w, &FrmMain::finished);
-        w.show();
-        EXPECT_TRUE(finished.wait(kEventTimeoutMs));
-        return messages;
-    }
-
-    QTemporaryDir dir_;
-    TestCertificate cert_;
-    std::unique_ptr<LocalServer> server_;
-    std::mutex mutex_;
-    std::map<std::string, HttpReply> files_;
-    std::string program_, productLog_, launcherLog_;
-    std::string publicKey_, secretKey_, v2_, zip_, launcher_;
-};
 
 TEST_F(Tidewell, WithoutArgumentsItClosesAtOnce)
 {
@@ -399,6 +272,217 @@ TEST_F(Tidewell, TheCheckRunsOncePerStart)
     for (const HttpRequest& r : server_->requests())
         descriptions += r.target == "/update/qmUpdateInfo.ini";
     EXPECT_EQ(descriptions, 1u);
+}
+
+TEST_F(Tidewell, ARefusedFolderIsNamedWithItsReasonAndWhatToDo)
+{
+    // The user's folders as the program finds them (the XDG variables), and
+    // one of them, or the shared folder that the settings name, not fit to
+    // use.
+    const std::string failed = "업데이트를 하지 못했습니다. 프로그램은 이전 상태 그대로 실행됩니다.\n";
+    const std::string noList = "Kinemark 프로그램의 설치 정보를 읽지 못했습니다.\n";
+    const char* const othersMayWrite =
+        " 폴더는 다른 사용자도 바꿀 수 있어서 쓰지 않습니다. 이 폴더에서 다른 사용자의 쓰기 권한을 없앤 뒤 다시 "
+        "실행하여 주십시오.";
+    const char* const otherOwner =
+        " 폴더는 다른 사용자의 것이어서 그 사용자가 바꿀 수 있으므로 쓰지 않습니다. 이 폴더를 옮기거나 지운 뒤 다시 "
+        "실행하여 주십시오.";
+    const char* const notAFolder =
+        " 자리에 폴더가 아닌 파일이나 링크가 있어서 쓰지 않습니다. 그것을 옮기거나 지운 뒤 다시 실행하여 주십시오.";
+    const char* const cannotMake =
+        " 폴더를 만들 수 없습니다. 그 위 폴더에 쓸 수 있는지, 디스크에 빈 곳이 있는지 확인한 뒤 다시 실행하여 "
+        "주십시오.";
+    auto mode = [](mode_t m) {
+        return [m](const std::string& f) { return QDir().mkpath(QString::fromStdString(f)) && ::chmod(f.c_str(), m) == 0; };
+    };
+    auto anotherUsers = [](const std::string& f) {
+        return ::geteuid() == 0 && QDir().mkpath(QString::fromStdString(f)) && ::chown(f.c_str(), 65534, 65534) == 0;
+    };
+    auto aFile = [](const std::string& f) {
+        QDir().mkpath(QString::fromStdString(updater::FolderOf(f)));
+        std::ofstream(f) << "not a folder";
+        return true;
+    };
+    auto aLink = [](const std::string& f) {
+        QDir().mkpath(QString::fromStdString(f + ".real"));
+        return ::symlink((f + ".real").c_str(), f.c_str()) == 0;
+    };
+    auto aFileAbove = [](const std::string& f) {
+        const std::string above = f.substr(0, f.rfind('/'));
+        QDir().rmdir(QString::fromStdString(above));
+        std::ofstream(above) << "not a folder";
+        return true;
+    };
+    const std::string config = "XDG_CONFIG_HOME/lbvideo", data = "XDG_DATA_HOME/lbvideo",
+                      shared = data + "/shared", cache = "XDG_CACHE_HOME/lbvideo", work = cache + "/tmp/tidewell";
+    const struct {
+        const char* what;
+        std::string folder;  // under the XDG variables' root
+        std::function<bool(const std::string&)> spoil;  // false: cannot be made here
+        const char* reason;
+        bool sharedDirSetting;
+    } cases[] = {
+        {"the config folder at 0777", config, mode(0777), othersMayWrite, false},
+        {"the config folder at 0757", config, mode(0757), othersMayWrite, false},
+        {"the data folder at 0777", data, mode(0777), othersMayWrite, false},
+        {"the shared folder at 0757", shared, mode(0757), othersMayWrite, false},
+        {"the shared folder of another user", shared, anotherUsers, otherOwner, false},
+        {"a file in place of the shared folder", shared, aFile, notAFolder, false},
+        {"the cache folder at 0777", cache, mode(0777), othersMayWrite, false},
+        {"the work folder at 0777", work, mode(0777), othersMayWrite, false},
+        {"a link in place of the work folder", work, aLink, notAFolder, false},
+        {"a file in place of the cache's base", cache, aFileAbove, cannotMake, false},
+        {"SharedDir= at 0777", "elsewhere/shared", mode(0777), othersMayWrite, true},
+        {"SharedDir= at 0757", "elsewhere/shared", mode(0757), othersMayWrite, true},
+    };
+    publish(true);  // the launcher would go into the shared folder
+    size_t started = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::XdgEnv env;
+        const std::string folder = env.root() + "/" + c.folder;
+        const std::string list = env.root() + "/" + config + "/products.ini";
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(updater::FolderOf(list))));
+        std::ofstream(list) << "[KINEMARK]\nKinemark=" << program_ << "\n";
+        if (!c.spoil(folder)) {
+            std::cout << "[   NOTE   ] not made here: " << c.what << "\n";
+            continue;
+        }
+        FrmMain::Options o = options({"Kinemark"});
+        o.settings.systemDir = c.sharedDirSetting ? folder : std::string();
+        o.settings.workDir.clear();
+        o.settings.lockDir.clear();
+        o.settings.productsFile.clear();
+        FrmMain w(o);
+        const size_t asked = server_->requestCount();
+        ::testing::internal::CaptureStderr();
+        const QStringList messages = run(w);
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        const bool noProductList = c.folder == config;
+        const std::string reason = folder + c.reason;
+        EXPECT_EQ(messages.join("|").toStdString(), (noProductList ? noList : failed) + reason) << log;
+        EXPECT_NE(log.find("tidewell: Kinemark: " + reason + " ("), std::string::npos) << log;
+        EXPECT_EQ(log.find("File exists"), std::string::npos) << log;
+        // Nothing was fetched or installed; a product that can be found
+        // starts as it is.
+        EXPECT_EQ(server_->requestCount(), asked);
+        EXPECT_EQ(updater::GetFileVersionString(program_), "1.0.0.1");
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(folder + "/LBAppsLauncher")));
+        if (!noProductList) {
+            EXPECT_EQ(linesOf(productLog_, ++started).back(), "1.0.0.1");
+            ASSERT_TRUE(waitUntilTheProductEnds());
+        }
+        EXPECT_EQ(linesOf(productLog_, 0).size(), started);
+        ::chmod(folder.c_str(), 0700);  // so that the folder can be removed
+    }
+}
+
+// The download's clock for the updater, stepped one second after each piece
+// that the service sends, once the updater has seen the second before: so
+// it sees every second, and each piece arrives a second after the one
+// before.
+class SteppedClock {
+public:
+    std::chrono::steady_clock::time_point now()
+    {
+        const int64_t s = seconds_.load();
+        int64_t seen = seen_.load();
+        while (seen < s && !seen_.compare_exchange_weak(seen, s)) {
+        }
+        return start_ + std::chrono::seconds(s);
+    }
+    void step()
+    {
+        const int64_t s = seconds_.load();
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventTimeoutMs);
+        while (seen_.load() < s && !stopped_.load() && std::chrono::steady_clock::now() < bound)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ++seconds_;
+    }
+    // The updater looks no more.
+    void stop() { stopped_ = true; }
+    int64_t seconds() const { return seconds_.load(); }
+
+private:
+    const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    std::atomic<int64_t> seconds_{0};
+    std::atomic<int64_t> seen_{-1};
+    std::atomic<bool> stopped_{false};
+};
+
+TEST_F(Tidewell, AFileThatCannotArriveBeforeItsDeadlineIsGivenUpWithinAMinuteOrSo)
+{
+    // A file of 3,000 bytes at twenty bytes a second, on a clock of the
+    // test's that steps a second for every piece the service sends.
+    const std::string notes(3000, 'n');
+    const struct {
+        const char* what;
+        int64_t announced;  // -1: the file's own size
+        int64_t minBytesPerSecond;
+        bool givenUp;
+    } cases[] = {
+        // The deadline that the size allows is nine hours away; at this
+        // speed the file would need 311 days.
+        {"512 MiB announced", int64_t(512) << 20, 16 * 1024, true},
+        // Slow, but it arrives (in 150 s) before its deadline (a minute
+        // plus 0.1 s for each byte): it is not given up.
+        {"its own size at a floor of 10 B/s", -1, 10, false},
+    };
+    size_t started = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(QString::fromStdString(path("shared/notes.dat")));
+        const std::string text = "[COMMON]\nhomeurl=" + server_->url("/") +
+                                 "\n[Kinemark FILE]\nUseFile=notes.dat\n[notes.dat]\nVERSION=1.0.0.1\nSHA256=" +
+                                 updater::Sha256Hex(notes) + "\n";
+        put("/update/qmUpdateInfo.ini", HttpReply::text(text));
+        put("/update/qmUpdateInfo.ini.sig", HttpReply::text(updater::SignDetached(text, secretKey_)));
+        auto clock = std::make_shared<SteppedClock>();
+        HttpReply trickle = HttpReply::text(notes);
+        if (c.announced >= 0) {
+            trickle.announceLength = false;
+            trickle.headers.push_back({"Content-Length", std::to_string(c.announced)});
+        }
+        trickle.pieceBytes = 20;
+        trickle.pauseMs = 1;
+        trickle.afterPiece = [clock] { clock->step(); };
+        put("/update/notes.dat", trickle);
+        FrmMain::Options o = options({"Kinemark"});
+        ASSERT_EQ(o.settings.fileDeadlineMs, 60'000);
+        ASSERT_GE(o.settings.maxFileBytes, int64_t(512) << 20);
+        o.settings.fileMinBytesPerSecond = c.minBytesPerSecond;
+        o.settings.clock = [clock] { return clock->now(); };
+        FrmMain w(o);
+        int64_t secondsAtTheBox = -1;
+        QStringList messages;
+        w.setMessageHandler([&](QMessageBox::Icon, const QString& text) {
+            secondsAtTheBox = clock->seconds();
+            messages << text;
+        });
+        QSignalSpy finished(&w, &FrmMain::finished);
+        ::testing::internal::CaptureStderr();
+        w.show();
+        EXPECT_TRUE(finished.wait(kEventTimeoutMs));
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        clock->stop();
+        if (c.givenUp) {
+            EXPECT_EQ(messages.join("|").toStdString(),
+                      "업데이트를 하지 못했습니다. 프로그램은 이전 상태 그대로 실행됩니다.\n"
+                      "notes.dat 파일을 받지 못했습니다.");
+            // Not before a whole minute was seen, and well within two.
+            EXPECT_GE(secondsAtTheBox, 60);
+            EXPECT_LE(secondsAtTheBox, 120);
+            EXPECT_NE(log.find("too slowly to arrive in time"), std::string::npos) << log;
+            EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path("shared/notes.dat"))));
+        } else {
+            EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString() << log;
+            EXPECT_GT(clock->seconds(), 120);  // past where the other is given up
+            EXPECT_TRUE(readAll(path("shared/notes.dat")) == notes);
+        }
+        // The product starts either way.
+        EXPECT_EQ(linesOf(productLog_, ++started).back(), "1.0.0.1");
+        ASSERT_TRUE(waitUntilTheProductEnds());
+    }
 }
 
 }  // namespace

@@ -346,5 +346,38 @@ TEST(UpdateInstall, AJournalNamingOtherFilesTouchesNone)
     EXPECT_FALSE(lexists(journal));
 }
 
+TEST(UpdateInstall, AJournalWhoseInstallationStillRunsIsLeftAlone)
+{
+    // Held alive after each step in turn, until it would run to its end: a
+    // start that meanwhile finds the journal touches nothing, and the
+    // installation then finishes whole.
+    int held = 0;
+    for (int step = 1; step < 100; ++step) {
+        SCOPED_TRACE(step);
+        Tree t;
+        const std::vector<InstallItem> items = threeItems(t);
+        const std::string journal = t.path("work/Kinemark.install");
+        QDir().mkpath(QString::fromStdString(t.path("work")));
+        test::PausedInstallation installation(items, journal, step);
+        if (!installation.paused())
+            break;
+        ++held;
+        const std::map<std::string, std::string> before = treeOf(t.dir.path().toStdString());
+        ASSERT_EQ(before.count("work/Kinemark.install"), 1u);
+        std::string why;
+        const InstallScope scope{t.path("app/Kinemark"), t.path("shared") + "/"};
+        EXPECT_EQ(Installer::Recover(journal, scope, why), Installer::Recovery::InUse) << why;
+        EXPECT_EQ(treeOf(t.dir.path().toStdString()), before);
+        ASSERT_TRUE(installation.resume());
+        EXPECT_EQ(t.read("app/Kinemark"), "new a");
+        EXPECT_EQ(t.read("shared/b"), "new b");
+        EXPECT_EQ(t.read("shared/c"), "new c");
+        EXPECT_EQ(t.files("shared"), (QStringList{"b", "c"}));
+        EXPECT_EQ(t.files("work"), QStringList{});
+        EXPECT_EQ(Installer::Recover(journal, scope, why), Installer::Recovery::Nothing);
+    }
+    EXPECT_GT(held, 8);  // the journal noted twice, three files staged, backed up and replaced
+}
+
 }  // namespace
 }  // namespace zib::updater

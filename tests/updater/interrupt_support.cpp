@@ -1,5 +1,8 @@
 #include "tests/updater/interrupt_support.h"
 
+#include <csignal>
+
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,6 +35,70 @@ Interrupted installKilledAfter(const std::vector<InstallItem>& items, const std:
     case kDone: return Interrupted::NotReached;
     default: return Interrupted::Failed;
     }
+}
+
+PausedInstallation::PausedInstallation(const std::vector<InstallItem>& items, const std::string& journal, int step)
+{
+    int up[2], down[2];
+    if (::pipe2(up, O_CLOEXEC) != 0)
+        return;
+    if (::pipe2(down, O_CLOEXEC) != 0) {
+        ::close(up[0]);
+        ::close(up[1]);
+        return;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(up[0]);
+        ::close(down[1]);
+        Installer installer(items, journal);
+        int steps = 0;
+        installer.afterStep = [&] {
+            if (++steps != step)
+                return;
+            char c = 'p';
+            char go = 0;
+            if (::write(up[1], &c, 1) != 1 || ::read(down[0], &go, 1) != 1)
+                ::_exit(3);
+        };
+        for (size_t i = 0; i < installer.size(); ++i)
+            if (!installer.stage(i))
+                ::_exit(1);
+        ::_exit(installer.commit() ? 0 : 1);
+    }
+    ::close(up[1]);
+    ::close(down[0]);
+    toChild_ = down[1];
+    if (pid < 0) {
+        ::close(up[0]);
+        return;
+    }
+    pid_ = pid;
+    char c = 0;
+    paused_ = ::read(up[0], &c, 1) == 1;
+    ::close(up[0]);
+}
+
+bool PausedInstallation::resume()
+{
+    if (pid_ < 0)
+        return false;
+    const char go = 'g';
+    const bool told = ::write(toChild_, &go, 1) == 1;
+    int status = 0;
+    const bool ended = ::waitpid(pid_, &status, 0) == pid_;
+    pid_ = -1;
+    return told && ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+PausedInstallation::~PausedInstallation()
+{
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    if (toChild_ >= 0)
+        ::close(toChild_);
 }
 
 }  // namespace zib::updater::test

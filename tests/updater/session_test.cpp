@@ -54,6 +54,14 @@ std::map<std::string, std::string> snapshot(const QString& root)
     return out;
 }
 
+// What a run leaves in the working folder besides what it had: the lock
+// beside its journal, an empty file that stays.
+std::map<std::string, std::string> withWorkLock(std::map<std::string, std::string> files)
+{
+    files["work/Kinemark.lock"] = Sha256Hex("");
+    return files;
+}
+
 // The web service: files by path, served over HTTPS.
 struct Service {
     QTemporaryDir certDir;
@@ -218,7 +226,7 @@ TEST_F(UpdateSessionTest, UpdatesNewerAndMissingFiles)
     for (const auto& [name, bytes] : after)
         names.push_back(name);
     EXPECT_EQ(names, (std::vector<std::string>{"app/Kinemark", "shared/equal.so", "shared/libnewer.so",
-                                               "shared/missing.dat"}));
+                                               "shared/missing.dat", "work/Kinemark.lock"}));
     // A second run finds nothing to do.
     EXPECT_EQ(run(settings()).check, UpdateSession::Check::NoUpdate);
 }
@@ -345,7 +353,7 @@ TEST_F(UpdateSessionTest, HostileCases)
         EXPECT_FALSE(o.error.empty());
         EXPECT_EQ(o.failure, c.failure) << o.error;
         EXPECT_TRUE(IsToldToUser(o.failure));
-        EXPECT_EQ(snapshot(root), before);  // nothing half-installed, nothing left behind
+        EXPECT_EQ(snapshot(root), withWorkLock(before));  // nothing half-installed, nothing left behind
         EXPECT_FALSE(QFile::exists(root + "/evil"));
         EXPECT_FALSE(QFile::exists(root + "/app/evil"));
         EXPECT_FALSE(QFile::exists(root + "/work/evil"));
@@ -605,7 +613,7 @@ TEST_F(UpdateSessionTest, NamesWithBlanksAndSignsAreInstalled)
         EXPECT_EQ(refused.check, UpdateSession::Check::Failed);
         EXPECT_EQ(refused.failure, Failure::Refused);
         EXPECT_EQ(service_.server.requestCount(), asked + 2);  // the description and its signature
-        EXPECT_EQ(snapshot(QString::fromStdString(machine_->home)), before);
+        EXPECT_EQ(snapshot(QString::fromStdString(machine_->home)), withWorkLock(before));
     }
 }
 
@@ -647,7 +655,7 @@ TEST_F(UpdateSessionTest, WhatAKilledRunLeftIsPutRightAtTheNextStart)
               (QStringList{"equal.so", "libnewer.so"}));
     EXPECT_EQ(QDir(QString::fromStdString(folder)).entryList(QDir::Hidden | QDir::Files), QStringList{});
     EXPECT_EQ(QDir(QString::fromStdString(machine_->work)).entryList(QDir::Hidden | QDir::Files),
-              QStringList{"Grabbet.qmUpdateInfo.ini"});
+              (QStringList{"Grabbet.qmUpdateInfo.ini", "Kinemark.lock"}));
 
     // While it works, a second updater of the same product is turned away
     // and touches nothing (the log says why; the first starts the product).

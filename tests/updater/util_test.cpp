@@ -194,11 +194,16 @@ TEST(UpdaterUtil, TheUsersFoldersKeepTheirModes)
     };
     for (const std::string& dir : {config, data, data + "/shared", cache})
         EXPECT_EQ(modeOf(dir), 0755u) << dir;
-    for (const std::string& dir : {cache + "/lbvideo", cache + "/lbvideo/tmp", GetTempDir(), session.downloadFolder(),
-                                   env.root() + "/XDG_RUNTIME_DIR/lbvideo"})
+    for (const std::string& dir : {cache + "/lbvideo", cache + "/lbvideo/tmp", GetTempDir(), session.downloadFolder()})
         EXPECT_EQ(modeOf(dir), 0700u) << dir;
-    EXPECT_EQ(session.lockFile().rfind(env.root() + "/XDG_RUNTIME_DIR/lbvideo/", 0), 0u) << session.lockFile();
-    EXPECT_EQ(modeOf(session.lockFile()), 0600u);
+    // The locks lie in the suite's data folder and beside the journal, not
+    // in the session's runtime folder.
+    EXPECT_EQ(session.lockFile().rfind(data + "/", 0), 0u) << session.lockFile();
+    EXPECT_EQ(session.journalLockFile().rfind(GetTempDir(), 0), 0u) << session.journalLockFile();
+    EXPECT_EQ(session.journalFile().rfind(GetTempDir(), 0), 0u) << session.journalFile();
+    for (const std::string& lock : {session.lockFile(), session.journalLockFile()})
+        EXPECT_EQ(modeOf(lock), 0600u) << lock;
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(env.root() + "/XDG_RUNTIME_DIR")));
 }
 
 TEST(UpdaterUtil, RunningProgramsByPath)

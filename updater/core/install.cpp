@@ -117,10 +117,16 @@ bool Installer::note(const char* phase)
         error_ = "too many files to note for one installation";
         return false;
     }
-    if (!WriteFileReplacing(journal_, text)) {
+    // The new journal is locked before it takes the journal's name, so that
+    // no recovery takes it for one that was left behind.
+    int fd = -1;
+    if (!WriteFileReplacing(journal_, text, &fd)) {
         error_ = "cannot note the installation: " + reason();
         return false;
     }
+    if (journalFd_ >= 0)
+        ::close(journalFd_);
+    journalFd_ = fd;
     syncFolder(journal_);
     noted_ = true;
     step();
@@ -137,6 +143,9 @@ void Installer::discardStaged()
     if (noted_ && !keepJournal_)
         ::unlink(journal_.c_str());
     noted_ = false;
+    if (journalFd_ >= 0)
+        ::close(journalFd_);
+    journalFd_ = -1;
 }
 
 bool Installer::stage(size_t i)
@@ -277,14 +286,20 @@ bool Installer::removeBackups(const std::vector<Entry>& entries, const std::func
 namespace {
 
 // Reads the journal into text without following a link and without
-// waiting: Missing when there is none, Refused (why) when what lies there is
-// not a journal that this user's installation could have written.
-enum class JournalFile { Missing, Read, Refused };
+// waiting: Missing when there is none, InUse when its installation holds
+// it, Refused (why) when what lies there is not a journal that this user's
+// installation could have written.  On Read the journal stays locked by
+// fd, for the caller to close.
+enum class JournalFile { Missing, Read, Refused, InUse };
 
-JournalFile readJournal(const std::string& path, std::string& text, std::string& why)
+JournalFile readJournal(const std::string& path, std::string& text, std::string& why, int& fd)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
+    switch (OpenLocked(path, O_RDONLY | O_NONBLOCK | O_NOCTTY, fd)) {
+    case FileLock::Locked:
+        break;
+    case FileLock::Held:
+        return JournalFile::InUse;
+    case FileLock::Failed:
         if (errno == ENOENT)
             return JournalFile::Missing;
         why = "cannot open it: " + reason();
@@ -321,9 +336,22 @@ JournalFile readJournal(const std::string& path, std::string& text, std::string&
         if (why.empty() && got > Installer::kMaxJournalBytes)
             why = "it is too large";
     }
+    if (why.empty())
+        return JournalFile::Read;
     ::close(fd);
-    return why.empty() ? JournalFile::Read : JournalFile::Refused;
+    fd = -1;
+    return JournalFile::Refused;
 }
+
+// Closes a descriptor when it goes out of scope.
+struct FdCloser {
+    int& fd;
+    ~FdCloser()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
 
 // Removes what lies at the journal's place, whatever it is (a link itself,
 // not what it names; an empty folder).
@@ -353,9 +381,14 @@ Installer::Recovery Installer::Recover(const std::string& journal, const Install
 {
     why.clear();
     std::string text, refusal;
-    switch (readJournal(journal, text, refusal)) {
+    int fd = -1;
+    const FdCloser closer{fd};
+    switch (readJournal(journal, text, refusal, fd)) {
     case JournalFile::Missing:
         return Recovery::Nothing;
+    case JournalFile::InUse:
+        why = "the installation of " + journal + " still runs";
+        return Recovery::InUse;
     case JournalFile::Refused:
         why = "the journal of an interrupted installation " + journal + " is not used (" + refusal + ")";
         removeJournal(journal, why);

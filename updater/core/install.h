@@ -9,10 +9,12 @@
 // are removed.
 //
 // Before it touches a target the installation notes every name it will use
-// in a journal, and notes again when the replacing begins.  A run that was
-// killed half-way is made whole at the next start by Recover: while staging,
-// or while some staged copy was not yet in place, the old files come back;
-// when every new file was in place, the backups go.
+// in a journal, and notes again when the replacing begins; it holds a lock
+// on the journal until it is done.  A run that was killed half-way is made
+// whole at the next start by Recover: while staging, or while some staged
+// copy was not yet in place, the old files come back; when every new file
+// was in place, the backups go.  A journal whose installation still runs
+// (its lock is held) is left alone.
 #pragma once
 
 #include <cstddef>
@@ -60,6 +62,7 @@ public:
         RolledBack,  // the old files are back
         Finished,    // every new file was in place; the backups are gone
         Failed,      // the journal is unreadable or a step failed (why)
+        InUse,       // its installation still runs; nothing was touched
     };
     // Makes an installation that left this journal whole; the journal goes
     // unless a step failed (the next start tries again).  Only a journal
@@ -68,7 +71,7 @@ public:
     // every target allowed by scope, every other name one of the hidden
     // names beside its target.  Anything else in its place (a folder, a
     // link, a pipe, a device, a file of other names) is removed untouched,
-    // with Failed and why.  Reading never waits.
+    // with Failed and why.  Neither reading nor the lock ever waits.
     static Recovery Recover(const std::string& journal, const InstallScope& scope, std::string& why);
 
     // The largest journal written and read; an installation of more files
@@ -95,6 +98,7 @@ private:
     std::vector<Entry> entries_;
     std::vector<bool> staged_;
     std::string journal_;
+    int journalFd_ = -1;  // holds the journal's lock
     bool noted_ = false;
     bool keepJournal_ = false;
     std::string error_;

@@ -156,17 +156,44 @@ std::string ReasonText(Failure failure, const std::string& subject)
     return {};
 }
 
+std::string FolderReasonText(const FolderRefusal& refusal)
+{
+    const std::string& folder = refusal.path;
+    switch (refusal.reason) {
+    case FolderRefusal::Reason::None: return {};
+    case FolderRefusal::Reason::CannotMake:
+        return folder + " 폴더를 만들 수 없습니다. 그 위 폴더에 쓸 수 있는지, 디스크에 빈 곳이 있는지 확인한 뒤 다시 "
+                        "실행하여 주십시오.";
+    case FolderRefusal::Reason::NotAFolder:
+        return folder + " 자리에 폴더가 아닌 파일이나 링크가 있어서 쓰지 않습니다. 그것을 옮기거나 지운 뒤 다시 "
+                        "실행하여 주십시오.";
+    case FolderRefusal::Reason::OtherOwner:
+        return folder + " 폴더는 다른 사용자의 것이어서 그 사용자가 바꿀 수 있으므로 쓰지 않습니다. 이 폴더를 "
+                        "옮기거나 지운 뒤 다시 실행하여 주십시오.";
+    case FolderRefusal::Reason::OthersMayWrite:
+        return folder + " 폴더는 다른 사용자도 바꿀 수 있어서 쓰지 않습니다. 이 폴더에서 다른 사용자의 쓰기 권한을 "
+                        "없앤 뒤 다시 실행하여 주십시오.";
+    }
+    return {};
+}
+
 // --- the session ---------------------------------------------------------------
 
 UpdateSession::UpdateSession(Settings settings, std::string productKey, std::string productProgram)
     : settings_(std::move(settings)), productKey_(std::move(productKey)), productProgram_(std::move(productProgram))
 {
-    if (settings_.systemDir.empty())
-        settings_.systemDir = GetSystemDir();
-    if (settings_.workDir.empty())
-        settings_.workDir = GetTempDir();
-    if (settings_.lockDir.empty())
-        settings_.lockDir = userRuntimeDir();
+    // A default folder that cannot be had is remembered with its reason.
+    auto orDefault = [this](std::string& dir, std::string (*get)(FolderRefusal*)) {
+        if (!dir.empty())
+            return;
+        FolderRefusal why;
+        dir = get(&why);
+        if (dir.empty() && !folderRefusal_)
+            folderRefusal_ = why;
+    };
+    orDefault(settings_.systemDir, GetSystemDir);
+    orDefault(settings_.workDir, GetTempDir);
+    orDefault(settings_.lockDir, userDataDir);
     settings_.systemDir = withSlash(settings_.systemDir);
     settings_.workDir = withSlash(settings_.workDir);
     settings_.lockDir = withSlash(settings_.lockDir);
@@ -174,15 +201,24 @@ UpdateSession::UpdateSession(Settings settings, std::string productKey, std::str
 
 UpdateSession::~UpdateSession()
 {
-    if (lockFd_ >= 0)
-        ::close(lockFd_);
+    for (int fd : {lockFd_, journalLockFd_})
+        if (fd >= 0)
+            ::close(fd);
 }
 
 bool UpdateSession::fail(Failure failure, std::string subject, std::string error)
 {
     failure_ = failure;
     subject_ = std::move(subject);
+    folder_ = {};
     error_ = std::move(error);
+    return false;
+}
+
+bool UpdateSession::failFolder(const FolderRefusal& refusal)
+{
+    fail(Failure::LocalFiles, {}, refusal.describe());
+    folder_ = refusal;
     return false;
 }
 
@@ -211,6 +247,12 @@ std::string UpdateSession::lockFile() const
                                                                 : settings_.lockDir + "tidewell-" + productKey_ + ".lock";
 }
 
+std::string UpdateSession::journalLockFile() const
+{
+    return settings_.workDir.empty() || !isSafeKey(productKey_) ? std::string()
+                                                                : settings_.workDir + productKey_ + ".lock";
+}
+
 std::string UpdateSession::targetOf(const UpdateFiles& file) const
 {
     return file.mainProgram ? productProgram_ : settings_.systemDir + file.fileName;
@@ -232,6 +274,8 @@ bool UpdateSession::recover()
         recovered_ = true;
         lockFailure_ = takeLock();
     }
+    if (lockFailure_ == Failure::LocalFiles && folderRefusal_)
+        return failFolder(folderRefusal_);
     if (lockFailure_ != Failure::None)
         return fail(lockFailure_, {}, lockError_);
     return true;
@@ -243,39 +287,61 @@ Failure UpdateSession::takeLock()
         lockError_ = "the product key is not a usable name";
         return Failure::ProductKey;
     }
-    if (settings_.workDir.empty() || settings_.systemDir.empty() || settings_.lockDir.empty()) {
-        lockError_ = "the updater's folders cannot be made";
+    // Every folder the session writes into is this user's own and not one
+    // that every user may change: a default one as it was made, one that the
+    // settings name as it is.
+    if (!folderRefusal_) {
+        for (const std::string* dir : {&settings_.systemDir, &settings_.workDir, &settings_.lockDir})
+            if (!makePrivateDir(dir->substr(0, dir->size() - 1), &folderRefusal_))
+                break;
+    }
+    if (folderRefusal_) {
+        lockError_ = folderRefusal_.describe();
         return Failure::LocalFiles;
     }
-    // The lock is a file that stays: the download folder and everything
+    // The locks are files that stay: the download folder and everything
     // else of the updater's may be removed under a running updater (by the
-    // user, or a cleaner of the cache) without letting a second one in.
-    const std::string lock = lockFile();
-    if (!makePrivateDir(settings_.lockDir.substr(0, settings_.lockDir.size() - 1))) {
-        lockError_ = "cannot make the folder of the lock file " + lock + ": " + std::strerror(errno);
-        return Failure::LocalFiles;
-    }
-    const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
-        lockError_ = "cannot make the lock file " + lock + ": " + (fd < 0 ? std::strerror(errno) : "not a file of ours");
-        if (fd >= 0)
-            ::close(fd);
-        return Failure::LocalFiles;
-    }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        lockError_ = "another updater works on " + productKey_;
+    // user, or a cleaner of the cache), and either lock file too, without
+    // letting a second one in.
+    if (const Failure f = lockOne(lockFile(), lockFd_); f != Failure::None)
+        return f;
+    if (const Failure f = lockOne(journalLockFile(), journalLockFd_); f != Failure::None)
+        return f;
+    // An installation that still runs is another updater's, whatever
+    // folders it was started with: it is left to finish.
+    recovery_ = Installer::Recover(journalFile(), InstallScope{productProgram_, settings_.systemDir}, recoveryError_);
+    if (recovery_ == Installer::Recovery::InUse) {
+        lockError_ = "another updater installs " + productKey_;
         return Failure::Busy;
     }
-    lockFd_ = fd;
     const std::string folder = downloadFolder().substr(0, downloadFolder().size() - 1);
-    if (!makePrivateDir(folder)) {
-        lockError_ = "cannot make the download folder " + folder + ": " + std::strerror(errno);
+    if (!makePrivateDir(folder, &folderRefusal_)) {
+        lockError_ = folderRefusal_.describe();
         return Failure::LocalFiles;
     }
     removeLeftovers();
-    recovery_ = Installer::Recover(journalFile(), InstallScope{productProgram_, settings_.systemDir}, recoveryError_);
+    return Failure::None;
+}
+
+Failure UpdateSession::lockOne(const std::string& path, int& fd)
+{
+    switch (OpenLocked(path, O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY, fd)) {
+    case FileLock::Locked:
+        break;
+    case FileLock::Held:
+        lockError_ = "another updater works on " + productKey_;
+        return Failure::Busy;
+    case FileLock::Failed:
+        lockError_ = "cannot make the lock file " + path + ": " + std::strerror(errno);
+        return Failure::LocalFiles;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        ::close(fd);
+        fd = -1;
+        lockError_ = "cannot make the lock file " + path + ": not a file of ours";
+        return Failure::LocalFiles;
+    }
     return Failure::None;
 }
 
@@ -354,6 +420,7 @@ UpdateSession::Check UpdateSession::check(const std::atomic<bool>* cancel)
 {
     failure_ = Failure::None;
     subject_.clear();
+    folder_ = {};
     error_.clear();
     files_.clear();
     if (!recover())
@@ -400,15 +467,21 @@ UpdateSession::Check UpdateSession::check(const std::atomic<bool>* cancel)
 bool UpdateSession::download(Observer& observer, const Pacer& pacer, const std::atomic<bool>& cancel)
 {
     failure_ = Failure::None;
+    folder_ = {};
     error_.clear();
     const std::string folder = downloadFolder();
     const int total = int(files_.size());
-    bool ok = folder.empty() ? false : makePrivateDir(folder.substr(0, folder.size() - 1));
+    FolderRefusal refusal;
+    bool ok = makePrivateDir(folder.empty() ? folder : folder.substr(0, folder.size() - 1), &refusal);
     if (!ok)
-        fail(Failure::LocalFiles, {}, "cannot make the download folder");
+        failFolder(refusal);
     http::Policy policy = policyFor(settings_);
     policy.totalTimeoutMs = settings_.fileDeadlineMs;
     policy.minBytesPerSecond = settings_.fileMinBytesPerSecond;
+    // A file that could not arrive before its deadline at the speed of the
+    // last minute is given up then, not hours later at the deadline.
+    policy.rateWindowMs = settings_.fileRateWindowSeconds * 1000;
+    policy.clock = settings_.clock;
     // A file that hardly moves is given up whatever size it announces (its
     // deadline could otherwise be hours away while the gauge stands still).
     if (settings_.fileStallSeconds > 0) {
@@ -475,6 +548,7 @@ bool UpdateSession::download(Observer& observer, const Pacer& pacer, const std::
 bool UpdateSession::install(Observer& observer, const Pacer& pacer)
 {
     failure_ = Failure::None;
+    folder_ = {};
     error_.clear();
     if (files_.empty())
         return true;

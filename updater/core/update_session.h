@@ -5,10 +5,12 @@
 // hears of their progress through an Observer.
 #pragma once
 
+#include "platform/folders.h"
 #include "updater/core/install.h"
 #include "updater/core/update_ini.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -37,11 +39,17 @@ struct Settings {
     std::string extraCaFile;  // CaFile=
     // The suite's shared folder and the updater's private working folder
     // (each with a trailing "/"); by default GetSystemDir and GetTempDir.
+    // Either is refused, as the default ones are, when it is not this
+    // user's own or every user may write into it.
     std::string systemDir;  // SharedDir=
     std::string workDir;    // (not a setting)
     // Where the updaters of this user hold their locks, one file for each
-    // product, which no updater ever removes; by default the user's runtime
-    // folder.  (not a setting)
+    // product, which no updater ever removes; by default the suite's data
+    // folder, which is the same whatever the session's environment and
+    // which no clean-up of the cache touches.  Each updater also holds a
+    // lock beside its journal in the working folder: as long as one of the
+    // two files is left, no second updater of the product gets in.
+    // (not a setting)
     std::string lockDir;
     // The product list (products.ini); by default in the config folder.
     std::string productsFile;
@@ -52,12 +60,19 @@ struct Settings {
     // together must arrive within descriptionDeadlineMs; a file within
     // fileDeadlineMs plus its announced size at fileMinBytesPerSecond, and
     // it is given up at once when less than fileStallBytes arrive in
-    // fileStallSeconds (as an average speed), whatever size it announces.
+    // fileStallSeconds (as an average speed), whatever size it announces,
+    // or as soon as what arrived in the last fileRateWindowSeconds, at that
+    // speed, could not bring in the rest of its announced size before its
+    // deadline.
     long descriptionDeadlineMs = 30000;
     long fileDeadlineMs = 60000;
     int64_t fileMinBytesPerSecond = 16 * 1024;
     int64_t fileStallBytes = 1024;
     long fileStallSeconds = 60;
+    long fileRateWindowSeconds = 60;
+    // The clock of the downloads' deadlines and speed; the steady clock
+    // when empty.  (not a setting; tests step it)
+    std::function<std::chrono::steady_clock::time_point()> clock;
 
     static Settings fromIni(const IniFile& ini);
     static Settings load();
@@ -92,6 +107,10 @@ bool IsToldToUser(Failure failure);
 
 // The reason in Korean, for people; subject is UTF-8.
 std::string ReasonText(Failure failure, const std::string& subject);
+
+// Which folder cannot be used, why, and what the user may do about it, in
+// Korean.
+std::string FolderReasonText(const FolderRefusal& refusal);
 
 // The visible pauses of the steps.  scale 0 (tests) makes them vanish;
 // a pause ends early when the cancel flag is set.
@@ -162,6 +181,8 @@ public:
     // text for the log.
     Failure failure() const { return failure_; }
     const std::string& failureSubject() const { return subject_; }
+    // The folder that the failure is about, when it is about one.
+    const FolderRefusal& failureFolder() const { return folder_; }
     const std::string& error() const { return error_; }
     bool cancelled() const { return failure_ == Failure::Cancelled; }
     const std::string& baseUrl() const { return baseUrl_; }
@@ -169,8 +190,10 @@ public:
     std::string downloadFolder() const;
     // Where the installation notes its files.
     std::string journalFile() const;
-    // The file whose lock keeps a second updater of this product out.
+    // The files whose locks keep a second updater of this product out: one
+    // in the lock folder, one beside the journal.
     std::string lockFile() const;
+    std::string journalLockFile() const;
     // Where a file of the list is installed.
     std::string targetOf(const UpdateFiles& file) const;
 
@@ -184,7 +207,9 @@ public:
 private:
     bool fetchDescription(std::string& text, const std::atomic<bool>* cancel);
     bool fail(Failure failure, std::string subject, std::string error);
+    bool failFolder(const FolderRefusal& refusal);
     Failure takeLock();
+    Failure lockOne(const std::string& path, int& fd);
     void removeLeftovers() const;
 
     Settings settings_;
@@ -193,11 +218,16 @@ private:
     std::vector<UpdateFiles> files_;
     Failure failure_ = Failure::None;
     std::string subject_;
+    FolderRefusal folder_;
     std::string error_;
     bool recovered_ = false;
     Failure lockFailure_ = Failure::None;
     std::string lockError_;
+    // A default folder that could not be had, or the one of the lock's
+    // failure.
+    FolderRefusal folderRefusal_;
     int lockFd_ = -1;
+    int journalLockFd_ = -1;
     Installer::Recovery recovery_ = Installer::Recovery::Nothing;
     std::string recoveryError_;
 };

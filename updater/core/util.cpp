@@ -18,6 +18,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,18 +59,18 @@ bool EnsureDirectory(const std::string& path)
     return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string GetSystemDir()
+std::string GetSystemDir(FolderRefusal* why)
 {
-    const std::string data = userDataDir();
-    if (data.empty() || !makePrivateDir(data + "/shared"))
+    const std::string data = userDataDir(why);
+    if (data.empty() || !makePrivateDir(data + "/shared", why))
         return {};
     return data + "/shared/";
 }
 
-std::string GetTempDir()
+std::string GetTempDir(FolderRefusal* why)
 {
-    const std::string tmp = userTempDir();
-    if (tmp.empty() || !makePrivateDir(tmp + "/tidewell"))
+    const std::string tmp = userTempDir(why);
+    if (tmp.empty() || !makePrivateDir(tmp + "/tidewell", why))
         return {};
     return tmp + "/tidewell/";
 }
@@ -93,9 +94,9 @@ std::string GetFileVersionString(const std::string& path)
     return ReadVersionNote(path, v) ? VersionText(v) : std::string("noversion");
 }
 
-std::string ProductsFilePath()
+std::string ProductsFilePath(FolderRefusal* why)
 {
-    const std::string dir = userConfigDir();
+    const std::string dir = userConfigDir(why);
     return dir.empty() ? std::string() : dir + "/products.ini";
 }
 
@@ -179,7 +180,7 @@ bool IsHiddenSibling(const std::string& path, const std::string& file, const std
     return true;
 }
 
-bool WriteFileReplacing(const std::string& path, const std::string& bytes)
+bool WriteFileReplacing(const std::string& path, const std::string& bytes, int* lockedFd)
 {
     TempFileGuard temp(makePrivateTempFile(FolderOf(path), hiddenStem(path), ".tmp"));
     if (temp.path().empty())
@@ -196,11 +197,50 @@ bool WriteFileReplacing(const std::string& path, const std::string& bytes)
             break;
         done += size_t(w);
     }
-    const bool ok = done == bytes.size() && ::fsync(fd) == 0;
+    const bool ok = done == bytes.size() && ::fsync(fd) == 0 && (!lockedFd || ::flock(fd, LOCK_EX | LOCK_NB) == 0);
+    if (lockedFd) {
+        if (!ok || ::rename(temp.path().c_str(), path.c_str()) != 0) {
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+            return false;
+        }
+        temp.release();
+        *lockedFd = fd;
+        return true;
+    }
     if (::close(fd) != 0 || !ok || ::rename(temp.path().c_str(), path.c_str()) != 0)
         return false;
     temp.release();
     return true;
+}
+
+FileLock OpenLocked(const std::string& path, int flags, int& fd)
+{
+    fd = -1;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const int f = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (f < 0)
+            return FileLock::Failed;
+        if (::flock(f, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(f);
+            errno = error;
+            return error == EWOULDBLOCK ? FileLock::Held : FileLock::Failed;
+        }
+        // Another process may have removed or replaced the file between
+        // the open and the lock; a lock on a file that the path no longer
+        // names keeps no one out.
+        struct stat locked {}, named {};
+        if (::fstat(f, &locked) == 0 && ::lstat(path.c_str(), &named) == 0 && locked.st_dev == named.st_dev &&
+            locked.st_ino == named.st_ino) {
+            fd = f;
+            return FileLock::Locked;
+        }
+        ::close(f);
+    }
+    errno = EWOULDBLOCK;
+    return FileLock::Held;
 }
 
 bool FileExists(const std::string& path)

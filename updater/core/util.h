@@ -3,6 +3,8 @@
 // They keep no state.
 #pragma once
 
+#include "platform/folders.h"
+
 #include <string>
 #include <vector>
 
@@ -14,12 +16,13 @@ bool EnsureDirectory(const std::string& path);
 
 // The suite's shared folder, where the files of the suite that are not a
 // product's main program live (the launcher among them), with a trailing
-// "/": <user data folder>/shared/.  "" when it cannot be had.
-std::string GetSystemDir();
+// "/": <user data folder>/shared/.  "" when it cannot be had (why says
+// which folder and why).
+std::string GetSystemDir(FolderRefusal* why = nullptr);
 
 // The updater's working folder (made with mode 0700) with a trailing "/":
 // <user cache folder>/tmp/tidewell/.  "" when it cannot be had.
-std::string GetTempDir();
+std::string GetTempDir(FolderRefusal* why = nullptr);
 
 // The part of text before the first delimiter (case-sensitive); text becomes
 // what follows the delimiter.  Without the delimiter the whole text is the
@@ -34,7 +37,8 @@ std::string GetFileVersionString(const std::string& path);
 // section named by the key in upper case, the value named by the key as it
 // is.  The file is only read.  "" when it is missing or not an absolute path.
 std::string GetProductExePath(const std::string& key, const std::string& productsFile = {});
-std::string ProductsFilePath();
+// "" when the config folder cannot be had (why says why).
+std::string ProductsFilePath(FolderRefusal* why = nullptr);
 
 // This user's running processes whose program file is the given one
 // (compared by the real path of the file; a program replaced since it was
@@ -62,8 +66,22 @@ std::string HiddenSiblingPrefix(const std::string& file);
 bool IsHiddenSibling(const std::string& path, const std::string& file, const std::string& suffix);
 
 // Writes bytes to path through a private temporary file beside it, flushed
-// to disk, and a rename; false (errno set) when it cannot.
-bool WriteFileReplacing(const std::string& path, const std::string& bytes);
+// to disk, and a rename; false (errno set) when it cannot.  With lockedFd
+// the new file is locked (flock) before it takes the path, and stays open
+// and locked: *lockedFd is its descriptor, for the caller to close.
+bool WriteFileReplacing(const std::string& path, const std::string& bytes, int* lockedFd = nullptr);
+
+// Opens the file at path (flags as for open(); O_NOFOLLOW and O_CLOEXEC are
+// added, and mode 0600 for a file made) and locks it (flock, exclusive)
+// without waiting.  When it returns Locked, path still names the file
+// locked: a file removed or replaced between the open and the lock is
+// opened again.
+enum class FileLock {
+    Locked,  // fd holds the lock
+    Held,    // another open file holds it (or the path keeps changing)
+    Failed,  // it cannot be opened (errno)
+};
+FileLock OpenLocked(const std::string& path, int flags, int& fd);
 
 // Starts the program at an absolute path with its arguments (each one item,
 // no shell) in the given working folder, without waiting.  Returns the
