@@ -385,6 +385,11 @@ bool AviRecorder::open(std::unique_ptr<RecordingFile> file, const std::string& v
             return setError(error, "audio", AVERROR(ENOMEM));
     }
 
+    // An AVI file has no times of its own: every stream starts with the
+    // file.  Sound that an encoder starts early (MP3's priming samples) must
+    // not move the pictures on, which would leave the first picture's chunk
+    // followed by empty ones.
+    d.out->avoid_negative_ts = AVFMT_AVOID_NEG_TS_DISABLED;
     r = avformat_write_header(d.out, nullptr);
     if (r < 0)
         return setError(error, "AVI", r);
