@@ -21,6 +21,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern "C" {
@@ -80,33 +81,39 @@ inline void collectLog(void* avcl, int level, const char* fmt, va_list vl)
         *logSink() << QString::fromUtf8(line).trimmed();
 }
 
-// Collects FFmpeg's warnings and errors while it lives.
+// Collects FFmpeg's warnings and errors while it lives (the innermost of
+// several).
 class LogCollector {
 public:
     explicit LogCollector(QStringList* sink)
     {
         std::lock_guard<std::mutex> lock(logMutex());
-        logSink() = sink;
+        previous_ = std::exchange(logSink(), sink);
         av_log_set_callback(collectLog);
     }
     ~LogCollector()
     {
-        av_log_set_callback(av_log_default_callback);
         std::lock_guard<std::mutex> lock(logMutex());
-        logSink() = nullptr;
+        logSink() = previous_;
+        if (!previous_)
+            av_log_set_callback(av_log_default_callback);
     }
     LogCollector(const LogCollector&) = delete;
     LogCollector& operator=(const LogCollector&) = delete;
+
+private:
+    QStringList* previous_ = nullptr;
 };
 
 inline AVCodecContext* openDecoder(const AVStream* st)
 {
     const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
     AVCodecContext* c = codec ? avcodec_alloc_context3(codec) : nullptr;
-    if (c && (avcodec_parameters_to_context(c, st->codecpar) < 0 || avcodec_open2(c, codec, nullptr) < 0))
+    if (!c)
+        return nullptr;
+    c->thread_count = 1;
+    if (avcodec_parameters_to_context(c, st->codecpar) < 0 || avcodec_open2(c, codec, nullptr) < 0)
         avcodec_free_context(&c);
-    if (c)
-        c->thread_count = 1;
     return c;
 }
 
