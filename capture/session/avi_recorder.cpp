@@ -98,8 +98,6 @@ struct AviRecorder::Impl {
     int audioFrameSize = 1024;
     int64_t audioSamples = 0;
     RecorderAudioInput audioIn;
-    // Per stream, whether each packet sent to the file was a key frame.
-    std::vector<std::vector<bool>> keyframes;
     AVRational frameRate{30, 1};
     bool headerWritten = false;
     // Picture times, counted from the first picture.
@@ -139,9 +137,6 @@ struct AviRecorder::Impl {
                 return r;
             av_packet_rescale_ts(pkt, enc->time_base, st->time_base);
             pkt->stream_index = st->index;
-            if (size_t(st->index) >= keyframes.size())
-                keyframes.resize(size_t(st->index) + 1);
-            keyframes[size_t(st->index)].push_back(pkt->flags & AV_PKT_FLAG_KEY);
             r = av_interleaved_write_frame(out, pkt);
             if (r < 0)
                 return r;
@@ -390,6 +385,11 @@ bool AviRecorder::open(std::unique_ptr<RecordingFile> file, const std::string& v
             return setError(error, "audio", AVERROR(ENOMEM));
     }
 
+    // An AVI file has no times of its own: every stream starts with the
+    // file.  Sound that an encoder starts early (MP3's priming samples) must
+    // not move the pictures on, which would leave the first picture's chunk
+    // followed by empty ones.
+    d.out->avoid_negative_ts = AVFMT_AVOID_NEG_TS_DISABLED;
     r = avformat_write_header(d.out, nullptr);
     if (r < 0)
         return setError(error, "AVI", r);
@@ -522,7 +522,7 @@ bool AviRecorder::finish(std::string* error)
         avio_flush(d.out->pb);
         if (d.sink.error) {
             std::string why;
-            if (!repairAvi(*d.sink.file, d.keyframes, &why)) {
+            if (!repairAvi(*d.sink.file, &why)) {
                 std::lock_guard<std::mutex> lock(mutex_);
                 error_ += " " + std::string(kUnfinishedFileText) + " (" + why + ")";
             }

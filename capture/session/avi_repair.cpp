@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
-#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -26,6 +27,8 @@ constexpr int64_t kAvihFlags = 12;
 constexpr int64_t kStrhLength = 32;
 constexpr int64_t kStrhSampleSize = 44;
 constexpr size_t kMaxStreams = 100;
+constexpr uint32_t kBitmapHeaderSize = 40;
+constexpr uint32_t kMaxExtradata = 1u << 20;
 
 uint32_t le32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
 
@@ -90,7 +93,13 @@ struct StreamHeader {
     int64_t strh = 0;  // data of its strh chunk
     uint32_t sampleSize = 0;
     bool video = false;
-    uint32_t compression = 0;  // the picture format's four letters (strf)
+    // The picture format (the BITMAPINFOHEADER of the strf chunk): its four
+    // letters, size and depth, and where the codec's own settings that
+    // follow it lie.
+    uint32_t compression = 0;
+    int width = 0, height = 0, bitCount = 0;
+    int64_t extradata = 0;
+    uint32_t extradataSize = 0;
 };
 
 struct Layout {
@@ -134,8 +143,14 @@ void readHeaderList(const Reader& r, const Chunk& hdrl, Layout& out)
                 s.sampleSize = r.u32(s.strh + kStrhSampleSize).value_or(0);
                 s.video = r.fourcc(s.strh, "vids");
                 const auto strf = r.chunk(strh->end());
-                if (s.video && strf && strf->is("strf") && strf->size >= 20)
+                if (s.video && strf && strf->is("strf") && strf->size >= kBitmapHeaderSize) {
+                    s.width = int32_t(r.u32(strf->data() + 4).value_or(0));
+                    s.height = std::abs(int32_t(r.u32(strf->data() + 8).value_or(0)));
+                    s.bitCount = int(r.u32(strf->data() + 12).value_or(0) >> 16);
                     s.compression = r.u32(strf->data() + 16).value_or(0);
+                    s.extradata = strf->data() + kBitmapHeaderSize;
+                    s.extradataSize = std::min(strf->size - kBitmapHeaderSize, kMaxExtradata);
+                }
                 out.streams.push_back(s);
             }
         }
@@ -143,80 +158,140 @@ void readHeaderList(const Reader& r, const Chunk& hdrl, Layout& out)
     }
 }
 
-// Whether a picture chunk holds a key frame, read from its first bytes for
-// the compressed formats that have pictures made from others; pictures of
-// the other formats all stand alone.  An empty chunk repeats the picture
-// before it.
-constexpr size_t kSniffBytes = 256;
-constexpr size_t kMaxSniffBytes = size_t(8) << 20;
-
-enum class Picture { Key, Other, Unknown };
-
-// MPEG-4 Part 2: the first picture header (00 00 01 B6) names its kind in
-// its next two bits, 0 for a key picture.
-Picture mpeg4Picture(const unsigned char* p, size_t n)
-{
-    for (size_t i = 0; i + 4 < n; ++i)
-        if (p[i] == 0 && p[i + 1] == 0 && p[i + 2] == 1 && p[i + 3] == 0xB6)
-            return (p[i + 4] >> 6) == 0 ? Picture::Key : Picture::Other;
-    return Picture::Unknown;
-}
-
-// H.264 with start codes: the first slice tells, 5 for a key picture.
-Picture h264Picture(const unsigned char* p, size_t n)
-{
-    for (size_t i = 0; i + 3 < n; ++i) {
-        if (p[i] != 0 || p[i + 1] != 0 || p[i + 2] != 1)
-            continue;
-        const int type = p[i + 3] & 0x1F;
-        if (type == 5)
-            return Picture::Key;
-        if (type >= 1 && type <= 4)
-            return Picture::Other;
-    }
-    return Picture::Unknown;
-}
-
-bool pictureIsKeyFrame(const Reader& r, uint32_t compression, const Chunk& c)
-{
-    const AVCodecTag* const tags[] = {avformat_get_riff_video_tags(), nullptr};
-    const AVCodecID id = av_codec_get_id(tags, compression);
-    const AVCodecDescriptor* desc = avcodec_descriptor_get(id);
-    if (c.size == 0)
-        return false;
-    if (!desc || (desc->props & AV_CODEC_PROP_INTRA_ONLY))
-        return true;
-    std::vector<unsigned char> data(std::min<size_t>(c.size, kSniffBytes));
-    size_t n = r.read(c.data(), data.data(), data.size());
-    // Headers before the first picture header can be long (the encoder's
-    // settings in the first picture): then the whole chunk is looked at.
-    const auto kind = [&](Picture (*of)(const unsigned char*, size_t)) {
-        Picture k = of(data.data(), n);
-        if (k == Picture::Unknown && c.size > n) {
-            data.resize(std::min<size_t>(c.size, kMaxSniffBytes));
-            n = r.read(c.data(), data.data(), data.size());
-            k = of(data.data(), n);
+// Which pictures of a stream are key frames (pictures that decode without
+// the ones before them), learnt from the pictures:
+// - a compression whose pictures all stand alone (Motion JPEG, Huffyuv,
+//   uncompressed): every picture;
+// - FFV1: each picture opens with its key frame bit, the first symbol of its
+//   range coder (coded with the state 128, even odds), which is read here
+//   without decoding the picture: a decoder would take about as long as the
+//   recording took;
+// - the others (MPEG-4, Xvid, MS-MPEG-4, H.264): libavcodec's decoder, told
+//   to leave out all but the key pictures, tells which frames it made are
+//   key frames.
+class KeyPictures {
+public:
+    KeyPictures(const Reader& r, const StreamHeader& h) : r_(r)
+    {
+        const AVCodecTag* const tags[] = {avformat_get_riff_video_tags(), nullptr};
+        const AVCodecID id = av_codec_get_id(tags, h.compression);
+        const AVCodecDescriptor* desc = avcodec_descriptor_get(id);
+        if (id == AV_CODEC_ID_FFV1) {
+            way_ = Way::FirstBit;
+            return;
         }
-        return k;
-    };
-    switch (id) {
-    case AV_CODEC_ID_MPEG4:
-        return kind(mpeg4Picture) != Picture::Other;
-    case AV_CODEC_ID_H264:
-        return kind(h264Picture) != Picture::Other;
-    case AV_CODEC_ID_MSMPEG4V2:
-    case AV_CODEC_ID_MSMPEG4V3:
-        // The picture kind is the first two bits, 0 for a key picture.
-        return n > 0 && (data[0] >> 6) == 0;
-    default:
+        // A compression this build does not know or cannot decode is taken
+        // as one whose pictures stand alone, so that a seek can go anywhere.
+        if (!desc || (desc->props & AV_CODEC_PROP_INTRA_ONLY))
+            return;
+        const AVCodec* codec = avcodec_find_decoder(id);
+        dec_ = codec ? avcodec_alloc_context3(codec) : nullptr;
+        pkt_ = av_packet_alloc();
+        frame_ = av_frame_alloc();
+        if (dec_ && pkt_ && frame_ && describe(h) && avcodec_open2(dec_, codec, nullptr) >= 0)
+            way_ = Way::Decoder;
+    }
+    ~KeyPictures()
+    {
+        avcodec_free_context(&dec_);
+        av_packet_free(&pkt_);
+        av_frame_free(&frame_);
+    }
+    KeyPictures(const KeyPictures&) = delete;
+    KeyPictures& operator=(const KeyPictures&) = delete;
+
+    // Hands over the picture chunk that is index entry `entry`; the key
+    // frames found so far are in keys().
+    void add(size_t entry, const Chunk& c)
+    {
+        if (c.size == 0)
+            return;  // no picture: the one before shows longer
+        switch (way_) {
+        case Way::AllKey:
+            keys_.push_back(entry);
+            return;
+        case Way::FirstBit: {
+            // The range coder starts with the first two bytes, big-endian,
+            // as its low end and 0xFF00 as its range, of which a 0 coded
+            // with the state 128 takes the lower 0x7F80.
+            unsigned char b[2];
+            if (c.size >= 2 && r_.read(c.data(), b, 2) == 2 && (b[0] << 8 | b[1]) >= 0x7F80)
+                keys_.push_back(entry);
+            return;
+        }
+        case Way::Decoder:
+            decode(entry, c);
+            return;
+        case Way::None:
+            return;
+        }
+    }
+    // After the last picture: the decoder gives what it still holds.
+    void finish()
+    {
+        if (way_ == Way::Decoder && avcodec_send_packet(dec_, nullptr) >= 0)
+            receive();
+        way_ = Way::None;
+    }
+    const std::vector<size_t>& keys() const { return keys_; }
+
+private:
+    enum class Way { AllKey, FirstBit, Decoder, None };
+    static constexpr uint32_t kMaxPictureBytes = 256u << 20;
+
+    // The picture format as the stream format (a BITMAPINFOHEADER) gives it,
+    // with the codec's own settings that follow it.
+    bool describe(const StreamHeader& h)
+    {
+        dec_->codec_tag = h.compression;
+        dec_->width = h.width;
+        dec_->height = h.height;
+        dec_->bits_per_coded_sample = h.bitCount;
+        dec_->thread_count = 1;
+        dec_->skip_frame = AVDISCARD_NONKEY;
+        if (h.extradataSize > 0) {
+            dec_->extradata = static_cast<uint8_t*>(av_mallocz(h.extradataSize + AV_INPUT_BUFFER_PADDING_SIZE));
+            if (!dec_->extradata)
+                return false;
+            dec_->extradata_size = int(r_.read(h.extradata, dec_->extradata, h.extradataSize));
+        }
         return true;
     }
-}
+    void decode(size_t entry, const Chunk& c)
+    {
+        if (c.size > kMaxPictureBytes || av_new_packet(pkt_, int(c.size)) < 0)
+            return;
+        if (r_.read(c.data(), pkt_->data, c.size) == c.size) {
+            pkt_->pts = pkt_->dts = int64_t(entry);
+            // A picture that does not decode is no key frame; the next ones
+            // are still tried.
+            if (avcodec_send_packet(dec_, pkt_) == AVERROR(ENOMEM))
+                way_ = Way::None;
+            receive();
+        }
+        av_packet_unref(pkt_);
+    }
+    void receive()
+    {
+        while (avcodec_receive_frame(dec_, frame_) >= 0) {
+            const int64_t entry = frame_->pts != AV_NOPTS_VALUE ? frame_->pts : frame_->pkt_dts;
+            if (frame_->key_frame && entry >= 0)
+                keys_.push_back(size_t(entry));
+            av_frame_unref(frame_);
+        }
+    }
 
-// Whether the n-th chunk of stream s (at c) holds a key frame.
-using KeyTest = std::function<bool(const Reader& r, const Layout& layout, size_t s, size_t n, const Chunk& c)>;
+    const Reader& r_;
+    Way way_ = Way::AllKey;
+    AVCodecContext* dec_ = nullptr;
+    AVPacket* pkt_ = nullptr;
+    AVFrame* frame_ = nullptr;
+    std::vector<size_t> keys_;
+};
 
-bool repair(RecordingFile& file, const KeyTest& isKey, std::string* error)
+}  // namespace
+
+bool repairAvi(RecordingFile& file, std::string* error)
 {
     const Reader r(file);
     const auto riff = r.chunk(0);
@@ -248,8 +323,14 @@ bool repair(RecordingFile& file, const KeyTest& isKey, std::string* error)
         int64_t end;  // where the chunk ends, with its padding
         unsigned char bytes[16];
     };
+    // Sound chunks are all key frames; which pictures are is learnt from
+    // the pictures.  An empty picture chunk holds no picture: the one
+    // before shows longer.
     std::vector<Entry> entries;
-    std::vector<uint32_t> counted(layout.streams.size(), 0);
+    std::vector<std::unique_ptr<KeyPictures>> keyPictures(layout.streams.size());
+    for (size_t s = 0; s < layout.streams.size(); ++s)
+        if (layout.streams[s].video)
+            keyPictures[s] = std::make_unique<KeyPictures>(r, layout.streams[s]);
     const int64_t first = layout.movi + 4;
     int64_t whole = first;  // the end of the last whole chunk
     for (;;) {
@@ -259,14 +340,24 @@ bool repair(RecordingFile& file, const KeyTest& isKey, std::string* error)
         const int s = streamOf(*c);
         if (s >= 0 && size_t(s) < layout.streams.size()) {
             Entry e{size_t(s), c->size, c->end(), {}};
-            const bool key = isKey(r, layout, e.stream, counted[e.stream]++, *c);
+            const bool picture = keyPictures[e.stream] && c->id[2] == 'd';
+            if (picture)
+                keyPictures[e.stream]->add(entries.size(), *c);
             std::memcpy(e.bytes, c->id, 4);
-            putLe32(e.bytes + 4, key ? kKeyFrame : 0);
+            putLe32(e.bytes + 4, picture ? 0 : kKeyFrame);
             putLe32(e.bytes + 8, uint32_t(c->at - layout.movi));
             putLe32(e.bytes + 12, c->size);
             entries.push_back(e);
         }
         whole = c->end();
+    }
+    for (const auto& pictures : keyPictures) {
+        if (!pictures)
+            continue;
+        pictures->finish();
+        for (const size_t entry : pictures->keys())
+            if (entry < entries.size())
+                putLe32(entries[entry].bytes + 4, kKeyFrame);
     }
 
     // Cut off the broken chunk, then append the index.  When the disk has
@@ -332,30 +423,6 @@ bool repair(RecordingFile& file, const KeyTest& isKey, std::string* error)
     if (!indexed)
         return fail(error, std::strerror(indexErrno));
     return true;
-}
-
-}  // namespace
-
-bool repairAvi(RecordingFile& file, const std::vector<std::vector<bool>>& keyframes, std::string* error)
-{
-    return repair(
-        file,
-        [&](const Reader&, const Layout&, size_t s, size_t n, const Chunk& c) {
-            const std::vector<bool>* keys = s < keyframes.size() ? &keyframes[s] : nullptr;
-            return keys && n < keys->size() ? bool((*keys)[n]) : c.id[2] == 'w';
-        },
-        error);
-}
-
-bool repairAvi(RecordingFile& file, std::string* error)
-{
-    return repair(
-        file,
-        [](const Reader& r, const Layout& layout, size_t s, size_t, const Chunk& c) {
-            const StreamHeader& h = layout.streams[s];
-            return !h.video || c.id[2] != 'd' || pictureIsKeyFrame(r, h.compression, c);
-        },
-        error);
 }
 
 bool aviUnfinished(const RecordingFile& file)

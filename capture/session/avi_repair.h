@@ -5,19 +5,16 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 namespace zib::capture {
 
 class RecordingFile;
 
-// keyframes[s][n]: whether the n-th chunk of stream s holds a key frame
-// (chunks beyond the list count as key frames for sound, as not for
-// pictures).  False with the reason when the file cannot be made whole; the
-// parts that could be written stay written.
-bool repairAvi(RecordingFile& file, const std::vector<std::vector<bool>>& keyframes, std::string* error);
-// The same for a file whose writer is gone: which pictures are key frames is
-// read from the pictures themselves.
+// Finishes the file, whichever way its writing ended.  Which pictures are
+// key frames is learnt from the pictures themselves; an empty picture chunk
+// (the picture before shown longer) is none.  False with the reason when
+// the file cannot be made whole; the parts that could be written stay
+// written.
 bool repairAvi(RecordingFile& file, std::string* error);
 
 // Whether the file is an AVI file whose writing never ended: a part without

@@ -281,11 +281,15 @@ bool AvCaptureSession::setAudioFormat(int index)
 
 std::string AvCaptureSession::lavfiVideoGraph(const VideoFormat& f) const
 {
-    std::string g = "smptebars=size=" + std::to_string(f.width) + "x" + std::to_string(f.height) +
-                    ":rate=" + std::to_string(f.rateNum) + "/" + std::to_string(f.rateDen);
+    // Colour bars with a small green square near the bottom edge that moves
+    // on by 8 pixels with every picture, so that no two pictures in a row
+    // are alike.
+    const std::string rate = std::to_string(f.rateNum) + "/" + std::to_string(f.rateDen);
+    std::string g = "smptebars=size=" + std::to_string(f.width) + "x" + std::to_string(f.height) + ":rate=" + rate;
     if (testLifetime_ > 0)
         g += ":duration=" + std::to_string(testLifetime_);
-    return g + ",format=" + f.inputFormat + ",realtime";
+    return g + "[bars];color=c=0x00FF00:size=8x8:rate=" + rate +
+           "[mark];[bars][mark]overlay=x='mod(n*8,W-w)':y=H-h-2:shortest=1,format=" + f.inputFormat + ",realtime";
 }
 
 std::string AvCaptureSession::lavfiAudioGraph() const

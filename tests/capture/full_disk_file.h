@@ -6,6 +6,7 @@
 #include "capture/session/recording_file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -17,7 +18,8 @@ namespace zib::capture::test {
 // A file on a disk with room for `capacity` bytes: a write that would go
 // beyond it writes what fits and then fails with ENOSPC.  Space freed by
 // cutting the file back can be used again.  With `diskGone`, nothing at all
-// is written after the first refusal.
+// is written after the first refusal.  fillUp() stands for another program
+// that takes the rest of the disk while the recording runs.
 class FullDiskFile : public RecordingFile {
 public:
     FullDiskFile(int fd, int64_t capacity, bool diskGone = false)
@@ -34,13 +36,15 @@ public:
         const size_t n = room(offset, size);
         return n ? RecordingFile::writeAt(data, n, offset) : refuse();
     }
+    // From now on the file cannot grow beyond what it holds.
+    void fillUp() { capacity_ = std::min<int64_t>(capacity_, size()); }
 
 private:
     size_t room(int64_t at, size_t size) const
     {
         if (refused_ && diskGone_)
             return 0;
-        return size_t(std::clamp<int64_t>(capacity_ - at, 0, int64_t(size)));
+        return size_t(std::clamp<int64_t>(capacity_.load() - at, 0, int64_t(size)));
     }
     ssize_t refuse()
     {
@@ -48,7 +52,7 @@ private:
         errno = ENOSPC;
         return -1;
     }
-    int64_t capacity_;
+    std::atomic<int64_t> capacity_;
     bool diskGone_;
     bool refused_ = false;
 };

@@ -6,9 +6,11 @@
 #include "camera_pictures.h"
 #include "capture_test_support.h"
 #include "media_probe.h"
+#include "recording_check.h"
 
 #include "capture/capture_settings.h"
 #include "capture/session/avi_recorder.h"
+#include "capture/session/session_av.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -208,6 +210,71 @@ TEST(LeftoverRecordings, AKilledRecordingIsFinishedAtTheNextStartAndListed)
         EXPECT_EQ(pictures.index, pictures.decoded);
         EXPECT_TRUE(pictures.index.startsWith('K'));
         EXPECT_GE(pictures.index.count('K'), c.keys);
+    }
+}
+
+TEST(LeftoverRecordings, EveryCompressorsKilledRecordingGetsItsKeyFramesAndLengthsAtTheNextStart)
+{
+    // Every compressor the settings offer, with and without sound, records
+    // at once through the real session from test devices of its own, each
+    // in a process of its own that is killed once it has written 40
+    // pictures; the next start finishes them all.
+    constexpr int kPictures = 40;
+    CaptureFixture fx;
+    const QString folder = fx.dir.filePath("clips");
+    QDir().mkpath(folder);
+    struct Child {
+        RecordingCase c;
+        pid_t pid = -1;
+        std::string path;
+        int told = -1;  // where the child tells how many pictures it had written
+        int64_t recorded = -1;
+    };
+    std::vector<Child> children;
+    for (const RecordingCase& c : everyRecordingCase()) {
+        Child child{c};
+        const int fd = createNextFreeFile(folder.toStdString(), "video", "avi", &child.path);
+        ASSERT_GE(fd, 0);
+        int tell[2];
+        ASSERT_EQ(::pipe(tell), 0);
+        child.pid = ::fork();
+        if (child.pid == 0) {
+            ::close(tell[0]);
+            AvCaptureSession session(true);
+            if (!useSmallTestDevices(session) || !session.startRecording(requestFor(c, fd, child.path)))
+                ::_exit(2);
+            for (int waited = 0; session.recordedFrames() < kPictures; ++waited) {
+                if (waited > zib::test::kEventTimeoutMs)
+                    ::_exit(4);
+                ::usleep(1000);
+            }
+            const int64_t recorded = session.recordedFrames();
+            (void)!::write(tell[1], &recorded, sizeof recorded);
+            ::kill(::getpid(), SIGKILL);
+            ::_exit(3);
+        }
+        ::close(fd);
+        ::close(tell[1]);
+        child.told = tell[0];
+        children.push_back(child);
+    }
+    for (Child& child : children) {
+        int status = 0;
+        EXPECT_EQ(::waitpid(child.pid, &status, 0), child.pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            << child.c.name << ": the recording ended with " << status;
+        EXPECT_EQ(::read(child.told, &child.recorded, sizeof child.recorded), ssize_t(sizeof child.recorded));
+        ::close(child.told);
+    }
+
+    CaptureMessageCatcher catcher;
+    ControlForm& form = startIn(fx, folder);
+    ASSERT_EQ(form.strip().count(), int(children.size()));
+    ASSERT_EQ(catcher.messages().size(), 1);
+    EXPECT_EQ(catcher.messages()[0].text, kFinished) << catcher.messages()[0].details.toStdString();
+    for (size_t i = 0; i < children.size(); ++i) {
+        EXPECT_EQ(form.strip().item(int(i)).path, children[i].path);
+        expectWholeRecording(children[i].path, children[i].c, children[i].recorded);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "capture_test_support.h"
 #include "full_disk_file.h"
 #include "media_probe.h"
+#include "recording_check.h"
 
 #include "capture/session/codec_tables.h"
 #include "capture/session/session_av.h"
@@ -254,6 +255,58 @@ TEST(AvCaptureSession, AFileThatCannotGrowEndsTheRecordingWithAFileThatPlays)
     EXPECT_EQ(m.details, QStringLiteral("파일이 너무 커서 더 기록할 수 없습니다."));
     ASSERT_EQ(form.strip().count(), 1);
     expectPlaysWithItsTrueLength(form.strip().item(0).path, kRoom);
+}
+
+TEST(AvCaptureSession, AFullDiskLeavesEveryCompressorsRecordingWithItsKeyFramesAndLengths)
+{
+    // Every compressor the settings offer, with and without sound, records
+    // at once from test devices of its own into a file the program opened,
+    // until another program fills the disk.
+    constexpr int kPictures = 40;
+    struct Run {
+        RecordingCase c;
+        std::unique_ptr<AvCaptureSession> session;
+        FullDiskFile* disk = nullptr;
+        std::unique_ptr<QSignalSpy> aborted;
+        std::string path;
+        int64_t recorded = -1;
+    };
+    const std::vector<RecordingCase> cases = everyRecordingCase();
+    std::vector<Run> runs(cases.size());
+    QTemporaryDir dir;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        Run& run = runs[i];
+        run.c = cases[i];
+        run.session = std::make_unique<AvCaptureSession>(true);
+        ASSERT_TRUE(useSmallTestDevices(*run.session)) << run.session->lastError().toStdString();
+        run.session->recordingFile = [&run](int fd) -> std::unique_ptr<RecordingFile> {
+            auto file = std::make_unique<FullDiskFile>(fd, INT64_MAX);
+            run.disk = file.get();
+            return file;
+        };
+        run.aborted = std::make_unique<QSignalSpy>(run.session.get(), &CaptureSession::recordingAborted);
+        const int fd = createNextFreeFile(dir.path().toStdString(), "video", "avi", &run.path);
+        ASSERT_TRUE(run.session->startRecording(requestFor(run.c, fd, run.path)))
+            << run.c.name << ": " << run.session->lastError().toStdString();
+    }
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            bool all = true;
+            for (Run& run : runs) {
+                if (run.recorded < 0 && run.session->recordedFrames() >= kPictures) {
+                    run.recorded = run.session->recordedFrames();
+                    run.disk->fillUp();
+                }
+                all = all && run.aborted->count() > 0;
+            }
+            return all;
+        },
+        kEventTimeoutMs));
+    for (Run& run : runs) {
+        EXPECT_TRUE(run.aborted->at(0).at(0).toString().startsWith(QString::fromUtf8(kDiskFullText))) << run.c.name;
+        EXPECT_FALSE(run.session->recording()) << run.c.name;
+        expectWholeRecording(run.path, run.c, run.recorded);
+    }
 }
 
 TEST(AvCaptureSession, AFullDiskStopsTheRecordingCleanly)

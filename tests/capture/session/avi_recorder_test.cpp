@@ -4,6 +4,7 @@
 #include "tests/capture/camera_pictures.h"
 #include "tests/capture/full_disk_file.h"
 #include "tests/capture/media_probe.h"
+#include "tests/capture/recording_check.h"
 
 #include "capture/capture_settings.h"
 #include "capture/session/avi_recorder.h"
@@ -40,25 +41,29 @@ struct Recorded {
 
 // Records pictures into a file in the folder, made by the program's own
 // opening function, on a disk of `capacity` bytes until the disk refuses
-// more.
-Recorded recordUntilFull(const std::string& folder, int64_t capacity, bool diskGone)
+// more.  The picture for frame slot `missing` never comes.
+Recorded recordUntilFull(const std::string& folder, int64_t capacity, bool diskGone, const char* encoder = "mjpeg",
+                         int missing = -1)
 {
     Recorded out;
     const int fd = createNextFreeFile(folder, "video", "avi", &out.path);
     AviRecorder rec;
     const RecorderVideoInput in = cameraInput();
     std::string error;
-    if (!rec.open(std::make_unique<FullDiskFile>(fd, capacity, diskGone), "mjpeg", in, "", nullptr, &error)) {
+    if (!rec.open(std::make_unique<FullDiskFile>(fd, capacity, diskGone), encoder, in, "", nullptr, &error)) {
         ADD_FAILURE() << error;
         return out;
     }
     for (int n = 0; n < 300 && !rec.failed(); ++n) {
+        if (n == missing)
+            continue;
         AVFrame* f = cameraPicture(n);
         rec.pushVideo(f, n, AVRational{1, 30});
         av_frame_free(&f);
         ++out.pushed;
         // One picture at a time, so that none is dropped.
-        if (!QTest::qWaitFor([&] { return rec.videoFramesWritten() >= n + 1 || rec.failed(); }, kEventTimeoutMs)) {
+        if (!QTest::qWaitFor([&] { return rec.videoFramesWritten() >= out.pushed || rec.failed(); },
+                             kEventTimeoutMs)) {
             ADD_FAILURE() << "picture " << n << " was never written";
             break;
         }
@@ -100,6 +105,25 @@ TEST(AviRecorder, AFullDiskKeepsAFileThatPlaysWithItsTrueLength)
     const qsizetype idx = bytes.size() - 8 - 16 * v->frames;
     ASSERT_GT(idx, 0);
     EXPECT_EQ(bytes.mid(idx, 4), "idx1");
+}
+
+TEST(AviRecorder, AFrameSlotWithoutAPictureIsNoKeyFrameInTheIndex)
+{
+    // The picture for slot 10 never came: the file shows picture 9 there
+    // longer (an empty chunk).  Key pictures every 30, so the index must
+    // mark slots 0, 31, 61 ..., not the 30th, 60th ... chunk.
+    QTemporaryDir dir;
+    const Recorded r = recordUntilFull(dir.path().toStdString(), 200000, false, "mpeg4", 10);
+    EXPECT_FALSE(r.finished);
+    const RecordingCheck check = checkRecording(r.path);
+    ASSERT_TRUE(check.error.isEmpty()) << check.error.toStdString();
+    EXPECT_TRUE(check.complaints.isEmpty()) << check.complaints.join('\n').toStdString();
+    ASSERT_GT(check.pictures, 62);
+    EXPECT_EQ(check.frameSlots, check.pictures + 1);
+    EXPECT_EQ(check.headerFrames, check.frameSlots);
+    EXPECT_EQ(check.keyPictures, 1 + (check.pictures - 1) / 30);
+    EXPECT_TRUE(check.keyMismatches.isEmpty()) << check.keyMismatches.join('\n').toStdString();
+    EXPECT_TRUE(check.seekProblems.isEmpty()) << check.seekProblems.join('\n').toStdString();
 }
 
 TEST(AviRecorder, WhenNotEvenTheIndexCanBeWrittenItSaysSo)
