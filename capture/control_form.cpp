@@ -11,7 +11,7 @@
 #include "capture/leftover_recordings.h"
 #include "capture/pictures.h"
 #include "capture/placement.h"
-#include "capture/session/avi_recorder.h"
+#include "capture/session/error_text.h"
 #include "capture/snapshot_jpeg.h"
 #include "capture/str_res.h"
 #include "capture/view_form.h"
@@ -37,7 +37,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstring>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,9 +67,6 @@ std::string fileNameOf(const std::string& path)
 }
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
-
-// Whether a recording's error is a full disk.
-bool diskFull(const QString& error) { return error.contains(QString::fromUtf8(kDiskFullText)); }
 
 // A grey box with a cross: stands for a picture that cannot be read.
 QImage placeholder(QSize size)
@@ -131,8 +128,9 @@ ControlFormPaths ControlFormPaths::defaults()
 ControlForm::ControlForm(std::unique_ptr<CaptureSession> session, std::unique_ptr<Launcher> launcher,
                          ControlFormPaths paths, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      session_(std::move(session)), launcher_(std::move(launcher)), paths_(std::move(paths))
+      session_(std::move(session)), launcher_(std::move(launcher)), paths_(std::move(paths)), recording_(*session_)
 {
+    ::clock_gettime(CLOCK_REALTIME, &started_);
     setObjectName("ControlForm");
     setWindowTitle(QString::fromUtf8(kAppTitle));
     execDialog = [](QDialog& d) { return d.exec(); };
@@ -193,8 +191,9 @@ ControlForm::ControlForm(std::unique_ptr<CaptureSession> session, std::unique_pt
         if (view_)
             view_->videoWindow()->clearFrame();
     });
-    connect(session_.get(), &CaptureSession::recordingAborted, this,
-            [this](const QString& error) { stopRecording(error.isEmpty() ? QStringLiteral("?") : error); });
+    connect(session_.get(), &CaptureSession::recordingAborted, this, [this](const QString& error) {
+        stopRecording(error.isEmpty() ? caption(u"알 수 없는 이유로 녹화가 끝났습니다.") : error);
+    });
 
     // 8.-10. Devices.
     EnumerateDevices(QString::fromUtf8(kProgramFolderName));
@@ -214,8 +213,54 @@ ControlForm::ControlForm(std::unique_ptr<CaptureSession> session, std::unique_pt
     SetPreview(true);
     view_->show();
     NonCaptureUpdate();
-    recoverLeftovers();
-    if (!folderUsable(settings_.videoFolder) || !folderUsable(settings_.snapFolder))
+    restoreStrip();
+    // What the start has to say waits until the windows run, so that a
+    // log-out meanwhile ends the program properly.
+    QMetaObject::invokeMethod(this, &ControlForm::showStartNotes, Qt::QueuedConnection);
+}
+
+ControlForm::~ControlForm() { teardown(); }
+
+void ControlForm::restoreStrip()
+{
+    // The files that ended runs left in their strips (kept at a log-out, or
+    // left by a kill) are listed again; recordings a kill left unfinished
+    // are finished first.  Only files a record names are touched.
+    std::vector<RecordedFile> ended;
+    if (!paths_.programFolder.empty())
+        record_.open(joinPath(paths_.programFolder, "Strip"), &ended);
+    const std::vector<RestoredFile> files = restoreRecordedFiles(ended);
+    for (const RestoredFile& f : files) {
+        strip_.add(f.path);
+        strip_.item(strip_.count() - 1).saved = f.saved;
+    }
+    if (!files.empty()) {
+        RepaintStrip();
+        SetExpanded(true);
+    }
+    if (keepRecord())
+        record_.dropEnded();
+    startNote_ = restoreNote(files);
+    // Copies that a killed run left half made.
+    for (const std::string& folder : {settings_.videoFolder, settings_.snapFolder})
+        if (!folder.empty())
+            removeLeftoverCopies(folder, started_);
+    if (!paths_.programFolder.empty())
+        removeLeftoverMailCopies(joinPath(paths_.programFolder, "Mail"), started_);
+}
+
+void ControlForm::showStartNotes()
+{
+    if (tornDown_)
+        return;
+    if (startNote_.show) {
+        const RestoreNote note = std::exchange(startNote_, {});
+        if (note.failure)
+            showError(this, note.text, note.details);
+        else
+            showNote(this, note.text, note.details);
+    }
+    if (!tornDown_ && (!folderUsable(settings_.videoFolder) || !folderUsable(settings_.snapFolder)))
         showError(this, caption(kNoFolderText),
                   qs(settings_.videoFolder.empty() && settings_.snapFolder.empty()
                          ? paths_.programFolder
@@ -223,34 +268,12 @@ ControlForm::ControlForm(std::unique_ptr<CaptureSession> session, std::unique_pt
                       .trimmed());
 }
 
-ControlForm::~ControlForm() { teardown(); }
-
-void ControlForm::recoverLeftovers()
+bool ControlForm::keepRecord()
 {
-    // Recordings that a run which was killed or crashed left unfinished are
-    // finished and listed, so that they can be played and saved; one that
-    // cannot be finished is listed as it is, and the user is told.
-    if (!folderUsable(settings_.videoFolder))
-        return;
-    const std::vector<LeftoverRecording> found = recoverLeftoverRecordings(settings_.videoFolder, "video", "avi");
-    if (found.empty())
-        return;
-    QStringList repaired, broken;
-    for (const LeftoverRecording& f : found) {
-        addToStrip(f.path);
-        if (f.repaired)
-            repaired << qs(fileNameOf(f.path));
-        else
-            broken << qs(fileNameOf(f.path) + ": " + f.error);
-    }
-    if (!broken.isEmpty())
-        showError(this, caption(u"마무리되지 않은 녹화 파일을 복구하지 못했습니다. 파일은 그대로 목록에 넣었습니다."),
-                  (broken + repaired).join('\n'));
-    else
-        showNote(this,
-                 caption(u"마무리되지 않은 녹화 파일을 복구하여 목록에 넣었습니다. "
-                         u"저장하지 않으면 종료할 때 삭제됩니다."),
-                 repaired.join('\n'));
+    std::vector<RecordedFile> files;
+    for (int i = 0; i < strip_.count(); ++i)
+        files.push_back({strip_.item(i).path, strip_.item(i).saved});
+    return record_.write(files, recording_.file());
 }
 
 void ControlForm::createControls()
@@ -521,11 +544,12 @@ void ControlForm::actCloseExecute() { close(); }
 
 void ControlForm::endSession()
 {
-    // Nobody is there to answer a question: the program ends as its close
-    // button ends it when the answer is yes.
+    // Nobody is there to answer a question: the recording is finished and
+    // every file stays, to be listed again at the next start.  Any box or
+    // dialog that is open ends with the program.
     endingSession_ = true;
-    close();
     teardown();
+    close();
     QCoreApplication::quit();
 }
 
@@ -660,28 +684,14 @@ bool ControlForm::startRecording()
 {
     if (!foldersReady(settings_.videoFolder))
         return false;
-    RecordRequest r;
-    r.fd = createNextFreeFile(settings_.videoFolder, "video", "avi", &r.path);
-    if (r.fd < 0) {
-        const int err = errno;
-        showError(this, caption(u"녹화 파일을 만들 수 없습니다."),
-                  qs(joinPath(settings_.videoFolder, "video")) + ": " + QString::fromLocal8Bit(std::strerror(err)));
+    Recording::Message failure;
+    if (!recording_.start(settings_, &failure)) {
+        showError(this, failure.text, failure.details);
         return false;
     }
-    r.videoCompressor = settings_.videoCompressor;
-    r.audioCompressor = settings_.audioCompressor;
-    r.useAudio = settings_.useAudio;
-    if (!session_->startRecording(r)) {
-        // The file never received a recording: it does not join the strip.
-        ::unlink(r.path.c_str());
-        const QString error = session_->lastError();
-        showError(this,
-                  caption(diskFull(error) ? u"디스크 공간이 부족하여 녹화를 시작할 수 없습니다."
-                                          : u"녹화를 시작할 수 없습니다."),
-                  error);
-        return false;
-    }
-    recordingFile_ = r.path;
+    // Named in the record from the start, so that a kill leaves it to be
+    // finished at the next start.
+    keepRecord();
     Timer_->start();
     return true;
 }
@@ -693,25 +703,18 @@ void ControlForm::stopRecording(const QString& abortError)
     btnCapture->setProperty("Tag", 0);
     SetViewStatus(false);
     Timer_->stop();
-    bool ok = true;
-    QString error = abortError;
-    if (abortError.isEmpty()) {
-        ok = session_->stopRecording();
-        if (!ok)
-            error = session_->lastError();
-    }
+    bool failed = false;
+    Recording::Message failure;
+    const std::string file = recording_.end(abortError, &failed, &failure);
     btnCapture->setToolTip(caption(u"녹화"));
     NonCaptureUpdate();
-    const std::string file = recordingFile_;
-    recordingFile_.clear();
-    if (fileExists(file))
+    if (!file.empty())
         addToStrip(file);
-    if (!abortError.isEmpty() || !ok) {
+    else
+        keepRecord();
+    if (failed) {
         mailAfterRecording_ = false;
-        showError(this,
-                  caption(diskFull(error) ? u"디스크 공간이 부족하여 녹화가 중단되었습니다."
-                                          : u"녹화가 중단되었습니다."),
-                  error);
+        showError(this, failure.text, failure.details);
         return;
     }
     if (mailAfterRecording_) {
@@ -750,7 +753,8 @@ void ControlForm::actSnapShotExecute()
     if (fd < 0) {
         const int err = errno;
         showError(this, caption(u"정지영상을 저장하지 못했습니다."),
-                  qs(joinPath(settings_.snapFolder, "img")) + ": " + QString::fromLocal8Bit(std::strerror(err)));
+                  qs(settings_.snapFolder + ": " +
+                     systemFailure(err, "cannot create a snapshot in " + settings_.snapFolder)));
         return;
     }
     // Encoding and writing happen on a worker; the file joins the strip when
@@ -784,6 +788,7 @@ void ControlForm::waitForSnapshots()
 void ControlForm::addToStrip(const std::string& path)
 {
     strip_.add(path);
+    keepRecord();
     RepaintStrip();
     SetExpanded(true);
 }
@@ -863,13 +868,16 @@ void ControlForm::actNextBmpExecute()
 
 void ControlForm::actBmpDeleteExecute()
 {
-    if (strip_.deleteSelected())
-        RepaintStrip();
+    if (!strip_.deleteSelected())
+        return;
+    keepRecord();
+    RepaintStrip();
 }
 
 void ControlForm::actBmpClearExecute()
 {
     strip_.deleteAll();
+    keepRecord();
     RepaintStrip();
 }
 
@@ -963,6 +971,12 @@ void ControlForm::runCopies(std::vector<CopyTask> tasks)
             copyProgress_->setValue(int(std::min<int64_t>(kProgressSteps, run->done * kProgressSteps / run->total)));
     };
     copies_->start([this, run, tasks = std::move(tasks), showProgress]() mutable {
+        // Copies that a killed run left half made where these go.
+        std::set<std::string> targets;
+        for (const CopyTask& t : tasks)
+            targets.insert(QFileInfo(qs(t.dst)).absolutePath().toStdString());
+        for (const std::string& folder : targets)
+            removeLeftoverCopies(folder, started_);
         int64_t before = 0;
         for (CopyTask& t : tasks) {
             if (run->cancel) {
@@ -996,6 +1010,7 @@ void ControlForm::copiesDone(const std::vector<CopyTask>& tasks)
             for (int i = 0; i < strip_.count(); ++i)
                 if (strip_.item(i).path == t.src)
                     strip_.item(i).saved = true;
+            keepRecord();
             break;
         case CopyResult::TargetExists:
             skipped << t.label;
@@ -1210,8 +1225,11 @@ void ControlForm::teardown()
         return;
     tornDown_ = true;
     Timer_->stop();
-    if (session_->recording())
-        session_->stopRecording();
+    // A recording under way is finished first.
+    bool failed = false;
+    Recording::Message ignored;
+    const std::string recorded = recording_.end({}, &failed, &ignored);
+    btnCapture->setProperty("Tag", 0);
     jobs_->waitForDone();
     if (copyRun_)
         copyRun_->cancel = true;
@@ -1224,10 +1242,20 @@ void ControlForm::teardown()
         view_->videoWindow()->clearFrame();
         view_->hide();
     }
-    // The files of this run go; only saved copies stay.
-    if (!recordingFile_.empty() && fileExists(recordingFile_))
-        ::unlink(recordingFile_.c_str());
-    strip_.deleteAll();
+    if (endingSession_) {
+        // Nobody could be asked: every file stays, named in the record for
+        // the next start.
+        if (!recorded.empty())
+            strip_.add(recorded);
+        keepRecord();
+        record_.close();
+    } else {
+        // The files of this run go; only saved copies stay.
+        if (!recorded.empty())
+            ::unlink(recorded.c_str());
+        strip_.deleteAll();
+        record_.remove();
+    }
     WriteSettings();
     clearMask();
 }
