@@ -455,6 +455,8 @@ TEST(AvCaptureSession, ALogOutFinishesTheRecordingAndTheNextStartListsEveryFile)
     EndSignals endSignals;
     QObject::connect(&endSignals, &EndSignals::received, &form, &ControlForm::endSession);
     form.show();
+    CaptureMessageCatcher catcher(QMessageBox::No);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.view()->videoWindow()->frame().isNull(); }, kEventTimeoutMs));
     clickOn(form.btnSnapShot);
     form.waitForSnapshots();
     clickOn(form.btnCapture);
@@ -464,7 +466,6 @@ TEST(AvCaptureSession, ALogOutFinishesTheRecordingAndTheNextStartListsEveryFile)
     const std::string snapshot = form.strip().item(0).path;
     const std::string recording = form.recordingFile();
 
-    CaptureMessageCatcher catcher(QMessageBox::No);
     ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, kEventTimeoutMs));
     EXPECT_TRUE(catcher.messages().isEmpty());
