@@ -29,15 +29,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QProgressDialog>
 #include <QStandardPaths>
 #include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,7 +47,6 @@ constexpr int kBoxHeight = 46;
 constexpr int kBoxLeft = 34;
 constexpr int kBoxStep = 73;
 constexpr int kBoxTop = 74;
-constexpr int kProgressSteps = 1000;
 
 const char16_t kNoFolderText[] = u"저장 폴더를 만들 수 없습니다. 녹화와 정지영상을 저장할 수 없습니다.";
 
@@ -67,6 +63,13 @@ std::string fileNameOf(const std::string& path)
 }
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+struct timespec realTimeNow()
+{
+    struct timespec t = {};
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    return t;
+}
 
 // A grey box with a cross: stands for a picture that cannot be read.
 QImage placeholder(QSize size)
@@ -128,9 +131,9 @@ ControlFormPaths ControlFormPaths::defaults()
 ControlForm::ControlForm(std::unique_ptr<CaptureSession> session, std::unique_ptr<Launcher> launcher,
                          ControlFormPaths paths, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      session_(std::move(session)), launcher_(std::move(launcher)), paths_(std::move(paths)), recording_(*session_)
+      session_(std::move(session)), launcher_(std::move(launcher)), paths_(std::move(paths)), recording_(*session_),
+      started_(realTimeNow()), saves_(this, copyFile, started_)
 {
-    ::clock_gettime(CLOCK_REALTIME, &started_);
     setObjectName("ControlForm");
     setWindowTitle(QString::fromUtf8(kAppTitle));
     execDialog = [](QDialog& d) { return d.exec(); };
@@ -152,8 +155,7 @@ ControlForm::ControlForm(std::unique_ptr<CaptureSession> session, std::unique_pt
     connect(Timer_, &QTimer::timeout, this, &ControlForm::TimerTimer);
     jobs_ = new QThreadPool(this);
     jobs_->setMaxThreadCount(1);
-    copies_ = new QThreadPool(this);
-    copies_->setMaxThreadCount(1);
+    saves_.onDone = [this](const std::vector<SaveRun::Copy>& copies) { copiesDone(copies); };
 
     // 1. The program's folder.
     ensureFolder(paths_.programFolder);
@@ -226,21 +228,12 @@ void ControlForm::restoreStrip()
     // The files that ended runs left in their strips (kept at a log-out, or
     // left by a kill) are listed again; recordings a kill left unfinished
     // are finished first.  Only files a record names are touched.
-    std::vector<RecordedFile> ended;
     if (!paths_.programFolder.empty())
-        record_.open(joinPath(paths_.programFolder, "Strip"), &ended);
-    const std::vector<RestoredFile> files = restoreRecordedFiles(ended);
-    for (const RestoredFile& f : files) {
-        strip_.add(f.path);
-        strip_.item(strip_.count() - 1).saved = f.saved;
-    }
-    if (!files.empty()) {
+        startNote_ = takeBackEndedStrips(joinPath(paths_.programFolder, "Strip"), record_, strip_);
+    if (!strip_.empty()) {
         RepaintStrip();
         SetExpanded(true);
     }
-    if (keepRecord())
-        record_.dropEnded();
-    startNote_ = restoreNote(files);
     // Copies that a killed run left half made.
     for (const std::string& folder : {settings_.videoFolder, settings_.snapFolder})
         if (!folder.empty())
@@ -268,13 +261,7 @@ void ControlForm::showStartNotes()
                       .trimmed());
 }
 
-bool ControlForm::keepRecord()
-{
-    std::vector<RecordedFile> files;
-    for (int i = 0; i < strip_.count(); ++i)
-        files.push_back({strip_.item(i).path, strip_.item(i).saved});
-    return record_.write(files, recording_.file());
-}
+void ControlForm::keepRecord() { record_.write(recordedFiles(strip_), recording_.file()); }
 
 void ControlForm::createControls()
 {
@@ -900,7 +887,7 @@ QString ControlForm::saveStartFolder(bool picture) const
 
 void ControlForm::actSaveSelectExecute()
 {
-    if (strip_.empty() || copyRun_)
+    if (strip_.empty() || saves_.running())
         return;
     const bool jpg = strip_.hasSelection() &&
                      QFileInfo(qs(strip_.item(strip_.selected()).path)).suffix().toLower() == "jpg";
@@ -912,19 +899,19 @@ void ControlForm::actSaveSelectExecute()
     if (!fileExists(it.path))
         return;
     lastSaveFolder_ = QFileInfo(name).absolutePath();
-    runCopies({{it.path, name.toStdString(), name}});
+    saves_.start({{it.path, name.toStdString(), name}});
 }
 
 void ControlForm::actSaveAllExecute()
 {
-    if (strip_.empty() || copyRun_)
+    if (strip_.empty() || saves_.running())
         return;
     const QString folder = askFolder(caption(u"저장위치 선택"));
     if (folder.isEmpty())
         return;
     lastSaveFolder_ = folder;
     const std::string target = joinPath(folder.toStdString(), "/");
-    std::vector<CopyTask> tasks;
+    std::vector<SaveRun::Copy> tasks;
     for (int i = 0; i < strip_.count(); ++i) {
         const StripItem& it = strip_.item(i);
         if (!fileExists(it.path))
@@ -932,79 +919,13 @@ void ControlForm::actSaveAllExecute()
         const std::string name = fileNameOf(it.path);
         tasks.push_back({it.path, target + name, qs(name)});
     }
-    runCopies(std::move(tasks));
+    saves_.start(std::move(tasks));
 }
 
-// A save that runs: the copies are made on a worker thread, which tells the
-// bytes done; the window keeps answering meanwhile and a progress window
-// offers to stop.
-struct ControlForm::CopyRun {
-    std::atomic<bool> cancel{false};
-    std::atomic<int64_t> done{0};
-    std::atomic<bool> reportPending{false};
-    int64_t total = 0;
-};
-
-void ControlForm::runCopies(std::vector<CopyTask> tasks)
+void ControlForm::copiesDone(const std::vector<SaveRun::Copy>& tasks)
 {
-    if (tasks.empty())
-        return;
-    auto run = std::make_shared<CopyRun>();
-    for (const CopyTask& t : tasks)
-        run->total += std::max<int64_t>(0, QFileInfo(qs(t.src)).size());
-    copyRun_ = run;
-
-    copyProgress_ = new QProgressDialog(caption(u"파일을 저장하고 있습니다."), caption(u"취소"), 0, kProgressSteps, this);
-    copyProgress_->setObjectName("dlgCopyProgress");
-    copyProgress_->setWindowTitle(QString::fromUtf8(kAppTitle));
-    copyProgress_->setWindowModality(Qt::WindowModal);
-    copyProgress_->setAutoClose(false);
-    copyProgress_->setAutoReset(false);
-    copyProgress_->setMinimumDuration(0);
-    copyProgress_->setValue(0);
-    connect(copyProgress_, &QProgressDialog::canceled, this, [run] { run->cancel = true; });
-    copyProgress_->show();
-
-    const auto showProgress = [this, run] {
-        run->reportPending = false;
-        if (copyProgress_ && run->total > 0)
-            copyProgress_->setValue(int(std::min<int64_t>(kProgressSteps, run->done * kProgressSteps / run->total)));
-    };
-    copies_->start([this, run, tasks = std::move(tasks), showProgress]() mutable {
-        // Copies that a killed run left half made where these go.
-        std::set<std::string> targets;
-        for (const CopyTask& t : tasks)
-            targets.insert(QFileInfo(qs(t.dst)).absolutePath().toStdString());
-        for (const std::string& folder : targets)
-            removeLeftoverCopies(folder, started_);
-        int64_t before = 0;
-        for (CopyTask& t : tasks) {
-            if (run->cancel) {
-                t.result = CopyResult::Cancelled;
-                continue;
-            }
-            t.result = copyFile(t.src, t.dst, &t.error, [&](int64_t done) {
-                run->done = before + done;
-                if (!run->reportPending.exchange(true))
-                    QMetaObject::invokeMethod(this, showProgress, Qt::QueuedConnection);
-                return !run->cancel.load();
-            });
-            before += std::max<int64_t>(0, QFileInfo(qs(t.src)).size());
-        }
-        QMetaObject::invokeMethod(this, [this, tasks] { copiesDone(tasks); }, Qt::QueuedConnection);
-    });
-}
-
-void ControlForm::copiesDone(const std::vector<CopyTask>& tasks)
-{
-    copyRun_.reset();
-    if (copyProgress_) {
-        copyProgress_->hide();
-        copyProgress_->deleteLater();
-        copyProgress_ = nullptr;
-    }
     QStringList skipped, failed;
-    for (const CopyTask& t : tasks) {
+    for (const SaveRun::Copy& t : tasks) {
         switch (t.result) {
         case CopyResult::Copied:
             for (int i = 0; i < strip_.count(); ++i)
@@ -1028,11 +949,7 @@ void ControlForm::copiesDone(const std::vector<CopyTask>& tasks)
         showError(this, caption(u"같은 이름의 파일이 이미 있어 저장하지 않았습니다."), skipped.join('\n'));
 }
 
-void ControlForm::waitForCopies()
-{
-    copies_->waitForDone();
-    QCoreApplication::sendPostedEvents(this);
-}
+void ControlForm::waitForCopies() { saves_.wait(); }
 
 void ControlForm::actSendMailExecute()
 {
@@ -1231,9 +1148,8 @@ void ControlForm::teardown()
     const std::string recorded = recording_.end({}, &failed, &ignored);
     btnCapture->setProperty("Tag", 0);
     jobs_->waitForDone();
-    if (copyRun_)
-        copyRun_->cancel = true;
-    copies_->waitForDone();
+    saves_.stop();
+    saves_.wait();
     QCoreApplication::sendPostedEvents(this);
     session_->setPreview(false);
     session_->selectVideoDevice(-1);

@@ -14,13 +14,13 @@
 #include "capture/launcher.h"
 #include "capture/leftover_recordings.h"
 #include "capture/recording.h"
+#include "capture/save_run.h"
 #include "capture/strip_list.h"
 #include "capture/strip_record.h"
 #include "controls/window_mover.h"
 
 #include <QLabel>
 #include <QPointer>
-#include <QProgressDialog>
 #include <QWidget>
 
 #include <functional>
@@ -122,7 +122,7 @@ public:
     // Waits until the running save has ended and told its result.
     void waitForCopies();
     // The progress window of a running save (null when none runs).
-    QProgressDialog* copyProgress() const { return copyProgress_; }
+    QProgressDialog* copyProgress() const { return saves_.progress(); }
 
     // Controls (named as the form names them).
     QLabel* imgBack;
@@ -241,19 +241,12 @@ private:
     void restoreStrip();
     void showStartNotes();
     // Writes the strip and the recording under way into the strip's record.
-    bool keepRecord();
+    void keepRecord();
     int runDialog(QDialog& d);
     void onFrameReady();
     bool foldersReady(const std::string& folder);
     QString saveStartFolder(bool picture) const;
-    struct CopyTask {
-        std::string src, dst;
-        QString label;  // how a message names it
-        CopyResult result = CopyResult::Failed;
-        std::string error;
-    };
-    void runCopies(std::vector<CopyTask> tasks);
-    void copiesDone(const std::vector<CopyTask>& tasks);
+    void copiesDone(const std::vector<SaveRun::Copy>& copies);
 
     std::unique_ptr<CaptureSession> session_;
     std::unique_ptr<Launcher> launcher_;
@@ -261,7 +254,8 @@ private:
     Recording recording_;
     StripRecord record_;
     RestoreNote startNote_;
-    struct timespec started_ = {};
+    struct timespec started_;  // when this run began
+    SaveRun saves_;
     CaptureSettings settings_;
     ViewForm* view_ = nullptr;
     QMenu* menuConfig_;
@@ -269,10 +263,6 @@ private:
     QMenu* mnuSaveAs_;
     QTimer* Timer_;
     QThreadPool* jobs_;
-    QThreadPool* copies_;
-    QPointer<QProgressDialog> copyProgress_;
-    struct CopyRun;
-    std::shared_ptr<CopyRun> copyRun_;
     StripList strip_;
     QStringList videoDeviceNames_;
     QStringList audioDeviceNames_;

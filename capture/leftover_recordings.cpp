@@ -105,4 +105,19 @@ RestoreNote restoreNote(const std::vector<RestoredFile>& files)
     return note;
 }
 
+RestoreNote takeBackEndedStrips(const std::string& recordFolder, StripRecord& record, StripList& strip)
+{
+    std::vector<RecordedFile> ended;
+    record.open(recordFolder, &ended);
+    const std::vector<RestoredFile> files = restoreRecordedFiles(ended);
+    for (const RestoredFile& f : files) {
+        strip.add(f.path);
+        strip.item(strip.count() - 1).saved = f.saved;
+    }
+    // Only once this run's record names them may the ended ones go.
+    if (record.write(recordedFiles(strip), {}))
+        record.dropEnded();
+    return restoreNote(files);
+}
+
 }  // namespace zib::capture

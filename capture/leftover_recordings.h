@@ -10,6 +10,7 @@
 // it.  Anything else in the folders is left alone.
 #pragma once
 
+#include "capture/strip_list.h"
 #include "capture/strip_record.h"
 
 #include <QString>
@@ -38,5 +39,11 @@ struct RestoreNote {
     QString text, details;
 };
 RestoreNote restoreNote(const std::vector<RestoredFile>& files);
+
+// The start of a run: takes a record of its own in the folder, lists in the
+// strip what the records of ended runs name (finished first where needed),
+// names those files in the new record and drops the ended ones.  Answers
+// what the user is to be told.
+RestoreNote takeBackEndedStrips(const std::string& recordFolder, StripRecord& record, StripList& strip);
 
 }  // namespace zib::capture

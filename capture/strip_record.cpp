@@ -235,6 +235,14 @@ void StripRecord::remove()
     close();
 }
 
+std::vector<RecordedFile> recordedFiles(const StripList& strip)
+{
+    std::vector<RecordedFile> files;
+    for (int i = 0; i < strip.count(); ++i)
+        files.push_back({strip.item(i).path, strip.item(i).saved});
+    return files;
+}
+
 std::vector<RecordedFile> readStripRecord(const std::string& path)
 {
     std::vector<RecordedFile> files;

@@ -11,6 +11,8 @@
 // over and removes it.
 #pragma once
 
+#include "capture/strip_list.h"
+
 #include <string>
 #include <vector>
 
@@ -59,6 +61,9 @@ private:
     };
     std::vector<Ended> ended_;
 };
+
+// The files of the strip, as a record names them.
+std::vector<RecordedFile> recordedFiles(const StripList& strip);
 
 // The files a record names, in its order (for tests and tools); empty when
 // the file is no record.
