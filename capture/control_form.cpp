@@ -37,6 +37,7 @@
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace zib::capture {
 
@@ -756,7 +757,9 @@ void ControlForm::actSnapShotExecute()
                     addToStrip(path);
                 } else {
                     ::unlink(path.c_str());
-                    showError(this, caption(u"정지영상을 저장하지 못했습니다."), qs(path + ": " + error));
+                    // Once the program ends nobody reads a message.
+                    if (!tornDown_)
+                        showError(this, caption(u"정지영상을 저장하지 못했습니다."), qs(path + ": " + error));
                 }
             },
             Qt::QueuedConnection);
@@ -943,6 +946,8 @@ void ControlForm::copiesDone(const std::vector<SaveRun::Copy>& tasks)
             break;
         }
     }
+    if (tornDown_)
+        return;
     if (!failed.isEmpty())
         showError(this, caption(u"파일을 저장하지 못했습니다."), (failed + skipped).join('\n'));
     else if (!skipped.isEmpty())

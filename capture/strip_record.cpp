@@ -1,6 +1,7 @@
 #include "capture/strip_record.h"
 
 #include "capture/capture_settings.h"
+#include "capture/session/error_text.h"
 #include "platform/folders.h"
 
 #include <algorithm>
@@ -200,11 +201,17 @@ bool StripRecord::write(const std::vector<RecordedFile>& files, const std::strin
         const ssize_t w = ::pwrite(fd_, text.data() + done, text.size() - done, off_t(done));
         if (w < 0 && errno == EINTR)
             continue;
-        if (w <= 0)
+        if (w <= 0) {
+            systemFailure(w < 0 ? errno : ENOSPC, "cannot write the strip's record " + path_);
             return false;
+        }
         done += size_t(w);
     }
-    return ::ftruncate(fd_, off_t(text.size())) == 0;
+    if (::ftruncate(fd_, off_t(text.size())) != 0) {
+        systemFailure(errno, "cannot write the strip's record " + path_);
+        return false;
+    }
+    return true;
 }
 
 void StripRecord::dropEnded()
