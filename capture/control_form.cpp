@@ -11,7 +11,7 @@
 #include "capture/leftover_recordings.h"
 #include "capture/pictures.h"
 #include "capture/placement.h"
-#include "capture/session/avi_recorder.h"
+#include "capture/session/error_text.h"
 #include "capture/snapshot_jpeg.h"
 #include "capture/str_res.h"
 #include "capture/view_form.h"
@@ -29,17 +29,15 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QProgressDialog>
 #include <QStandardPaths>
 #include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace zib::capture {
 
@@ -50,7 +48,6 @@ constexpr int kBoxHeight = 46;
 constexpr int kBoxLeft = 34;
 constexpr int kBoxStep = 73;
 constexpr int kBoxTop = 74;
-constexpr int kProgressSteps = 1000;
 
 const char16_t kNoFolderText[] = u"저장 폴더를 만들 수 없습니다. 녹화와 정지영상을 저장할 수 없습니다.";
 
@@ -68,8 +65,12 @@ std::string fileNameOf(const std::string& path)
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
-// Whether a recording's error is a full disk.
-bool diskFull(const QString& error) { return error.contains(QString::fromUtf8(kDiskFullText)); }
+struct timespec realTimeNow()
+{
+    struct timespec t = {};
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    return t;
+}
 
 // A grey box with a cross: stands for a picture that cannot be read.
 QImage placeholder(QSize size)
@@ -131,7 +132,8 @@ ControlFormPaths ControlFormPaths::defaults()
 ControlForm::ControlForm(std::unique_ptr<CaptureSession> session, std::unique_ptr<Launcher> launcher,
                          ControlFormPaths paths, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      session_(std::move(session)), launcher_(std::move(launcher)), paths_(std::move(paths))
+      session_(std::move(session)), launcher_(std::move(launcher)), paths_(std::move(paths)), recording_(*session_),
+      started_(realTimeNow()), saves_(this, copyFile, started_)
 {
     setObjectName("ControlForm");
     setWindowTitle(QString::fromUtf8(kAppTitle));
@@ -154,8 +156,7 @@ ControlForm::ControlForm(std::unique_ptr<CaptureSession> session, std::unique_pt
     connect(Timer_, &QTimer::timeout, this, &ControlForm::TimerTimer);
     jobs_ = new QThreadPool(this);
     jobs_->setMaxThreadCount(1);
-    copies_ = new QThreadPool(this);
-    copies_->setMaxThreadCount(1);
+    saves_.onDone = [this](const std::vector<SaveRun::Copy>& copies) { copiesDone(copies); };
 
     // 1. The program's folder.
     ensureFolder(paths_.programFolder);
@@ -193,8 +194,9 @@ ControlForm::ControlForm(std::unique_ptr<CaptureSession> session, std::unique_pt
         if (view_)
             view_->videoWindow()->clearFrame();
     });
-    connect(session_.get(), &CaptureSession::recordingAborted, this,
-            [this](const QString& error) { stopRecording(error.isEmpty() ? QStringLiteral("?") : error); });
+    connect(session_.get(), &CaptureSession::recordingAborted, this, [this](const QString& error) {
+        stopRecording(error.isEmpty() ? caption(u"알 수 없는 이유로 녹화가 끝났습니다.") : error);
+    });
 
     // 8.-10. Devices.
     EnumerateDevices(QString::fromUtf8(kProgramFolderName));
@@ -214,8 +216,45 @@ ControlForm::ControlForm(std::unique_ptr<CaptureSession> session, std::unique_pt
     SetPreview(true);
     view_->show();
     NonCaptureUpdate();
-    recoverLeftovers();
-    if (!folderUsable(settings_.videoFolder) || !folderUsable(settings_.snapFolder))
+    restoreStrip();
+    // What the start has to say waits until the windows run, so that a
+    // log-out meanwhile ends the program properly.
+    QMetaObject::invokeMethod(this, &ControlForm::showStartNotes, Qt::QueuedConnection);
+}
+
+ControlForm::~ControlForm() { teardown(); }
+
+void ControlForm::restoreStrip()
+{
+    // The files that ended runs left in their strips (kept at a log-out, or
+    // left by a kill) are listed again; recordings a kill left unfinished
+    // are finished first.  Only files a record names are touched.
+    if (!paths_.programFolder.empty())
+        startNote_ = takeBackEndedStrips(joinPath(paths_.programFolder, "Strip"), record_, strip_);
+    if (!strip_.empty()) {
+        RepaintStrip();
+        SetExpanded(true);
+    }
+    // Copies that a killed run left half made.
+    for (const std::string& folder : {settings_.videoFolder, settings_.snapFolder})
+        if (!folder.empty())
+            removeLeftoverCopies(folder, started_);
+    if (!paths_.programFolder.empty())
+        removeLeftoverMailCopies(joinPath(paths_.programFolder, "Mail"), started_);
+}
+
+void ControlForm::showStartNotes()
+{
+    if (tornDown_)
+        return;
+    if (startNote_.show) {
+        const RestoreNote note = std::exchange(startNote_, {});
+        if (note.failure)
+            showError(this, note.text, note.details);
+        else
+            showNote(this, note.text, note.details);
+    }
+    if (!tornDown_ && (!folderUsable(settings_.videoFolder) || !folderUsable(settings_.snapFolder)))
         showError(this, caption(kNoFolderText),
                   qs(settings_.videoFolder.empty() && settings_.snapFolder.empty()
                          ? paths_.programFolder
@@ -223,35 +262,7 @@ ControlForm::ControlForm(std::unique_ptr<CaptureSession> session, std::unique_pt
                       .trimmed());
 }
 
-ControlForm::~ControlForm() { teardown(); }
-
-void ControlForm::recoverLeftovers()
-{
-    // Recordings that a run which was killed or crashed left unfinished are
-    // finished and listed, so that they can be played and saved; one that
-    // cannot be finished is listed as it is, and the user is told.
-    if (!folderUsable(settings_.videoFolder))
-        return;
-    const std::vector<LeftoverRecording> found = recoverLeftoverRecordings(settings_.videoFolder, "video", "avi");
-    if (found.empty())
-        return;
-    QStringList repaired, broken;
-    for (const LeftoverRecording& f : found) {
-        addToStrip(f.path);
-        if (f.repaired)
-            repaired << qs(fileNameOf(f.path));
-        else
-            broken << qs(fileNameOf(f.path) + ": " + f.error);
-    }
-    if (!broken.isEmpty())
-        showError(this, caption(u"마무리되지 않은 녹화 파일을 복구하지 못했습니다. 파일은 그대로 목록에 넣었습니다."),
-                  (broken + repaired).join('\n'));
-    else
-        showNote(this,
-                 caption(u"마무리되지 않은 녹화 파일을 복구하여 목록에 넣었습니다. "
-                         u"저장하지 않으면 종료할 때 삭제됩니다."),
-                 repaired.join('\n'));
-}
+void ControlForm::keepRecord() { record_.write(recordedFiles(strip_), recording_.file()); }
 
 void ControlForm::createControls()
 {
@@ -521,11 +532,12 @@ void ControlForm::actCloseExecute() { close(); }
 
 void ControlForm::endSession()
 {
-    // Nobody is there to answer a question: the program ends as its close
-    // button ends it when the answer is yes.
+    // Nobody is there to answer a question: the recording is finished and
+    // every file stays, to be listed again at the next start.  Any box or
+    // dialog that is open ends with the program.
     endingSession_ = true;
-    close();
     teardown();
+    close();
     QCoreApplication::quit();
 }
 
@@ -660,28 +672,14 @@ bool ControlForm::startRecording()
 {
     if (!foldersReady(settings_.videoFolder))
         return false;
-    RecordRequest r;
-    r.fd = createNextFreeFile(settings_.videoFolder, "video", "avi", &r.path);
-    if (r.fd < 0) {
-        const int err = errno;
-        showError(this, caption(u"녹화 파일을 만들 수 없습니다."),
-                  qs(joinPath(settings_.videoFolder, "video")) + ": " + QString::fromLocal8Bit(std::strerror(err)));
+    Recording::Message failure;
+    if (!recording_.start(settings_, &failure)) {
+        showError(this, failure.text, failure.details);
         return false;
     }
-    r.videoCompressor = settings_.videoCompressor;
-    r.audioCompressor = settings_.audioCompressor;
-    r.useAudio = settings_.useAudio;
-    if (!session_->startRecording(r)) {
-        // The file never received a recording: it does not join the strip.
-        ::unlink(r.path.c_str());
-        const QString error = session_->lastError();
-        showError(this,
-                  caption(diskFull(error) ? u"디스크 공간이 부족하여 녹화를 시작할 수 없습니다."
-                                          : u"녹화를 시작할 수 없습니다."),
-                  error);
-        return false;
-    }
-    recordingFile_ = r.path;
+    // Named in the record from the start, so that a kill leaves it to be
+    // finished at the next start.
+    keepRecord();
     Timer_->start();
     return true;
 }
@@ -693,25 +691,18 @@ void ControlForm::stopRecording(const QString& abortError)
     btnCapture->setProperty("Tag", 0);
     SetViewStatus(false);
     Timer_->stop();
-    bool ok = true;
-    QString error = abortError;
-    if (abortError.isEmpty()) {
-        ok = session_->stopRecording();
-        if (!ok)
-            error = session_->lastError();
-    }
+    bool failed = false;
+    Recording::Message failure;
+    const std::string file = recording_.end(abortError, &failed, &failure);
     btnCapture->setToolTip(caption(u"녹화"));
     NonCaptureUpdate();
-    const std::string file = recordingFile_;
-    recordingFile_.clear();
-    if (fileExists(file))
+    if (!file.empty())
         addToStrip(file);
-    if (!abortError.isEmpty() || !ok) {
+    else
+        keepRecord();
+    if (failed) {
         mailAfterRecording_ = false;
-        showError(this,
-                  caption(diskFull(error) ? u"디스크 공간이 부족하여 녹화가 중단되었습니다."
-                                          : u"녹화가 중단되었습니다."),
-                  error);
+        showError(this, failure.text, failure.details);
         return;
     }
     if (mailAfterRecording_) {
@@ -750,7 +741,8 @@ void ControlForm::actSnapShotExecute()
     if (fd < 0) {
         const int err = errno;
         showError(this, caption(u"정지영상을 저장하지 못했습니다."),
-                  qs(joinPath(settings_.snapFolder, "img")) + ": " + QString::fromLocal8Bit(std::strerror(err)));
+                  qs(settings_.snapFolder + ": " +
+                     systemFailure(err, "cannot create a snapshot in " + settings_.snapFolder)));
         return;
     }
     // Encoding and writing happen on a worker; the file joins the strip when
@@ -765,7 +757,9 @@ void ControlForm::actSnapShotExecute()
                     addToStrip(path);
                 } else {
                     ::unlink(path.c_str());
-                    showError(this, caption(u"정지영상을 저장하지 못했습니다."), qs(path + ": " + error));
+                    // Once the program ends nobody reads a message.
+                    if (!tornDown_)
+                        showError(this, caption(u"정지영상을 저장하지 못했습니다."), qs(path + ": " + error));
                 }
             },
             Qt::QueuedConnection);
@@ -784,6 +778,7 @@ void ControlForm::waitForSnapshots()
 void ControlForm::addToStrip(const std::string& path)
 {
     strip_.add(path);
+    keepRecord();
     RepaintStrip();
     SetExpanded(true);
 }
@@ -863,13 +858,16 @@ void ControlForm::actNextBmpExecute()
 
 void ControlForm::actBmpDeleteExecute()
 {
-    if (strip_.deleteSelected())
-        RepaintStrip();
+    if (!strip_.deleteSelected())
+        return;
+    keepRecord();
+    RepaintStrip();
 }
 
 void ControlForm::actBmpClearExecute()
 {
     strip_.deleteAll();
+    keepRecord();
     RepaintStrip();
 }
 
@@ -892,7 +890,7 @@ QString ControlForm::saveStartFolder(bool picture) const
 
 void ControlForm::actSaveSelectExecute()
 {
-    if (strip_.empty() || copyRun_)
+    if (strip_.empty() || saves_.running())
         return;
     const bool jpg = strip_.hasSelection() &&
                      QFileInfo(qs(strip_.item(strip_.selected()).path)).suffix().toLower() == "jpg";
@@ -904,19 +902,19 @@ void ControlForm::actSaveSelectExecute()
     if (!fileExists(it.path))
         return;
     lastSaveFolder_ = QFileInfo(name).absolutePath();
-    runCopies({{it.path, name.toStdString(), name}});
+    saves_.start({{it.path, name.toStdString(), name}});
 }
 
 void ControlForm::actSaveAllExecute()
 {
-    if (strip_.empty() || copyRun_)
+    if (strip_.empty() || saves_.running())
         return;
     const QString folder = askFolder(caption(u"저장위치 선택"));
     if (folder.isEmpty())
         return;
     lastSaveFolder_ = folder;
     const std::string target = joinPath(folder.toStdString(), "/");
-    std::vector<CopyTask> tasks;
+    std::vector<SaveRun::Copy> tasks;
     for (int i = 0; i < strip_.count(); ++i) {
         const StripItem& it = strip_.item(i);
         if (!fileExists(it.path))
@@ -924,78 +922,19 @@ void ControlForm::actSaveAllExecute()
         const std::string name = fileNameOf(it.path);
         tasks.push_back({it.path, target + name, qs(name)});
     }
-    runCopies(std::move(tasks));
+    saves_.start(std::move(tasks));
 }
 
-// A save that runs: the copies are made on a worker thread, which tells the
-// bytes done; the window keeps answering meanwhile and a progress window
-// offers to stop.
-struct ControlForm::CopyRun {
-    std::atomic<bool> cancel{false};
-    std::atomic<int64_t> done{0};
-    std::atomic<bool> reportPending{false};
-    int64_t total = 0;
-};
-
-void ControlForm::runCopies(std::vector<CopyTask> tasks)
+void ControlForm::copiesDone(const std::vector<SaveRun::Copy>& tasks)
 {
-    if (tasks.empty())
-        return;
-    auto run = std::make_shared<CopyRun>();
-    for (const CopyTask& t : tasks)
-        run->total += std::max<int64_t>(0, QFileInfo(qs(t.src)).size());
-    copyRun_ = run;
-
-    copyProgress_ = new QProgressDialog(caption(u"파일을 저장하고 있습니다."), caption(u"취소"), 0, kProgressSteps, this);
-    copyProgress_->setObjectName("dlgCopyProgress");
-    copyProgress_->setWindowTitle(QString::fromUtf8(kAppTitle));
-    copyProgress_->setWindowModality(Qt::WindowModal);
-    copyProgress_->setAutoClose(false);
-    copyProgress_->setAutoReset(false);
-    copyProgress_->setMinimumDuration(0);
-    copyProgress_->setValue(0);
-    connect(copyProgress_, &QProgressDialog::canceled, this, [run] { run->cancel = true; });
-    copyProgress_->show();
-
-    const auto showProgress = [this, run] {
-        run->reportPending = false;
-        if (copyProgress_ && run->total > 0)
-            copyProgress_->setValue(int(std::min<int64_t>(kProgressSteps, run->done * kProgressSteps / run->total)));
-    };
-    copies_->start([this, run, tasks = std::move(tasks), showProgress]() mutable {
-        int64_t before = 0;
-        for (CopyTask& t : tasks) {
-            if (run->cancel) {
-                t.result = CopyResult::Cancelled;
-                continue;
-            }
-            t.result = copyFile(t.src, t.dst, &t.error, [&](int64_t done) {
-                run->done = before + done;
-                if (!run->reportPending.exchange(true))
-                    QMetaObject::invokeMethod(this, showProgress, Qt::QueuedConnection);
-                return !run->cancel.load();
-            });
-            before += std::max<int64_t>(0, QFileInfo(qs(t.src)).size());
-        }
-        QMetaObject::invokeMethod(this, [this, tasks] { copiesDone(tasks); }, Qt::QueuedConnection);
-    });
-}
-
-void ControlForm::copiesDone(const std::vector<CopyTask>& tasks)
-{
-    copyRun_.reset();
-    if (copyProgress_) {
-        copyProgress_->hide();
-        copyProgress_->deleteLater();
-        copyProgress_ = nullptr;
-    }
     QStringList skipped, failed;
-    for (const CopyTask& t : tasks) {
+    for (const SaveRun::Copy& t : tasks) {
         switch (t.result) {
         case CopyResult::Copied:
             for (int i = 0; i < strip_.count(); ++i)
                 if (strip_.item(i).path == t.src)
                     strip_.item(i).saved = true;
+            keepRecord();
             break;
         case CopyResult::TargetExists:
             skipped << t.label;
@@ -1007,17 +946,15 @@ void ControlForm::copiesDone(const std::vector<CopyTask>& tasks)
             break;
         }
     }
+    if (tornDown_)
+        return;
     if (!failed.isEmpty())
         showError(this, caption(u"파일을 저장하지 못했습니다."), (failed + skipped).join('\n'));
     else if (!skipped.isEmpty())
         showError(this, caption(u"같은 이름의 파일이 이미 있어 저장하지 않았습니다."), skipped.join('\n'));
 }
 
-void ControlForm::waitForCopies()
-{
-    copies_->waitForDone();
-    QCoreApplication::sendPostedEvents(this);
-}
+void ControlForm::waitForCopies() { saves_.wait(); }
 
 void ControlForm::actSendMailExecute()
 {
@@ -1210,12 +1147,14 @@ void ControlForm::teardown()
         return;
     tornDown_ = true;
     Timer_->stop();
-    if (session_->recording())
-        session_->stopRecording();
+    // A recording under way is finished first.
+    bool failed = false;
+    Recording::Message ignored;
+    const std::string recorded = recording_.end({}, &failed, &ignored);
+    btnCapture->setProperty("Tag", 0);
     jobs_->waitForDone();
-    if (copyRun_)
-        copyRun_->cancel = true;
-    copies_->waitForDone();
+    saves_.stop();
+    saves_.wait();
     QCoreApplication::sendPostedEvents(this);
     session_->setPreview(false);
     session_->selectVideoDevice(-1);
@@ -1224,10 +1163,20 @@ void ControlForm::teardown()
         view_->videoWindow()->clearFrame();
         view_->hide();
     }
-    // The files of this run go; only saved copies stay.
-    if (!recordingFile_.empty() && fileExists(recordingFile_))
-        ::unlink(recordingFile_.c_str());
-    strip_.deleteAll();
+    if (endingSession_) {
+        // Nobody could be asked: every file stays, named in the record for
+        // the next start.
+        if (!recorded.empty())
+            strip_.add(recorded);
+        keepRecord();
+        record_.close();
+    } else {
+        // The files of this run go; only saved copies stay.
+        if (!recorded.empty())
+            ::unlink(recorded.c_str());
+        strip_.deleteAll();
+        record_.remove();
+    }
     WriteSettings();
     clearMask();
 }

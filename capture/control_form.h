@@ -12,16 +12,20 @@
 #include "capture/capture_settings.h"
 #include "capture/file_copy.h"
 #include "capture/launcher.h"
+#include "capture/leftover_recordings.h"
+#include "capture/recording.h"
+#include "capture/save_run.h"
 #include "capture/strip_list.h"
+#include "capture/strip_record.h"
 #include "controls/window_mover.h"
 
 #include <QLabel>
 #include <QPointer>
-#include <QProgressDialog>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <time.h>
 #include <vector>
 
 class QAction;
@@ -95,7 +99,7 @@ public:
     const QStringList& audioDeviceNames() const { return audioDeviceNames_; }
     bool isRecording() const;
     bool isExpanded() const;
-    const std::string& recordingFile() const { return recordingFile_; }
+    const std::string& recordingFile() const { return recording_.file(); }
     bool mailAfterRecording() const { return mailAfterRecording_; }
     const ControlFormPaths& paths() const { return paths_; }
     QTimer* recordTimer() const { return Timer_; }
@@ -118,7 +122,7 @@ public:
     // Waits until the running save has ended and told its result.
     void waitForCopies();
     // The progress window of a running save (null when none runs).
-    QProgressDialog* copyProgress() const { return copyProgress_; }
+    QProgressDialog* copyProgress() const { return saves_.progress(); }
 
     // Controls (named as the form names them).
     QLabel* imgBack;
@@ -179,10 +183,10 @@ public slots:
     void actExpandExecute();
     void actMinimizeExecute();
     void actCloseExecute();
-    // The desktop asks the program to end (a log-out, SIGTERM): it closes as
-    // its close button does, without asking: a recording is stopped and
-    // finished, the files of this run removed, the settings written; then
-    // the application quits.
+    // The desktop asks the program to end (a log-out, SIGTERM): it closes
+    // without asking anything.  A recording is stopped and finished, every
+    // file of the strip stays on disk and is listed again at the next start,
+    // the settings are written; then the application quits.
     void endSession();
     void actCompressExecute();
     void actSelectDeviceExecute();
@@ -234,23 +238,24 @@ private:
     void stopRecording(const QString& abortError);
     void popupUnder(QMenu* menu, QWidget* button);
     void teardown();
-    void recoverLeftovers();
+    void restoreStrip();
+    void showStartNotes();
+    // Writes the strip and the recording under way into the strip's record.
+    void keepRecord();
     int runDialog(QDialog& d);
     void onFrameReady();
     bool foldersReady(const std::string& folder);
     QString saveStartFolder(bool picture) const;
-    struct CopyTask {
-        std::string src, dst;
-        QString label;  // how a message names it
-        CopyResult result = CopyResult::Failed;
-        std::string error;
-    };
-    void runCopies(std::vector<CopyTask> tasks);
-    void copiesDone(const std::vector<CopyTask>& tasks);
+    void copiesDone(const std::vector<SaveRun::Copy>& copies);
 
     std::unique_ptr<CaptureSession> session_;
     std::unique_ptr<Launcher> launcher_;
     ControlFormPaths paths_;
+    Recording recording_;
+    StripRecord record_;
+    RestoreNote startNote_;
+    struct timespec started_;  // when this run began
+    SaveRun saves_;
     CaptureSettings settings_;
     ViewForm* view_ = nullptr;
     QMenu* menuConfig_;
@@ -258,16 +263,11 @@ private:
     QMenu* mnuSaveAs_;
     QTimer* Timer_;
     QThreadPool* jobs_;
-    QThreadPool* copies_;
-    QPointer<QProgressDialog> copyProgress_;
-    struct CopyRun;
-    std::shared_ptr<CopyRun> copyRun_;
     StripList strip_;
     QStringList videoDeviceNames_;
     QStringList audioDeviceNames_;
     QString keptFormat_;
     bool reselecting_ = false;
-    std::string recordingFile_;
     bool mailAfterRecording_ = false;
     bool tornDown_ = false;
     bool endingSession_ = false;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace zib::capture {
@@ -26,21 +27,40 @@ void onSignal(int sig)
     errno = saved;
 }
 
+sigset_t endSet()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : kSignals)
+        sigaddset(&set, sig);
+    return set;
+}
+
 }  // namespace
+
+void EndSignals::hold()
+{
+    const sigset_t set = endSet();
+    ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
 
 EndSignals::EndSignals(QObject* parent) : QObject(parent)
 {
-    if (pipeFds[0] >= 0 || ::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0)
-        return;
-    notifier_ = new QSocketNotifier(pipeFds[0], QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, &EndSignals::readPipe);
-    struct sigaction sa = {};
-    sa.sa_handler = onSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    for (size_t i = 0; i < kSignals.size(); ++i)
-        ::sigaction(kSignals[i], &sa, &previous[i]);
-    installed_ = true;
+    if (pipeFds[0] < 0 && ::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) == 0) {
+        notifier_ = new QSocketNotifier(pipeFds[0], QSocketNotifier::Read, this);
+        connect(notifier_, &QSocketNotifier::activated, this, &EndSignals::readPipe);
+        struct sigaction sa = {};
+        sa.sa_handler = onSignal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        for (size_t i = 0; i < kSignals.size(); ++i)
+            ::sigaction(kSignals[i], &sa, &previous[i]);
+        installed_ = true;
+    }
+    // Held signals come now: to the handlers, or (when they could not be
+    // installed) with their usual effect.
+    const sigset_t set = endSet();
+    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 EndSignals::~EndSignals()

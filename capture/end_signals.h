@@ -1,8 +1,12 @@
 // EndSignals: the signals by which the desktop or a terminal asks the
 // program to end (SIGTERM at a log-out, SIGHUP, SIGINT), delivered as a Qt
-// signal on the user-interface thread, so that the program can end as its
-// close button ends it.  The signal handler only writes the signal's number
-// into a pipe; a socket notifier reads it in the event loop.
+// signal on the user-interface thread, so that the program can end properly
+// (its recording finished, its files kept, its settings written).  The
+// signal handler only writes the signal's number into a pipe; a socket
+// notifier reads it in the event loop.
+//
+// hold() at the very start of the program keeps the signals waiting until
+// the handlers are in place, so that none ends the program at once.
 #pragma once
 
 #include <QObject>
@@ -14,8 +18,13 @@ namespace zib::capture {
 class EndSignals : public QObject {
     Q_OBJECT
 public:
-    // Installs the handlers; one object at a time.  The handlers in place
-    // before come back when it is destroyed.
+    // Blocks the signals for this thread and the threads it starts from now
+    // on; a signal that comes meanwhile waits.
+    static void hold();
+
+    // Installs the handlers, then lets the signals through (a held one
+    // arrives now and is read once the event loop runs); one object at a
+    // time.  The handlers in place before come back when it is destroyed.
     explicit EndSignals(QObject* parent = nullptr);
     ~EndSignals() override;
     EndSignals(const EndSignals&) = delete;

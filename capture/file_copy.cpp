@@ -1,5 +1,6 @@
 #include "capture/file_copy.h"
 
+#include "capture/session/error_text.h"
 #include "platform/folders.h"
 
 #include <QDateTime>
@@ -7,11 +8,14 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +24,9 @@ namespace zib::capture {
 namespace {
 
 constexpr qint64 kMailCopyDays = 7;
+
+// The user reads why a copy failed; the log says what and the system's words.
+std::string failure(int err, const std::string& what) { return systemFailure(err, "save: " + what); }
 
 CopyResult copyData(int in, int out, std::string* error, const CopyProgress& progress)
 {
@@ -32,7 +39,7 @@ CopyResult copyData(int in, int out, std::string* error, const CopyProgress& pro
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            *error = std::strerror(errno);
+            *error = failure(errno, "cannot read the file to copy");
             return CopyResult::Failed;
         }
         ssize_t done = 0;
@@ -41,7 +48,7 @@ CopyResult copyData(int in, int out, std::string* error, const CopyProgress& pro
             if (w < 0) {
                 if (errno == EINTR)
                     continue;
-                *error = std::strerror(errno);
+                *error = failure(errno, "cannot write the copy");
                 return CopyResult::Failed;
             }
             done += w;
@@ -52,8 +59,12 @@ CopyResult copyData(int in, int out, std::string* error, const CopyProgress& pro
     }
 }
 
+constexpr char kPartSuffix[] = ".part";
+constexpr size_t kTagLength = 6;
+
 // A new file beside path, named after it (".name.XXXXXX.part"), created
-// with the mode a new file of that name would get; its descriptor, or -1.
+// with the mode a new file of that name would get and locked (flock) while
+// the copy runs; its descriptor, or -1.
 int createPartFile(const std::string& path, std::string* part)
 {
     const size_t slash = path.rfind('/');
@@ -62,13 +73,37 @@ int createPartFile(const std::string& path, std::string* part)
     for (int attempt = 0; attempt < 100; ++attempt) {
         char tag[16];
         std::snprintf(tag, sizeof tag, "%06x", unsigned(QRandomGenerator::global()->bounded(0x1000000)));
-        *part = folder + "." + name + "." + tag + ".part";
+        *part = folder + "." + name + "." + tag + kPartSuffix;
         const int fd = ::open(part->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            ::flock(fd, LOCK_EX);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
     errno = EEXIST;
     return -1;
+}
+
+// Whether the name is one that createPartFile gives.
+bool namedAsPart(const std::string& name)
+{
+    constexpr size_t suffix = sizeof kPartSuffix - 1;
+    // "." + at least one character + "." + tag + ".part"
+    if (name.size() < 1 + 1 + 1 + kTagLength + suffix || name[0] != '.' ||
+        name.compare(name.size() - suffix, suffix, kPartSuffix) != 0)
+        return false;
+    const size_t tag = name.size() - suffix - kTagLength;
+    if (name[tag - 1] != '.')
+        return false;
+    for (size_t i = tag; i < tag + kTagLength; ++i)
+        if (!std::isdigit(static_cast<unsigned char>(name[i])) && (name[i] < 'a' || name[i] > 'f'))
+            return false;
+    return true;
+}
+
+bool before(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
 }
 
 // Gives from the name to; never replaces an existing file.  0 or the error.
@@ -110,12 +145,12 @@ CopyResult copyFileNoReplace(const std::string& src, const std::string& dst, std
         error = &dummy;
     struct stat st;
     if (::lstat(dst.c_str(), &st) == 0) {
-        *error = std::strerror(EEXIST);
+        *error = systemErrorText(EEXIST);
         return CopyResult::TargetExists;
     }
     const int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
-        *error = std::strerror(errno);
+        *error = failure(errno, "cannot open " + src);
         return CopyResult::Failed;
     }
     // The copy is written beside the target under a name of its own and
@@ -124,29 +159,58 @@ CopyResult copyFileNoReplace(const std::string& src, const std::string& dst, std
     std::string part;
     const int out = createPartFile(dst, &part);
     if (out < 0) {
-        *error = std::strerror(errno);
+        *error = failure(errno, "cannot create a copy beside " + dst);
         ::close(in);
         return CopyResult::Failed;
     }
+    // The part stays locked until it has its name or is gone.
+    const int hold = ::dup(out);
     CopyResult result = copyData(in, out, error, progress);
     ::close(in);
     if (result == CopyResult::Copied && ::fsync(out) != 0) {
-        *error = std::strerror(errno);
+        *error = failure(errno, "cannot write " + part);
         result = CopyResult::Failed;
     }
     if (::close(out) != 0 && result == CopyResult::Copied) {
-        *error = std::strerror(errno);
+        *error = failure(errno, "cannot write " + part);
         result = CopyResult::Failed;
     }
     if (result == CopyResult::Copied) {
         const int err = renameNoReplace(part, dst);
         if (err != 0) {
-            *error = std::strerror(err);
+            *error = failure(err, "cannot name the copy " + dst);
             result = err == EEXIST ? CopyResult::TargetExists : CopyResult::Failed;
         }
     }
     ::unlink(part.c_str());
+    if (hold >= 0)
+        ::close(hold);
     return result;
+}
+
+void removeLeftoverCopies(const std::string& folder, const struct timespec& startedBefore)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    const int dfd = ::dirfd(dir);
+    while (const dirent* e = ::readdir(dir)) {
+        if (!namedAsPart(e->d_name))
+            continue;
+        // Opened without following a link or waiting on anything that is no
+        // file; a copy that runs holds its part's lock.
+        const int fd = ::openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st, named;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1 &&
+            before(st.st_mtim, startedBefore) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(dfd, e->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == st.st_ino &&
+            named.st_dev == st.st_dev)
+            ::unlinkat(dfd, e->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
 }
 
 std::string makeMailCopy(const std::string& path, const std::string& mailFolder)
@@ -165,6 +229,16 @@ std::string makeMailCopy(const std::string& path, const std::string& mailFolder)
         return {};
     }
     return copy;
+}
+
+void removeLeftoverMailCopies(const std::string& mailFolder, const struct timespec& startedBefore)
+{
+    QDir dir(QString::fromStdString(mailFolder));
+    for (const QFileInfo& fi : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+        const std::string sub = fi.absoluteFilePath().toStdString();
+        removeLeftoverCopies(sub, startedBefore);
+        ::rmdir(sub.c_str());  // only when it is empty
+    }
 }
 
 }  // namespace zib::capture

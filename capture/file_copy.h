@@ -1,10 +1,13 @@
 // Copies of the strip's files: saved copies that never replace a file, and
-// the private copies handed to the mail program.
+// the private copies handed to the mail program.  A copy is written under a
+// hidden name of its own beside its target; failures are told in the user's
+// words, the system's own go to the log.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <time.h>
 
 namespace zib::capture {
 
@@ -24,5 +27,15 @@ CopyResult copyFileNoReplace(const std::string& src, const std::string& dst, std
 // name, and returns the copy's path ("" on failure).  Copies older than a
 // week are removed from mailFolder on the way.
 std::string makeMailCopy(const std::string& path, const std::string& mailFolder);
+
+// Removes the partial copies that copies of an earlier run left in the
+// folder when they were cut off (the program was killed): files named as
+// copyFileNoReplace names its parts, this user's regular files with no other
+// name, last written before `startedBefore` (when this run started) and
+// held by no copy that runs.  Nothing else is touched.
+void removeLeftoverCopies(const std::string& folder, const struct timespec& startedBefore);
+// The same in each mail copy's folder under mailFolder; a folder left empty
+// goes as well.
+void removeLeftoverMailCopies(const std::string& mailFolder, const struct timespec& startedBefore);
 
 }  // namespace zib::capture

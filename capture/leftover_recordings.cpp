@@ -1,12 +1,12 @@
 #include "capture/leftover_recordings.h"
 
-#include "capture/capture_settings.h"
 #include "capture/session/avi_repair.h"
+#include "capture/session/error_text.h"
 #include "capture/session/recording_file.h"
+#include "capture/str_res.h"
 
-#include <algorithm>
-#include <cctype>
-#include <dirent.h>
+#include <QStringList>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -16,62 +16,108 @@ namespace zib::capture {
 
 namespace {
 
-constexpr size_t kMinDigits = 6;
+const char kLinkedText[] = "다른 이름으로도 연결된 파일이라 고치지 않았습니다.";
+const char kUnreadableText[] = "녹화 내용을 알아볼 수 없어 마무리하지 못했습니다.";
 
-bool namedAsRecording(const std::string& name, const std::string& prefix, const std::string& ext)
+bool ownRegularFile(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_uid == ::geteuid(); }
+
+std::string fileNameOf(const std::string& path)
 {
-    const std::string tail = "." + ext;
-    if (name.size() < prefix.size() + kMinDigits + tail.size() || name.compare(0, prefix.size(), prefix) != 0 ||
-        name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
-        return false;
-    const auto first = name.begin() + std::ptrdiff_t(prefix.size());
-    const auto last = name.end() - std::ptrdiff_t(tail.size());
-    return std::all_of(first, last, [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::vector<std::string> recordingNames(const std::string& folder, const std::string& prefix, const std::string& ext)
+// Finishes the file when it is an AVI recording whose writing never ended.
+// False when it is not to be taken back: it changed under its name, or it is
+// a recording that a program which runs still writes.
+bool finishRecording(RestoredFile& f, const struct stat& named)
 {
-    std::vector<std::string> names;
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
-        return names;
-    while (const dirent* e = ::readdir(dir))
-        if (namedAsRecording(e->d_name, prefix, ext))
-            names.emplace_back(e->d_name);
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
+    // Opened without following a link and without waiting on anything that
+    // is not a file; it must still be the file that was looked at.
+    const int fd = ::open(f.path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    RecordingFile file(fd);
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !ownRegularFile(st) || st.st_ino != named.st_ino || st.st_dev != named.st_dev)
+        return false;
+    if (!aviUnfinished(file))
+        return true;
+    // A program that writes a recording holds its lock until it is finished.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return false;
+    // Mending a file with another name would change that file too.
+    if (st.st_nlink != 1) {
+        f.state = RestoredFile::State::Broken;
+        f.error = kLinkedText;
+        return true;
+    }
+    std::string why;
+    if (repairAvi(file, &why)) {
+        f.state = RestoredFile::State::Repaired;
+    } else {
+        logError("the recording " + f.path + " cannot be finished: " + why);
+        f.state = RestoredFile::State::Broken;
+        f.error = kUnreadableText;
+    }
+    return true;
 }
 
 }  // namespace
 
-std::vector<LeftoverRecording> recoverLeftoverRecordings(const std::string& folder, const std::string& prefix,
-                                                         const std::string& ext)
+std::vector<RestoredFile> restoreRecordedFiles(const std::vector<RecordedFile>& files)
 {
-    std::vector<LeftoverRecording> out;
-    for (const std::string& name : recordingNames(folder, prefix, ext)) {
-        const std::string path = joinPath(folder, name);
-        // Opened without following a link and without waiting on anything
-        // that is not a file.
-        const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        RecordingFile file(fd);
+    std::vector<RestoredFile> out;
+    for (const RecordedFile& r : files) {
         struct stat st;
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        if (::lstat(r.path.c_str(), &st) != 0 || !ownRegularFile(st))
             continue;
-        // The program that writes a recording holds its lock until the file
-        // is finished.
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-            continue;
-        if (!aviUnfinished(file))
-            continue;
-        LeftoverRecording left;
-        left.path = path;
-        left.repaired = repairAvi(file, &left.error);
-        out.push_back(std::move(left));
+        RestoredFile f;
+        f.path = r.path;
+        f.saved = r.saved;
+        if (finishRecording(f, st))
+            out.push_back(std::move(f));
     }
     return out;
+}
+
+RestoreNote restoreNote(const std::vector<RestoredFile>& files)
+{
+    QStringList repaired, broken;
+    for (const RestoredFile& f : files) {
+        const QString name = QString::fromStdString(fileNameOf(f.path));
+        if (f.state == RestoredFile::State::Repaired)
+            repaired << name;
+        else if (f.state == RestoredFile::State::Broken)
+            broken << name + ": " + QString::fromStdString(f.error);
+    }
+    RestoreNote note;
+    if (!broken.isEmpty()) {
+        note.show = note.failure = true;
+        note.text = caption(u"마무리되지 않은 녹화 파일을 복구하지 못했습니다. 파일은 그대로 목록에 넣었습니다.");
+        note.details = (broken + repaired).join('\n');
+    } else if (!repaired.isEmpty()) {
+        note.show = true;
+        note.text = caption(u"마무리되지 않은 녹화 파일을 복구하여 목록에 넣었습니다. "
+                            u"저장하지 않으면 종료할 때 삭제됩니다.");
+        note.details = repaired.join('\n');
+    }
+    return note;
+}
+
+RestoreNote takeBackEndedStrips(const std::string& recordFolder, StripRecord& record, StripList& strip)
+{
+    std::vector<RecordedFile> ended;
+    record.open(recordFolder, &ended);
+    const std::vector<RestoredFile> files = restoreRecordedFiles(ended);
+    for (const RestoredFile& f : files) {
+        strip.add(f.path);
+        strip.item(strip.count() - 1).saved = f.saved;
+    }
+    // Only once this run's record names them may the ended ones go.
+    if (record.write(recordedFiles(strip), {}))
+        record.dropEnded();
+    return restoreNote(files);
 }
 
 }  // namespace zib::capture

@@ -11,7 +11,11 @@
 
 int main(int argc, char** argv)
 {
+    // A log-out (SIGTERM, SIGHUP, SIGINT) ends the program properly even
+    // while it starts: the signal waits until the window can take it.
+    zib::capture::EndSignals::hold();
     QApplication app(argc, argv);
+    zib::capture::EndSignals endSignals;
     zib::installQtKorean();
     QApplication::setApplicationName(QString::fromUtf8(zib::capture::kAppTitle));
     QApplication::setApplicationDisplayName(QString::fromUtf8(zib::capture::kAppTitle));
@@ -19,8 +23,6 @@ int main(int argc, char** argv)
     const auto settings = zib::capture::readSettings(paths.settingsPath, paths.programFolder);
     zib::capture::ControlForm form(std::make_unique<zib::capture::AvCaptureSession>(settings.testDevices),
                                    std::make_unique<zib::capture::SystemLauncher>(settings.mailProgram), paths);
-    // A log-out (SIGTERM) ends the program as its close button does.
-    zib::capture::EndSignals endSignals;
     QObject::connect(&endSignals, &zib::capture::EndSignals::received, &form, &zib::capture::ControlForm::endSession);
     form.show();
     return app.exec();

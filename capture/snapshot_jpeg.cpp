@@ -1,9 +1,10 @@
 #include "capture/snapshot_jpeg.h"
 
+#include "capture/session/error_text.h"
+
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
-#include <cstring>
 #include <unistd.h>
 
 #include <jpeglib.h>
@@ -71,7 +72,8 @@ bool writeSnapshot(const QImage& picture, int fd, std::string* error)
         if (fd >= 0)
             ::close(fd);
         if (error)
-            *error = "the picture cannot be encoded";
+            *error = "사진을 JPEG 파일로 만들지 못했습니다.";
+        logError("snapshot: the picture cannot be encoded");
         return false;
     }
     size_t done = 0;
@@ -80,16 +82,18 @@ bool writeSnapshot(const QImage& picture, int fd, std::string* error)
         if (w < 0) {
             if (errno == EINTR)
                 continue;
+            const std::string why = systemFailure(errno, "snapshot: cannot write");
             if (error)
-                *error = std::strerror(errno);
+                *error = why;
             ::close(fd);
             return false;
         }
         done += size_t(w);
     }
     if (::close(fd) != 0) {
+        const std::string why = systemFailure(errno, "snapshot: cannot write");
         if (error)
-            *error = std::strerror(errno);
+            *error = why;
         return false;
     }
     return true;

@@ -3,7 +3,8 @@
 // file in the first of the four boxes and the selected file.
 //
 // The list owns the files: deleting an item deletes its file, and the
-// program deletes them all when it ends.
+// program deletes them all when the user closes it (a log-out keeps them for
+// the next start, see strip_record.h).
 #pragma once
 
 #include <QImage>

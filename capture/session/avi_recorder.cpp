@@ -68,13 +68,10 @@ int64_t seekSink(void* opaque, int64_t offset, int whence)
 
 std::string avErrorText(int err)
 {
-    if (err == AVERROR(ENOSPC) || err == AVERROR(EDQUOT))
-        return kDiskFullText;
-    if (err == AVERROR(EFBIG))
-        return "파일이 너무 커서 더 기록할 수 없습니다.";
     char buf[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(err, buf, sizeof buf);
-    return buf;
+    logError(std::string("FFmpeg: ") + buf);
+    return mediaErrorText(err);
 }
 
 struct AviRecorder::Job {
@@ -234,8 +231,11 @@ namespace {
 
 bool setError(std::string* error, const std::string& what, int err)
 {
+    // The log names the part that failed; the user reads why.  Without an
+    // error code the encoder is missing from this build.
+    logError("recorder: " + what);
     if (error)
-        *error = what + (err ? ": " + avErrorText(err) : std::string());
+        *error = avErrorText(err ? err : AVERROR_ENCODER_NOT_FOUND);
     return false;
 }
 
@@ -393,6 +393,11 @@ bool AviRecorder::open(std::unique_ptr<RecordingFile> file, const std::string& v
     r = avformat_write_header(d.out, nullptr);
     if (r < 0)
         return setError(error, "AVI", r);
+    // The header must reach the disk now: a disk that is already full fails
+    // the start, not the first picture.
+    avio_flush(d.out->pb);
+    if (d.sink.error)
+        return setError(error, "AVI header", AVERROR(d.sink.error));
     d.headerWritten = true;
     writer_ = std::thread([this] { run(); });
     return true;
@@ -524,7 +529,8 @@ bool AviRecorder::finish(std::string* error)
             std::string why;
             if (!repairAvi(*d.sink.file, &why)) {
                 std::lock_guard<std::mutex> lock(mutex_);
-                error_ += " " + std::string(kUnfinishedFileText) + " (" + why + ")";
+                error_ += " " + std::string(kUnfinishedFileText);
+                logError("recorder: the file cannot be finished: " + why);
             }
         } else if ((r < 0 || d.out->pb->error < 0) && !failed_.load()) {
             fail(avErrorText(r < 0 ? r : d.out->pb->error));

@@ -13,6 +13,8 @@
 // and header, so that what was recorded plays with its true length.
 #pragma once
 
+#include "capture/session/error_text.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -35,8 +37,6 @@ namespace zib::capture {
 class RecordingFile;
 
 constexpr const char* kUnfinishedFileText = "녹화 파일을 마무리하지 못했습니다.";
-// The reason given when the disk is full.
-constexpr const char* kDiskFullText = "디스크 공간이 부족합니다.";
 
 struct RecorderVideoInput {
     int width = 0, height = 0;
@@ -103,8 +103,8 @@ private:
     std::string error_;
 };
 
-// A short text for an FFmpeg error code, in the user's language where it is
-// one they must act on (a full disk).
+// The user's words for an FFmpeg error code; FFmpeg's own text goes to the
+// log.
 std::string avErrorText(int err);
 
 }  // namespace zib::capture

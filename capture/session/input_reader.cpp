@@ -1,6 +1,7 @@
 #include "capture/session/input_reader.h"
 
 #include "capture/session/avi_recorder.h"
+#include "capture/session/error_text.h"
 
 #include <chrono>
 #include <mutex>
@@ -37,7 +38,8 @@ bool InputReader::open(const std::string& driver, const std::string& url, AVDict
     stop_ = false;
     const AVInputFormat* ifmt = av_find_input_format(driver.c_str());
     if (!ifmt) {
-        *error = driver + ": not in this build";
+        logError("input: " + driver + " is not in this build");
+        *error = "이 종류의 장치는 쓸 수 없습니다.";
         av_dict_free(options);
         return false;
     }
@@ -53,12 +55,14 @@ bool InputReader::open(const std::string& driver, const std::string& url, AVDict
     int r = avformat_open_input(&fmt_, url.c_str(), ifmt, options);
     av_dict_free(options);
     if (r < 0) {
-        *error = url + ": " + avErrorText(r);
+        logError("input: cannot open " + url);
+        *error = avErrorText(r);
         return false;
     }
     stream_ = av_find_best_stream(fmt_, type, -1, -1, nullptr, 0);
     if (stream_ < 0) {
-        *error = url + ": " + avErrorText(stream_);
+        logError("input: no stream in " + url);
+        *error = avErrorText(stream_);
         avformat_close_input(&fmt_);
         return false;
     }
@@ -66,7 +70,8 @@ bool InputReader::open(const std::string& driver, const std::string& url, AVDict
     const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
     dec_ = codec ? avcodec_alloc_context3(codec) : nullptr;
     if (!dec_ || avcodec_parameters_to_context(dec_, st->codecpar) < 0) {
-        *error = url + ": no decoder";
+        logError("input: no decoder for " + url);
+        *error = mediaErrorText(AVERROR_DECODER_NOT_FOUND);
         avcodec_free_context(&dec_);
         avformat_close_input(&fmt_);
         return false;
@@ -74,7 +79,8 @@ bool InputReader::open(const std::string& driver, const std::string& url, AVDict
     dec_->thread_count = 1;
     r = avcodec_open2(dec_, codec, nullptr);
     if (r < 0) {
-        *error = url + ": " + avErrorText(r);
+        logError("input: cannot open the decoder for " + url);
+        *error = avErrorText(r);
         avcodec_free_context(&dec_);
         avformat_close_input(&fmt_);
         return false;

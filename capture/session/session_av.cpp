@@ -325,7 +325,7 @@ bool AvCaptureSession::openVideo()
     auto in = std::make_unique<InputReader>();
     std::string err;
     if (!in->open(d->driver, url, &opts, AVMEDIA_TYPE_VIDEO, &err)) {
-        error_ = QString::fromStdString(err);
+        error_ = caption(u"비디오 장치를 열 수 없습니다.") + " (" + QString::fromStdString(err) + ")";
         return false;
     }
     framePending_ = false;

@@ -129,7 +129,8 @@ bool FakeCaptureSession::startRecording(const RecordRequest& request)
         return false;
     }
     if (request.fd >= 0) {
-        static const char kStandIn[] = "RIFF\0\0\0\0AVI LIST";
+        // A finished file that holds nothing.
+        static const char kStandIn[] = "RIFF\4\0\0\0AVI ";
         ssize_t w = ::write(request.fd, kStandIn, sizeof kStandIn - 1);
         (void)w;
         ::close(request.fd);

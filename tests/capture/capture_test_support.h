@@ -110,12 +110,21 @@ public:
         f.open(QIODevice::WriteOnly);
         f.write(text.data(), qint64(text.size()));
     }
+    // The window as it starts; what it says at start (shown once its event
+    // loop runs) has been said when this returns.
     ControlForm& make(std::unique_ptr<FakeCaptureSession> session = std::make_unique<FakeCaptureSession>())
     {
         fake = session.get();
+        return started(std::move(session));
+    }
+    ControlForm& started(std::unique_ptr<CaptureSession> session)
+    {
         form = std::make_unique<ControlForm>(std::move(session), std::make_unique<FakeLauncher>(&log), paths);
+        zib::test::deliverPostedEvents();
         return *form;
     }
+    // Where the window keeps the records of its strip.
+    std::string recordFolder() const { return paths.programFolder + "Strip"; }
     std::string settingsText() const
     {
         QFile f(QString::fromStdString(paths.settingsPath));

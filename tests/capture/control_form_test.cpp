@@ -2,6 +2,7 @@
 // placement, folding, recording states, snapshots, the strip's commands and
 // the end of a run.
 #include "capture_test_support.h"
+#include "full_disk_file.h"
 
 #include "capture/dlg_compress.h"
 #include "capture/dlg_select_device.h"
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <unistd.h>
 
 using namespace zib;
@@ -339,13 +341,35 @@ TEST(ControlForm, SavingNeverReplacesAFileAndSaysWhatWasNotSaved)
     EXPECT_TRUE(QFile::exists(target + "/chosen.jpg"));
     EXPECT_TRUE(form.strip().item(0).saved);
 
-    // A folder that cannot be written says so.
+    // A folder that cannot be written says so, and why, in the user's words.
     form.askFolder = [&](const QString&) { return fx.dir.filePath("no/such/folder"); };
     CaptureMessageCatcher catcher;
     form.actSaveAllExecute();
     form.waitForCopies();
     ASSERT_EQ(catcher.messages().size(), 1);
     EXPECT_EQ(catcher.messages()[0].text, QStringLiteral("파일을 저장하지 못했습니다."));
+    EXPECT_EQ(catcher.messages()[0].details, QStringLiteral("img000001.jpg: 파일이나 폴더가 없습니다.\n"
+                                                            "img000002.jpg: 파일이나 폴더가 없습니다."));
+}
+
+TEST(ControlForm, ASnapshotThatCannotBeWrittenSaysWhyInTheUsersWords)
+{
+    CaptureFixture fx;
+    ControlForm& form = fx.make();
+    form.show();
+    CaptureMessageCatcher catcher;
+    {
+        // Files of this process cannot grow beyond a few bytes.
+        FileSizeLimit limit(100);
+        clickOn(form.btnSnapShot);
+        form.waitForSnapshots();
+    }
+    EXPECT_TRUE(form.strip().empty());
+    ASSERT_EQ(catcher.messages().size(), 1);
+    EXPECT_EQ(catcher.messages()[0].text, QStringLiteral("정지영상을 저장하지 못했습니다."));
+    EXPECT_EQ(catcher.messages()[0].details, QString::fromStdString(form.settings().snapFolder) +
+                                                 QStringLiteral("/img000001.jpg: 파일이 너무 커서 더 기록할 수 없습니다."));
+    EXPECT_FALSE(exists(form.settings().snapFolder + "/img000001.jpg"));
 }
 
 TEST(ControlForm, ClosingWarnsAboutUnsavedFilesAndThenRemovesThem)
@@ -374,42 +398,68 @@ TEST(ControlForm, ClosingWarnsAboutUnsavedFilesAndThenRemovesThem)
     EXPECT_TRUE(QDir(QString::fromStdString(form.settings().snapFolder)).entryList(QDir::Files).isEmpty());
 }
 
-TEST(ControlForm, SigtermEndsTheProgramAsItsCloseButtonDoes)
+TEST(ControlForm, ALogOutKeepsEveryFileAndTheNextStartListsThemAgain)
 {
-    CaptureFixture fx;
-    ControlForm& form = fx.make();
-    // As the program's start wires it.
-    EndSignals endSignals;
-    ASSERT_TRUE(endSignals.installed());
-    QObject::connect(&endSignals, &EndSignals::received, &form, &ControlForm::endSession);
-    form.show();
-    clickOn(form.btnSnapShot);
-    form.waitForSnapshots();
-    clickOn(form.btnCapture);
-    ASSERT_TRUE(form.isRecording());
-    ASSERT_EQ(form.strip().count(), 1);
-    const std::string snapshot = form.strip().item(0).path;
-    const std::string recording = form.recordingFile();
-    ASSERT_TRUE(exists(recording));
-    ASSERT_FALSE(QFile::exists(QString::fromStdString(fx.paths.settingsPath)));
+    for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(strsignal(sig));
+        CaptureFixture fx;
+        ControlForm& form = fx.make();
+        // As the program's start wires it.
+        EndSignals endSignals;
+        ASSERT_TRUE(endSignals.installed());
+        QObject::connect(&endSignals, &EndSignals::received, &form, &ControlForm::endSession);
+        form.show();
+        clickOn(form.btnSnapShot);
+        form.waitForSnapshots();
+        clickOn(form.btnSnapShot);
+        form.waitForSnapshots();
+        form.strip().item(0).saved = true;
+        clickOn(form.btnCapture);
+        ASSERT_TRUE(form.isRecording());
+        ASSERT_EQ(form.strip().count(), 2);
+        const std::vector<std::string> files = {form.strip().item(0).path, form.strip().item(1).path,
+                                                form.recordingFile()};
+        ASSERT_FALSE(QFile::exists(QString::fromStdString(fx.paths.settingsPath)));
 
-    // A log-out: nobody is there to answer a question.
-    CaptureMessageCatcher catcher(QMessageBox::No);
-    ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, zib::test::kEventTimeoutMs));
-    EXPECT_TRUE(catcher.messages().isEmpty());
-    // The recording was stopped and finished, the files of the run removed,
-    // the settings written.
-    EXPECT_TRUE(fx.fake->calls.contains("stopRecording"));
-    EXPECT_FALSE(fx.fake->recording());
-    EXPECT_FALSE(fx.fake->previewing());
-    EXPECT_FALSE(exists(snapshot));
-    EXPECT_FALSE(exists(recording));
-    EXPECT_FALSE(form.view()->isVisible());
-    const std::string text = fx.settingsText();
-    for (const char* key : {"USE AUDIO=", "VIDEO DEVICE=", "AUDIO DEVICE=", "VIDEO COMPRESS=", "AUDIO COMPRESS=",
-                            "VIDEO FOLDER=", "SNAP FOLDER=", "VIDEO FORMAT="})
-        EXPECT_NE(text.find(key), std::string::npos) << key;
+        // A log-out: nobody is there to answer a question.
+        CaptureMessageCatcher catcher(QMessageBox::No);
+        ASSERT_EQ(::kill(::getpid(), sig), 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, zib::test::kEventTimeoutMs));
+        EXPECT_TRUE(catcher.messages().isEmpty());
+        // The recording was stopped and finished, the settings written, and
+        // every file is still there.
+        EXPECT_TRUE(fx.fake->calls.contains("stopRecording"));
+        EXPECT_FALSE(fx.fake->recording());
+        EXPECT_FALSE(fx.fake->previewing());
+        EXPECT_FALSE(form.view()->isVisible());
+        for (const std::string& f : files)
+            EXPECT_TRUE(exists(f)) << f;
+        const std::string text = fx.settingsText();
+        for (const char* key : {"USE AUDIO=", "VIDEO DEVICE=", "AUDIO DEVICE=", "VIDEO COMPRESS=", "AUDIO COMPRESS=",
+                                "VIDEO FOLDER=", "SNAP FOLDER=", "VIDEO FORMAT="})
+            EXPECT_NE(text.find(key), std::string::npos) << key;
+
+        // The next start shows them in the strip as they were.
+        ControlForm& next = fx.make();
+        EXPECT_TRUE(catcher.messages().isEmpty());
+        ASSERT_EQ(next.strip().count(), 3);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(next.strip().item(i).path, files[size_t(i)]);
+        EXPECT_TRUE(next.strip().item(0).saved);
+        EXPECT_FALSE(next.strip().item(2).saved);
+        EXPECT_TRUE(next.isExpanded());
+        EXPECT_EQ(next.strip().selected(), 2);
+        // Its own end asks about the two unsaved ones, then removes them all.
+        next.show();
+        CaptureMessageCatcher yes(QMessageBox::Yes);
+        next.close();
+        ASSERT_EQ(yes.messages().size(), 1);
+        EXPECT_TRUE(yes.messages()[0].text.contains("2"));
+        for (const std::string& f : files)
+            EXPECT_FALSE(exists(f)) << f;
+        ControlForm& third = fx.make();
+        EXPECT_TRUE(third.strip().empty());
+    }
 }
 
 TEST(ControlForm, ClosingWithEverythingSavedAsksNothing)

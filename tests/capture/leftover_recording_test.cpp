@@ -1,8 +1,9 @@
 // Recordings that a killed or crashed run left unfinished: the next start
 // finishes them from what is in them and lists them in the strip; one that
-// cannot be finished is listed as it is and the user is told.  Files that
-// are not such recordings of this program, or that a running program still
-// writes, are left alone.
+// cannot be finished is listed as it is and the user is told.  Only files
+// that the strip record of an ended run names are touched; anything else,
+// files with another name, and files a running program still writes are
+// left alone.
 #include "camera_pictures.h"
 #include "capture_test_support.h"
 #include "media_probe.h"
@@ -11,12 +12,16 @@
 #include "capture/capture_settings.h"
 #include "capture/session/avi_recorder.h"
 #include "capture/session/session_av.h"
+#include "capture/strip_record.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <map>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -58,15 +63,20 @@ AVFrame* toneFrame(int n)
 // Records `frames` pictures (and sound with an audio encoder) in a child
 // process, into a file made by the program's own opening function, and kills
 // the child before it finishes the file: what a crash or a kill leaves.
-// Answers the file's path.
+// With a record folder the child names the recording in a strip record of
+// its own there first, as the program does.  Answers the file's path.
 std::string killedRecording(const std::string& folder, const char* videoEncoder, const char* audioEncoder,
-                            int frames)
+                            int frames, const std::string& recordFolder = {})
 {
     std::string path;
     const int fd = createNextFreeFile(folder, "video", "avi", &path);
     EXPECT_GE(fd, 0);
     const pid_t child = ::fork();
     if (child == 0) {
+        StripRecord record;
+        std::vector<RecordedFile> ended;
+        if (!recordFolder.empty() && !(record.open(recordFolder, &ended) && record.write({}, path)))
+            ::_exit(4);
         AviRecorder rec;
         const RecorderVideoInput in = cameraInput();
         RecorderAudioInput sound;
@@ -148,6 +158,16 @@ ControlForm& startIn(CaptureFixture& fx, const QString& folder)
     return fx.make();
 }
 
+// Every file in the folder with its bytes (a pipe is named without them).
+std::map<QString, QByteArray> folderContents(const QString& folder)
+{
+    std::map<QString, QByteArray> out;
+    for (const QFileInfo& fi : QDir(folder).entryInfoList(QDir::Files | QDir::System | QDir::Hidden |
+                                                         QDir::NoDotAndDotDot))
+        out[fi.fileName()] = fi.isFile() && !fi.isSymLink() ? contents(fi.filePath()) : QByteArray("(no file)");
+    return out;
+}
+
 }  // namespace
 
 TEST(LeftoverRecordings, AKilledRecordingIsFinishedAtTheNextStartAndListed)
@@ -172,7 +192,7 @@ TEST(LeftoverRecordings, AKilledRecordingIsFinishedAtTheNextStartAndListed)
         CaptureFixture fx;
         const QString folder = fx.dir.filePath("clips");
         QDir().mkpath(folder);
-        const std::string path = killedRecording(folder.toStdString(), c.video, c.audio, c.frames);
+        const std::string path = killedRecording(folder.toStdString(), c.video, c.audio, c.frames, fx.recordFolder());
         // What the kill left: no sizes, no index.
         const QByteArray left = contents(QString::fromStdString(path));
         ASSERT_GT(left.size(), 12);
@@ -218,11 +238,15 @@ TEST(LeftoverRecordings, EveryCompressorsKilledRecordingGetsItsKeyFramesAndLengt
     // Every compressor the settings offer, with and without sound, records
     // at once through the real session from test devices of its own, each
     // in a process of its own that is killed once it has written 40
-    // pictures; the next start finishes them all.
+    // pictures; the next start finishes them all.  The run that recorded
+    // them names them in its strip record, as the program does.
     constexpr int kPictures = 40;
     CaptureFixture fx;
     const QString folder = fx.dir.filePath("clips");
     QDir().mkpath(folder);
+    StripRecord record;
+    std::vector<RecordedFile> ended;
+    ASSERT_TRUE(record.open(fx.recordFolder(), &ended));
     struct Child {
         RecordingCase c;
         pid_t pid = -1;
@@ -266,6 +290,11 @@ TEST(LeftoverRecordings, EveryCompressorsKilledRecordingGetsItsKeyFramesAndLengt
         EXPECT_EQ(::read(child.told, &child.recorded, sizeof child.recorded), ssize_t(sizeof child.recorded));
         ::close(child.told);
     }
+    std::vector<RecordedFile> named;
+    for (const Child& child : children)
+        named.push_back({child.path, false});
+    ASSERT_TRUE(record.write(named, ""));
+    record.close();  // left behind, as by a run that was killed
 
     CaptureMessageCatcher catcher;
     ControlForm& form = startIn(fx, folder);
@@ -278,84 +307,332 @@ TEST(LeftoverRecordings, EveryCompressorsKilledRecordingGetsItsKeyFramesAndLengt
     }
 }
 
-TEST(LeftoverRecordings, OnlyUnfinishedRecordingsOfThisProgramThatNobodyWritesAreTouched)
+
+namespace {
+
+// A finished recording of a few pictures, as the program writes one.
+QByteArray finishedRecording(const QString& path)
+{
+    const int fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    AviRecorder rec;
+    std::string error;
+    EXPECT_TRUE(rec.open(fd, "mjpeg", cameraInput(), "", nullptr, &error)) << error;
+    for (int n = 0; n < 10; ++n) {
+        AVFrame* f = cameraPicture(n);
+        rec.pushVideo(f, n, AVRational{1, 30});
+        av_frame_free(&f);
+    }
+    EXPECT_TRUE(rec.finish(&error)) << error;
+    return contents(path);
+}
+
+}  // namespace
+
+TEST(LeftoverRecordings, FilesNoRecordNamesAreLeftAloneByteForByte)
 {
     CaptureFixture fx;
     const QString folder = fx.dir.filePath("clips");
     const QString elsewhere = fx.dir.filePath("elsewhere");
     QDir().mkpath(folder);
     QDir().mkpath(elsewhere);
-    const std::string killed = killedRecording(folder.toStdString(), "mjpeg", nullptr, 30);  // video000001
-    const std::string written = killedRecording(folder.toStdString(), "mjpeg", nullptr, 30);  // video000002
-    const QByteArray unfinished = contents(QString::fromStdString(killed));
-    // A recording that another run of the program writes right now: it holds
-    // the file's lock.
-    const int busy = ::open(written.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_EQ(::flock(busy, LOCK_EX | LOCK_NB), 0);
-
-    // Files beside them; only video000003.avi is an unfinished recording
-    // (that cannot be mended).
-    const struct {
-        QString name;
-        QByteArray bytes;
-    } files[] = {
-        {"video000003.avi", QByteArray("RIFF\xFF\xFF\xFF\xFF" "AVI JUNK", 16) + QByteArray(100, 'x')},
-        {"clip.avi", unfinished},         // not named as a recording
-        {"video00004.avi", unfinished},   // too few digits
-        {"video000005.AVI", unfinished},
-        {"video000006.jpg", unfinished},
-        {"video000010.avi", {}},          // nothing written yet
-    };
-    for (const auto& f : files)
-        writeFile(folder + "/" + f.name, f.bytes);
-    // video000007.avi: a link to an unfinished recording elsewhere;
-    // video000008.avi: a pipe; video000009.avi: a finished recording.
-    writeFile(elsewhere + "/target.avi", unfinished);
-    ASSERT_TRUE(QFile::link(elsewhere + "/target.avi", folder + "/video000007.avi"));
+    // A user's recording cut short, named as the program names its own.
+    const QByteArray whole = finishedRecording(elsewhere + "/whole.avi");
+    writeFile(folder + "/video000077.avi", whole.left(whole.size() / 2));
+    // A second name (a hard link) of an unfinished recording elsewhere, and
+    // a killed recording of a run that kept no record.
+    const std::string killed = killedRecording(folder.toStdString(), "mjpeg", nullptr, 30);
+    ASSERT_TRUE(QFile::rename(QString::fromStdString(killed), elsewhere + "/target.avi"));
+    ASSERT_EQ(::link((elsewhere + "/target.avi").toLocal8Bit().constData(),
+                     (folder + "/video000007.avi").toLocal8Bit().constData()),
+              0);
+    killedRecording(folder.toStdString(), "mjpeg", nullptr, 30);  // video000001.avi
     ASSERT_EQ(::mkfifo((folder + "/video000008.avi").toLocal8Bit().constData(), 0600), 0);
-    {
-        const int fd = ::open((folder + "/video000009.avi").toLocal8Bit().constData(), O_RDWR | O_CREAT, 0600);
-        AviRecorder rec;
-        const RecorderVideoInput in = cameraInput();
-        std::string error;
-        ASSERT_TRUE(rec.open(fd, "mjpeg", in, "", nullptr, &error)) << error;
-        AVFrame* f = cameraPicture(0);
-        rec.pushVideo(f, 0, AVRational{1, 30});
-        av_frame_free(&f);
-        ASSERT_TRUE(rec.finish(&error)) << error;
-    }
-    std::map<QString, QByteArray> before;
-    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))
-        if (name != "video000008.avi")
-            before[name] = contents(folder + "/" + name);
-    const QByteArray target = contents(elsewhere + "/target.avi");
+    const auto before = folderContents(folder);
+    const auto beforeElsewhere = folderContents(elsewhere);
 
     CaptureMessageCatcher catcher;
     ControlForm& form = startIn(fx, folder);
-    // The killed recording is finished, the broken one listed as it is; both
-    // in the order of their names.
-    ASSERT_EQ(form.strip().count(), 2);
-    EXPECT_EQ(form.strip().item(0).path, killed);
-    EXPECT_EQ(form.strip().item(1).path, folder.toStdString() + "/video000003.avi");
+    EXPECT_TRUE(form.strip().empty());
+    EXPECT_TRUE(catcher.messages().isEmpty());
+    EXPECT_EQ(folderContents(folder), before);
+    EXPECT_EQ(folderContents(elsewhere), beforeElsewhere);
+    fx.form.reset();
+    // Nor does the end of the run touch them.
+    EXPECT_EQ(folderContents(folder), before);
+    EXPECT_EQ(folderContents(elsewhere), beforeElsewhere);
+}
+
+TEST(LeftoverRecordings, OnlyRecordedFilesThatAreStillThisProgramsOwnAreTakenBack)
+{
+    CaptureFixture fx;
+    const QString folder = fx.dir.filePath("clips");
+    const QString photos = fx.dir.filePath("photos");
+    const QString elsewhere = fx.dir.filePath("elsewhere");
+    for (const QString& f : {folder, photos, elsewhere})
+        QDir().mkpath(f);
+    const std::string dir = folder.toStdString() + "/";
+    const std::string killed = killedRecording(folder.toStdString(), "mjpeg", nullptr, 30);  // video000001
+    const QByteArray unfinished = contents(QString::fromStdString(killed));
+    // What the ended run's strip held, and what became of each file since.
+    writeFile(folder + "/video000002.avi", finishedRecording(elsewhere + "/finished.avi"));
+    writeFile(folder + "/video000003.avi", QByteArray("RIFF\xFF\xFF\xFF\xFF" "AVI JUNK", 16) + QByteArray(100, 'x'));
+    writeFile(photos + "/img000001.jpg", "a saved snapshot");
+    writeFile(elsewhere + "/target.avi", unfinished);
+    ASSERT_EQ(::link((elsewhere + "/target.avi").toLocal8Bit().constData(), (dir + "video000004.avi").c_str()), 0);
+    ASSERT_TRUE(QFile::link(elsewhere + "/target.avi", folder + "/video000005.avi"));
+    ASSERT_EQ(::mkfifo((dir + "video000006.avi").c_str(), 0600), 0);
+    writeFile(folder + "/video000008.avi", unfinished);  // being written by a program that runs
+    const int busy = ::open((dir + "video000008.avi").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(busy, LOCK_EX | LOCK_NB), 0);
+    const bool otherUser = ::geteuid() == 0;
+    writeFile(folder + "/video000009.avi", unfinished);
+    if (otherUser) {
+        ASSERT_EQ(::chown((dir + "video000009.avi").c_str(), 65534, 65534), 0);
+    }
+    {
+        StripRecord ended;
+        std::vector<RecordedFile> none;
+        ASSERT_TRUE(ended.open(fx.recordFolder(), &none));
+        ASSERT_TRUE(ended.write({{dir + "video000002.avi", false},
+                                 {photos.toStdString() + "/img000001.jpg", true},
+                                 {dir + "video000003.avi", false},
+                                 {dir + "video000004.avi", false},
+                                 {dir + "video000005.avi", false},
+                                 {dir + "video000006.avi", false},
+                                 {dir + "video000007.avi", false},  // removed by the user
+                                 {dir + "video000008.avi", false},
+                                 {dir + "video000009.avi", false}},
+                                killed));
+        // The run ends without a word: its record stays.
+        ended.close();
+    }
+    auto before = folderContents(folder);
+    before.erase("video000001.avi");
+    const auto beforeElsewhere = folderContents(elsewhere);
+
+    CaptureMessageCatcher catcher;
+    ControlForm& form = startIn(fx, folder);
+    // Listed in the order they were made: the recording under way last.
+    std::vector<std::string> listed;
+    for (int i = 0; i < form.strip().count(); ++i)
+        listed.push_back(form.strip().item(i).path);
+    std::vector<std::string> want = {dir + "video000002.avi", photos.toStdString() + "/img000001.jpg",
+                                     dir + "video000003.avi", dir + "video000004.avi"};
+    if (!otherUser)
+        want.push_back(dir + "video000009.avi");
+    want.push_back(killed);
+    EXPECT_EQ(listed, want);
+    EXPECT_TRUE(form.strip().item(1).saved);
+    EXPECT_FALSE(form.strip().item(0).saved);
+    // The killed recording is finished; the broken one and the one with a
+    // second name are listed as they are, and the user reads why in Korean.
     ASSERT_EQ(catcher.messages().size(), 1);
     EXPECT_EQ(catcher.messages()[0].icon, QMessageBox::Critical);
     EXPECT_EQ(catcher.messages()[0].text, kNotFinished);
-    EXPECT_TRUE(catcher.messages()[0].details.startsWith("video000003.avi: ")) << catcher.messages()[0].details.toStdString();
-    EXPECT_TRUE(catcher.messages()[0].details.endsWith("\nvideo000001.avi"));
+    EXPECT_EQ(catcher.messages()[0].details,
+              QStringLiteral("video000003.avi: 녹화 내용을 알아볼 수 없어 마무리하지 못했습니다.\n"
+                             "video000004.avi: 다른 이름으로도 연결된 파일이라 고치지 않았습니다.\n"
+                             "video000001.avi"));
     QString errors;
+    const Stream* v = nullptr;
     const auto streams = probe(killed, &errors);
-    const Stream* v = streamOf(streams, "video");
+    v = streamOf(streams, "video");
     ASSERT_NE(v, nullptr);
     EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
     EXPECT_EQ(v->headerFrames, v->frames);
+    // Everything else is byte for byte as it was.
+    EXPECT_EQ(folderContents(folder).erase("video000001.avi"), 1u);
+    auto after = folderContents(folder);
+    after.erase("video000001.avi");
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(folderContents(elsewhere), beforeElsewhere);
+    EXPECT_TRUE(QFileInfo(folder + "/video000005.avi").isSymLink());
 
-    // Everything else is as it was, the broken one too.
-    for (const auto& [name, bytes] : before) {
-        if (name != "video000001.avi") {
-            EXPECT_EQ(contents(folder + "/" + name), bytes) << name.toStdString();
+    // The ended run's record went; this run's own names what it lists.
+    const QStringList records = QDir(QString::fromStdString(fx.recordFolder())).entryList(QDir::Files);
+    ASSERT_EQ(records.size(), 1);
+    const auto recorded = readStripRecord(fx.recordFolder() + "/" + records[0].toStdString());
+    ASSERT_EQ(recorded.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i)
+        EXPECT_EQ(recorded[i].path, want[i]);
+    ::close(busy);
+}
+
+TEST(LeftoverRecordings, RecordsOfEndedRunsAreTakenOverOnceAndThoseOfRunningOnesLeftAlone)
+{
+    CaptureFixture fx;
+    const QString folder = fx.dir.filePath("clips");
+    QDir().mkpath(folder);
+    const std::string dir = folder.toStdString() + "/";
+    for (const char* name : {"video000001.avi", "video000002.avi", "video000003.avi"})
+        finishedRecording(folder + "/" + name);
+    const std::string a = dir + "video000001.avi", b = dir + "video000002.avi", c = dir + "video000003.avi";
+    // A run that still runs, and two that ended: the second took the first
+    // one's files over but ended before it named them in its own record.
+    StripRecord running, first, second;
+    std::vector<RecordedFile> ended;
+    ASSERT_TRUE(running.open(fx.recordFolder(), &ended));
+    ASSERT_TRUE(running.write({{c, false}}, {}));
+    ASSERT_TRUE(first.open(fx.recordFolder(), &ended));
+    EXPECT_TRUE(ended.empty());
+    ASSERT_TRUE(first.write({{a, false}, {b, true}}, {}));
+    first.close();
+    ASSERT_TRUE(second.open(fx.recordFolder(), &ended));
+    ASSERT_EQ(ended.size(), 2u);
+    ASSERT_TRUE(second.write({{b, true}}, {}));
+    second.close();
+
+    {
+        ControlForm& form = startIn(fx, folder);
+        ASSERT_EQ(form.strip().count(), 2);
+        EXPECT_EQ(form.strip().item(0).path, a);
+        EXPECT_EQ(form.strip().item(1).path, b);
+        EXPECT_TRUE(form.strip().item(1).saved);
+        // The ended records are gone; the running one's and this run's stay.
+        EXPECT_EQ(QDir(QString::fromStdString(fx.recordFolder())).entryList(QDir::Files).size(), 2);
+        // Closed with the question answered: its files and its record go.
+        CaptureMessageCatcher yes(QMessageBox::Yes);
+        form.show();
+        form.close();
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(a)));
+    }
+    EXPECT_EQ(QDir(QString::fromStdString(fx.recordFolder())).entryList(QDir::Files).size(), 1);
+    running.close();
+    ControlForm& form = startIn(fx, folder);
+    ASSERT_EQ(form.strip().count(), 1);
+    EXPECT_EQ(form.strip().item(0).path, c);
+}
+
+namespace {
+
+// The real program as the desktop starts it (its own main, the offscreen
+// platform, the test devices), with folders of its own in the fixture's
+// folder; the fixture's paths are the program's, for the next start.
+class Program {
+public:
+    explicit Program(CaptureFixture& fx, const QString& videoFolder) : fx_(fx)
+    {
+        const QString home = fx.dir.path();
+        fx.paths.programFolder = (home + "/data/lbvideo/qmCapture/").toStdString();
+        fx.paths.settingsPath = (home + "/config/lbvideo/QMINI.INI").toStdString();
+        QDir().mkpath(home + "/config/lbvideo");
+        QDir().mkpath(home + "/run");
+        QFile::setPermissions(home + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                 QFileDevice::ExeOwner);
+        fx.writeSettings("[CAPTURE]\nTEST DEVICES=1\nUSE AUDIO=0\nVIDEO FOLDER=" + videoFolder.toStdString() + "\n");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home);
+        env.insert("XDG_CONFIG_HOME", home + "/config");
+        env.insert("XDG_DATA_HOME", home + "/data");
+        env.insert("XDG_CACHE_HOME", home + "/cache");
+        env.insert("XDG_RUNTIME_DIR", home + "/run");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("ASAN_OPTIONS", "detect_leaks=0");
+        process_.setProcessEnvironment(env);
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    }
+    ~Program()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished();
         }
     }
-    EXPECT_EQ(contents(elsewhere + "/target.avi"), target);
-    EXPECT_TRUE(QFileInfo(folder + "/video000007.avi").isSymLink());
-    ::close(busy);
+    bool start()
+    {
+        process_.start(QStringLiteral(ZIB_GRABBET), {});
+        return process_.waitForStarted(zib::test::kEventTimeoutMs);
+    }
+    // Sends the signal and waits for the program to end.
+    bool endWith(int sig)
+    {
+        const qint64 pid = process_.processId();
+        if (pid <= 0 || ::kill(pid_t(pid), sig) != 0)
+            return false;
+        return QTest::qWaitFor([&] { return process_.state() == QProcess::NotRunning; }, zib::test::kEventTimeoutMs);
+    }
+    QProcess& process() { return process_; }
+
+    // The records in the program's record folder, by name.
+    std::map<QString, std::vector<RecordedFile>> records() const
+    {
+        std::map<QString, std::vector<RecordedFile>> out;
+        const QString folder = QString::fromStdString(fx_.recordFolder());
+        for (const QString& name : QDir(folder).entryList(QDir::Files))
+            out[name] = readStripRecord((folder + "/" + name).toStdString());
+        return out;
+    }
+
+private:
+    CaptureFixture& fx_;
+    QProcess process_;
+};
+
+bool finished(const std::string& path) { return contents(QString::fromStdString(path)).contains("idx1"); }
+
+}  // namespace
+
+TEST(LeftoverRecordings, ALogOutWhileTheStartSpeaksEndsTheProgramProperly)
+{
+    for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(strsignal(sig));
+        CaptureFixture fx;
+        const QString folder = fx.dir.filePath("clips");
+        QDir().mkpath(folder);
+        Program program(fx, folder);
+        const std::string killed = killedRecording(folder.toStdString(), "mjpeg", nullptr, 30, fx.recordFolder());
+        ASSERT_FALSE(finished(killed));
+
+        // The program finishes the recording and then tells the user so; the
+        // desktop ends it meanwhile.
+        ASSERT_TRUE(program.start());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return finished(killed); }, zib::test::kEventTimeoutMs));
+        ASSERT_TRUE(program.endWith(sig));
+        EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.process().exitCode(), 0);
+        const std::string text = fx.settingsText();
+        for (const char* key : {"USE AUDIO=", "VIDEO DEVICE=", "AUDIO DEVICE=", "VIDEO COMPRESS=", "AUDIO COMPRESS=",
+                                "VIDEO FOLDER=", "SNAP FOLDER=", "VIDEO FORMAT="})
+            EXPECT_NE(text.find(key), std::string::npos) << key << " in " << text;
+
+        // The recording stays, and the next start lists it.
+        CaptureMessageCatcher catcher;
+        ControlForm& form = fx.make();
+        ASSERT_EQ(form.strip().count(), 1);
+        EXPECT_EQ(form.strip().item(0).path, killed);
+        EXPECT_TRUE(catcher.messages().isEmpty());
+    }
+}
+
+TEST(LeftoverRecordings, ARepairedRecordingThatALaterKillLeftUnlistedComesBack)
+{
+    CaptureFixture fx;
+    const QString folder = fx.dir.filePath("clips");
+    QDir().mkpath(folder);
+    Program program(fx, folder);
+    const std::string killed = killedRecording(folder.toStdString(), "mjpeg", nullptr, 30, fx.recordFolder());
+    const auto left = program.records();
+    ASSERT_EQ(left.size(), 1u);
+
+    // The program finishes and lists the recording (its own record names it
+    // in place of the killed run's), and is killed as well.
+    ASSERT_TRUE(program.start());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto records = program.records();
+            return records.size() == 1 && records.begin()->first != left.begin()->first &&
+                   records.begin()->second.size() == 1 && records.begin()->second[0].path == killed;
+        },
+        zib::test::kEventTimeoutMs));
+    ASSERT_TRUE(finished(killed));
+    ASSERT_TRUE(program.endWith(SIGKILL));
+    const QByteArray repaired = contents(QString::fromStdString(killed));
+
+    // The start after that lists it again, as it is.
+    CaptureMessageCatcher catcher;
+    ControlForm& form = fx.make();
+    ASSERT_EQ(form.strip().count(), 1);
+    EXPECT_EQ(form.strip().item(0).path, killed);
+    EXPECT_TRUE(catcher.messages().isEmpty());
+    EXPECT_EQ(contents(QString::fromStdString(killed)), repaired);
 }

@@ -13,7 +13,10 @@
 
 #include <condition_variable>
 #include <csignal>
+#include <fcntl.h>
+#include <map>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -328,4 +331,114 @@ TEST(SaveCopy, ACopyKilledHalfWayLeavesNothingUnderTheTargetsName)
     std::string error;
     EXPECT_EQ(copyFileNoReplace(src, dst, &error), CopyResult::Copied) << error;
     EXPECT_EQ(QFileInfo(QString::fromStdString(dst)).size(), 4 << 20);
+}
+
+namespace {
+
+// A copy that a kill cut off half way (the program was killed while it
+// saved): it leaves its part beside the target.
+void killedCopy(const QString& src, const QString& dst)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::string error;
+        copyFileNoReplace(src.toStdString(), dst.toStdString(), &error, [](int64_t done) {
+            if (done >= (1 << 20))
+                ::kill(::getpid(), SIGKILL);
+            return true;
+        });
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+}
+
+QStringList partsIn(const QString& folder)
+{
+    return QDir(folder).entryList({"*.part"}, QDir::Files | QDir::Hidden | QDir::System);
+}
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+}  // namespace
+
+TEST(SaveCopy, PartsThatKilledCopiesLeftGoAtTheNextStartOrTheNextSaveThere)
+{
+    CaptureFixture fx;
+    const QString videos = QString::fromStdString(fx.paths.programFolder + "Video");
+    const QString photos = QString::fromStdString(fx.paths.programFolder + "Image");
+    const QString mail = QString::fromStdString(fx.paths.programFolder + "Mail/k3Jx9a");
+    const QString chosen = fx.dir.filePath("chosen"), elsewhere = fx.dir.filePath("elsewhere");
+    for (const QString& f : {videos, photos, mail, chosen, elsewhere})
+        QDir().mkpath(f);
+    const QString source = fx.dir.filePath("big.avi");
+    {
+        QFile f(source);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(3 << 20, 'v'));
+    }
+    // Copies a killed run left half made, in the folders it knows and in
+    // one the user chose.
+    for (const QString& folder : {videos, photos, mail, chosen})
+        killedCopy(source, folder + "/video000001.avi");
+    for (const QString& folder : {videos, photos, mail, chosen})
+        ASSERT_EQ(partsIn(folder).size(), 1) << folder.toStdString();
+    // Beside them, what is not such a part stays as it is: the user's own
+    // files, a part with a second name, a link, and a part a copy that runs
+    // now holds.
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+    };
+    QStringList kept;
+    for (const QString& folder : {videos, chosen}) {
+        write(folder + "/.notes.txt.part", "the user's");
+        write(folder + "/clip.avi.1234ab.part", "the user's");
+        write(folder + "/.clip.avi.ABCDEF.part", "the user's");
+        write(elsewhere + "/linked", "a file elsewhere");
+        ::link((elsewhere + "/linked").toLocal8Bit().constData(), (folder + "/.clip.avi.a1b2c3.part").toLocal8Bit().constData());
+        QFile::link(elsewhere + "/linked", folder + "/.clip.avi.0000ff.part");
+        write(folder + "/.clip.avi.00beef.part", "a copy that runs");
+        kept << folder + "/.notes.txt.part" << folder + "/clip.avi.1234ab.part" << folder + "/.clip.avi.ABCDEF.part"
+             << folder + "/.clip.avi.a1b2c3.part" << folder + "/.clip.avi.0000ff.part"
+             << folder + "/.clip.avi.00beef.part";
+    }
+    std::map<QString, QByteArray> before;
+    for (const QString& k : kept)
+        before[k] = bytesOf(k);
+    std::vector<int> running;
+    for (const QString& folder : {videos, chosen}) {
+        running.push_back(::open((folder + "/.clip.avi.00beef.part").toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC));
+        ASSERT_EQ(::flock(running.back(), LOCK_EX | LOCK_NB), 0);
+    }
+
+    // The start clears the folders it knows ...
+    ControlForm& form = fx.make();
+    form.show();
+    EXPECT_EQ(partsIn(videos).size(), kept.size() / 2);
+    EXPECT_TRUE(partsIn(photos).isEmpty());
+    EXPECT_FALSE(QDir(mail).exists());
+    EXPECT_EQ(partsIn(chosen).size(), kept.size() / 2 + 1);
+    // ... and a save clears the folder it saves to.
+    clickOn(form.btnSnapShot);
+    form.waitForSnapshots();
+    form.askFolder = [&](const QString&) { return chosen; };
+    ASSERT_TRUE(chooseCommand(form.btnSaveMenu, form.menu("mnuSaveAs"), form.actSaveAll));
+    form.waitForCopies();
+    EXPECT_TRUE(QFile::exists(chosen + "/img000001.jpg"));
+    EXPECT_EQ(partsIn(chosen).size(), kept.size() / 2);
+    for (const QString& k : kept) {
+        EXPECT_TRUE(QFileInfo(k).isSymLink() || QFile::exists(k)) << k.toStdString();
+        EXPECT_EQ(bytesOf(k), before[k]) << k.toStdString();
+    }
+    EXPECT_EQ(bytesOf(elsewhere + "/linked"), "a file elsewhere");
+    for (int fd : running)
+        ::close(fd);
 }

@@ -7,12 +7,14 @@
 #include "media_probe.h"
 #include "recording_check.h"
 
+#include "capture/end_signals.h"
 #include "capture/session/codec_tables.h"
 #include "capture/session/session_av.h"
 #include "capture/view_form.h"
 #include "controls/image_button.h"
 #include "tests/common/event_wait.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -22,6 +24,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -67,8 +70,7 @@ public:
                       std::to_string(audio) + "\nVIDEO COMPRESS=" + std::to_string(videoCompressor) +
                       "\nAUDIO COMPRESS=" + std::to_string(audioCompressor) + "\nUSE AUDIO=" +
                       (useAudio ? "1" : "0") + "\n");
-        form = std::make_unique<ControlForm>(std::move(session), std::make_unique<FakeLauncher>(&log), paths);
-        return *form;
+        return started(std::move(session));
     }
     AvCaptureSession* av = nullptr;
 };
@@ -238,6 +240,44 @@ TEST(AvCaptureSession, AFullDiskEndsTheRecordingWithAFileThatPlaysAndSaysSo)
     EXPECT_EQ(m.details, QString::fromUtf8(kDiskFullText));
     ASSERT_EQ(form.strip().count(), 1);
     expectPlaysWithItsTrueLength(form.strip().item(0).path, kRoom);
+}
+
+TEST(AvCaptureSession, ADiskAlreadyFullAtTheStartRecordsNothing)
+{
+    // Room for nothing, and for part of the file's header: either way the
+    // recording cannot start, and nothing is left behind.
+    for (const int64_t room : {0, 1000}) {
+        SCOPED_TRACE(room);
+        AvFixture fx;
+        ControlForm& form = fx.makeAv(-1, -1, true);
+        fx.av->recordingFile = [room](int fd) -> std::unique_ptr<RecordingFile> {
+            return std::make_unique<FullDiskFile>(fd, room);
+        };
+        form.show();
+        CaptureMessageCatcher catcher;
+        clickOn(form.btnCapture);
+        EXPECT_FALSE(form.isRecording());
+        EXPECT_FALSE(fx.av->recording());
+        EXPECT_EQ(form.btnCapture->toolTip(), QStringLiteral("녹화"));
+        ASSERT_EQ(catcher.messages().size(), 1);
+        EXPECT_EQ(catcher.messages()[0].icon, QMessageBox::Critical);
+        EXPECT_EQ(catcher.messages()[0].text, QStringLiteral("디스크 공간이 부족하여 녹화를 시작할 수 없습니다."));
+        EXPECT_EQ(catcher.messages()[0].details, QStringLiteral("디스크 공간이 부족합니다."));
+        EXPECT_TRUE(form.strip().empty());
+        EXPECT_TRUE(QDir(QString::fromStdString(form.settings().videoFolder))
+                        .entryList(QDir::Files | QDir::Hidden | QDir::System)
+                        .isEmpty());
+        // The preview goes on, and a disk with room records again.
+        EXPECT_TRUE(fx.av->previewing());
+        fx.av->recordingFile = nullptr;
+        clickOn(form.btnCapture);
+        ASSERT_TRUE(form.isRecording()) << fx.av->lastError().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fx.av->recordedFrames() >= 3; }, kEventTimeoutMs));
+        clickOn(form.btnCapture);
+        ASSERT_EQ(form.strip().count(), 1);
+        EXPECT_EQ(form.strip().item(0).path, form.settings().videoFolder + "/video000001.avi");
+        EXPECT_EQ(catcher.messages().size(), 1);
+    }
 }
 
 TEST(AvCaptureSession, AFileThatCannotGrowEndsTheRecordingWithAFileThatPlays)
@@ -458,4 +498,48 @@ TEST(AvCaptureSession, WithoutACameraRecordingSaysSoInKorean)
     EXPECT_FALSE(session.startRecording(r));
     EXPECT_EQ(session.lastError(), QStringLiteral("비디오 장치가 없습니다."));
     EXPECT_FALSE(session.recording());
+}
+
+TEST(AvCaptureSession, ALogOutFinishesTheRecordingAndTheNextStartListsEveryFile)
+{
+    AvFixture fx;
+    ControlForm& form = fx.makeAv(indexOf(videoCompressors(), "mjpeg"), -1, true);
+    // As the program's start wires it.
+    EndSignals endSignals;
+    QObject::connect(&endSignals, &EndSignals::received, &form, &ControlForm::endSession);
+    form.show();
+    CaptureMessageCatcher catcher(QMessageBox::No);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.view()->videoWindow()->frame().isNull(); }, kEventTimeoutMs));
+    clickOn(form.btnSnapShot);
+    form.waitForSnapshots();
+    clickOn(form.btnCapture);
+    ASSERT_TRUE(form.isRecording()) << fx.av->lastError().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fx.av->recordedFrames() >= 15; }, kEventTimeoutMs));
+    ASSERT_EQ(form.strip().count(), 1);
+    const std::string snapshot = form.strip().item(0).path;
+    const std::string recording = form.recordingFile();
+
+    ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, kEventTimeoutMs));
+    EXPECT_TRUE(catcher.messages().isEmpty());
+    EXPECT_FALSE(fx.av->recording());
+    // The recording is finished: it plays with its true length, sound and all.
+    QString errors;
+    const auto streams = probe(recording, &errors);
+    EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+    const Stream* v = streamOf(streams, "video");
+    ASSERT_NE(v, nullptr);
+    EXPECT_GE(v->frames, 15);
+    EXPECT_EQ(v->headerFrames, v->frames);
+    ASSERT_NE(streamOf(streams, "audio"), nullptr);
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(snapshot)));
+    EXPECT_NE(fx.settingsText().find("VIDEO FORMAT="), std::string::npos);
+
+    // The next start lists both, as the strip held them, and says nothing.
+    ControlForm& next = fx.makeAv(indexOf(videoCompressors(), "mjpeg"), -1, true);
+    EXPECT_TRUE(catcher.messages().isEmpty());
+    ASSERT_EQ(next.strip().count(), 2);
+    EXPECT_EQ(next.strip().item(0).path, snapshot);
+    EXPECT_EQ(next.strip().item(1).path, recording);
+    EXPECT_TRUE(next.isExpanded());
 }

@@ -1,8 +1,11 @@
-// The strip's paging, selection and deletion.
+// The strip's paging, selection and deletion, and the record of what it
+// holds.
 #include "capture/strip_list.h"
+#include "capture/strip_record.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -122,4 +125,54 @@ TEST(Strip, DeleteAllRemovesEveryFile)
     EXPECT_EQ(s.unsavedCount(), 2);
     s.deleteAll();
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+TEST(StripRecord, ReadsBackWhatItWroteWhateverTheNamesAndWhereverAKillCutIt)
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.filePath("Strip").toStdString();
+    const std::vector<RecordedFile> files = {
+        {"/videos/video000001.avi", false},
+        {"/photos/a name with\nline breaks\\ and a backslash.jpg", true},
+        {"/videos/video 000002.avi", false},
+    };
+    StripRecord record;
+    std::vector<RecordedFile> ended;
+    ASSERT_TRUE(record.open(folder, &ended));
+    EXPECT_TRUE(ended.empty());
+    EXPECT_EQ(QFileInfo(QString::fromStdString(folder)).permissions() & 0x0077, 0);  // this user's only
+    ASSERT_TRUE(record.write(files, "/videos/video000003.avi"));
+    auto back = readStripRecord(record.path());
+    ASSERT_EQ(back.size(), 4u);
+    for (size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(back[i].path, files[i].path);
+        EXPECT_EQ(back[i].saved, files[i].saved);
+    }
+    EXPECT_EQ(back[3].path, "/videos/video000003.avi");
+    EXPECT_FALSE(back[3].saved);
+
+    // A shorter record written over a longer one: what follows its end is
+    // not read.
+    ASSERT_TRUE(record.write({files[0]}, {}));
+    QFile f(QString::fromStdString(record.path()));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const QByteArray shorter = f.readAll();
+    f.seek(f.size());
+    f.write("file /stale/left/over.avi\nend\n");  // as if the cut had not happened
+    f.close();
+    back = readStripRecord(record.path());
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].path, files[0].path);
+    // A record cut short by a kill keeps its whole lines.
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(shorter.left(shorter.indexOf('\n', shorter.indexOf('/')) + 1) + "file /half/writ");
+    f.close();
+    back = readStripRecord(record.path());
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].path, files[0].path);
+    // Anything else is no record.
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("file /etc/passwd\nend\n");
+    f.close();
+    EXPECT_TRUE(readStripRecord(record.path()).empty());
 }

@@ -46,7 +46,7 @@ xdotool mousemove \$((X + 34)) \$((Y + 30)) click 1
 until [ "\$(windows)" -gt "\$shown" ]; do sleep 0.5; done
 sleep 1
 ffmpeg -hide_banner -loglevel error -y -f x11grab -video_size 1024x768 -i "\$DISPLAY" -frames:v 1 "$out"
-# The program removes its recordings when it ends: keep a copy to look at.
+# Keep a copy to look at once the small disk is gone.
 cp "\$(ls "$videos"/*.avi | head -n 1)" "$tmp/left.avi"
 kill -TERM %1
 wait %1 || true
