@@ -122,7 +122,7 @@ void DlgTimeRange::SetRange(int64_t start, int64_t end, int64_t lowerBound, int6
     rangeEnd_ = end - lowerBound;
     loadedStart_ = rangeStart_;
     loadedEnd_ = rangeEnd_;
-    exact_ = true;
+    refused_ = startRetyped_ = endRetyped_ = false;
     loadedStartParts_ = Split(rangeStart_);
     loadedEndParts_ = Split(rangeEnd_);
     // The minutes take three digits, or as many as the times handed in and
@@ -143,16 +143,26 @@ void DlgTimeRange::SetRange(int64_t start, int64_t end, int64_t lowerBound, int6
 void DlgTimeRange::ReadFields()
 {
     // A time whose fields still show what was handed in keeps its exact
-    // value (the fields show it cut down to hundredths).
+    // value (the fields show it cut down to hundredths), unless it was
+    // refused or typed in after a refusal.
     const Parts s = readParts(edtS_), e = readParts(edtE_);
-    rangeStart_ = exact_ && s == loadedStartParts_ ? loadedStart_ : Join(s);
-    rangeEnd_ = exact_ && e == loadedEndParts_ ? loadedEnd_ : Join(e);
+    rangeStart_ = !startRetyped_ && s == loadedStartParts_ ? loadedStart_ : Join(s);
+    rangeEnd_ = !endRetyped_ && e == loadedEndParts_ ? loadedEnd_ : Join(e);
 }
 
 void DlgTimeRange::edtSTm1Change()
 {
     if (loading_)
         return;
+    if (refused_) {
+        // What is typed after a refusal is what the user means, even where
+        // it shows what the fields showed.
+        const auto* field = sender();
+        if (std::find(edtS_.begin(), edtS_.end(), field) != edtS_.end())
+            startRetyped_ = true;
+        if (std::find(edtE_.begin(), edtE_.end(), field) != edtE_.end())
+            endRetyped_ = true;
+    }
     ReadFields();
     fill(edtR_, Split(rangeEnd_ - rangeStart_));
 }
@@ -163,8 +173,10 @@ void DlgTimeRange::btnOkClick()
     rangeStart_ += lowerBound_;
     rangeEnd_ += lowerBound_;
     if (rangeStart_ < lowerBound_) {
+        startRetyped_ = true;  // from now on as shown: it may be its exact value that is too small
         showInfo(this, QString::fromUtf8(kStartTooSmall));
     } else if (rangeEnd_ > upperBound_) {
+        endRetyped_ = true;
         showInfo(this, QString::fromUtf8(kEndTooLarge));
     } else if (rangeEnd_ > rangeStart_) {
         done(1);
@@ -172,12 +184,12 @@ void DlgTimeRange::btnOkClick()
     } else {
         showInfo(this, QString::fromUtf8(kStartAfterEnd));
     }
-    // Still open: the fields go on being relative, and from now on they say
-    // what they show (a refused time the user puts right by typing what
-    // the fields already showed is taken as typed).
+    // Still open: the fields go on being relative.  The time refused and a
+    // field typed in from now on say what they show; the others keep their
+    // exact times.
     rangeStart_ -= lowerBound_;
     rangeEnd_ -= lowerBound_;
-    exact_ = false;
+    refused_ = true;
 }
 
 }  // namespace zib

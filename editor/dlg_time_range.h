@@ -7,7 +7,9 @@
 // The fields show times relative to the lower bound.  Times are split and
 // joined in whole numbers (hundredths = ticks / 100,000, truncated), and a
 // start or end whose fields were left as they were comes back exactly as it
-// went in, so OK without changes never moves a range.
+// went in, so OK without changes never moves a range.  A refused OK keeps
+// that for the time it did not refuse as out of bounds, as long as nobody
+// types in its fields.
 #pragma once
 
 #include "controls/frm_base.h"
@@ -65,7 +67,10 @@ private:
     int64_t loadedStart_ = 0, loadedEnd_ = 0;  // as handed in, relative
     Parts loadedStartParts_, loadedEndParts_;
     bool loading_ = false;
-    bool exact_ = false;  // unchanged fields give back the exact times handed in
+    bool refused_ = false;  // an OK was refused since the dialog was filled
+    // The start or the end is taken as its fields show it: it was refused
+    // as too small or too large, or typed in after a refusal.
+    bool startRetyped_ = false, endRetyped_ = false;
 
     QLabel* lblInfo1_;
     QLabel* lblInfo2_;

@@ -972,6 +972,7 @@ void FrmVEditor::btnEndingClick()
     dlg.SetFrameSize(model_.settings.width, model_.settings.height);
     Basket& b = model_.basket;
     CutInfo* ending = nullptr;
+    int shownSeconds = 0;
     if (const int index = b.FindEndingCut(); index >= 0) {
         ending = b.at(index);
         b.selected = index;
@@ -980,6 +981,7 @@ void FrmVEditor::btnEndingClick()
         dlg.setBackground(ending->picture);
         dlg.LoadEntries(ending->endings);
         dlg.edtDur()->setValue(int(ending->end / av::kTicksPerSecond));
+        shownSeconds = dlg.edtDur()->value();
     }
     if (execModal(dlg) != DlgMakeEnding::ResultOk)
         return;
@@ -991,8 +993,11 @@ void FrmVEditor::btnEndingClick()
     }
     dlg.StoreEntries(target->endings);
     target->kind = CutKind::Ending;
+    // The field shows whole seconds from 1 to 100: a length it cannot show
+    // (7.5 s, 0.5 s, 150 s) stays as it was unless the user changed it.
+    const bool lengthKept = target == ending && dlg.edtDur()->value() == shownSeconds;
+    target->end = lengthKept ? target->end - target->start : int64_t(dlg.edtDur()->value()) * av::kTicksPerSecond;
     target->start = 0;
-    target->end = int64_t(dlg.edtDur()->value()) * av::kTicksPerSecond;
     target->sourceFile.clear();
     target->picture = dlg.background();
     if (created) {

@@ -5,6 +5,8 @@
 #include "editor/ui/modal.h"
 #include "editor/model/edit_model.h"
 #include "editor/model/project_file.h"
+#include "platform/codepage.h"
+#include "platform/font.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -32,6 +34,10 @@ const char* const kPathsLost =
 const char* const kTextsLost =
     "다음 글에는 프로젝트 파일에 저장할 수 없는 글자가 있습니다.\r\n\r\n%1\r\n\r\n"
     "그대로 저장하면 이 글자들은 \"?\"로 바뀌어, 프로젝트를 다시 열면 글이 달라집니다.";
+const char* const kFontNamesCut =
+    "다음 글꼴은 이름이 너무 길어 프로젝트 파일에 다 저장할 수 없습니다. 글꼴 이름은 %1바이트까지 저장됩니다.\r\n\r\n"
+    "%2\r\n\r\n"
+    "그대로 저장하면 이름이 잘려, 프로젝트를 다시 열면 다른 글꼴로 보일 수 있습니다.";
 const char* const kSaveAnyway = "그래도 저장하시겠습니까?";
 // Paths and texts named in the question itself, each; the rest are counted
 // there and listed in its details.
@@ -88,31 +94,46 @@ QString namedLines(const QStringList& lines)
     return named.join(QStringLiteral("\r\n"));
 }
 
-// Names the paths and texts that the file cannot hold and asks whether to
-// save all the same; true for yes.  No is the default.
-bool saveDespiteLosses(QWidget* parent, const std::vector<std::string>& paths,
-                       const std::vector<TextOutsideCodePage>& texts)
+// One line of the question for a font name: where it is, the name, its
+// length and what the file keeps of it.
+QString fontLine(const FontNameCut& f)
 {
-    QStringList pathLines, textLines, textDetails;
+    return QStringLiteral("%1: \"%2\" (%3바이트) → \"%4\"")
+        .arg(f.place, QString::fromStdString(f.name))
+        .arg(toAnsi(f.name).size())
+        .arg(QString::fromStdString(f.kept));
+}
+
+// Names the paths, texts and font names that the file cannot hold and asks
+// whether to save all the same; true for yes.  No is the default.
+bool saveDespiteLosses(QWidget* parent, const std::vector<std::string>& paths,
+                       const std::vector<TextOutsideCodePage>& texts, const std::vector<FontNameCut>& fonts)
+{
+    QStringList pathLines, textLines, textDetails, fontLines;
     for (const std::string& p : paths)
         pathLines << QString::fromStdString(p);
     for (const TextOutsideCodePage& t : texts) {
         textLines << textLine(t, false);
         textDetails << textLine(t, true);
     }
+    for (const FontNameCut& f : fonts)
+        fontLines << fontLine(f);
     QStringList parts;
     if (!pathLines.isEmpty())
         parts << QString::fromUtf8(kPathsLost).arg(namedLines(pathLines));
     if (!textLines.isEmpty())
         parts << QString::fromUtf8(kTextsLost).arg(namedLines(textLines));
+    if (!fontLines.isEmpty())
+        parts << QString::fromUtf8(kFontNamesCut).arg(LogFontA::kMaxFaceBytes).arg(namedLines(fontLines));
     parts << QString::fromUtf8(kSaveAnyway);
     MessageRequest r;
     r.parent = parent;
     r.kind = MessageKind::Question;
     r.text = parts.join(QStringLiteral("\r\n\r\n"));
     // Whatever the question could not show in full.
-    if (paths.size() > kPathsNamed || texts.size() > kPathsNamed || textLines != textDetails)
-        r.details = (pathLines + textDetails).join(QLatin1Char('\n'));
+    if (paths.size() > kPathsNamed || texts.size() > kPathsNamed || fonts.size() > kPathsNamed ||
+        textLines != textDetails)
+        r.details = (pathLines + textDetails + fontLines).join(QLatin1Char('\n'));
     r.buttons = QMessageBox::Yes | QMessageBox::No;
     r.defaultButton = QMessageBox::No;
     return showMessage(r) == QMessageBox::Yes;
@@ -128,8 +149,9 @@ ProjectCommandResult actPrjSaveExecute(QWidget* parent, EditModel& model)
     }
     const std::vector<std::string> lostPaths = PathsOutsideCodePage(model);
     const std::vector<TextOutsideCodePage> lostTexts = TextsOutsideCodePage(model);
-    const bool lossy = !lostPaths.empty() || !lostTexts.empty();
-    if (lossy && !saveDespiteLosses(parent, lostPaths, lostTexts)) return ProjectCommandResult::Cancelled;
+    const std::vector<FontNameCut> cutFonts = FontNamesCut(model);
+    const bool lossy = !lostPaths.empty() || !lostTexts.empty() || !cutFonts.empty();
+    if (lossy && !saveDespiteLosses(parent, lostPaths, lostTexts, cutFonts)) return ProjectCommandResult::Cancelled;
     QString path = askSaveFileName(parent, QStringLiteral("프로젝트 파일저장"), QString::fromUtf8(kProjectFilter),
                                    QString::fromUtf8(kProjectExtension).mid(1));
     if (path.isEmpty()) return ProjectCommandResult::Cancelled;

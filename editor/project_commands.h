@@ -25,7 +25,7 @@ struct EditModel;
 
 enum class ProjectCommandResult {
     Done,                // saved, or opened and in place
-    SavedLossy,          // saved at the user's word, with paths or texts the file cannot hold
+    SavedLossy,          // saved at the user's word, with paths, texts or font names the file cannot hold
     Cancelled,           // a dialog was cancelled or a question answered No
     Refused,             // nothing to save
     Failed,              // the file could not be written or read (after a message)
@@ -37,8 +37,9 @@ extern const char* const kProjectFilter;
 // Saves the edit under a name chosen in the save dialog.  An empty basket is
 // refused with a message.  Paths and texts (subtitles, balloons, ending
 // records, logo texts and their font names) whose characters the file's
-// code page cannot hold are named first, with where they are, and the save
-// goes on only when the user says so.  A name that does not end in ".vprj" gets it; an existing file is
+// code page cannot hold, and font names too long for their font records,
+// are named first, with where they are and why, and the save goes on only
+// when the user says so.  A name that does not end in ".vprj" gets it; an existing file is
 // replaced only after a question.
 ProjectCommandResult actPrjSaveExecute(QWidget* parent, EditModel& model);
 

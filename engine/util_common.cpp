@@ -55,7 +55,7 @@ std::string ReadStreamString(Stream& s)
     }
     std::string ansi(size_t(n), '\0');
     s.readExact(ansi.data(), size_t(n));
-    return fromAnsi(ansi);
+    return fromAnsiKeepingBytes(ansi);
 }
 
 void WriteStreamFont(Stream& s, const Font& font)

@@ -20,7 +20,9 @@ constexpr int32_t kMaxStreamString = 16 * 1024 * 1024;
 // int32 byte count n, then n bytes of the text in the ANSI code page.
 void WriteStreamString(Stream& s, const std::string& utf8);
 // Reads n and the bytes; a negative n, an n above kMaxStreamString or an n
-// larger than the bytes left throws StreamError and changes nothing.
+// larger than the bytes left throws StreamError and changes nothing.  Bytes
+// that are no character of the code page are kept (fromAnsiKeepingBytes),
+// so the text writes back the bytes it was read from.
 std::string ReadStreamString(Stream& s);
 inline void ReadStreamString(Stream& s, std::string& out) { out = ReadStreamString(s); }
 

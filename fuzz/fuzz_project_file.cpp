@@ -5,7 +5,8 @@
 // write again, and what it writes must read back and write the same bytes.
 //
 // Seeds: project files of both versions written at build time by
-// project_seeds (build-asan/fuzz/corpus/fuzz_project_file).
+// project_seeds (build-asan/fuzz/corpus/fuzz_project_file), among them
+// files whose texts hold bytes that are no character of the code page.
 #include "editor/model/edit_model.h"
 #include "editor/model/project_file.h"
 #include "platform/stream.h"

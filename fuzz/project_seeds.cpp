@@ -1,5 +1,6 @@
 // Writes the seed files of the project file fuzzer: project files of both
-// versions, small enough for the fuzzer's length limit.
+// versions, small enough for the fuzzer's length limit, and files whose
+// texts hold bytes that are no character of the code page.
 //
 //   project_seeds OUTPUT_FOLDER
 #include "editor/model/edit_model.h"
@@ -8,6 +9,8 @@
 #include "platform/bmp.h"
 #include "platform/stream.h"
 #include "tools/project/sample_project.h"
+
+#include <QByteArray>
 
 #include <cstdio>
 #include <string>
@@ -63,6 +66,42 @@ std::vector<uint8_t> oldLayout()
     return s.data();
 }
 
+// A file whose texts hold bytes that are no character of code page 949: a
+// lead byte followed by NUL, its twin with '?' in its place, a lead byte at
+// a text's end, bytes the page leaves undefined.
+std::vector<uint8_t> bytesOutsideTheCodePage()
+{
+    MemoryStream s;
+    s.writeI32(kProjectVersion);
+    s.writeI32(320);
+    s.writeI32(240);
+    s.writeI32(700);
+    s.writeI32(0);
+    const std::string paths[] = {std::string("/v/\xD9\0x.avi", 10), std::string("/v/?\0x.avi", 10), "/v/a\xB1"};
+    s.writeI32(3);
+    for (const std::string& p : paths) {
+        s.writeI32(int32_t(p.size()));
+        s.write(p.data(), p.size());
+    }
+    s.writeI32(0);  // cuts
+    s.writeI32(0);  // logo
+    s.writeI32(0);  // no border
+    const std::string music = "/m/\x80\xFF.mp3";
+    s.writeI32(1);
+    s.writeI32(int32_t(music.size()));
+    s.write(music.data(), music.size());
+    s.writeF32(1.0f);
+    s.writeF32(1.0f);
+    return s.data();
+}
+
+// The file with which the fuzzer found that such bytes were not kept: two
+// paths that differed only in them became one on the next read.
+const char* const kTwoPathsThatMerged =
+    "EAAAAAAAAAABMNkAYAABCfkkAAAQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAABMNkAYAABCfkkAAAQAAAAAAAAAAEwPwBgAAEJPyQA"
+    "AAAAAAAAAAAAAAAAAAAAAAAAAAAAIAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAIAAAAAAAAAAAAAAAAA"
+    "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAABAuCzAAACAE8AAAAAAAA1";
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -90,6 +129,11 @@ int main(int argc, char** argv)
         ok &= write(dir + "/empty.vprj", saved(m));
     }
     ok &= write(dir + "/old_layout.vprj", oldLayout());
+    ok &= write(dir + "/bytes_outside_the_code_page.vprj", bytesOutsideTheCodePage());
+    {
+        const QByteArray found = QByteArray::fromBase64(kTwoPathsThatMerged);
+        ok &= write(dir + "/two_paths_that_merged.vprj", std::vector<uint8_t>(found.begin(), found.end()));
+    }
     if (!ok) std::fprintf(stderr, "cannot write the seeds into %s\n", dir.c_str());
     return ok ? 0 : 1;
 }

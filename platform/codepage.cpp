@@ -51,11 +51,33 @@ bool isUtf8Name(const std::string& n)
     return l == "utf8";
 }
 
-enum class OnBad { Question, Replacement };
+enum class OnBad { Question, Replacement, KeepByte };
+
+// A byte kept by fromAnsiKeepingBytes: the code point U+DC00 + byte, for
+// the bytes 0x80 to 0xFF (U+DC80 to U+DCFF, UTF-8 ED B2 80 to ED B3 BF).
+std::string keptByte(unsigned char b)
+{
+    const unsigned cp = 0xDC00u + b;
+    return {char(0xE0 | (cp >> 12)), char(0x80 | ((cp >> 6) & 0x3F)), char(0x80 | (cp & 0x3F))};
+}
+
+// The byte that a kept-byte code point at text[i] stands for, or -1.
+int keptByteAt(const std::string& text, size_t i)
+{
+    if (i + 2 >= text.size() || static_cast<unsigned char>(text[i]) != 0xED)
+        return -1;
+    const auto second = static_cast<unsigned char>(text[i + 1]);
+    const auto third = static_cast<unsigned char>(text[i + 2]);
+    if ((second != 0xB2 && second != 0xB3) || (third & 0xC0) != 0x80)
+        return -1;
+    return 0x80 | ((second & 0x01) << 6) | (third & 0x3F);
+}
 
 // Converts with iconv; an input sequence the target cannot hold (or an invalid
 // one) is replaced and skipped, so the conversion never fails as a whole.
-// *replaced, when given, tells whether that happened.
+// KeepByte (from a code page) keeps a skipped byte of 0x80 or more as its
+// kept-byte code point instead.  *replaced, when given, tells whether
+// anything was replaced.
 std::string convert(const std::string& in, const std::string& from, const std::string& to,
                     OnBad onBad, bool* replaced = nullptr)
 {
@@ -66,6 +88,7 @@ std::string convert(const std::string& in, const std::string& from, const std::s
         return in;
     const bool fromUtf8 = isUtf8Name(from);
     const std::string bad = onBad == OnBad::Question ? std::string("?") : std::string("\xEF\xBF\xBD");
+    const bool keepBytes = onBad == OnBad::KeepByte && !fromUtf8;
     std::string out;
     out.reserve(in.size() * 2 + 16);
     char* src = const_cast<char*>(in.data());
@@ -93,11 +116,16 @@ std::string convert(const std::string& in, const std::string& from, const std::s
                     break;
                 }
         }
+        const auto first = static_cast<unsigned char>(*src);
         src += skip;
         srcLeft -= skip;
-        out += bad;
-        if (replaced)
-            *replaced = true;
+        if (keepBytes && first >= 0x80) {
+            out += keptByte(first);
+        } else {
+            out += bad;
+            if (replaced)
+                *replaced = true;
+        }
         iconv(h, nullptr, nullptr, nullptr, nullptr);  // reset shift state
     }
     // Flush any shift state (stateless for the code pages used here).
@@ -118,11 +146,44 @@ void setAnsiCodePage(int cp)
     g_codePage.store(cp > 0 && codePageKnown(cp) ? cp : 949, std::memory_order_relaxed);
 }
 
+namespace {
+
+// UTF-8 -> ANSI, kept bytes as the bytes they stand for; *replaced tells
+// whether a character became '?'.
+std::string toAnsiChecked(const std::string& utf8, bool* replaced)
+{
+    *replaced = false;
+    const std::string page = iconvName(ansiCodePage());
+    std::string out;
+    size_t from = 0;
+    auto convertRun = [&](size_t to) {
+        if (to == from)
+            return;
+        bool lost = false;
+        out += convert(utf8.substr(from, to - from), "UTF-8", page, OnBad::Question, &lost);
+        *replaced = *replaced || lost;
+    };
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const int b = keptByteAt(utf8, i);
+        if (b < 0)
+            continue;
+        convertRun(i);
+        out += char(b);
+        i += 2;
+        from = i + 1;
+    }
+    convertRun(utf8.size());
+    return out;
+}
+
+}  // namespace
+
 std::string toAnsi(const std::string& utf8)
 {
     if (isAscii(utf8))
         return utf8;
-    return convert(utf8, "UTF-8", iconvName(ansiCodePage()), OnBad::Question);
+    bool replaced = false;
+    return toAnsiChecked(utf8, &replaced);
 }
 
 std::string fromAnsi(const std::string& ansi)
@@ -132,12 +193,19 @@ std::string fromAnsi(const std::string& ansi)
     return convert(ansi, iconvName(ansiCodePage()), "UTF-8", OnBad::Replacement);
 }
 
+std::string fromAnsiKeepingBytes(const std::string& ansi)
+{
+    if (isAscii(ansi))
+        return ansi;
+    return convert(ansi, iconvName(ansiCodePage()), "UTF-8", OnBad::KeepByte);
+}
+
 bool fitsAnsi(const std::string& utf8)
 {
     if (isAscii(utf8))
         return true;
     bool replaced = false;
-    convert(utf8, "UTF-8", iconvName(ansiCodePage()), OnBad::Question, &replaced);
+    toAnsiChecked(utf8, &replaced);
     return !replaced;
 }
 

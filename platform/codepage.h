@@ -12,12 +12,21 @@ namespace zib {
 int ansiCodePage();               // default 949
 void setAnsiCodePage(int cp);     // e.g. 949, 1252; unknown pages fall back to 949
 
-// UTF-8 -> ANSI bytes.  Characters the code page cannot hold become '?'.
+// UTF-8 -> ANSI bytes.  Characters the code page cannot hold become '?';
+// a byte kept by fromAnsiKeepingBytes becomes that byte again.
 std::string toAnsi(const std::string& utf8);
 // True when toAnsi keeps every character of the text (none becomes '?').
 bool fitsAnsi(const std::string& utf8);
 // ANSI bytes -> UTF-8.  Invalid sequences become U+FFFD.
 std::string fromAnsi(const std::string& ansi);
+// ANSI bytes -> UTF-8 for texts that are written back (the records of a
+// file): every byte is kept.  A byte that begins no character of the code
+// page (a lead byte without its trail byte, a byte the page leaves
+// undefined) becomes the code point U+DC00 + byte, which toAnsi turns back
+// into that byte and fitsAnsi counts as held, so the text writes back the
+// bytes it was read from.  Such a code point is no valid UTF-8: Qt shows it
+// as U+FFFD, and a text that went through a QString has lost it.
+std::string fromAnsiKeepingBytes(const std::string& ansi);
 // Length of a UTF-8 text in bytes of the ANSI code page (a Korean syllable counts 2).
 int ansiLength(const std::string& utf8);
 

@@ -115,7 +115,7 @@ void LogFontA::setFaceUtf8(const std::string& face)
         if (n > face.size() - i)
             n = face.size() - i;
         const std::string ch = toAnsi(face.substr(i, n));
-        if (ansi.size() + ch.size() > 31)
+        if (ansi.size() + ch.size() > kMaxFaceBytes)
             break;
         ansi += ch;
         i += n;

@@ -39,6 +39,8 @@ struct LogFontA {
     std::array<char, 32> faceName{};
 
     static constexpr int kSize = 60;
+    // The longest face name the record holds, in bytes of the ANSI code page.
+    static constexpr size_t kMaxFaceBytes = 31;
     void write(Stream& s) const;
     static LogFontA read(Stream& s);  // throws StreamError on short data
     // The same 60 bytes in memory (b must hold kSize bytes).
@@ -46,7 +48,7 @@ struct LogFontA {
     static LogFontA decode(const uint8_t* b);
 
     std::string faceUtf8() const;
-    void setFaceUtf8(const std::string& face);  // converted to ANSI, cut to 31 bytes
+    void setFaceUtf8(const std::string& face);  // converted to ANSI, cut to kMaxFaceBytes
     bool operator==(const LogFontA&) const = default;
 };
 

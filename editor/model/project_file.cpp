@@ -7,6 +7,7 @@
 #include "engine/util_common.h"
 #include "platform/bmp.h"
 #include "platform/codepage.h"
+#include "platform/font.h"
 #include "platform/stream.h"
 
 #include <QFile>
@@ -280,14 +281,25 @@ std::vector<std::string> PathsOutsideCodePage(const EditModel& model)
 
 namespace {
 
-// The characters of a text that the code page cannot hold, each once.
+// The characters of a text that the code page cannot hold, each once.  The
+// text is walked as it is held, so that a byte kept from the file (which a
+// QString would show as U+FFFD) counts as held.
 QStringList charactersOutsideCodePage(const std::string& text)
 {
     QStringList lost;
-    for (const char32_t c : QString::fromStdString(text).toUcs4()) {
-        const QString ch = QString::fromUcs4(&c, 1);
-        if (!lost.contains(ch) && !fitsAnsi(ch.toStdString()))
-            lost << ch;
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        size_t length = std::min(text.size() - i, size_t(lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4));
+        for (size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+                length = k;
+        const std::string ch = text.substr(i, length);
+        i += length;
+        if (fitsAnsi(ch))
+            continue;
+        const QString shown = QString::fromStdString(ch);
+        if (!lost.contains(shown))
+            lost << shown;
     }
     return lost;
 }
@@ -303,13 +315,21 @@ bool isFile(const std::string& path) { return !path.empty() && QFileInfo(QString
 
 }  // namespace
 
-std::vector<TextOutsideCodePage> TextsOutsideCodePage(const EditModel& model)
+namespace {
+
+// A text of the edit with where it is, and whether it is the name of a font
+// kept in a font record.
+struct PlacedText {
+    QString place;
+    std::string text;
+    bool recordFontName = false;
+};
+
+// Every text and font name of the edit, in file order: the cuts' ending
+// records, subtitles and balloons, then the logo's texts.
+std::vector<PlacedText> placedTexts(const EditModel& model)
 {
-    std::vector<TextOutsideCodePage> out;
-    auto check = [&](const QString& place, const std::string& text) {
-        if (!fitsAnsi(text))
-            out.push_back({place, text, charactersOutsideCodePage(text)});
-    };
+    std::vector<PlacedText> out;
     const QString ofFont = QStringLiteral("%1의 글꼴");
     int c = 0;
     for (const CutInfo* cut : model.basket.list()) {
@@ -317,25 +337,25 @@ std::vector<TextOutsideCodePage> TextsOutsideCodePage(const EditModel& model)
         int n = 0;
         for (const EndingObjPtr& e : cut->endings) {
             const QString ending = atCut + QStringLiteral("엔딩 %1의 ").arg(++n);
-            check(ending + QStringLiteral("제목"), e->title);
-            check(ending + QStringLiteral("내용"), e->content);
-            check(ending + QStringLiteral("제목 글꼴"), e->titleFont.name);
-            check(ending + QStringLiteral("내용 글꼴"), e->contentFont.name);
+            out.push_back({ending + QStringLiteral("제목"), e->title});
+            out.push_back({ending + QStringLiteral("내용"), e->content});
+            out.push_back({ending + QStringLiteral("제목 글꼴"), e->titleFont.name, true});
+            out.push_back({ending + QStringLiteral("내용 글꼴"), e->contentFont.name, true});
         }
         n = 0;
         for (const FrameObjPtr& obj : cut->objects.texts()) {
             const QString subtitle = atCut + QStringLiteral("자막 %1").arg(++n);
             if (const auto* t = dynamic_cast<const TextFrameObj*>(obj.get())) {
-                check(subtitle, t->text);
-                check(ofFont.arg(subtitle), t->font.name);
+                out.push_back({subtitle, t->text});
+                out.push_back({ofFont.arg(subtitle), t->font.name, true});
             }
         }
         n = 0;
         for (const FrameObjPtr& obj : cut->objects.balloons()) {
             const QString balloon = atCut + QStringLiteral("말풍선 %1").arg(++n);
             if (const auto* b = dynamic_cast<const BalloonFrameObj*>(obj.get())) {
-                check(balloon, b->GetText());
-                check(ofFont.arg(balloon), b->fontName);
+                out.push_back({balloon, b->GetText()});
+                out.push_back({ofFont.arg(balloon), b->fontName});
             }
         }
     }
@@ -344,9 +364,34 @@ std::vector<TextOutsideCodePage> TextsOutsideCodePage(const EditModel& model)
         ++n;
         if (const auto* t = dynamic_cast<const TextLogo*>(item.get())) {
             const QString logo = QStringLiteral("로고 글자 %1").arg(n);
-            check(logo, t->text);
-            check(ofFont.arg(logo), t->fontName);
+            out.push_back({logo, t->text});
+            out.push_back({ofFont.arg(logo), t->fontName});
         }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<TextOutsideCodePage> TextsOutsideCodePage(const EditModel& model)
+{
+    std::vector<TextOutsideCodePage> out;
+    for (const PlacedText& t : placedTexts(model))
+        if (!fitsAnsi(t.text))
+            out.push_back({t.place, t.text, charactersOutsideCodePage(t.text)});
+    return out;
+}
+
+std::vector<FontNameCut> FontNamesCut(const EditModel& model)
+{
+    std::vector<FontNameCut> out;
+    for (const PlacedText& t : placedTexts(model)) {
+        if (!t.recordFontName || toAnsi(t.text).size() <= LogFontA::kMaxFaceBytes)
+            continue;
+        // What the record keeps, as the reader gives it back.
+        LogFontA kept;
+        kept.setFaceUtf8(t.text);
+        out.push_back({t.place, t.text, kept.faceUtf8()});
     }
     return out;
 }

@@ -86,6 +86,22 @@ struct TextOutsideCodePage {
 // order.
 std::vector<TextOutsideCodePage> TextsOutsideCodePage(const EditModel& model);
 
+// A font whose name the file keeps only in part: a font record holds at
+// most LogFontA::kMaxFaceBytes bytes of its face name in the ANSI code page,
+// so the edit reopens with the name cut (and the face may not be found).
+struct FontNameCut {
+    // Where it is, in words for the user (Korean): "2번째 컷, 자막 1의 글꼴",
+    // "1번째 컷, 엔딩 1의 제목 글꼴".
+    QString place;
+    std::string name;  // the name as the edit holds it (UTF-8)
+    std::string kept;  // what the file keeps of it
+};
+
+// The fonts kept in font records (the subtitles' and the ending records'
+// fonts) whose names are too long for them, in file order.  Balloons and
+// logo texts keep their font names whole.
+std::vector<FontNameCut> FontNamesCut(const EditModel& model);
+
 // Balloons whose content file cannot be found (it lay in another account's
 // folder, or the folder is gone) but whose file name is that of a built-in
 // balloon take the built-in balloon of contentFolder instead, when it is

@@ -29,6 +29,17 @@ const char* const kColourHint = "Pencil, Brush, Shape, Color, Eraser 등을 이�
 // The style list's index of bold and italic, and back.
 int styleIndex(bool bold, bool italic) { return bold && italic ? 3 : italic ? 1 : bold ? 2 : 0; }
 
+// A subtitle's text as 자막내용 shows it, and back: the memo breaks lines
+// with LF, the subtitle with CR LF, and nothing else differs.
+QString memoTextOf(const std::string& text)
+{
+    return QString::fromStdString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+std::string subtitleTextOf(const QString& memo)
+{
+    return QString(memo).replace(QLatin1Char('\n'), QStringLiteral("\r\n")).toStdString();
+}
+
 }  // namespace
 
 // By column, each column top to bottom.
@@ -211,7 +222,10 @@ void DlgTextObj2::SelectLayer(TextLayer* layer)
     setSelectColor(layer->colour);
     cbFontName_->setCurrentIndex(cbFontName_->findText(QString::fromStdString(layer->fontName)));
     cbFontStyle_->setCurrentIndex(styleIndex(layer->bold, layer->italic));
-    memoText_->setPlainText(QString::fromStdString(layer->text()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    // The subtitle's text as it is kept (its layer's lines would add a
+    // final break).
+    const TextFrameObj* obj = objectOf(layer);
+    memoText_->setPlainText(memoTextOf(obj ? obj->text : layer->text()));
     loading_ = false;
     SelectObject(objectOf(layer));
     view->setSelected(layer);
@@ -241,7 +255,7 @@ void DlgTextObj2::AddText()
     layer->setLocation(QRectF(rect.toQRect()));
 
     auto obj = std::make_unique<TextFrameObj>();
-    obj->text = layer->text();
+    obj->text = subtitleTextOf(text);
     obj->start = rangeStart();
     obj->duration = rangeEnd() - rangeStart();
     obj->appearLength = kEffectLength;
@@ -281,18 +295,18 @@ void DlgTextObj2::btnOkClick() { done(1); }
 
 void DlgTextObj2::EndEdit()
 {
-    // Only a subtitle whose memo the user typed in changes: one opened and
-    // left as it was keeps its text byte for byte.
+    // Only a subtitle whose memo the user typed in changes, and it takes
+    // the text as typed: one opened and left as it was keeps its text byte
+    // for byte.
     endInPlaceEditing(imgView()->layers(), [this](MemoLayer& edited) {
         auto* layer = dynamic_cast<TextLayer*>(&edited);
         if (!layer)
             return;
         if (TextFrameObj* obj = objectOf(layer))
-            obj->text = layer->text();
+            obj->text = layer->typedText();
         if (layer == selLayer_) {
             loading_ = true;
-            memoText_->setPlainText(
-                QString::fromStdString(layer->text()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+            memoText_->setPlainText(memoTextOf(layer->typedText()));
             loading_ = false;
         }
     });
@@ -370,7 +384,7 @@ void DlgTextObj2::memoTextChange()
     // The memo's text, its lines joined with CR LF as the engine keeps text.
     // The subtitle's in-place editor, when open, shows it too: what was
     // typed last wins when that editing ends.
-    const std::string text = memoText_->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n")).toStdString();
+    const std::string text = subtitleTextOf(memoText_->toPlainText());
     selLayer_->setText(text);
     if (TextFrameObj* obj = objectOf(selLayer_))
         obj->text = text;

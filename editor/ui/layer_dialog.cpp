@@ -2,6 +2,7 @@
 
 #include "engine/layers/text_layer.h"
 
+#include <QKeyEvent>
 #include <QMetaObject>
 
 #include <cmath>
@@ -91,6 +92,27 @@ void LayerDialog::EndTextEditing()
 {
     endInPlaceEditing(ImgView_->layers());
     ImgView_->viewport()->update();
+}
+
+bool LayerDialog::editingText() const
+{
+    const LayerCollection& layers = ImgView_->layers();
+    for (int i = 0; i < layers.count(); ++i)
+        if (auto* t = dynamic_cast<TextLayer*>(layers.at(i)); t && t->editing())
+            return true;
+    return false;
+}
+
+void LayerDialog::keyPressEvent(QKeyEvent* e)
+{
+    // The memo lets Escape pass to its dialog, which would close as Cancel
+    // with everything done in it.
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier && ImgView_ && editingText()) {
+        EndTextEditing();
+        e->accept();
+        return;
+    }
+    FrameViewDialog::keyPressEvent(e);
 }
 
 void LayerDialog::UpdateEditorPlace()

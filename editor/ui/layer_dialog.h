@@ -9,7 +9,10 @@
 // text boxes is finished once the press has been handled.  A double click on
 // a selected text box finishes all editing and starts editing that box.
 // Editing is also finished before the dialog closes, however it closes, and
-// before it renders or reads its text boxes (FinishEditing).
+// before it renders or reads its text boxes (FinishEditing).  Escape while a
+// text box is being edited finishes that editing, as a press beside the box
+// does, and the dialog stays open; Escape with nothing being edited is the
+// dialog's Cancel.
 #pragma once
 
 #include "editor/ui/frame_view_dialog.h"
@@ -52,6 +55,8 @@ protected:
 
     // EndTextEditing: before the dialog closes, renders or reads its boxes.
     void FinishEditing() override { EndTextEditing(); }
+    // Escape: see above.
+    void keyPressEvent(QKeyEvent* e) override;
 
     // Makes the view and the zoom buttons (see FrameViewDialog) and hooks
     // up the presses.
@@ -68,6 +73,8 @@ protected:
     // Called when the selection changed: to a layer, or to none (null).
     virtual void layerSelected(Layer*) {}
     TextLayer* selectedText() const;
+    // True while a text box is being edited in place.
+    bool editingText() const;
 };
 
 }  // namespace zib

@@ -88,6 +88,7 @@ bool MemoLayer::endEditing()
         const QString typed = editor_->toPlainText();
         if (typed != *filledWith_) {
             lines = splitTextLines(typed.toStdString());
+            typed_ = QString(typed).replace(QLatin1Char('\n'), QStringLiteral("\r\n")).toStdString();
             taken = true;
         }
     }

@@ -52,6 +52,9 @@ public:
 
     // The lines, each followed by CR LF.
     std::string text() const;
+    // What the user typed in the memo when endEditing last took it, as
+    // typed: its line breaks CR LF, a final break only where one was typed.
+    std::string typedText() const { return typed_; }
     // Splits the text at its line breaks into the lines.  While the memo
     // shows, it shows the new text too: what was typed last wins.
     void setText(const std::string& text);
@@ -85,6 +88,7 @@ private:
     bool editing_ = false;
     // What the memo was filled with in this editing; none until it shows.
     std::optional<QString> filledWith_;
+    std::string typed_;
 };
 
 // Ends the in-place editing of every memo layer of the collection that is

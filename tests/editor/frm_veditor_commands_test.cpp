@@ -11,13 +11,20 @@
 #include "editor/dlg_rotate.h"
 #include "editor/dlg_save_video.h"
 #include "editor/frm_ad.h"
+#include "editor/model/edit_model.h"
+#include "editor/model/project_file.h"
 #include "editor/ui/message_box.h"
 #include "editor/ui/modal.h"
 #include "editor/objects/dlg_balloon_obj.h"
 #include "editor/objects/dlg_deco_contents.h"
 #include "editor/objects/dlg_frame_filter.h"
 #include "editor/objects/dlg_text_obj2.h"
+#include "editor/ui/layer_dialog.h"
 #include "editor_window_support.h"
+#include "engine/layers/text_layer.h"
+#include "engine/logo.h"
+#include "engine/text_box.h"
+#include "tests/common/typing.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -34,6 +41,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -633,4 +641,192 @@ TEST(ToolCommands, PictureLandsBehindTheEnding)
     EXPECT_EQ(picture->picture.width(), 240);
     EXPECT_EQ(picture->picture.height(), 160);
     EXPECT_EQ(b.selected, 2);
+}
+
+namespace {
+
+// The dialogs that put text boxes on a picture of the frame, as their tool
+// buttons open them, with the button that adds a text box.
+struct TextBoxTool {
+    const char* what;
+    const char* button;   // the editor window's
+    const char* addText;  // the dialog's
+    // Whether the dialog's OK reached the edit, and with which text.
+    std::function<std::optional<std::vector<std::string>>(EditModel&)> made;
+};
+
+std::vector<TextBoxTool> textBoxTools()
+{
+    return {
+        {"cover", "btnCover", "spSkinXFormButton1",
+         [](EditModel& m) -> std::optional<std::vector<std::string>> {
+             if (m.basket.empty() || m.basket.at(0)->kind != CutKind::Cover)
+                 return std::nullopt;
+             return std::vector<std::string>{};
+         }},
+        {"logo", "btnLogo", "btnAddTxtLogo",
+         [](EditModel& m) -> std::optional<std::vector<std::string>> {
+             if (m.logo.items.empty())
+                 return std::nullopt;
+             const auto* t = dynamic_cast<const TextLogo*>(m.logo.items.back().get());
+             return t ? splitTextLines(t->text) : std::vector<std::string>{};
+         }},
+        {"picture", "btnAddImage", "btnAddText",
+         [](EditModel& m) -> std::optional<std::vector<std::string>> {
+             if (m.basket.empty() || m.basket.at(m.basket.count() - 1)->kind != CutKind::Picture)
+                 return std::nullopt;
+             return std::vector<std::string>{};
+         }},
+    };
+}
+
+// Adds a text box with the dialog's button and opens it for typing as the
+// user does: a double click on it.  Returns it once its memo shows.
+TextLayer* newBoxInPlace(LayerDialog& dlg, const char* addText)
+{
+    auto* add = dlg.findChild<QWidget*>(addText);
+    if (!add)
+        return nullptr;
+    QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
+    auto* box = dynamic_cast<TextLayer*>(dlg.selected());
+    if (!box)
+        return nullptr;
+    const QPoint at = dlg.view()->pictureToControl(box->location().center()).toPoint();
+    QTest::mouseDClick(dlg.view()->viewport(), Qt::LeftButton, {}, at);
+    if (!QTest::qWaitFor([&] { return box->editor() && box->editor()->isVisible(); }, kEventTimeoutMs))
+        return nullptr;
+    return box;
+}
+
+// Escape as the user presses it: to the control that has the keyboard.
+void pressEscape(QWidget* dialog)
+{
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus && dialog->isAncestorOf(focus) ? focus : dialog, Qt::Key_Escape);
+}
+
+}  // namespace
+
+// Escape inside a text box's memo ends the typing there, as a click beside
+// the box does: the text is kept and the dialog stays open, so 확인 then
+// makes the cover, the logo or the picture with it.  A second Escape is the
+// dialog's Cancel.
+TEST(ToolCommands, EscapeInATextBoxEndsTheTypingOnly)
+{
+    const QString typed = QStringLiteral("Esc 글");
+    for (const TextBoxTool& tool : textBoxTools()) {
+        for (const bool twice : {false, true}) {
+            SCOPED_TRACE(std::string(tool.what) + (twice ? ", Escape twice" : ", Escape, then OK"));
+            Editor e;
+            e.window->show();
+            chooseSettings(e, 320, 240);
+            fillBasket(e, 1);
+            int result = -1;
+            ScopedModalAnswer answer([&](QDialog& d) {
+                auto& dlg = dynamic_cast<LayerDialog&>(d);
+                dlg.show();
+                EXPECT_TRUE(QTest::qWaitForWindowActive(&dlg));
+                TextLayer* box = newBoxInPlace(dlg, tool.addText);
+                EXPECT_NE(box, nullptr);
+                if (!box)
+                    return 2;
+                QTest::keyClick(box->editor(), Qt::Key_A, Qt::ControlModifier);
+                test::typeText(box->editor(), typed);
+                pressEscape(box->editor());
+                EXPECT_TRUE(dlg.isVisible());
+                EXPECT_EQ(dlg.result(), 0);
+                EXPECT_FALSE(box->editing());
+                EXPECT_FALSE(box->editor()->isVisible());
+                EXPECT_EQ(box->lines, std::vector<std::string>{typed.toStdString()});
+                if (twice) {
+                    pressEscape(&dlg);
+                    EXPECT_FALSE(dlg.isVisible());
+                } else {
+                    QWidget* ok = dlg.findChild<QWidget*>("btnOk");
+                    QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center());
+                }
+                result = dlg.result();
+                return result;
+            });
+            QTest::mouseClick(button(e, tool.button), Qt::LeftButton);
+            ASSERT_EQ(answer.shown(), 1);
+            const auto made = tool.made(e.window->model());
+            if (twice) {
+                EXPECT_EQ(result, 2);
+                EXPECT_FALSE(made.has_value());
+            } else {
+                EXPECT_EQ(result, 1);
+                ASSERT_TRUE(made.has_value());
+                if (!made->empty()) {
+                    EXPECT_EQ(*made, std::vector<std::string>{typed.toStdString()});
+                }
+            }
+        }
+    }
+}
+
+// The ending's length field holds whole seconds from 1 to 100: an ending
+// whose length it cannot show keeps that length through 확인 unless the
+// user changes the field, and the project file keeps it too.
+TEST(ToolCommands, AnEndingKeepsALengthTheFieldCannotShow)
+{
+    struct Case {
+        const char* what;
+        int64_t length;  // the ending cut's, before
+        int shown;       // what the field shows
+        int upKeys;      // presses of the up arrow in the field
+        int64_t kept;
+    } cases[] = {
+        {"7.5 s, unchanged", 75'000'000, 7, 0, 75'000'000},
+        {"7.5 s, one up", 75'000'000, 7, 1, 8 * kSecond},
+        {"0.5 s, unchanged", 5'000'000, 1, 0, 5'000'000},
+        {"150 s, unchanged", 150 * kSecond, 100, 0, 150 * kSecond},
+        {"12 s, one up", 12 * kSecond, 12, 1, 13 * kSecond},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Editor e;
+        e.window->show();
+        chooseSettings(e, 320, 240);
+        fillBasket(e, 1);
+        auto cut = std::make_unique<CutInfo>();
+        cut->kind = CutKind::Ending;
+        cut->end = c.length;
+        cut->picture = Bitmap32(320, 240, 0xFF000000);
+        auto entry = std::make_unique<EndingObj>();
+        entry->title = "감독";
+        entry->content = "홍길동";
+        cut->AddEnding(std::move(entry));
+        CutInfo* ending = cut.get();
+        e.window->model().basket.Append(std::move(cut));
+        ScopedModalAnswer answer([&](QDialog& d) {
+            auto& dlg = dynamic_cast<DlgMakeEnding&>(d);
+            dlg.show();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&dlg));
+            EXPECT_EQ(dlg.edtDur()->value(), c.shown);
+            if (c.upKeys > 0) {
+                QTest::mouseClick(dlg.edtDur(), Qt::LeftButton, {}, QPoint(5, dlg.edtDur()->height() / 2));
+                for (int i = 0; i < c.upKeys; ++i)
+                    QTest::keyClick(dlg.edtDur(), Qt::Key_Up);
+            }
+            QWidget* ok = dlg.findChild<QWidget*>("btnOk");
+            QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center());
+            return dlg.result();
+        });
+        QTest::mouseClick(button(e, "btnEnding"), Qt::LeftButton);
+        ASSERT_EQ(answer.shown(), 1);
+        ASSERT_EQ(e.window->model().basket.count(), 2);
+        EXPECT_EQ(e.window->model().basket.at(1), ending);
+        EXPECT_EQ(ending->start, 0);
+        EXPECT_EQ(ending->end, c.kept);
+
+        // Saved and read again.
+        const QString path = e.folders.path() + "/ending.vprj";
+        QString error;
+        ASSERT_TRUE(WriteProjectFile(path, e.window->model(), &error)) << error.toStdString();
+        EditModel back;
+        ASSERT_TRUE(ReadProjectFile(path, back, &error)) << error.toStdString();
+        ASSERT_EQ(back.basket.count(), 2);
+        EXPECT_EQ(back.basket.at(1)->end - back.basket.at(1)->start, c.kept);
+    }
 }

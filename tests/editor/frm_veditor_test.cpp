@@ -7,8 +7,10 @@
 #include "editor/basket_strip.h"
 #include "editor/content/dlg_web_contents.h"
 #include "controls/hint.h"
+#include "editor/dlg_make_ending.h"
 #include "editor/dlg_setup.h"
 #include "editor/model/project_file.h"
+#include "editor/ui/common_dialogs.h"
 #include "editor/ui/message_box.h"
 #include "editor/ui/modal.h"
 #include "editor/thumbnailer.h"
@@ -21,9 +23,14 @@
 #include "engine/objects/obj_text.h"
 #include "shell_support.h"
 #include "tests/common/event_wait.h"
+#include "tests/common/typing.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFontComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
@@ -944,6 +951,175 @@ TEST(EditorWindow, ProjectSaveNamesTheTextsTheFileCannotHold)
         }
         ASSERT_EQ(again.window->model().basket.count(), 1) << c.what;
         EXPECT_EQ(c.get(again.window->model()), kept) << c.what;
+    }
+}
+
+// A project file whose paths and texts hold bytes that are no character of
+// code page 949 opens through "PRJ열기" with every path apart, and
+// "PRJ저장" writes it back byte for byte without a question.
+TEST(EditorWindow, BytesOutsideTheCodePageAreSavedAsTheyWereRead)
+{
+    SavingEditor e;
+    const QString dir = e.folders.path() + "/";
+    QByteArray file;
+    {
+        // Written with markers, which are then replaced by such bytes of
+        // the same length.
+        EditModel m;
+        m.settings = {0, 1000, 400, 300, true};
+        m.videoPaths = {"/v/NUL.avi", "/v/QNU.avi"};
+        m.basket.InsertCut("/v/NUL.avi", nullptr, 0, av::kTicksPerSecond);
+        auto t = std::make_unique<TextFrameObj>();
+        t->text = "SUBTEXT";
+        m.basket.at(0)->objects.AddText(std::move(t));
+        m.musicFiles = {"/m/UNDEF.mp3"};
+        ASSERT_TRUE(WriteProjectFile(dir + "written.vprj", m));
+        file = fileBytes(dir + "written.vprj");
+        const std::pair<QByteArray, QByteArray> raw[] = {
+            {"/v/NUL.avi", QByteArray("/v/\xD9\0x.avi", 10)},
+            {"/v/QNU.avi", QByteArray("/v/?\0x.avi", 10)},
+            {"SUBTEXT", QByteArray("SUB\xA1\0XT", 7)},
+            {"/m/UNDEF.mp3", QByteArray("/m/\x80\xFF" "DEF.mp3", 12)},
+        };
+        for (const auto& [marker, bytes] : raw) {
+            ASSERT_EQ(marker.size(), bytes.size());
+            ASSERT_TRUE(file.contains(marker));
+            file.replace(marker, bytes);
+        }
+        QFile out(dir + "bytes.vprj");
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(file), file.size());
+    }
+    {
+        ScopedFileDialogAnswer files({{dir + "bytes.vprj"}});
+        ScopedMessageCatcher messages(QMessageBox::No);  // do not save the edit on screen first
+        auto* open = e.window->findChild<QPushButton*>("btnPrjOpen");
+        QTest::mouseClick(open, Qt::LeftButton, {}, open->rect().center());
+        EXPECT_EQ(messages.requests().size(), 1);
+    }
+    EXPECT_EQ(e.list()->count(), 2);
+    ASSERT_EQ(e.window->model().videoPaths.size(), 2u);
+    EXPECT_NE(e.window->model().videoPaths[0], e.window->model().videoPaths[1]);
+    {
+        ScopedFileDialogAnswer files({{dir + "again.vprj"}});
+        ScopedMessageCatcher messages(QMessageBox::No);
+        e.clickSave();
+        EXPECT_TRUE(messages.requests().isEmpty());
+    }
+    EXPECT_EQ(fileBytes(dir + "again.vprj"), file);
+}
+
+// Font names longer than a font record holds (31 bytes of code page 949)
+// are named with their place, their length and what the file keeps of
+// them, in the question that names texts the code page cannot hold; No
+// saves nothing, Yes saves, and the edit opened again has the names as the
+// file kept them.  The ending's fonts are typed into its font dialog; a
+// subtitle's font comes from this system's list, where no family is so
+// long, so the edit is given one.
+TEST(EditorWindow, ProjectSaveNamesTheFontNamesTheFileWouldCut)
+{
+    const QString latin = QStringLiteral("Noto Sans Display ExtraCondensed ExtraLight");  // 43 bytes
+    const QString latinKept = QStringLiteral("Noto Sans Display ExtraCondense");
+    const QString korean = QStringLiteral("AB가나다라마바사아자차카타파하하");  // 32 bytes
+    const QString koreanKept = QStringLiteral("AB가나다라마바사아자차카타파하");  // 30: no half character
+    struct Case {
+        const char* what;
+        QString name, kept;
+        const char* fontButton;  // the ending dialog's, or null for a subtitle
+        QString place;
+        int bytes;
+    };
+    const Case cases[] = {
+        {"a subtitle's font", latin, latinKept, nullptr, QStringLiteral("1번째 컷, 자막 1의 글꼴"), 43},
+        {"an ending title's font", latin, latinKept, "btnSubjectFont", QStringLiteral("2번째 컷, 엔딩 1의 제목 글꼴"),
+         43},
+        {"an ending content's font", korean, koreanKept, "btnContentFont",
+         QStringLiteral("2번째 컷, 엔딩 1의 내용 글꼴"), 32},
+    };
+    auto fontOf = [](EditModel& m, const Case& c) -> std::string {
+        if (!c.fontButton) {
+            const FrameObjVector& texts = m.basket.at(0)->objects.texts();
+            return texts.empty() ? "(none)" : static_cast<TextFrameObj*>(texts[0].get())->font.name;
+        }
+        if (m.basket.count() < 2 || m.basket.at(1)->endings.empty())
+            return "(none)";
+        const EndingObj& e = *m.basket.at(1)->endings[0];
+        return std::string(c.fontButton) == "btnSubjectFont" ? e.titleFont.name : e.contentFont.name;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SavingEditor e;
+        if (!c.fontButton) {
+            auto t = std::make_unique<TextFrameObj>();
+            t->text = "자막";
+            t->font.name = c.name.toStdString();
+            e.window->model().basket.at(0)->objects.AddText(std::move(t));
+        } else {
+            // The ending dialog, its font typed into the font dialog's face box.
+            ScopedModalAnswer answer([&](QDialog& d) {
+                if (auto* font = qobject_cast<FontDialog*>(&d)) {
+                    font->show();
+                    auto* face = font->findChild<QFontComboBox*>();
+                    EXPECT_NE(face, nullptr);
+                    if (!face)
+                        return int(QDialog::Rejected);
+                    QTest::keyClick(face->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+                    typeText(face->lineEdit(), c.name);
+                    auto* buttons = font->findChild<QDialogButtonBox*>();
+                    QAbstractButton* ok = buttons ? buttons->button(QDialogButtonBox::Ok) : nullptr;
+                    EXPECT_NE(ok, nullptr);
+                    if (ok)
+                        QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center());
+                    return font->result();
+                }
+                auto& ending = dynamic_cast<DlgMakeEnding&>(d);
+                ending.show();
+                auto clickOn = [&](const char* name) {
+                    auto* w = ending.findChild<QWidget*>(name);
+                    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+                };
+                clickOn(c.fontButton);
+                auto* subject = ending.findChild<QLineEdit*>("edtSubject");
+                QTest::mouseClick(subject, Qt::LeftButton);
+                typeText(subject, QStringLiteral("감독"));
+                auto* content = ending.findChild<QPlainTextEdit*>("memoContent");
+                QTest::mouseClick(content->viewport(), Qt::LeftButton);
+                typeText(content, QStringLiteral("홍길동"));
+                clickOn("btnAdd");
+                clickOn("btnOk");
+                return ending.result();
+            });
+            auto* button = e.window->findChild<QPushButton*>("btnEnding");
+            QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+            ASSERT_EQ(answer.shown(), 2);
+        }
+        ASSERT_EQ(fontOf(e.window->model(), c), c.name.toStdString());
+
+        const QString path = e.folders.path() + "/edit.vprj";
+        const QString question =
+            QStringLiteral("다음 글꼴은 이름이 너무 길어 프로젝트 파일에 다 저장할 수 없습니다. 글꼴 이름은 31바이트까지 "
+                           "저장됩니다.\r\n\r\n%1: \"%2\" (%3바이트) → \"%4\"\r\n\r\n"
+                           "그대로 저장하면 이름이 잘려, 프로젝트를 다시 열면 다른 글꼴로 보일 수 있습니다.\r\n\r\n"
+                           "그래도 저장하시겠습니까?")
+                .arg(c.place, c.name)
+                .arg(c.bytes)
+                .arg(c.kept);
+        for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+            ASSERT_NO_FATAL_FAILURE(e.saveAnswering(path, question, answer, c.what));
+        }
+        // The edit keeps the whole name.
+        EXPECT_EQ(fontOf(e.window->model(), c), c.name.toStdString());
+
+        // Opened again in a fresh window, through "PRJ열기".
+        SavingEditor again;
+        {
+            ScopedFileDialogAnswer files({{path}});
+            ScopedMessageCatcher messages(QMessageBox::No);  // do not save the edit on screen first
+            auto* open = again.window->findChild<QPushButton*>("btnPrjOpen");
+            QTest::mouseClick(open, Qt::LeftButton, {}, open->rect().center());
+            EXPECT_EQ(messages.requests().size(), 1);
+        }
+        EXPECT_EQ(fontOf(again.window->model(), c), c.kept.toStdString());
     }
 }
 

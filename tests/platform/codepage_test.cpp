@@ -46,6 +46,41 @@ TEST(CodePage, WhatTheCodePageCanHold)
     }
 }
 
+// Texts read from a file keep the bytes that are no character of the code
+// page: each becomes U+DC00 + byte, which toAnsi writes back as that byte,
+// so a text writes back exactly the bytes it was read from.
+TEST(CodePage, BytesThatAreNoCharacterAreKeptAsRead)
+{
+    struct Case {
+        const char* what;
+        std::string ansi;
+        std::string utf8;  // as fromAnsiKeepingBytes gives it
+    };
+    const Case cases[] = {
+        {"a lead byte followed by NUL", std::string("a\xD9\0b", 4), std::string("a\xED\xB3\x99\0b", 6)},
+        {"a lead byte followed by '$'", "\xF9$", "\xED\xB3\xB9$"},
+        {"a lead byte at the end", "a\xB1", "a\xED\xB2\xB1"},
+        {"bytes the page leaves undefined", "\x80\xFF", "\xED\xB2\x80\xED\xB3\xBF"},
+        {"Korean beside them", "\xC7\xD1\x80\xB1\xDB", "한\xED\xB2\x80글"},
+        {"plain text", "abc", "abc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string kept = fromAnsiKeepingBytes(c.ansi);
+        EXPECT_EQ(kept, c.utf8);
+        EXPECT_EQ(toAnsi(kept), c.ansi);
+        EXPECT_TRUE(fitsAnsi(kept));
+        EXPECT_EQ(ansiLength(kept), int(c.ansi.size()));
+        // fromAnsi, for showing, still gives U+FFFD for them.
+        const std::string shown = fromAnsi(c.ansi);
+        EXPECT_EQ(shown.find("\xED\xB2"), std::string::npos);
+        EXPECT_EQ(shown.find("\xED\xB3"), std::string::npos);
+    }
+    // A kept byte beside a character the page cannot hold: only that one is lost.
+    EXPECT_EQ(toAnsi("\xED\xB2\x80\xC3\xA9"), "\x80?");
+    EXPECT_FALSE(fitsAnsi("\xED\xB2\x80\xC3\xA9"));
+}
+
 TEST(CodePage, SettingFallsBackToKorean)
 {
     setAnsiCodePage(1252);

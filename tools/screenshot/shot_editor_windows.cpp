@@ -225,14 +225,16 @@ int main(int argc, char** argv)
         bool ok = false;
         auto finish = [&] {
             if (mode == "lostpaths") {
-                // A cut of the first file with a subtitle and a balloon, a
-                // logo text, then "PRJ저장": the question on the paths and
-                // texts the project file cannot hold.
+                // A cut of the first file with a subtitle (its font's name
+                // too long for its record) and a balloon, a logo text, then
+                // "PRJ저장": the question on the paths, texts and font
+                // names the project file cannot hold.
                 EditModel& m = main.editor()->model();
                 m.basket.InsertCut(files.value(0).toStdString(), nullptr, 0, 10'000'000);
                 CutInfo& cut = *m.basket.at(m.basket.count() - 1);
                 auto subtitle = std::make_unique<TextFrameObj>();
                 subtitle->text = "café — naïve \xF0\x9F\x98\x80 한글";
+                subtitle->font.name = "Noto Sans Display ExtraCondensed ExtraLight";  // too long for its record
                 cut.objects.AddText(std::move(subtitle));
                 auto balloon = std::make_unique<BalloonFrameObj>();
                 balloon->SetText("안녕하세요!\r\nDéjà vu? C’est la vie, mon ami, à bientôt");

@@ -2,7 +2,8 @@
 # Takes a picture of the question that the project save asks when paths and
 # texts of the edit (a subtitle, a balloon, the logo) hold characters that
 # the project file's code page cannot hold (files made here from FFmpeg's
-# test sources, under such names), under Xvfb.
+# test sources, under such names) and a subtitle's font name is too long
+# for its record, under Xvfb.
 #   tools/screenshot/shot_project_lost_paths.sh BUILD_DIR OUT.png
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 build=${1:?build folder}

@@ -15,9 +15,11 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <csignal>
@@ -829,4 +831,134 @@ TEST(ProjectFile, TextsOutsideTheCodePageAreNamedWithTheirPlace)
         EXPECT_EQ(texts[i].text, want[i].text) << i;
         EXPECT_EQ(texts[i].lost, want[i].lost) << i;
     }
+}
+
+namespace {
+
+// The bytes with every occurrence of `marker` replaced by `raw` (of the same
+// length, so that every count stays right).
+std::vector<uint8_t> replaced(std::vector<uint8_t> bytes, const std::string& marker, const std::string& raw)
+{
+    EXPECT_EQ(marker.size(), raw.size());
+    int found = 0;
+    for (auto it = bytes.begin();
+         (it = std::search(it, bytes.end(), marker.begin(), marker.end())) != bytes.end(); ++found)
+        it = std::copy(raw.begin(), raw.end(), it);
+    EXPECT_GT(found, 0) << marker;
+    return bytes;
+}
+
+}  // namespace
+
+// Bytes of a file that are no character of code page 949 (a lead byte
+// followed by NUL or by '$', a lead byte at a text's end, bytes the page
+// leaves undefined) are kept as read, in paths and in texts: the file is
+// written back byte for byte, paths that differed only there stay apart
+// through a save and a read, and the save names none of them as lost.
+TEST(ProjectFile, BytesOutsideTheCodePageAreKeptAsRead)
+{
+    struct Field {
+        std::string marker, raw;
+    };
+    const Field fields[] = {
+        {"/v/NUL.avi", std::string("/v/\xD9\0x.avi", 10)},
+        {"/v/QNU.avi", std::string("/v/?\0x.avi", 10)},  // the same with '?' in its place
+        {"/v/DOLLAR", "/v/\xF9$LLAR"},
+        {"/v/LEADAT", "/v/LEADA\xB1"},
+        {"/m/UNDEF.mp3", "/m/\x80\xFF\xC9\xFE" "F.mp3"},
+        {"SUBTEXT", std::string("SUB\xA1\0XT", 7)},
+        {"BALLOONLINE", "BALLOON\xFE\x20NE"},
+    };
+    EditModel m;
+    sample::fillEdit(m, 1, 1, 4, 4);
+    m.videoPaths = {"/v/NUL.avi", "/v/QNU.avi", "/v/DOLLAR", "/v/LEADAT", "/v/한글.avi"};
+    m.musicFiles = {"/m/UNDEF.mp3"};
+    CutInfo& video = *m.basket.at(1);
+    dynamic_cast<TextFrameObj&>(*video.objects.texts().at(0)).text = "SUBTEXT";
+    dynamic_cast<BalloonFrameObj&>(*video.objects.balloons().at(0)).SetText("BALLOONLINE");
+    std::vector<uint8_t> file = saved(m);
+    for (const Field& f : fields)
+        file = replaced(file, f.marker, f.raw);
+
+    EditModel read;
+    const ReadResult r = readBytes(file, read);
+    ASSERT_TRUE(r.ok) << r.reason;
+    ASSERT_EQ(read.videoPaths.size(), 5u);
+    EXPECT_NE(read.videoPaths[0], read.videoPaths[1]);
+    EXPECT_EQ(read.videoPaths[4], "/v/한글.avi");
+    // On screen a kept byte shows as U+FFFD.
+    EXPECT_TRUE(QString::fromStdString(read.videoPaths[0]).contains(QChar::ReplacementCharacter));
+    EXPECT_TRUE(PathsOutsideCodePage(read).empty());
+    EXPECT_TRUE(TextsOutsideCodePage(read).empty());
+    // Written back byte for byte, and so again after another read.
+    EXPECT_EQ(saved(read), file);
+    EditModel again;
+    ASSERT_TRUE(readBytes(saved(read), again).ok);
+    EXPECT_EQ(again.videoPaths, read.videoPaths);
+    EXPECT_EQ(saved(again), file);
+}
+
+// The file that the project file fuzzer found: two paths that differ only
+// in a byte that is no character of the code page, with a NUL after it.
+TEST(ProjectFile, TheFuzzersTwoPathsStayApart)
+{
+    const QByteArray input = QByteArray::fromBase64(
+        "EAAAAAAAAAABMNkAYAABCfkkAAAQAAAAAAAAAAAAAAAAAAAAEAAAAAAAAAABMNkAYAABCfkkAAAQAAAAAAAAAAEwPwBgAAEJPyQAAAAAAAAAAA"
+        "AAAAAAAAAAAAAAAAAAIAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAIAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
+        "AAAAAAAAAAABAuCzAAACAE8AAAAAAAA1");
+    const std::vector<uint8_t> bytes(input.begin(), input.end());
+    EditModel first;
+    ASSERT_TRUE(readBytes(bytes, first).ok);
+    const std::vector<uint8_t> written = saved(first);
+    EditModel second;
+    ASSERT_TRUE(readBytes(written, second).ok);
+    EXPECT_EQ(second.videoPaths, first.videoPaths);
+    EXPECT_EQ(saved(second), written);
+}
+
+// Every font family this system offers, and two that fontconfig may list on
+// another (one of double-byte characters), as a subtitle's font and an
+// ending record's fonts: the file gives the name back whole, or the save
+// names the font with what the file keeps of it.
+TEST(ProjectFile, AFontIsNamedExactlyWhenTheFileCutsItsName)
+{
+    QStringList families = QFontDatabase::families();
+    families << QStringLiteral("Noto Sans Display ExtraCondensed ExtraLight")
+             << QStringLiteral("AB가나다라마바사아자차카타파하하");
+    int named = 0;
+    for (const QString& family : families) {
+        SCOPED_TRACE(family.toStdString());
+        const std::string name = family.toStdString();
+        EditModel m;
+        sample::fillEdit(m, 1, 1, 4, 4);
+        dynamic_cast<TextFrameObj&>(*m.basket.at(1)->objects.texts().at(0)).font.name = name;
+        CutInfo& ending = *m.basket.at(3);
+        ending.endings.at(0)->titleFont.name = name;
+        ending.endings.at(1)->contentFont.name = name;
+        const std::vector<FontNameCut> cut = FontNamesCut(m);
+
+        EditModel back;
+        ASSERT_TRUE(readBytes(saved(m), back).ok);
+        const std::string subtitleBack =
+            dynamic_cast<TextFrameObj&>(*back.basket.at(1)->objects.texts().at(0)).font.name;
+        const std::vector<std::string> readBack = {subtitleBack, back.basket.at(3)->endings.at(0)->titleFont.name,
+                                                   back.basket.at(3)->endings.at(1)->contentFont.name};
+        if (readBack[0] == name) {
+            EXPECT_TRUE(cut.empty());
+            EXPECT_EQ(readBack[1], name);
+            EXPECT_EQ(readBack[2], name);
+            continue;
+        }
+        ++named;
+        ASSERT_EQ(cut.size(), 3u);
+        const QString places[] = {QStringLiteral("2번째 컷, 자막 1의 글꼴"),
+                                  QStringLiteral("4번째 컷, 엔딩 1의 제목 글꼴"),
+                                  QStringLiteral("4번째 컷, 엔딩 2의 내용 글꼴")};
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(cut[i].place, places[i]);
+            EXPECT_EQ(cut[i].name, name);
+            EXPECT_EQ(cut[i].kept, readBack[i]);
+        }
+    }
+    EXPECT_GE(named, 2);
 }

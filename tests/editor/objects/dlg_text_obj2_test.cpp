@@ -7,7 +7,9 @@
 #include "editor/ui/modal.h"
 #include "engine/layers/text_layer.h"
 #include "engine/objects/obj_text.h"
+#include "platform/stream.h"
 #include "tests/common/event_wait.h"
+#include "tests/common/typing.h"
 #include "tests/editor/objects/obj_dialog_support.h"
 
 #include <QColorDialog>
@@ -73,7 +75,7 @@ TEST(DlgTextObj2, ANewSubtitlesDefaults)
     r.dlg->btnAddClick();
     ASSERT_EQ(r.cuts[0]->objects.texts().size(), 1u);
     const TextFrameObj* t = r.text(0);
-    EXPECT_EQ(t->text, "안녕하세요\r\nHello\r\n");  // the layer's lines, each with its break
+    EXPECT_EQ(t->text, "안녕하세요\r\nHello");  // as typed, its break CR LF
     EXPECT_TRUE(t->font.bold());
     EXPECT_FALSE(t->font.italic());
     EXPECT_EQ(t->font.color, 0x00FFFFu);  // yellow
@@ -134,7 +136,7 @@ TEST(DlgTextObj2, AClickSelectsTheTopmostBoxUnderIt)
     clickPicture(view, {250, 175});  // in both
     ASSERT_NE(r.dlg->selLayer(), nullptr);
     EXPECT_EQ(r.dlg->objectOf(r.dlg->selLayer()), r.text(1));
-    EXPECT_EQ(r.child<QPlainTextEdit>("memoText")->toPlainText(), "top\n");
+    EXPECT_EQ(r.child<QPlainTextEdit>("memoText")->toPlainText(), "top");  // its text, no line after it
     EXPECT_EQ(r.child<QComboBox>("cbFontStyle")->currentIndex(), 1);
     EXPECT_EQ(r.dlg->selectColor(), 0x0000FFu);
     // The span markers show the selected subtitle's span.
@@ -187,7 +189,7 @@ TEST(DlgTextObj2, TextTypedInPlaceReachesTheObjectWhenEditingEnds)
     clickPicture(view, {500, 400});
     QCoreApplication::processEvents();
     EXPECT_FALSE(layer->editing());
-    EXPECT_EQ(r.text(0)->text, "new text\r\n");
+    EXPECT_EQ(r.text(0)->text, "new text");
 }
 
 // Starts in-place editing of the subtitle whose box holds the point, as the
@@ -236,7 +238,7 @@ TEST(DlgTextObj2, TextTypedInPlaceIsKeptWhateverComesNext)
         QWidget* control = r.dlg->findChild<QWidget*>(c.control);
         ASSERT_NE(control, nullptr);
         QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
-        EXPECT_EQ(r.text(0)->text, "typed\r\n");
+        EXPECT_EQ(r.text(0)->text, "typed");
         // Nothing of the editing is left over the preview.
         EXPECT_TRUE(!editor || !editor->isVisible());
     }
@@ -262,7 +264,7 @@ TEST(DlgTextObj2, WhatWasTypedLastWinsBetweenTheMemoAndTheInPlaceEditor)
     } orders[] = {
         {"in place, then the memo", "in place", "memo text", nullptr, "memo text"},
         {"editor open untouched, the memo", nullptr, "memo text", nullptr, "memo text"},
-        {"editor open, the memo, then in place", nullptr, "memo text", "in place", "in place\r\n"},
+        {"editor open, the memo, then in place", nullptr, "memo text", "in place", "in place"},
     };
     const char* const closers[] = {"btnOk", "btnClose", "btnNext", "btnPlay"};
     for (const Order& o : orders) {
@@ -318,6 +320,72 @@ TEST(DlgTextObj2, LeavingTheInPlaceEditorUntouchedKeepsTheTextByteForByte)
             ASSERT_NE(layer, nullptr);
             l.act(r, layer);
             EXPECT_EQ(r.text(0)->text, text);
+        }
+    }
+}
+
+// Text typed for a subtitle, in place or in 자막내용, is kept as typed: no
+// line break is added, one typed at the end stays, and the cut record keeps
+// it so through a save and a read.  Selecting the subtitle shows the same
+// text in 자막내용, without a line of its own after it.
+TEST(DlgTextObj2, TypedTextIsKeptAsTyped)
+{
+    struct Case {
+        const char* what;
+        QString typed;      // keys; '\n' is Return
+        std::string kept;   // the subtitle's text
+    } cases[] = {
+        {"one line", QStringLiteral("InPlace four"), "InPlace four"},
+        {"two lines", QStringLiteral("자막 one\ntwo"), "자막 one\r\ntwo"},
+        {"a break typed at the end", QStringLiteral("last\n"), "last\r\n"},
+    };
+    auto typeKeys = [](QWidget* w, const QString& text) {
+        QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i > 0)
+                QTest::keyClick(w, Qt::Key_Return);
+            test::typeText(w, lines[i]);
+        }
+    };
+    auto throughRecord = [](const TextFrameObj& t) {
+        MemoryStream s;
+        t.SaveToStream(s);
+        MemoryStream back(s.data());
+        TextFrameObj read;
+        read.LoadFromStream(back, kFormatVersion1010);
+        return read.text;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            SCOPED_TRACE("in place, ended by a click beside it");
+            Rig r;
+            TextLayer* layer = editSubtitleInPlace(r, "old");
+            ASSERT_NE(layer, nullptr);
+            typeKeys(layer->editor(), c.typed);
+            clickPicture(r.dlg->imgView(), {600, 450});
+            ASSERT_TRUE(test::deliverPostedEvents());
+            EXPECT_FALSE(layer->editing());
+            EXPECT_EQ(r.text(0)->text, c.kept);
+            EXPECT_EQ(throughRecord(*r.text(0)), c.kept);
+            // Chosen again: 자막내용 shows what was typed.
+            clickPicture(r.dlg->imgView(), {150, 150});
+            EXPECT_EQ(r.child<QPlainTextEdit>("memoText")->toPlainText(), c.typed);
+            EXPECT_EQ(r.text(0)->text, c.kept);
+        }
+        {
+            SCOPED_TRACE("in 자막내용, then 추가");
+            Rig r;
+            auto* memo = r.child<QPlainTextEdit>("memoText");
+            QTest::mouseClick(memo->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+            typeKeys(memo, c.typed);
+            QWidget* add = r.child<QWidget>("btnAdd");
+            QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
+            ASSERT_EQ(r.cuts[0]->objects.texts().size(), 1u);
+            EXPECT_EQ(r.text(0)->text, c.kept);
+            EXPECT_EQ(throughRecord(*r.text(0)), c.kept);
+            EXPECT_EQ(memo->toPlainText(), c.typed);
         }
     }
 }

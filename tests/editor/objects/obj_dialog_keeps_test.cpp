@@ -6,6 +6,7 @@
 #include "editor/dlg_time_range.h"
 #include "editor/objects/dlg_balloon_obj.h"
 #include "editor/objects/dlg_text_obj2.h"
+#include "editor/ui/message_box.h"
 #include "editor/ui/modal.h"
 #include "engine/layers/balloon_layer.h"
 #include "engine/objects/obj_balloon.h"
@@ -192,6 +193,67 @@ TEST(ObjectDialogSpans, SpanEntryWritesOnlyTheTimesTyped)
         // The markers show the object's span, held to the cut.
         EXPECT_EQ(r.dlg->rangeStart(), std::clamp(c.wantStart, 10 * kSecond, 40 * kSecond));
         EXPECT_EQ(r.dlg->rangeEnd(), std::clamp(c.wantEnd, 10 * kSecond, 40 * kSecond));
+    }
+}
+
+// A refused OK in 구간입력 leaves the time nobody typed exact: the subtitle
+// from 12.3456789 s to 22.3456789 s on a cut of 0 s to 60 s, one of its
+// ends typed so that OK is refused, then typed again and OK (the fields
+// show 0:12.34 and 0:22.34; a typed field keeps the hundredths shown).
+TEST(ObjectDialogSpans, ARefusedSpanEntryKeepsTheTimeNotTyped)
+{
+    const QString tooLarge = QStringLiteral("끝위치가 너무 큽니다.\r\n\r\n다시 입력하십시오.");
+    const QString notAfter = QStringLiteral("시작위치가 끝위치보다 더 큽니다.\r\n\r\n다시 입력하십시오.");
+    struct Typing {
+        const char* field;
+        const char* text;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Typing> refused, corrected;
+        QString message;
+        int64_t wantStart, wantEnd;
+    };
+    const Case cases[] = {
+        {"the end too large, then put right", {{"edtETm1", "2"}}, {{"edtETm1", "0"}, {"edtETm2", "30"}}, tooLarge,
+         123'456'789, 303'400'000},
+        {"the start after the end, then put right", {{"edtSTm2", "40"}}, {{"edtSTm2", "5"}}, notAfter,
+         53'400'000, 223'456'789},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TextRig r("a", 0, 60 * kSecond, 123'456'789, 100'000'000);
+        r.selectSubtitle();
+        ASSERT_EQ(r.dlg->curObject(), r.obj);
+        ScopedMessageCatcher messages;
+        ScopedModalAnswer answer([&](QDialog& d) {
+            auto& t = dynamic_cast<DlgTimeRange&>(d);
+            t.show();
+            auto type = [&](const std::vector<Typing>& typing) {
+                for (const Typing& k : typing) {
+                    auto* e = t.findChild<QLineEdit*>(k.field);
+                    QTest::mouseClick(e, Qt::LeftButton, {}, e->rect().center());
+                    QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+                    QTest::keyClicks(e, k.text);
+                }
+            };
+            QWidget* ok = t.findChild<QWidget*>("btnOk");
+            type(c.refused);
+            click(ok);
+            EXPECT_EQ(messages.requests().size(), 1);
+            if (!messages.requests().isEmpty()) {
+                EXPECT_EQ(messages.requests()[0].text, c.message);
+            }
+            EXPECT_TRUE(t.isVisible());
+            type(c.corrected);
+            click(ok);
+            EXPECT_EQ(messages.requests().size(), 1);
+            return t.result();
+        });
+        click(r.child("btnCutHand"));
+        ASSERT_EQ(answer.shown(), 1);
+        EXPECT_EQ(r.obj->start, c.wantStart);
+        EXPECT_EQ(r.obj->endTime(), c.wantEnd);
     }
 }
 
