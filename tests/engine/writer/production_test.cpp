@@ -721,6 +721,12 @@ TEST_F(ProductionFfmpeg, EveryFormat)
         EXPECT_NEAR(double(flash), 10'000'000.0, 340'000.0);
         EXPECT_NEAR(double(beep), double(flash), 500'000.0);  // 50 ms
         EXPECT_NEAR(double(beep), 10'000'000.0, 500'000.0);
+        // As a player shows the file: the flash 1 s after the first frame,
+        // and the beep with it, to a millisecond.
+        test::FlashAndBeep meet;
+        ASSERT_TRUE(test::probeFlashAndBeep(ffprobe_, QString::fromStdString(r.path), meet));
+        EXPECT_NEAR(meet.flash - meet.videoStart, 1.0, 0.001);
+        EXPECT_NEAR(meet.beep, meet.flash, 0.001);
         ASSERT_EQ(last.width(), 320);
         const Color32 top = last.pixel(160, 40), bottom = last.pixel(160, 200);
         EXPECT_GT(redOf(top), 180);
