@@ -224,8 +224,8 @@ TEST(ProductionFake, EncoderFailuresEndTheRunAndKeepTheOldFile)
         old.write("old movie");
         old.close();
         std::vector<std::unique_ptr<CutInfo>> cuts;
-        cuts.push_back(videoCut("a", 0, 3'000'000));  // 9 frames each
-        cuts.push_back(videoCut("b", 0, 3'000'000));
+        cuts.push_back(videoCut("a", 0, 2'100'000));  // 7 frames each
+        cuts.push_back(videoCut("b", 0, 2'100'000));
         Production p(run.lib);
         int frames = 0;
         p.onFrameWritten = [&](WriteManager&) { ++frames; };
