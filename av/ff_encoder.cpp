@@ -22,13 +22,16 @@ struct FormatSpec {
     const char* video;
     const char* audio;
     int gop;
+    // The container keeps a time for every packet.  One that does not (AVI)
+    // places sound by its order in the file.
+    bool timed;
 };
 constexpr FormatSpec kFormats[kFormatCount] = {
-    {"asf", "wmv2", "wmav2", 15},
-    {"flv", "flv", "libmp3lame", 15},
-    {"avi", "mpeg4", "libmp3lame", 15},
-    {"mpeg", "mpeg1video", "mp2", 15},
-    {"mp4", "libx264", "aac", 60},
+    {"asf", "wmv2", "wmav2", 15, true},
+    {"flv", "flv", "libmp3lame", 15, true},
+    {"avi", "mpeg4", "libmp3lame", 15, false},
+    {"mpeg", "mpeg1video", "mp2", 15, true},
+    {"mp4", "libx264", "aac", 60, true},
 };
 constexpr int kAudioKbps = 128;
 constexpr int64_t kSoundGapSamples = kSampleRate / 1000;  // 1 ms
@@ -109,7 +112,8 @@ private:
     std::vector<uint8_t> fifo_;   // s16 stereo waiting for a whole codec frame
     size_t fifoStart_ = 0;
     int64_t samplesIn_ = 0;       // sound accepted so far (sample frames, silence included)
-    int64_t audioPts_ = 0;
+    int64_t primingLeft_ = 0;     // samples at the movie's start that the encoder's priming stands in for
+    int64_t audioPts_ = 0;        // movie time of the next sample to encode, in samples
     int64_t lastFrame_ = -1;      // number of the last picture sent
     State state_ = State::Created;
     Status status_ = Status::Ok;
@@ -201,6 +205,19 @@ bool FfEncoder::create(int format, const std::string& path, int width, int heigh
     else
         audioFrameSize_ = 1024;
     smallLastFrame_ = (ac->capabilities & (AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE)) != 0;
+    // A sound encoder's output begins with its priming: initial_padding
+    // samples of its own before the first sample it was given.  A timed
+    // container takes them off: the packets' times put them before the
+    // pictures' start, and the muxer moves every stream to suit (or records
+    // them to be skipped).  A container without times plays them first, and
+    // all the sound after them would come late by as much; there the priming
+    // takes the place of the movie's first initial_padding samples (25 ms of
+    // MP3), which are not encoded, and every sample after them plays with
+    // its picture.
+    if (!spec.timed && a->initial_padding > 0) {
+        primingLeft_ = a->initial_padding;
+        audioPts_ = a->initial_padding;
+    }
 
     // Sound conversion (pictures: convertBgraToYuv420).
     AVChannelLayout stereo{};
@@ -246,10 +263,9 @@ Status FfEncoder::beginWrite()
     if (state_ != State::Created)
         return Status::WrongState;
     // AVI keeps no times of its own: a frame's place in the file is its
-    // time.  Moving every stream so that the sound encoder's priming delay
-    // (negative times) comes out at 0 would push every picture but the first
-    // one frame late; the sound's priming is left as it is instead.
-    if (std::strcmp(oc_->oformat->name, "avi") == 0)
+    // time, and no stream is ever moved (the sound's priming is dealt with
+    // in create).
+    if (!kFormats[format_].timed)
         oc_->avoid_negative_ts = AVFMT_AVOID_NEG_TS_DISABLED;
     int err = avformat_write_header(oc_.get(), nullptr);
     if (err >= 0 && oc_->pb && oc_->pb->error < 0)
@@ -400,6 +416,12 @@ Status FfEncoder::queueSound(const uint8_t* pcm, int64_t samples)
 {
     const size_t frameBytes = size_t(audioFrameSize_) * kBytesPerSampleFrame;
     int64_t done = 0;
+    if (primingLeft_ > 0) {
+        const int64_t skip = std::min(primingLeft_, samples);
+        primingLeft_ -= skip;
+        samplesIn_ += skip;
+        done = skip;
+    }
     while (done < samples) {
         const size_t have = fifo_.size() - fifoStart_;
         const int64_t take = std::min<int64_t>(samples - done, int64_t((frameBytes - have) / kBytesPerSampleFrame));

@@ -222,6 +222,12 @@ void VideoManager::AddFrame(int64_t t, Bitmap32&& picture, bool bottomUp, bool f
 void VideoManager::addFrame(VideoFramePtr frame)
 {
     const int64_t t = frame->time;
+    if (firstFrameTime_ != -1 && firstFrameTime_ < outPoint_ && t >= outPoint_) {
+        // The cut ends here: a frame at or past its out point belongs after
+        // it, whether the clip's sound would reach that far or not.
+        writer_.pool().give(std::move(frame->picture));
+        return;
+    }
     // Silence for a source without sound covers the gap since the frame
     // before this one.
     const int64_t prev = lastAddedTime_ == -1 ? t : lastAddedTime_;
@@ -352,14 +358,6 @@ void VideoManager::Finish()
         // frame): the pictures go out with silence.
         audioStart_ = firstFrameTime_;
         audioWritten_ = firstFrameTime_;
-    }
-    // Frames at or past the out point belong after the source: a frame at
-    // exactly the end would make the cut one frame longer than its range.
-    if (outPoint_ > firstFrameTime_) {
-        while (!queue_.empty() && queue_.back()->time >= outPoint_) {
-            queuedBytes_ -= pictureBytes(queue_.back()->picture);
-            queue_.pop_back();
-        }
     }
     const int64_t lastTime = queue_.empty() ? firstFrameTime_ + lastWrittenTime_ : queue_.back()->time;
     // The sound runs to the end of the last frame, where the next source

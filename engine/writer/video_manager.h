@@ -20,13 +20,16 @@
 // Worked figures: bytes(333,333) = 5,879, whole = 5,880,
 // duration(5,880) = 333,333; bytes(1,000,000) = 17,640.
 //
-// When the source ends (the writer moves on to the next source, or ends the
-// movie) Finish writes every frame still queued whose time lies before the
-// source's end (its out point), with silence where the cut's own sound ran
-// out, and the sound of the last frame; so the last frame of a clip, every
+// A source holds the frames before its out point: a frame at or past it is
+// let go as it arrives, whether the clip has sound or not, so a cut of D
+// seconds at 30 fps has 30 x D frames (a D-second picture cut lasts exactly
+// D).  Only a first frame is never let go: a cut shorter than one frame
+// still shows one.  When the source ends (the writer moves on to the next
+// source, or ends the movie) Finish writes every frame still queued, with
+// silence where the cut's own sound ran out, and the sound of the last frame
+// up to where the next source begins; so the last frame of a clip, every
 // frame of a clip without sound and the frames after a clip's sound ends all
-// reach the movie, while a frame at exactly the out point is let go: a
-// D-second picture cut lasts exactly D.
+// reach the movie, and the sound is as long as the pictures.
 #pragma once
 
 #include "platform/bitmap32.h"
@@ -80,9 +83,9 @@ public:
     static int64_t DurationOf(int64_t bytes);
 
     void SetStreams(bool hasVideo, bool hasAudio);
-    // Stores the in and out points.  The out point ends the decode; of the
-    // frames still queued when the source ends, those at or past it are let
-    // go (an out point below 0 keeps them all).
+    // Stores the in and out points.  Frames before the in point are dropped,
+    // and so are frames at or past the out point once a frame before it came
+    // (an out point below 0 keeps them all).
     void SetRange(int64_t in, int64_t out);
     // Transition at the start of the source; effect 0 (or below) is none.
     void SetEffect(int32_t effect, int32_t seconds);

@@ -1,5 +1,6 @@
-// What ffprobe says of a movie file: container, streams, size, rate, and the
-// frames counted by decoding them.  Shared by the tests that produce movies.
+// What ffprobe says of a movie file: container, streams, size, rate, the
+// frames counted by decoding them, and where picture and sound meet.  Shared
+// by the tests that produce movies.
 #pragma once
 
 #include <QJsonArray>
@@ -54,6 +55,62 @@ inline bool probeMovie(const QString& ffprobe, const QString& file, MovieProbe& 
             out.audioDuration = s["duration"].toString().toDouble();
             out.sampleRate = s["sample_rate"].toString().toInt();
             out.channels = s["channels"].toInt();
+        }
+    }
+    return true;
+}
+
+// A path as one option value inside a filter graph: escaped once for the
+// option and once more for the graph.
+inline QString filterGraphValue(const QString& value)
+{
+    auto escape = [](const QString& s, const QString& specials) {
+        QString out;
+        for (const QChar c : s) {
+            if (c == '\\' || specials.contains(c))
+                out += '\\';
+            out += c;
+        }
+        return out;
+    };
+    return escape(escape(value, ":='"), "[],;'");
+}
+
+// Where a picture that turns bright meets a sound that turns loud: the time
+// of the first frame whose mean luma passes 150 of 255, and of the first
+// sample that passes 0.3 of full scale after at least 0.1 s below it, both in
+// seconds on the file's own timeline, as a player keeps it (each stream at
+// its own timestamps, the encoder's priming taken off where the file says
+// so).  -1 when there is none.
+struct FlashAndBeep {
+    double flash = -1, beep = -1;
+    double videoStart = -1;  // the first frame
+};
+
+inline bool probeFlashAndBeep(const QString& ffprobe, const QString& file, FlashAndBeep& out)
+{
+    const QString graph = "movie=" + filterGraphValue(file) +
+                          ":s=dv+da[v][a];[v]signalstats[out0];"
+                          "[a]asettb=1/44100,silencedetect=n=0.3:d=0.1[out1]";
+    QProcess p;
+    p.start(ffprobe, {"-v", "error", "-f", "lavfi", "-i", graph, "-show_entries",
+                      "frame=media_type,pts_time:frame_tags=lavfi.signalstats.YAVG,lavfi.silence_end", "-of",
+                      "json"});
+    if (!p.waitForFinished(120'000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return false;
+    out = FlashAndBeep{};
+    const QJsonObject root = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    for (const QJsonValue& v : root["frames"].toArray()) {
+        const QJsonObject f = v.toObject();
+        const QJsonObject tags = f["tags"].toObject();
+        if (f["media_type"] == "video") {
+            const double t = f["pts_time"].toString().toDouble();
+            if (out.videoStart < 0)
+                out.videoStart = t;
+            if (out.flash < 0 && tags["lavfi.signalstats.YAVG"].toString().toDouble() > 150)
+                out.flash = t;
+        } else if (out.beep < 0 && tags.contains("lavfi.silence_end")) {
+            out.beep = tags["lavfi.silence_end"].toString().toDouble();
         }
     }
     return true;

@@ -229,14 +229,14 @@ TEST_F(EditorMovie, CutsRotationAndMusicBecomeWmvAndFlv)
         EXPECT_EQ(p.width, 240);
         EXPECT_EQ(p.height, 160);
         EXPECT_NEAR(p.fps, 30.0, 0.01);
-        // Two ranges of one second, each with the frames at both its ends:
-        // 31 frames each.
-        EXPECT_NEAR(p.frames, 62, 1);
+        // Two ranges of one second, each with the frames before its end: 30
+        // frames each.
+        EXPECT_EQ(p.frames, 60);
         EXPECT_FALSE(p.audioCodec.isEmpty());
 
         const DecodedMovie d = decodeMovie(m.file);
         ASSERT_TRUE(d.ok);
-        EXPECT_NEAR(int(d.frames.size()), 62, 1);
+        EXPECT_EQ(int(d.frames.size()), 60);
         // The first cut turned left: its blue half on top, red below, black
         // bars at the sides (a 240 x 320 picture fitted into 240 x 160).
         const Bitmap32* first = d.frameAt(kSecond / 2);
@@ -478,8 +478,8 @@ TEST_F(EditorMovie, EveryKindOfCutAndObjectThroughAProjectToEveryFormat)
                               {2, "movie.avi", "avi", "mpeg4"},
                               {3, "movie.mpg", "mpeg", "mpeg1video"},
                               {4, "movie.mp4", "mov,mp4", "h264"}};
-    // Cover 60 frames, the video cuts 31 each, the picture 60, the ending 90.
-    constexpr int kFrames = 60 + 31 + 31 + 60 + 90;
+    // Cover 60 frames, the video cuts 30 each, the picture 60, the ending 90.
+    constexpr int kFrames = 60 + 30 + 30 + 60 + 90;
     for (const Format& f : formats) {
         SCOPED_TRACE(f.file);
         const QString file = out.filePath(f.file);
@@ -511,11 +511,11 @@ TEST_F(EditorMovie, EveryKindOfCutAndObjectThroughAProjectToEveryFormat)
         EXPECT_EQ(p.width, 240);
         EXPECT_EQ(p.height, 160);
         EXPECT_NEAR(p.fps, 30.0, 0.01);
-        EXPECT_NEAR(p.frames, kFrames, 1);
+        EXPECT_EQ(p.frames, kFrames);
 
         const DecodedMovie d = decodeMovie(file);
         ASSERT_TRUE(d.ok);
-        ASSERT_NEAR(int(d.frames.size()), kFrames, 1);
+        ASSERT_EQ(int(d.frames.size()), kFrames);
         const QRect inside(6, 6, 228, 148);
         // Every sampled frame: the border at the edge, the logo's box.
         for (int i : {30, 75, 106, 170, 227}) {

@@ -1,6 +1,7 @@
-// A range marked in the playback is the range production cuts: frames a and
-// b located by exact seeks give a movie whose first frame is a and whose last
-// frame is b.
+// A range marked in the playback is the range production cuts: start and
+// end marked where exact seeks show frames a and b give a movie of the range's
+// length, from frame a to the frame before b (a frame at exactly a cut's end
+// belongs after it).
 #include "av/playback.h"
 #include "engine/cut_info.h"
 #include "engine/writer/production.h"
@@ -87,8 +88,8 @@ TEST(PlaybackRange, MarkedFramesAreTheMoviesFirstAndLast)
                          nullptr);
             ASSERT_FALSE(numbers.empty());
             EXPECT_EQ(numbers.front(), c.a);
-            EXPECT_EQ(numbers.back(), c.b);
-            EXPECT_EQ(int(numbers.size()), c.b - c.a + 1);
+            EXPECT_EQ(numbers.back(), c.b - 1);
+            EXPECT_EQ(int(numbers.size()), c.b - c.a);
         }
     }
 }

@@ -224,8 +224,8 @@ TEST(ProductionFake, EncoderFailuresEndTheRunAndKeepTheOldFile)
         old.write("old movie");
         old.close();
         std::vector<std::unique_ptr<CutInfo>> cuts;
-        cuts.push_back(videoCut("a", 0, 2'000'000));
-        cuts.push_back(videoCut("b", 0, 2'000'000));
+        cuts.push_back(videoCut("a", 0, 2'100'000));  // 7 frames each
+        cuts.push_back(videoCut("b", 0, 2'100'000));
         Production p(run.lib);
         int frames = 0;
         p.onFrameWritten = [&](WriteManager&) { ++frames; };
@@ -459,23 +459,32 @@ TEST(ProductionFake, StillCutsLastExactlyTheirLength)
     }
 }
 
-// A clip without sound keeps its last frame; a frame at exactly the cut's
-// end is let go.
-TEST(ProductionFake, LastFrameOfAClipWithoutSound)
+// A cut is as long as its range, whether its clip has sound or not: the last
+// frame of a clip is kept, a frame at exactly the cut's end is let go, and
+// the sound ends where the pictures do.
+TEST(ProductionFake, CutsLastTheirRangeWithOrWithoutSound)
 {
-    FakeRun run;
-    run.lib.clips["silent"] = av::FakeClip::regular(20'000'000, 64, 48, true, false);
-    std::vector<std::unique_ptr<CutInfo>> cuts;
-    cuts.push_back(videoCut("silent", 0, 5'000'000));   // frames 0 .. 5,000,000 decoded
-    cuts.push_back(videoCut("silent", 0, 20'000'000));  // frames 0 .. 19,666,666
-    Production p(run.lib);
-    std::vector<int64_t> times;
-    p.onWritePosition = [&](WriteManager&, Bitmap32&, int64_t t) { times.push_back(t); };
-    ASSERT_TRUE(p.run(raw(cuts), run.settings).ok());
-    ASSERT_EQ(times.size(), 15u + 60u);
-    EXPECT_EQ(times[14], 4'666'666);
-    EXPECT_EQ(times[15], 5'000'000);
-    EXPECT_EQ(times.back(), 5'000'000 + 19'666'666);
+    for (const bool sound : {false, true}) {
+        SCOPED_TRACE(sound ? "clip with sound" : "clip without sound");
+        FakeRun run;
+        run.lib.clips["clip"] = av::FakeClip::regular(20'000'000, 64, 48, true, sound);
+        std::vector<std::unique_ptr<CutInfo>> cuts;
+        cuts.push_back(videoCut("clip", 0, 5'000'000));   // frames 0 .. 5,000,000 decoded
+        cuts.push_back(videoCut("clip", 0, 20'000'000));  // frames 0 .. 19,666,666
+        cuts.push_back(videoCut("clip", 10'000'000, 15'000'000));
+        Production p(run.lib);
+        std::vector<int64_t> times;
+        p.onWritePosition = [&](WriteManager&, Bitmap32&, int64_t t) { times.push_back(t); };
+        ASSERT_TRUE(p.run(raw(cuts), run.settings).ok());
+        ASSERT_EQ(times.size(), 15u + 60u + 15u);
+        EXPECT_EQ(times[14], 4'666'666);
+        EXPECT_EQ(times[15], 5'000'000);
+        EXPECT_EQ(times[74], 5'000'000 + 19'666'666);
+        EXPECT_EQ(times[75], 25'000'000);
+        EXPECT_EQ(times.back(), 25'000'000 + 4'666'666);
+        // The sound is as long as the pictures: 0.5 + 2 + 0.5 s.
+        EXPECT_NEAR(double(run.lib.writtenSound().size()), 3 * 176'400.0, 12.0);
+    }
 }
 
 TEST(ProductionFake, BorderAndLogoBeforeTheTransition)
@@ -712,6 +721,12 @@ TEST_F(ProductionFfmpeg, EveryFormat)
         EXPECT_NEAR(double(flash), 10'000'000.0, 340'000.0);
         EXPECT_NEAR(double(beep), double(flash), 500'000.0);  // 50 ms
         EXPECT_NEAR(double(beep), 10'000'000.0, 500'000.0);
+        // As a player shows the file: the flash 1 s after the first frame,
+        // and the beep with it, to a millisecond.
+        test::FlashAndBeep meet;
+        ASSERT_TRUE(test::probeFlashAndBeep(ffprobe_, QString::fromStdString(r.path), meet));
+        EXPECT_NEAR(meet.flash - meet.videoStart, 1.0, 0.001);
+        EXPECT_NEAR(meet.beep, meet.flash, 0.001);
         ASSERT_EQ(last.width(), 320);
         const Color32 top = last.pixel(160, 40), bottom = last.pixel(160, 200);
         EXPECT_GT(redOf(top), 180);
@@ -724,6 +739,42 @@ TEST_F(ProductionFfmpeg, EveryFormat)
     files.sort();
     EXPECT_EQ(files, (QStringList{"a.mkv", "b.mkv", "movie.avi", "movie.flv", "movie.mp4", "movie.mpg",
                                   "movie.wmv", "music.wav"}));
+}
+
+// The same two seconds of a 30 fps clip give 60 frames in the movie, whether
+// the clip has sound of its own or not.
+TEST(ProductionMovieLength, CutOfAClipWithOrWithoutSound)
+{
+    const QString ffmpeg = findProgram("ffmpeg"), ffprobe = findProgram("ffprobe");
+    if (ffmpeg.isEmpty() || ffprobe.isEmpty())
+        GTEST_SKIP() << "ffmpeg or ffprobe missing";
+    QTemporaryDir dir;
+    for (const bool sound : {false, true}) {
+        SCOPED_TRACE(sound ? "clip with sound" : "clip without sound");
+        const QString clip = dir.filePath(sound ? "sound.mkv" : "silent.mkv");
+        QStringList args{"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=30:duration=3"};
+        if (sound)
+            args += {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=3", "-c:a", "pcm_s16le"};
+        args += {"-c:v", "mpeg4", "-q:v", "4", clip};
+        ASSERT_TRUE(runProgram(ffmpeg, args));
+
+        std::vector<std::unique_ptr<CutInfo>> cuts;
+        cuts.push_back(videoCut(clip.toStdString(), 5'000'000, 25'000'000));  // a frame lies at the end
+        ProductionSettings s;
+        s.outputPath = dir.filePath("movie.flv").toStdString();
+        s.format = 1;
+        s.width = 64;
+        s.height = 48;
+        s.bitRate = 300;
+        s.tempDir = dir.path().toStdString();
+        Production p;
+        const ProductionResult r = p.run(raw(cuts), s);
+        ASSERT_EQ(r.outcome, Outcome::Ok) << r.message;
+        MovieProbe pr;
+        ASSERT_TRUE(probeMovie(ffprobe, QString::fromStdString(r.path), pr));
+        EXPECT_EQ(pr.frames, 60);
+        EXPECT_EQ(pr.audioCodec, "mp3");
+    }
 }
 
 TEST_F(ProductionFfmpeg, CancelledProductionLeavesNoFile)
