@@ -884,8 +884,13 @@ void FrmVEditor::actSaveExecute()
     dlg.setMusicList(music);
     dlg.setVolumes(model_.musicVolume, model_.clipVolume);
     dlg.setLogo(&model_.logo);
-    if (execModal(dlg) == DlgSaveVideo::ResultOk)
+    if (execModal(dlg) != DlgSaveVideo::ResultOk)
+        return;
+    // A movie that lacks something the edit holds is a warning.
+    if (dlg.result().complete())
         showInfo(this, dlg.completionMessage());
+    else
+        showWarning(this, dlg.completionMessage());
 }
 
 void FrmVEditor::btnSelAllBasketClick()
