@@ -142,6 +142,9 @@ BasketStrip::BasketStrip(EditModel& model, BasketHost& host, av::Library& librar
     : QWidget(parent), model_(model), host_(host), library_(library)
 {
     setObjectName("basketStrip");
+    // A click on the strip, a cut or its labels takes the keyboard focus
+    // from whatever had it (a button that Enter would press).
+    setFocusPolicy(Qt::ClickFocus);
     buildControls();
     resize(panelLeft(8) + kScrollButtonWidth + 8, kTotalHeight);
     setMinimumHeight(kTotalHeight);

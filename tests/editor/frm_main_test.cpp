@@ -4,6 +4,7 @@
 #include "editor/frm_main.h"
 
 #include "editor/basket_strip.h"
+#include "editor/dlg_bgm.h"
 #include "editor/dlg_tip.h"
 #include "editor/frm_service.h"
 #include "editor/frm_veditor.h"
@@ -14,10 +15,12 @@
 #include "platform/ini.h"
 #include "shell_support.h"
 #include "tests/common/event_wait.h"
+#include "tests/common/next_modal.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QLabel>
 #include <QListView>
@@ -451,5 +454,98 @@ TEST(FrmMain, EnterInTheEditorOpensNothing)
             EXPECT_EQ(list->count(), 2) << what;
             EXPECT_EQ(editor->model().basket.count(), 1) << what;
         }
+    }
+}
+
+// Enter goes where the keyboard focus is, as the user left it: on the file
+// list at first; back on what had it when a dialog that closed was opened;
+// on the list or the basket after a click on them, whatever had it before
+// (here 열기, reached with the Tab key).  There Enter opens nothing: not
+// "비디오 파일열기" again once 열기 was clicked, nor any other dialog.
+TEST(FrmMain, EnterGoesWhereTheUserLeftTheFocus)
+{
+    ScopedUserFolders folders;
+    FrmMain main;
+    ASSERT_TRUE(main.FormCreate(args("u/nn")));
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    FrmVEditor* editor = main.editor();
+    QWidget* list = editor->lvVideoFile()->iconView();
+    auto* open = editor->findChild<QWidget*>("btnOpen");
+    ASSERT_NE(open, nullptr);
+
+    // Enter, as pressed on the keyboard: to the control with the focus.
+    auto enterOpens = [&](const std::string& what) {
+        ScopedMessageCatcher messages(QMessageBox::No);
+        ScopedFileDialogAnswer files;
+        ScopedModalAnswer dialogs([](QDialog&) { return int(QDialog::Rejected); });
+        QTest::keyClick(main.windowHandle(), Qt::Key_Return);
+        EXPECT_TRUE(messages.requests().empty()) << what;
+        EXPECT_EQ(dialogs.shown(), 0) << what;
+        return !files.requests().empty();
+    };
+    // The window system gives the main window the keyboard back once a
+    // dialog over it is gone (the test platform leaves that to us).
+    auto backToMain = [&] {
+        if (!main.isActiveWindow())
+            main.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    };
+    auto tabToOpen = [&] {
+        for (int i = 0; i < 40 && QApplication::focusWidget() != open; ++i)
+            QTest::keyClick(main.windowHandle(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), open);
+        // Enter presses the button the user tabbed to.
+        EXPECT_TRUE(enterOpens("on 열기"));
+    };
+
+    EXPECT_EQ(QApplication::focusWidget(), list);
+    EXPECT_FALSE(enterOpens("at the start"));
+
+    // 열기, and the open dialog cancelled.
+    bool cancelled = false;
+    onNextModal<QFileDialog>([&](QFileDialog& d) {
+        cancelled = true;
+        QTest::keyClick(&d, Qt::Key_Escape);
+    });
+    clickButton(editor, "btnOpen");
+    ASSERT_TRUE(cancelled);
+    ASSERT_NO_FATAL_FAILURE(backToMain());
+    EXPECT_EQ(QApplication::focusWidget(), list);
+    EXPECT_FALSE(enterOpens("after the open dialog was cancelled"));
+
+    // 음악, and the music dialog closed.
+    bool closed = false;
+    onNextModal<DlgBGM>([&](DlgBGM& d) {
+        closed = true;
+        auto* ok = d.findChild<QWidget*>("btnOk");
+        ASSERT_NE(ok, nullptr);
+        QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center());
+    });
+    clickButton(editor, "btnBGM");
+    ASSERT_TRUE(closed);
+    ASSERT_NO_FATAL_FAILURE(backToMain());
+    EXPECT_EQ(QApplication::focusWidget(), list);
+    EXPECT_FALSE(enterOpens("after the music dialog was closed"));
+
+    // A click on the empty list, under its tip.
+    ASSERT_NO_FATAL_FAILURE(tabToOpen());
+    QWidget* tip = editor->pnlTipOpen();
+    ASSERT_TRUE(tip->isVisible());
+    QTest::mouseClick(tip, Qt::LeftButton, {}, tip->rect().center());
+    EXPECT_EQ(QApplication::focusWidget(), list);
+    EXPECT_FALSE(enterOpens("after a click on the empty list"));
+
+    // A click on the basket: on the strip, and on a cut's picture.
+    editor->model().basket.InsertCut("/v/a.avi", nullptr, 0, 10'000'000);
+    editor->basketStrip()->DrawCutPanels();
+    for (const char* target : {"pnlClipBack", "imgCut1"}) {
+        ASSERT_NO_FATAL_FAILURE(tabToOpen());
+        auto* w = editor->basketStrip()->findChild<QWidget*>(target);
+        ASSERT_NE(w, nullptr) << target;
+        ScopedModalAnswer dialogs([](QDialog&) { return int(QDialog::Rejected); });
+        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() - 30, 8));
+        EXPECT_TRUE(editor->basketStrip()->hasFocus()) << target;
+        EXPECT_FALSE(enterOpens(std::string("after a click on ") + target));
     }
 }
