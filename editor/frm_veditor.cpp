@@ -234,7 +234,8 @@ void FrmVEditor::buildControls()
     top->addWidget(buildFilePane());
     pnlPlayer_ = new QWidget(this);
     pnlPlayer_->setObjectName("pnlPlayer");
-    pnlPlayer_->setMinimumSize(320, 240);
+    // At least 240 rows high; as wide as the player's controls need.
+    pnlPlayer_->setMinimumHeight(240);
     auto* playerLayout = new QVBoxLayout(pnlPlayer_);
     playerLayout->setContentsMargins(0, 0, 0, 0);
     top->addWidget(pnlPlayer_, 1);
