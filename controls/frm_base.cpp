@@ -18,6 +18,7 @@ constexpr int kCaptionWidth = 234;
 constexpr int kEdge = 5;
 constexpr int kBottomFrameFromBottom = 6;  // 480 - 474
 static_assert(kCaptionHeight + kBottomFrameFromBottom == FrmBase::frameHeight());
+static_assert(2 * kEdge == FrmBase::frameWidth());
 
 QPointer<QWidget>& mainFormRef()
 {

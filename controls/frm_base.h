@@ -35,6 +35,8 @@ public:
     // The rows that the caption strip (31) and the bottom frame with the row
     // under it (6) add to the body's height.
     static constexpr int frameHeight() { return 31 + 6; }
+    // The columns that the two side frames (5 each) add to the body's width.
+    static constexpr int frameWidth() { return 2 * 5; }
 
     ImageButton* btnMinimize() const { return btnMinimize_; }
     ImageButton* btnMaximize() const { return btnMaximize_; }

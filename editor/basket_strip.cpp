@@ -142,6 +142,9 @@ BasketStrip::BasketStrip(EditModel& model, BasketHost& host, av::Library& librar
     : QWidget(parent), model_(model), host_(host), library_(library)
 {
     setObjectName("basketStrip");
+    // A click on the strip, a cut or its labels takes the keyboard focus
+    // from whatever had it (a button that Enter would press).
+    setFocusPolicy(Qt::ClickFocus);
     buildControls();
     resize(panelLeft(8) + kScrollButtonWidth + 8, kTotalHeight);
     setMinimumHeight(kTotalHeight);
@@ -274,6 +277,17 @@ void BasketStrip::buildPanel(int n)
 }
 
 int BasketStrip::visiblePanels() const { return model_.basket.visiblePanels; }
+
+QSize BasketStrip::minimumSizeHint() const
+{
+    // The row under the strip: the move buttons, then the edit time and the
+    // clear button at the right.  The strip: its scroll buttons round the
+    // tip, or round one cut.
+    const int row = btnClipLast_->geometry().right() + 1 + 10 + lblClipTotalTime_->width() + 12 +
+                    btnClearBasket_->width() + 4;
+    const int strip = 2 * (kScrollButtonWidth + 3) + std::max(pnlBasketTip_->width(), kPanelWidth + 6);
+    return {std::max(row, strip), kTotalHeight};
+}
 
 void BasketStrip::resizeEvent(QResizeEvent* e)
 {

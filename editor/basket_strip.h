@@ -132,6 +132,9 @@ public:
     QCheckBox* checkBox(int n) const { return panels_[size_t(n - 1)].chk; }
     QLabel* thumbnail(int n) const { return panels_[size_t(n - 1)].img; }
 
+    // As narrow as the strip goes with no control over another.
+    QSize minimumSizeHint() const override;
+
 signals:
     // After anything in the basket changed (cuts, order, check marks,
     // selection or the cuts' transitions).

@@ -26,10 +26,10 @@ namespace zib {
 namespace {
 
 constexpr int kBodyWidth = 471;
-// The whole window, caption and frame included, is the form's 712 rows, so
-// that it fits a 768-row screen with a task bar; the list of records takes
-// the rows the others leave.
-constexpr int kBodyHeight = 712 - FrmBase::frameHeight();
+// The whole window, caption and frame included, takes the 728 rows that a
+// 768-row screen leaves above a task bar of 40; the list of records takes the
+// rows the others leave (five rows and more).
+constexpr int kBodyHeight = 728 - FrmBase::frameHeight();
 const QRect kView(9, 36, 452, 329);
 const QColor kBackColour(243, 243, 243);
 constexpr int64_t kTicksPerSecond = 10'000'000;
@@ -145,15 +145,16 @@ void DlgMakeEnding::buildControls()
     makeLabel(b, "lblContent", QStringLiteral("내용입력"), QRect(10, y + 4, 60, 16));
     memoContent_ = new QPlainTextEdit(b);
     memoContent_->setObjectName("memoContent");
-    memoContent_->setGeometry(editLeft, y, editWidth, 66);
+    memoContent_->setGeometry(editLeft, y, editWidth, 58);
     memoContent_->setLineWrapMode(QPlainTextEdit::NoWrap);
     memoContent_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memoContent_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ImageButton* contentFont = makePushButtonAt(b, "btnContentFont", QStringLiteral("글꼴"), QPoint(right, y - 2));
     connect(contentFont, &ImageButton::clicked, this, &DlgMakeEnding::btnContentFontClick);
 
-    y += 74;
-    makeLabel(b, "lblList", QStringLiteral("목록"), QRect(10, y + 6, 60, 16));
+    // The list beside its buttons, in the column of the font buttons.
+    y += 66;
+    makeLabel(b, "lblList", QStringLiteral("목록"), QRect(10, y + 4, 60, 16));
     struct Button {
         const char* name;
         const char* caption;
@@ -164,18 +165,17 @@ void DlgMakeEnding::buildControls()
         {"btnEdit", "수정", &DlgMakeEnding::btnEditClick},
         {"btnDelete", "삭제", &DlgMakeEnding::btnDeleteClick},
     };
-    x = right - 2 * 98;
+    int buttonY = y;
     for (const Button& d : listButtons) {
-        ImageButton* btn = makePushButtonAt(b, d.name, QString::fromUtf8(d.caption), QPoint(x, y));
+        ImageButton* btn = makePushButtonAt(b, d.name, QString::fromUtf8(d.caption), QPoint(right, buttonY));
         connect(btn, &ImageButton::clicked, this, d.slot);
-        x += 98;
+        buttonY += btn->height() + 4;
     }
 
-    y += 32;
     const int listBottom = kBodyHeight - 44;
     lvEndings_ = new QTreeWidget(b);
     lvEndings_->setObjectName("lvEndings");
-    lvEndings_->setGeometry(kView.left(), y, kView.width(), listBottom - y);
+    lvEndings_->setGeometry(editLeft, y, editWidth, listBottom - y);
     lvEndings_->setColumnCount(2);
     lvEndings_->setHeaderLabels({QStringLiteral("제목"), QStringLiteral("내용")});
     lvEndings_->setColumnWidth(0, 80);
@@ -186,11 +186,16 @@ void DlgMakeEnding::buildControls()
     lvEndings_->setUniformRowHeights(true);
     connect(lvEndings_, &QTreeWidget::itemSelectionChanged, this, &DlgMakeEnding::lvEndingsSelectItem);
 
+    // The tip fills the rows' place, its two lines in the middle.
     pnlTip_ = new QWidget(lvEndings_->viewport());
     pnlTip_->setObjectName("pnlTip");
+    auto* tipPlace = new QVBoxLayout(lvEndings_->viewport());
+    tipPlace->setContentsMargins(0, 0, 0, 0);
+    tipPlace->addWidget(pnlTip_);
     auto* tip = new QVBoxLayout(pnlTip_);
     tip->setContentsMargins(0, 0, 0, 0);
     tip->setSpacing(2);
+    tip->addStretch(1);
     for (const QString& line : {QStringLiteral("제목과 내용을 입력후"), QStringLiteral("추가버튼을 누르시오.")}) {
         auto* l = new QLabel(line, pnlTip_);
         l->setAlignment(Qt::AlignCenter);
@@ -199,7 +204,7 @@ void DlgMakeEnding::buildControls()
         l->setPalette(pal);
         tip->addWidget(l);
     }
-    pnlTip_->setGeometry(0, 0, kView.width() - 4, listBottom - y - 28);
+    tip->addStretch(1);
 
     const int bottom = kBodyHeight - 36;
     makeLabel(b, "lblDur", QStringLiteral("화면적용시간"), QRect(10, bottom + 4, 80, 20));

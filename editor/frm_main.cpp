@@ -2,6 +2,7 @@
 
 #include "controls/hint.h"
 #include "controls/image_button.h"
+#include "controls/window_placement.h"
 #include "editor/dlg_tip.h"
 #include "editor/ui/form_helpers.h"
 #include "editor/frm_service.h"
@@ -27,6 +28,10 @@ namespace {
 
 constexpr int kDesignWidth = 722, kDesignHeight = 534;
 constexpr int kEditorWidth = 1100, kEditorHeight = 800;
+// The frame buttons at the right of the caption strip with the room before
+// them, and the least room between the title picture and the links.
+constexpr int kFrameButtonsWidth = 57 + 14;
+constexpr int kCaptionGap = 12;
 
 const char* const kLabelHint = "|이 프로그램의 사용설명서를 제공하는 인터넷 사이트 페이지입니다.";
 const char* const kServiceHint =
@@ -140,7 +145,42 @@ void FrmMain::CreateEditor()
     setBodySize(kEditorWidth, kEditorHeight);
     pnlEditor_->layout()->addWidget(editor_);
     editor_->show();
+    // The controls' sizes as they will show, for the minimum.
+    ensurePolished();
+    updateMinimumSize();
+    // Restored (and shown where no window manager maximises it), the window
+    // lies within the screen's available area, above a task bar, centred.
+    const QRect area = availableArea(screen());
+    QSize normal = size();
+    if (!area.isEmpty())
+        normal = normal.boundedTo(area.size()).expandedTo(minimumSize());
+    setGeometry(QRect(area.isEmpty() ? pos() : placedTopLeft(normal, area, area), normal));
     setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+QSize FrmMain::minimumWindowSize() const
+{
+    // The editor's controls side by side, and the caption strip's links and
+    // buttons right of the title picture.
+    const QSize body = this->body()->minimumSizeHint().expandedTo(QSize(0, 0));
+    int strip = imgCaption()->width() + kCaptionGap + kFrameButtonsWidth;
+    for (const auto& [w, gap] : captionStripItems())
+        strip += w->width() + gap;
+    return {std::max(body.width() + frameWidth(), strip), body.height() + frameHeight()};
+}
+
+void FrmMain::updateMinimumSize()
+{
+    if (editor_)
+        setMinimumSize(minimumWindowSize());
+}
+
+bool FrmMain::event(QEvent* event)
+{
+    // The editor's layout asks for room anew (a font, a style).
+    if (event->type() == QEvent::LayoutRequest)
+        updateMinimumSize();
+    return FrmBase::event(event);
 }
 
 void FrmMain::NotifyMediaManager(const std::string& name)
@@ -231,23 +271,23 @@ bool FrmMain::eventFilter(QObject* watched, QEvent* event)
     return FrmBase::eventFilter(watched, event);
 }
 
-void FrmMain::layoutCaptionStrip()
+std::vector<std::pair<QWidget*, int>> FrmMain::captionStripItems() const
 {
     // Right to left, ahead of the frame buttons: version, service button,
-    // "?", FAQ, help.
+    // "?", FAQ, help, each with the gap left of it.
+    return {{lblVer_, 14}, {ImageButton1_, 14}, {lblNotice_, 12}, {lblFAQ_, 12}, {lblHelp_, 0}};
+}
+
+void FrmMain::layoutCaptionStrip()
+{
     constexpr int kStrip = 31;
-    int x = width() - 57 - 14;
-    auto place = [&](QWidget* w, int gap) {
+    int x = width() - kFrameButtonsWidth;
+    for (const auto& [w, gap] : captionStripItems()) {
         x -= w->width();
         w->move(x, (kStrip - w->height()) / 2);
         w->raise();
         x -= gap;
-    };
-    place(lblVer_, 14);
-    place(ImageButton1_, 14);
-    place(lblNotice_, 12);
-    place(lblFAQ_, 12);
-    place(lblHelp_, 0);
+    }
 }
 
 }  // namespace zib

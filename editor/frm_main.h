@@ -14,6 +14,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 class QLabel;
 
@@ -43,8 +45,11 @@ public:
     // Takes the user id out of the log-in argument ("id/nn..."); false when
     // the argument is empty or its first field is empty or "null".
     bool ParseLoginArgument(const QString& text);
-    // Creates the editor window docked in pnlEditor and maximises.
+    // Creates the editor window docked in pnlEditor and maximises; restored,
+    // the window lies within the screen's available area.
     void CreateEditor();
+    // The least size at which no control of the window lies over another.
+    QSize minimumWindowSize() const;
     // Tells the media manager named by `name` (bytes of argument 3) where the
     // editor listens.
     void NotifyMediaManager(const std::string& name);
@@ -74,9 +79,14 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    // The caption strip's links and buttons, right to left, each with the
+    // gap to its left.
+    std::vector<std::pair<QWidget*, int>> captionStripItems() const;
     void layoutCaptionStrip();
+    void updateMinimumSize();
 
     FrmVEditor* editor_ = nullptr;
     QString userId_;

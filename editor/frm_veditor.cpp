@@ -197,6 +197,10 @@ void FrmVEditor::FormCreate()
 
     connect(HintWatcher::instance(), &HintWatcher::hintChanged, this, &FrmVEditor::AppHint);
 
+    // The keyboard starts on the file list, where Enter opens nothing, and
+    // not on the first button, which Enter would press.
+    lvVideoFile_->setFocus();
+
     cbMovieSize_->setCurrentIndex(kDefaultSizeIndex);
     cbMovieSize_->setEnabled(false);
     model_.settings.chosen = false;
@@ -230,7 +234,8 @@ void FrmVEditor::buildControls()
     top->addWidget(buildFilePane());
     pnlPlayer_ = new QWidget(this);
     pnlPlayer_->setObjectName("pnlPlayer");
-    pnlPlayer_->setMinimumSize(320, 240);
+    // At least 240 rows high; as wide as the player's controls need.
+    pnlPlayer_->setMinimumHeight(240);
     auto* playerLayout = new QVBoxLayout(pnlPlayer_);
     playerLayout->setContentsMargins(0, 0, 0, 0);
     top->addWidget(pnlPlayer_, 1);
@@ -306,10 +311,13 @@ QWidget* FrmVEditor::buildFilePane()
     Image6_->setPixmap(QPixmap::fromImage(fileListTip(kFilePaneWidth - 20, 200)));
     tipLayout->addWidget(Image6_, 0, Qt::AlignHCenter | Qt::AlignTop);
     tipLayout->addStretch(1);
-    // The tip lies over the list in the same cell while the list is empty.
+    // The tip lies over the list in the same cell while the list is empty;
+    // a click on it gives the list the keyboard focus, as one on the list.
     grid->addWidget(lvVideoFile_, 0, 0);
     grid->addWidget(pnlTipOpen_, 0, 0);
     pnlTipOpen_->raise();
+    pnlTipOpen_->setFocusPolicy(Qt::ClickFocus);
+    pnlTipOpen_->setFocusProxy(lvVideoFile_);
     v->addWidget(listHost, 1);
 
     setHint(lvVideoFile_, qs(kListHint));
@@ -884,8 +892,13 @@ void FrmVEditor::actSaveExecute()
     dlg.setMusicList(music);
     dlg.setVolumes(model_.musicVolume, model_.clipVolume);
     dlg.setLogo(&model_.logo);
-    if (execModal(dlg) == DlgSaveVideo::ResultOk)
+    if (execModal(dlg) != DlgSaveVideo::ResultOk)
+        return;
+    // A movie that lacks something the edit holds is a warning.
+    if (dlg.result().complete())
         showInfo(this, dlg.completionMessage());
+    else
+        showWarning(this, dlg.completionMessage());
 }
 
 void FrmVEditor::btnSelAllBasketClick()

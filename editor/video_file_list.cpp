@@ -52,6 +52,8 @@ VideoFileList::VideoFileList(QWidget* parent) : QStackedWidget(parent), model_(n
     addWidget(iconView_);
     addWidget(reportView_);
     setCurrentWidget(iconView_);
+    // The keyboard focus given to the list goes to the view shown.
+    setFocusProxy(iconView_);
 
     connect(iconView_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &VideoFileList::selectionChanged);
@@ -142,11 +144,16 @@ void VideoFileList::selectRow(int row)
 
 void VideoFileList::setIconView()
 {
+    setFocusProxy(iconView_);
     setCurrentWidget(iconView_);
     relayout();
 }
 
-void VideoFileList::setReportView() { setCurrentWidget(reportView_); }
+void VideoFileList::setReportView()
+{
+    setFocusProxy(reportView_);
+    setCurrentWidget(reportView_);
+}
 
 bool VideoFileList::isIconView() const { return currentWidget() == iconView_; }
 

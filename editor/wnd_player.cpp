@@ -26,6 +26,10 @@ namespace {
 constexpr int kDefaultWidth = 462;
 constexpr int kDefaultHeight = 392;
 constexpr int kMargin = 8;
+// The rows under the picture: times, gauge and buttons.
+constexpr int kBottomBlock = 98;
+// Between the range length and its title, and the least room around them.
+constexpr int kRangeGap = 6;
 constexpr int kGaugeHeight = 7;
 constexpr int kMarkerWidth = 7;
 constexpr int kMarkerHeight = 8;
@@ -206,11 +210,25 @@ int WndPlayer::gaugeWidth() const { return pboxGauge_->width(); }
 
 void WndPlayer::resizeEvent(QResizeEvent*) { layoutControls(); }
 
+QSize WndPlayer::minimumSizeHint() const
+{
+    // The range length centred clear of the play time at the right, and the
+    // three groups of buttons clear of the cut button.
+    const int group = lblRangeTimeTitle_->width() + kRangeGap + lblRangeTime_->width();
+    const int labels = 2 * (kMargin + lblPlayTime_->width() + kRangeGap) + group;
+    int buttons = kMargin + 2 * 10;
+    for (const ImageButton* b :
+         {ImageButton9_, ImageButton1_, ImageButton4_, ImageButton2_, ImageButton3_, ImageButton5_, btnInit_, ImageButton6_})
+        buttons += b->width() + 3;
+    buttons += kRangeGap + btnCut_->width() + kMargin;
+    return {std::max(labels, buttons), kMargin + kBottomBlock};
+}
+
 void WndPlayer::layoutControls()
 {
     const int w = width(), h = height();
     shpBack_->setGeometry(rect());
-    const int bottomBlock = 98;
+    const int bottomBlock = kBottomBlock;
     pnlBack_->setGeometry(kMargin, kMargin, std::max(0, w - 2 * kMargin), std::max(0, h - kMargin - bottomBlock));
     // pnlBackResize: the picture covers the panel.
     VideoWindow_->setGeometry(pnlBack_->geometry());
@@ -220,7 +238,7 @@ void WndPlayer::layoutControls()
     const int labelsTop = h - bottomBlock + 8;
     lblPlayTime_->setGeometry(w - kMargin - 150, labelsTop, 150, 16);
     // The range length and its title, centred as one group.
-    const int gap = 6;
+    const int gap = kRangeGap;
     const int group = lblRangeTimeTitle_->width() + gap + lblRangeTime_->width();
     const int titleLeft = (w - group) / 2;
     lblRangeTimeTitle_->move(titleLeft, labelsTop);

@@ -94,6 +94,9 @@ public slots:
     void TimerTimer();
     void btnTimerTimer();
 
+    // As narrow as the player goes with no control over another.
+    QSize minimumSizeHint() const override;
+
 protected:
     void resizeEvent(QResizeEvent*) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,11 +1,17 @@
 #include "editor/content/content_widgets.h"
 
+#include "editor/content/shop_browser.h"
+#include "editor/ui/form_helpers.h"
+
+#include <QEvent>
 #include <QFile>
+#include <QLabel>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QVBoxLayout>
 
 namespace zib {
 
@@ -46,6 +52,56 @@ void PictureBox::mouseReleaseEvent(QMouseEvent* e)
 {
     if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && clicked_)
         clicked_();
+}
+
+namespace {
+
+// Keeps the notice in the middle of its panel, whatever the panel's size.
+class NoticeCentring : public QObject {
+public:
+    explicit NoticeCentring(QWidget* notice) : QObject(notice), notice_(notice)
+    {
+        notice->parentWidget()->installEventFilter(this);
+        place();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Resize)
+            place();
+        return false;
+    }
+
+private:
+    void place()
+    {
+        const QSize room = notice_->parentWidget()->size();
+        const int w = std::min(220, room.width() - 16);
+        notice_->setGeometry((room.width() - w) / 2, (room.height() - 64) / 2, w, 64);
+        notice_->raise();
+    }
+
+    QWidget* notice_;
+};
+
+}  // namespace
+
+QWidget* makeConnectingNotice(QWidget* browserPanel, ShopBrowser& browser)
+{
+    QWidget* notice = makePanel(browserPanel, "pnlTipOpen", QRect(), Qt::white);
+    notice->setStyleSheet(QStringLiteral("#pnlTipOpen { border: 1px solid rgb(200, 200, 200); }"));
+    auto* layout = new QVBoxLayout(notice);
+    layout->setContentsMargins(12, 10, 12, 10);
+    for (const char* text : {"서버에 접속중입니다.", "잠시만 기다리십시오."}) {
+        auto* l = new QLabel(QString::fromUtf8(text), notice);
+        l->setAlignment(Qt::AlignCenter);
+        layout->addWidget(l);
+    }
+    new NoticeCentring(notice);
+    // The page (or the browser's own page about a failure) is there.
+    QObject::connect(&browser, &ShopBrowser::loadFinished, notice, &QWidget::hide);
+    return notice;
 }
 
 Bitmap32 sampleVideoFrame()

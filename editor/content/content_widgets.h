@@ -1,6 +1,7 @@
 // Small pieces the content dialogs share: a box that shows a Bitmap32, a
-// clickable picture box, the painted pictures of the dialogs (the sample
-// video frame and the download banner) and the built-in borders.  The labels,
+// clickable picture box, the notice shown while the shop's page comes, the
+// painted pictures of the dialogs (the sample video frame and the download
+// banner) and the built-in borders.  The labels,
 // panels and push buttons come from the common builders (form_helpers.h).
 #pragma once
 
@@ -40,6 +41,13 @@ private:
     Bitmap32 picture_;
     std::function<void()> clicked_;
 };
+
+class ShopBrowser;
+
+// The notice "서버에 접속중입니다." / "잠시만 기다리십시오." (pnlTipOpen) in the
+// middle of the panel that holds a shop browser, over the browser, until the
+// browser's first page has arrived or been given up.
+QWidget* makeConnectingNotice(QWidget* browserPanel, ShopBrowser& browser);
 
 // The 400 x 300 picture of a video frame that the border dialog shows under
 // the border.

@@ -61,17 +61,7 @@ DlgWebContents::DlgWebContents(QWidget* parent, const ContentLinkSettings& setti
     webLayout->setContentsMargins(1, 1, 1, 1);
     webLayout->addWidget(Web_->widget());
     Web_->setNavigationFilter([this](const QUrl& url) { return links_->takeLink(url); });
-    connect(Web_.get(), &ShopBrowser::loadFinished, this, &DlgWebContents::WebDocumentComplete);
-
-    pnlTipOpen_ = makePanel(b, "pnlTipOpen", QRect(), Qt::white);
-    pnlTipOpen_->setStyleSheet(QStringLiteral("#pnlTipOpen { border: 1px solid rgb(200, 200, 200); }"));
-    auto* tipLayout = new QVBoxLayout(pnlTipOpen_);
-    tipLayout->setContentsMargins(12, 10, 12, 10);
-    for (const char* text : {"서버에 접속중입니다.", "잠시만 기다리십시오."}) {
-        auto* l = new QLabel(QString::fromUtf8(text), pnlTipOpen_);
-        l->setAlignment(Qt::AlignCenter);
-        tipLayout->addWidget(l);
-    }
+    pnlTipOpen_ = makeConnectingNotice(pnlWeb_, *Web_);
 
     layoutBody();
 
@@ -95,7 +85,6 @@ void DlgWebContents::layoutBody()
     if (!pnlWeb_)
         return;  // the base's construction
     pnlWeb_->setGeometry(16, 12, kWebWidth, kWebHeight);
-    pnlTipOpen_->setGeometry(16 + (kWebWidth - 220) / 2, 12 + (kWebHeight - 64) / 2, 220, 64);
     imgDownload_->setGeometry(16, 12 + kWebHeight + 10, 232, 40);
     imgDownload_->setPicture(downloadBanner(232, 40));
 
@@ -110,12 +99,6 @@ void DlgWebContents::layoutBody()
 }
 
 bool DlgWebContents::connectingNoticeShown() const { return !pnlTipOpen_->isHidden(); }
-
-void DlgWebContents::WebDocumentComplete(bool)
-{
-    // The page (or the browser's own page about a failure) is there.
-    pnlTipOpen_->hide();
-}
 
 void DlgWebContents::contentArrived(const Bitmap32& picture)
 {

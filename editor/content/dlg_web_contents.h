@@ -34,7 +34,6 @@ protected:
     void layoutBody() override;
 
 private:
-    void WebDocumentComplete(bool ok);
     void contentArrived(const Bitmap32& picture);
 
     Bitmap32 sample_;

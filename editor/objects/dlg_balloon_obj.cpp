@@ -380,26 +380,37 @@ void DlgBalloonObj::SeekIntoObject()
     if (!obj || !clipOpen())
         return;
     const int64_t p = playback().position();
-    if (shownAt(obj, p))
+    if (shownAt(obj, p)) {
+        // Selecting put the marker on the span's start: back to the frame
+        // shown.
+        MovePlayMarker(std::clamp(p, clipStart(), clipEnd()));
         return;
-    int64_t t = p < obj->start ? obj->start : std::max(obj->start, obj->endTime() - kBeforeEnd);
+    }
+    // Only the part of the span inside the cut can be shown.  A span wholly
+    // outside it (a project can hold one) is looked for at the cut's end
+    // nearest to it: its start, or 0.1 s before its end.
+    const bool after = obj->start >= clipEnd();
+    const int64_t lo = after ? std::max(clipStart(), clipEnd() - kBeforeEnd)
+                             : std::clamp(obj->start, clipStart(), clipEnd());
+    const int64_t hi = after ? lo : std::clamp(obj->endTime(), lo, clipEnd());
+    int64_t t = p < lo ? lo : std::max(lo, hi - kBeforeEnd);
     // The seek shows the first frame at or after t; where frames lie
     // further apart than 0.1 s that frame may lie after the span.  Its start
     // is then the place: the first frame at or after it lies inside whenever
     // the span holds one.  A frame passed on the way decides no selection.
     pulling_ = true;
     SeekAndGrab(t);
-    if (playback().position() > obj->endTime() && t != obj->start) {
-        t = obj->start;
+    if (playback().position() > hi && t != lo) {
+        t = lo;
         SeekAndGrab(t);
     }
     const int64_t landed = playback().position();
     if (!obj->contains(landed)) {
-        // A span that holds no frame (shorter than a frame, or beyond the
-        // clip's last one): the frame nearest to it shows the balloon, which
-        // stays shown and selected there.  A frame before the start that
-        // lies no further from it than the frame after the end lies from the
-        // end is taken instead of that one.
+        // A span that holds no frame of the cut (shorter than a frame,
+        // beyond the clip's last one, or outside the cut): the frame nearest
+        // to it shows the balloon, which stays shown and selected there.  A
+        // frame before the start that lies no further from it than the frame
+        // after the end lies from the end is taken instead of that one.
         int64_t nearest = landed;
         if (landed > obj->endTime() && obj->start > clipStart()) {
             SeekAndGrab(std::max(clipStart(), subTimeSaturated(obj->start, subTimeSaturated(landed, obj->endTime()))));
@@ -412,7 +423,7 @@ void DlgBalloonObj::SeekIntoObject()
         t = nearest;
     }
     pulling_ = false;
-    MovePlayMarker(t);
+    MovePlayMarker(std::clamp(t, clipStart(), clipEnd()));
 }
 
 bool DlgBalloonObj::shownAt(const FrameObj* obj, int64_t time) const

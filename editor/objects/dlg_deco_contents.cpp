@@ -1,5 +1,6 @@
 #include "editor/objects/dlg_deco_contents.h"
 
+#include "editor/content/content_widgets.h"
 #include "editor/content/dlg_web_contents.h"
 #include "editor/content/shop_browser.h"
 #include "controls/image_button.h"
@@ -108,6 +109,7 @@ void DlgDecoContents::buildControls()
     layout->setContentsMargins(1, 1, 1, 1);
     layout->addWidget(WebBrowser_->widget());
     WebBrowser_->setNavigationFilter([this](const QUrl& url) { return links_->takeLink(url); });
+    pnlTipOpen_ = makeConnectingNotice(pnl, *WebBrowser_);
 
     auto* btnDelete = new ImageButton(b);
     btnDelete->setObjectName("btnDelete");

@@ -43,6 +43,8 @@ public:
     FrameObjVector* iconList() const { return IconList_; }
     IconLayer* selLayer() const { return SelLayer_; }
     ShopBrowser* browser() const { return WebBrowser_.get(); }
+    // Whether the connecting notice shows (until the first page has loaded).
+    bool connectingNoticeShown() const { return !pnlTipOpen_->isHidden(); }
     ContentLinkHandler* linkHandler() const { return links_; }
 
     // ---- operations ----
@@ -76,6 +78,7 @@ private:
     IconPlacement placement_;
     ContentLinkHandler* links_ = nullptr;
     std::unique_ptr<ShopBrowser> WebBrowser_;
+    QWidget* pnlTipOpen_ = nullptr;
 };
 
 }  // namespace zib

@@ -17,6 +17,10 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTreeWidget>
+#include <QPlainTextEdit>
+#include <QLineEdit>
+#include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -106,7 +110,8 @@ TEST(DialogPlacement, DialogsOpenOverTheirOwnerWithinTheAvailableArea)
         click(child(&d, "btnCancel"));
     });
     click(child(editor, "btnEnding"));
-    ASSERT_EQ(ending.size(), QSize(481, 712));
+    ASSERT_EQ(ending.width(), 481);
+    ASSERT_LE(ending.height(), kAvailable.height());
     EXPECT_EQ(ending.topLeft(), PlacedEditor::over(ending, main));
     EXPECT_TRUE(kAvailable.contains(ending));
 
@@ -155,4 +160,53 @@ TEST(DialogPlacement, ProductionFailureIsAWarningOverTheProductionDialog)
     EXPECT_EQ(box.topLeft(), PlacedEditor::over(box, production));
     EXPECT_TRUE(production.contains(box));
     EXPECT_FALSE(QFileInfo::exists(p.e.folders.path() + "/movie.wmv"));
+}
+
+// On that screen the ending dialog shows its empty list's tip whole and, once
+// the user has typed and added five entries, all five rows of its list; the
+// dialog still fits the available area.
+TEST(DialogPlacement, EndingDialogShowsFiveRowsAndItsTip)
+{
+    PlacedEditor p;
+    FrmVEditor* editor = p.e.window.get();
+    bool checked = false;
+    onNextModal<DlgMakeEnding>([&](DlgMakeEnding& d) {
+        EXPECT_TRUE(kAvailable.contains(d.frameGeometry()));
+        auto* list = child<QTreeWidget>(&d, "lvEndings");
+        QWidget* tip = child(&d, "pnlTip");
+        QWidget* rows = list->viewport();
+        const QRect shown = rows->rect();
+        ASSERT_TRUE(tip->isVisible());
+        const QList<QLabel*> lines = tip->findChildren<QLabel*>();
+        ASSERT_EQ(lines.size(), 2);
+        for (const QLabel* l : lines) {
+            const QRect at(l->mapTo(rows, QPoint()), l->size());
+            EXPECT_TRUE(shown.contains(at)) << l->text().toStdString();
+            EXPECT_GE(l->height(), l->sizeHint().height()) << l->text().toStdString();
+            EXPECT_GE(l->width(), l->sizeHint().width()) << l->text().toStdString();
+        }
+        auto* title = child<QLineEdit>(&d, "edtSubject");
+        auto* content = child<QPlainTextEdit>(&d, "memoContent");
+        for (int i = 1; i <= 5; ++i) {
+            title->clear();
+            click(title);
+            QTest::keyClicks(title, QStringLiteral("Title %1").arg(i));
+            content->clear();
+            click(content);
+            QTest::keyClicks(content, QStringLiteral("Name %1").arg(i));
+            click(child(&d, "btnAdd"));
+        }
+        ASSERT_EQ(list->topLevelItemCount(), 5);
+        EXPECT_FALSE(tip->isVisible());
+        list->scrollToTop();
+        for (int i = 0; i < 5; ++i) {
+            const QRect row = list->visualItemRect(list->topLevelItem(i));
+            EXPECT_TRUE(shown.contains(row)) << "row " << i + 1 << " at " << row.y() << ".." << row.bottom()
+                                             << " of " << shown.height();
+        }
+        checked = true;
+        click(child(&d, "btnCancel"));
+    });
+    click(child(editor, "btnEnding"));
+    EXPECT_TRUE(checked);
 }

@@ -3,7 +3,10 @@
 // other programs and the caption strip's links.
 #include "editor/frm_main.h"
 
+#include "controls/image_button.h"
+#include "controls/window_placement.h"
 #include "editor/basket_strip.h"
+#include "editor/dlg_bgm.h"
 #include "editor/dlg_tip.h"
 #include "editor/frm_service.h"
 #include "editor/frm_veditor.h"
@@ -14,10 +17,13 @@
 #include "platform/ini.h"
 #include "shell_support.h"
 #include "tests/common/event_wait.h"
+#include "tests/common/next_modal.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QLabel>
 #include <QListView>
@@ -110,6 +116,46 @@ void clickButton(FrmVEditor* editor, const char* name)
     auto* b = editor->findChild<QWidget*>(name);
     ASSERT_NE(b, nullptr) << name;
     QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+}
+
+// A screen of 1366 x 768 whose task bar takes the bottom 40 rows.
+const QRect kLaptop(0, 0, 1366, 728);
+
+// A widget's place in `top`, as far as its parents show it.
+QRect shownPart(const QWidget* w, const QWidget* top)
+{
+    QRect r(w->mapTo(top, QPoint()), w->size());
+    for (const QWidget* p = w->parentWidget(); p && p != top; p = p->parentWidget())
+        r &= QRect(p->mapTo(top, QPoint()), p->size());
+    return r;
+}
+
+// The pairs of controls shown in the window that lie over each other: its
+// buttons, combo boxes, lists and labels with a text or a picture, but for
+// the caption strip's picture under its links and buttons, and the file
+// list's tip over the empty list.
+QStringList overlappingControls(QWidget& window, QWidget* listTip)
+{
+    std::vector<QWidget*> controls;
+    for (QWidget* w : window.findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->objectName() == "imgTopFrame")
+            continue;
+        const auto* label = qobject_cast<QLabel*>(w);
+        if (qobject_cast<QAbstractButton*>(w) || qobject_cast<ImageButton*>(w) || qobject_cast<QComboBox*>(w) ||
+            qobject_cast<QAbstractItemView*>(w) || (label && (!label->text().isEmpty() || !label->pixmap().isNull())))
+            controls.push_back(w);
+    }
+    auto underTip = [&](const QWidget* w) { return listTip->isAncestorOf(w); };
+    QStringList overlaps;
+    for (size_t i = 0; i < controls.size(); ++i)
+        for (size_t j = i + 1; j < controls.size(); ++j) {
+            QWidget *a = controls[i], *b = controls[j];
+            if (a->isAncestorOf(b) || b->isAncestorOf(a) || underTip(a) != underTip(b))
+                continue;
+            if (shownPart(a, &window).intersects(shownPart(b, &window)))
+                overlaps << a->objectName() + " / " + b->objectName();
+        }
+    return overlaps;
 }
 
 }  // namespace
@@ -452,4 +498,160 @@ TEST(FrmMain, EnterInTheEditorOpensNothing)
             EXPECT_EQ(editor->model().basket.count(), 1) << what;
         }
     }
+}
+
+// Enter goes where the keyboard focus is, as the user left it: on the file
+// list at first; back on what had it when a dialog that closed was opened;
+// on the list or the basket after a click on them, whatever had it before
+// (here 열기, reached with the Tab key).  There Enter opens nothing: not
+// "비디오 파일열기" again once 열기 was clicked, nor any other dialog.
+TEST(FrmMain, EnterGoesWhereTheUserLeftTheFocus)
+{
+    ScopedUserFolders folders;
+    FrmMain main;
+    ASSERT_TRUE(main.FormCreate(args("u/nn")));
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    FrmVEditor* editor = main.editor();
+    QWidget* list = editor->lvVideoFile()->iconView();
+    auto* open = editor->findChild<QWidget*>("btnOpen");
+    ASSERT_NE(open, nullptr);
+
+    // Enter, as pressed on the keyboard: to the control with the focus.
+    auto enterOpens = [&](const std::string& what) {
+        ScopedMessageCatcher messages(QMessageBox::No);
+        ScopedFileDialogAnswer files;
+        ScopedModalAnswer dialogs([](QDialog&) { return int(QDialog::Rejected); });
+        QTest::keyClick(main.windowHandle(), Qt::Key_Return);
+        EXPECT_TRUE(messages.requests().empty()) << what;
+        EXPECT_EQ(dialogs.shown(), 0) << what;
+        return !files.requests().empty();
+    };
+    // The window system gives the main window the keyboard back once a
+    // dialog over it is gone (the test platform leaves that to us).
+    auto backToMain = [&] {
+        if (!main.isActiveWindow())
+            main.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    };
+    auto tabToOpen = [&] {
+        for (int i = 0; i < 40 && QApplication::focusWidget() != open; ++i)
+            QTest::keyClick(main.windowHandle(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), open);
+        // Enter presses the button the user tabbed to.
+        EXPECT_TRUE(enterOpens("on 열기"));
+    };
+
+    EXPECT_EQ(QApplication::focusWidget(), list);
+    EXPECT_FALSE(enterOpens("at the start"));
+
+    // 열기, and the open dialog cancelled.
+    bool cancelled = false;
+    onNextModal<QFileDialog>([&](QFileDialog& d) {
+        cancelled = true;
+        QTest::keyClick(&d, Qt::Key_Escape);
+    });
+    clickButton(editor, "btnOpen");
+    ASSERT_TRUE(cancelled);
+    ASSERT_NO_FATAL_FAILURE(backToMain());
+    EXPECT_EQ(QApplication::focusWidget(), list);
+    EXPECT_FALSE(enterOpens("after the open dialog was cancelled"));
+
+    // 음악, and the music dialog closed.
+    bool closed = false;
+    onNextModal<DlgBGM>([&](DlgBGM& d) {
+        closed = true;
+        auto* ok = d.findChild<QWidget*>("btnOk");
+        ASSERT_NE(ok, nullptr);
+        QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center());
+    });
+    clickButton(editor, "btnBGM");
+    ASSERT_TRUE(closed);
+    ASSERT_NO_FATAL_FAILURE(backToMain());
+    EXPECT_EQ(QApplication::focusWidget(), list);
+    EXPECT_FALSE(enterOpens("after the music dialog was closed"));
+
+    // A click on the empty list, under its tip.
+    ASSERT_NO_FATAL_FAILURE(tabToOpen());
+    QWidget* tip = editor->pnlTipOpen();
+    ASSERT_TRUE(tip->isVisible());
+    QTest::mouseClick(tip, Qt::LeftButton, {}, tip->rect().center());
+    EXPECT_EQ(QApplication::focusWidget(), list);
+    EXPECT_FALSE(enterOpens("after a click on the empty list"));
+
+    // A click on the basket: on the strip, and on a cut's picture.
+    editor->model().basket.InsertCut("/v/a.avi", nullptr, 0, 10'000'000);
+    editor->basketStrip()->DrawCutPanels();
+    for (const char* target : {"pnlClipBack", "imgCut1"}) {
+        ASSERT_NO_FATAL_FAILURE(tabToOpen());
+        auto* w = editor->basketStrip()->findChild<QWidget*>(target);
+        ASSERT_NE(w, nullptr) << target;
+        ScopedModalAnswer dialogs([](QDialog&) { return int(QDialog::Rejected); });
+        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() - 30, 8));
+        EXPECT_TRUE(editor->basketStrip()->hasFocus()) << target;
+        EXPECT_FALSE(enterOpens(std::string("after a click on ") + target));
+    }
+}
+
+// On a laptop's screen the restore button gives a window within the rows
+// above the task bar, centred, with the editor's lowest controls on the
+// screen; maximised again and restored again, the same.
+TEST(FrmMain, RestoredWithinTheAvailableArea)
+{
+    ScopedUserFolders folders;
+    ScopedAvailableArea area(kLaptop);
+    FrmMain main;
+    ASSERT_TRUE(main.FormCreate(args("u/nn")));
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    ASSERT_TRUE(main.isMaximized());
+    ImageButton* button = main.btnMaximize();
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        const QRect maximised = main.frameGeometry();
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !main.isMaximized() && main.frameGeometry() != maximised; },
+                                    kEventTimeoutMs));
+        const QRect g = main.frameGeometry();
+        EXPECT_EQ(g, QRect(128, 0, 1110, 728));
+        EXPECT_TRUE(kLaptop.contains(g));
+        for (const char* name : {"btnSelAllBasket", "btnDeSelAllBasket", "btnClipFirst", "btnClipPrev", "btnClipNext",
+                                 "btnClipLast", "btnClearBasket", "lblClipTotalTime", "lblHint", "btnUpload"}) {
+            auto* w = main.findChild<QWidget*>(name);
+            ASSERT_NE(w, nullptr) << name;
+            EXPECT_TRUE(w->isVisible()) << name;
+            const QRect r(w->mapToGlobal(QPoint()), w->size());
+            EXPECT_TRUE(kLaptop.contains(r)) << name << " at " << r.y() << ".." << r.bottom();
+        }
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return main.isMaximized() && main.frameGeometry() != g; }, kEventTimeoutMs));
+    }
+}
+
+// The window goes no smaller than its controls need side by side: made as
+// small as the window system lets it be, no control lies over another, and
+// that size still fits the laptop's screen.
+TEST(FrmMain, NoControlOverAnotherAtTheLeastSize)
+{
+    ScopedUserFolders folders;
+    ScopedAvailableArea area(kLaptop);
+    FrmMain main;
+    ASSERT_TRUE(main.FormCreate(args("u/nn")));
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    QTest::mouseClick(main.btnMaximize(), Qt::LeftButton, {}, main.btnMaximize()->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !main.isMaximized(); }, kEventTimeoutMs));
+    EXPECT_TRUE(overlappingControls(main, main.editor()->pnlTipOpen()).isEmpty())
+        << overlappingControls(main, main.editor()->pnlTipOpen()).join(", ").toStdString();
+
+    // As a drag of its corner would shrink it.
+    const QSize restored = main.size();
+    main.resize(300, 200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.size() != restored; }, kEventTimeoutMs));
+    EXPECT_EQ(main.size(), main.minimumSize());
+    EXPECT_GT(main.width(), 300);
+    EXPECT_LE(main.width(), kLaptop.width());
+    EXPECT_LE(main.height(), kLaptop.height());
+    const QStringList overlaps = overlappingControls(main, main.editor()->pnlTipOpen());
+    EXPECT_TRUE(overlaps.isEmpty()) << overlaps.join(", ").toStdString();
 }

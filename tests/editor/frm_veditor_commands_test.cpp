@@ -20,6 +20,7 @@
 #include "editor/objects/dlg_frame_filter.h"
 #include "editor/objects/dlg_text_obj2.h"
 #include "editor/ui/layer_dialog.h"
+#include "engine/objects/obj_balloon.h"
 #include "editor_window_support.h"
 #include "engine/layers/text_layer.h"
 #include "engine/logo.h"
@@ -30,6 +31,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -301,6 +303,58 @@ TEST(EditorCommands, SaveHandsTheCheckedCutsInBasketOrder)
         button(e, "btnSave")->click();
         EXPECT_EQ(answer.shown(), 1);
         EXPECT_TRUE(messages.requests().empty());
+    }
+}
+
+// A movie made all the same, without a cut, the music or a balloon that the
+// edit holds, ends with the warning icon; a whole one with the information
+// icon.  The production runs for real, on the fake media library.
+TEST(EditorCommands, CompletionWarnsOfWhatWasLeftOut)
+{
+    struct Case {
+        const char* what;
+        std::function<void(Editor&)> edit;
+        MessageKind kind;
+        const char* names;  // what the message names
+    };
+    const Case cases[] = {
+        {"everything in", [](Editor&) {}, MessageKind::Information, nullptr},
+        {"a cut left out",
+         [](Editor& e) { e.window->model().basket.InsertCut("/v/gone.avi", nullptr, 0, kSecond); },
+         MessageKind::Warning, "    gone.avi"},
+        {"the music left out", [](Editor& e) { e.window->model().musicFiles = {"/m/gone.mp3"}; },
+         MessageKind::Warning, "    gone.mp3"},
+        {"a balloon left out",
+         [](Editor& e) {
+             auto b = std::make_unique<BalloonFrameObj>();
+             b->contentPath = "/c/BALLOON_99.ztxt";
+             b->duration = kSecond;
+             b->SetText("b");
+             e.window->model().basket.at(0)->objects.AddBalloon(std::move(b));
+         },
+         MessageKind::Warning, "    1번째 컷의 말풍선 1 (BALLOON_99.ztxt)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        av::FakeLibrary library;
+        library.clips["/v/a.avi"] = av::FakeClip::regular(kSecond);
+        Editor e(&library);
+        chooseSettings(e);
+        e.window->model().basket.InsertCut("/v/a.avi", nullptr, 0, kSecond);
+        c.edit(e);
+        e.window->basketStrip()->DrawCutPanels();
+        ScopedFileDialogAnswer files({{e.folders.path() + "/movie.wmv"}});
+        ScopedMessageCatcher messages;
+        QTest::mouseClick(button(e, "btnSave"), Qt::LeftButton);
+        ASSERT_EQ(messages.requests().size(), 1);
+        const MessageRequest& m = messages.requests()[0];
+        EXPECT_TRUE(m.text.startsWith(QStringLiteral("동영상 제작이 완료 되었습니다."))) << m.text.toStdString();
+        EXPECT_EQ(m.kind, c.kind) << m.text.toStdString();
+        if (c.names)
+            EXPECT_TRUE(m.text.contains(QString::fromUtf8(c.names))) << m.text.toStdString();
+        else
+            EXPECT_EQ(m.text, QStringLiteral("동영상 제작이 완료 되었습니다."));
+        EXPECT_TRUE(QFileInfo::exists(e.folders.path() + "/movie.wmv"));
     }
 }
 

@@ -2,7 +2,7 @@
 // saves a picture of it.
 //
 //   zib_shot_dialogs logo    BACKGROUND.png LOGO.png OUT.png
-//   zib_shot_dialogs ending  BACKGROUND.png OUT.png [scrolling | fit]
+//   zib_shot_dialogs ending  BACKGROUND.png OUT.png [scrolling | fit | empty]
 //   zib_shot_dialogs picture PHOTO.jpg OUT.png
 //   zib_shot_dialogs font    OUT.png
 //
@@ -117,7 +117,8 @@ int shotEnding(const char* background, const QString& out, const QByteArray& mod
     else
         dlg.SetFrameSize(640, 480);
     dlg.setBackground(load(background));
-    dlg.LoadEntries(credits);
+    if (mode != "empty")
+        dlg.LoadEntries(credits);
     dlg.edtDur()->setValue(8);
     if (scrolling)
         QTimer::singleShot(0, &dlg, [&] { dlg.btnPreviewClick(); });
@@ -171,7 +172,7 @@ int main(int argc, char** argv)
     if (mode == "picture" && argc == 4)
         return shotPicture(argv[2], QString::fromLocal8Bit(argv[3]));
     std::fprintf(stderr,
-                 "usage: %s logo BACKGROUND LOGO OUT.png | ending BACKGROUND OUT.png [scrolling | fit] | "
+                 "usage: %s logo BACKGROUND LOGO OUT.png | ending BACKGROUND OUT.png [scrolling | fit | empty] | "
                  "picture PHOTO OUT.png | font OUT.png\n",
                  argv[0]);
     return 2;

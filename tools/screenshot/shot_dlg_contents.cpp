@@ -12,6 +12,10 @@
 //                                            the decoration dialog on a clip,
 //                                            with icons picked from a local
 //                                            page of the icons in CONTENT_DIR
+//   zib_shot_dlg_contents OUT.png deco-waiting CLIP
+//                                            the decoration dialog on a clip
+//                                            while the shop takes the
+//                                            connection and does not answer
 #include "contentlib/ornalib.h"
 #include "editor/content/content_widgets.h"
 #include "editor/content/dlg_contents.h"
@@ -280,19 +284,48 @@ int shotDeco(const char* out, const char* clip, const QString& contentDir)
     return ok ? 0 : 1;
 }
 
+int shotDecoWaiting(const char* out, const char* clip)
+{
+    // Takes connections and never reads or answers them.
+    QTcpServer silent;
+    silent.listen(QHostAddress::LocalHost, 0);
+    ContentLinkSettings settings;
+    settings.shopAddress = QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort());
+    settings.pageTimeoutMs = 15000;
+
+    auto cut = std::make_unique<CutInfo>();
+    cut->kind = CutKind::Video;
+    cut->sourceFile = clip;
+    cut->end = 4 * 10'000'000LL;
+    cut->checked = true;
+
+    DlgDecoContents dlg(nullptr, nullptr, settings, httpContentFetcher(), 3);
+    dlg.SetVideoSize(640, 480);
+    dlg.SetCuts({cut.get()});
+    bool ok = false;
+    // The clip's first frame is there; the shop is still silent.
+    QTimer::singleShot(2500, &dlg, [&] {
+        ok = dlg.connectingNoticeShown() && saveShot(dlg, out);
+        dlg.done(1);
+    });
+    dlg.show();
+    dlg.exec();
+    return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const QByteArray mode = argc > 2 ? QByteArray(argv[2]) : QByteArray();
-    if (mode == "web" || mode == "silent" || mode == "deco") {
+    if (mode == "web" || mode == "silent" || mode == "deco" || mode == "deco-waiting") {
         useWebShopBrowser();
         if (geteuid() == 0)
             setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
     }
     QApplication app(argc, argv);
-    if (argc < 2 || (mode == "deco" && argc < 5)) {
-        std::fprintf(stderr, "usage: %s OUT.png [web | silent | deco CLIP CONTENT_DIR]\n", argv[0]);
+    if (argc < 2 || (mode == "deco" && argc < 5) || (mode == "deco-waiting" && argc < 4)) {
+        std::fprintf(stderr, "usage: %s OUT.png [web | silent | deco CLIP CONTENT_DIR | deco-waiting CLIP]\n", argv[0]);
         return 2;
     }
     if (mode == "web")
@@ -301,5 +334,7 @@ int main(int argc, char** argv)
         return shotSilent(argv[1]);
     if (mode == "deco")
         return shotDeco(argv[1], argv[3], QString::fromLocal8Bit(argv[4]));
+    if (mode == "deco-waiting")
+        return shotDecoWaiting(argv[1], argv[3]);
     return shotBuiltin(argv[1]);
 }

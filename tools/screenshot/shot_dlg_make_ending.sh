@@ -1,8 +1,9 @@
 #!/bin/bash
 # Takes a picture of the ending dialog under Xvfb, with the credits at the
 # top of the frame, or (with "scrolling") while its preview runs, or (with
-# "fit") on a 1024 x 768 frame shrunk to the view by the Fit button.
-#   tools/screenshot/shot_dlg_make_ending.sh BUILD_DIR OUT.png [scrolling | fit]
+# "fit") on a 1024 x 768 frame shrunk to the view by the Fit button, or (with
+# "empty") without credits, its list showing the tip.
+#   tools/screenshot/shot_dlg_make_ending.sh BUILD_DIR OUT.png [scrolling | fit | empty]
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 build=${1:?build folder}
 out=${2:?output picture}

@@ -15,6 +15,12 @@
 // buttons), open (the file dialog of the open button), handover (the notice
 // that names the FILEs handed over by another program that the file list
 // did not take).  Qt's texts come in Korean, as in the program.
+//
+// MODE laptop takes pictures of the whole screen (run it on a screen whose
+// work area leaves room for a task bar): OUT.png the main window restored by
+// its restore button; OUT-least.png made as small as it goes; OUT-ending.png
+// the ending dialog opened by "엔딩" over the restored window, its list empty;
+// OUT-ending-rows.png the same with five credits added.
 #include "controls/qt_translation.h"
 #include "editor/application.h"
 #include "editor/basket_strip.h"
@@ -198,6 +204,102 @@ QStringList filesNamed(int argc, char** argv)
     return files;
 }
 
+// A picture of the whole screen, named after OUT with a suffix.
+bool saveScreen(const char* out, const char* suffix)
+{
+    QApplication::processEvents();
+    QString path = QString::fromLocal8Bit(out);
+    if (suffix[0])
+        path.insert(path.lastIndexOf(QLatin1Char('.')), QLatin1String(suffix));
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen || !screen->grabWindow(0).save(path)) {
+        std::fprintf(stderr, "cannot save %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("saved %s\n", qPrintable(path));
+    return true;
+}
+
+void waitMs(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+void clickAt(QWidget* w)
+{
+    if (w)
+        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+}
+
+// Where a window lies on the screen, against the available area.
+void report(const char* what, const QRect& g, const QRect& area)
+{
+    std::printf("%s: %d,%d %dx%d, %s the available area\n", what, g.x(), g.y(), g.width(), g.height(),
+                area.contains(g) ? "within" : "NOT within");
+}
+
+int shotLaptop(const char* out)
+{
+    FrmMain main;
+    if (!main.FormCreate({QStringLiteral("kinemark"), QString(), QStringLiteral("demo/nn")}))
+        return 1;
+    main.show();
+    waitMs(800);
+    const QScreen* screen = main.screen();
+    const QRect area = screen->availableGeometry();
+    std::printf("screen %dx%d, available %d,%d %dx%d\n", screen->geometry().width(), screen->geometry().height(),
+                area.x(), area.y(), area.width(), area.height());
+    report(main.isMaximized() ? "shown maximised" : "shown", main.frameGeometry(), area);
+    if (main.isMaximized())
+        clickAt(main.btnMaximize());
+    waitMs(500);
+    report("restored", main.frameGeometry(), area);
+    bool ok = saveScreen(out, "");
+
+    const QRect normal = main.geometry();
+    main.resize(1, 1);
+    waitMs(500);
+    report("least", main.frameGeometry(), area);
+    ok = saveScreen(out, "-least") && ok;
+    main.setGeometry(normal);
+    waitMs(300);
+
+    FrmVEditor& editor = *main.editor();
+    editor.model().settings = {0, 1000, 640, 480, true};
+    editor.WriteSettingCombos();
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
+        auto* dlg = qobject_cast<DlgMakeEnding*>(QApplication::activeModalWidget());
+        if (!dlg || !dlg->isVisible())
+            return;
+        poll->stop();
+        waitMs(500);
+        report("ending dialog", dlg->frameGeometry(), area);
+        ok = saveScreen(out, "-ending") && ok;
+        auto* title = dlg->findChild<QLineEdit*>("edtSubject");
+        auto* content = dlg->findChild<QPlainTextEdit*>("memoContent");
+        const char* credits[][2] = {{"연출", "김하늘"},
+                                    {"출연", "아빠\n엄마"},
+                                    {"촬영", "Kinemark 가족 여행단"},
+                                    {"음악", "바다의 노래"},
+                                    {"도움", "우리 강아지 콩이"}};
+        for (const auto& c : credits) {
+            title->setText(QString::fromUtf8(c[0]));
+            content->setPlainText(QString::fromUtf8(c[1]));
+            clickAt(dlg->findChild<QWidget*>("btnAdd"));
+        }
+        waitMs(300);
+        ok = saveScreen(out, "-ending-rows") && ok;
+        clickAt(dlg->findChild<QWidget*>("btnCancel"));
+    });
+    poll->start(50);
+    clickAt(editor.findChild<QWidget*>("btnEnding"));
+    return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -206,7 +308,8 @@ int main(int argc, char** argv)
     installQtKorean();
     if (argc < 3) {
         std::fprintf(stderr,
-                     "usage: %s main|edit|lostpaths|tip|setup|service|ad|question|open|handover OUT.png [FILE...]\n",
+                     "usage: %s main|edit|lostpaths|laptop|tip|setup|service|ad|question|open|handover OUT.png "
+                     "[FILE...]\n",
                      argv[0]);
         return 2;
     }
@@ -215,6 +318,8 @@ int main(int argc, char** argv)
     // The editor's plugins, as beside its executable.
     setPluginFolder(ZIB_EDITOR_PLUGIN_DIR);
 
+    if (mode == "laptop")
+        return shotLaptop(out);
     if (mode == "main" || mode == "edit" || mode == "lostpaths") {
         FrmMain main;
         if (!showMain(main))

@@ -241,6 +241,61 @@ TEST(DlgBalloonObj, ASpanDragPullsThePlayPositionIntoTheBalloon)
     EXPECT_TRUE(r.dlg->layerOf(b)->visible());
 }
 
+// A balloon that lies (partly) outside its cut -- as a project can hold it,
+// made on a longer cut -- is sought where the cut shows it: the part of its
+// span inside the cut, or the cut's end nearest to it; the play marker stays
+// on the gauge and the balloon stays chosen, shown there.
+TEST(DlgBalloonObj, ChoosingABalloonOutsideItsCutStaysInTheCut)
+{
+    struct Case {
+        const char* what;
+        int64_t start, duration;  // the balloon's span; the cut is 10 s .. 40 s of "a"
+        int64_t playFrom;         // where the play marker stands before
+        int64_t seekTo;           // where choosing the balloon seeks
+    };
+    const Case cases[] = {
+        {"wholly after the cut", 45 * kSecond, 5 * kSecond, 20 * kSecond, 40 * kSecond - 1'000'000},
+        {"wholly before the cut", 2 * kSecond, 3 * kSecond, 20 * kSecond, 10 * kSecond},
+        {"from inside to beyond the cut's end", 35 * kSecond, 15 * kSecond, 20 * kSecond, 35 * kSecond},
+        {"from before the cut into it", 5 * kSecond, 10 * kSecond, 30 * kSecond, 15 * kSecond - 1'000'000},
+        {"around the whole cut", 5 * kSecond, 50 * kSecond, 30 * kSecond, -1},
+    };
+    Content content;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig r(content.path);
+        BalloonFrameObj* b = r.add(content.path + "/BALLOON_01.ztxt", c.start, c.duration);
+        r.dlg->SelectCut(0);
+        userDragMarker(r.dlg->imgProgress(), r.dlg->gauge()->x() + r.dlg->TimeToX(c.playFrom));
+        const int64_t before = r.dlg->playback().position();
+        ASSERT_GE(before, 10 * kSecond);
+        const size_t seeks = r.fake->seeks.size();
+
+        QTreeWidget* rows = r.dlg->lvBalloon();
+        ASSERT_EQ(rows->topLevelItemCount(), 1);
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->topLevelItem(0)).center());
+        EXPECT_EQ(r.dlg->curObject(), b);
+        if (c.seekTo < 0) {
+            EXPECT_EQ(r.fake->seeks.size(), seeks);  // the position was inside already
+        } else {
+            ASSERT_GT(r.fake->seeks.size(), seeks);
+            EXPECT_EQ(r.fake->seeks.back().time, c.seekTo);
+        }
+        const int64_t at = r.dlg->playback().position();
+        EXPECT_GE(at, 10 * kSecond);
+        EXPECT_LE(at, 40 * kSecond);
+        // The marker's hot point on the gauge.
+        const int hot = r.dlg->imgProgress()->x() + 3 - r.dlg->gauge()->x();
+        EXPECT_GE(hot, 0);
+        EXPECT_LE(hot, r.dlg->gauge()->width());
+        EXPECT_EQ(hot, r.dlg->TimeToX(at));
+        // Still chosen and shown, to be edited or moved into the cut.
+        ASSERT_NE(r.dlg->selLayer(), nullptr);
+        EXPECT_EQ(r.dlg->objectOf(r.dlg->selLayer()), b);
+        EXPECT_TRUE(r.dlg->selLayer()->visible());
+    }
+}
+
 TEST(DlgBalloonObj, ChoosingABalloonLandsInsideItsSpanWhateverTheFrameRate)
 {
     // A clip of one frame a second (frames at 0, 1, 2, ... s) and a balloon

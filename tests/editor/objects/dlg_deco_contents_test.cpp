@@ -14,6 +14,7 @@
 #include "tests/editor/objects/obj_dialog_support.h"
 #include "tools/content/content_writer.h"
 
+#include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -116,6 +117,40 @@ TEST(DlgDecoContents, OpensTheShopsIconPage)
     EXPECT_EQ(r.web().widget()->parentWidget()->size(), QSize(205, 512));
     EXPECT_EQ(r.dlg->curCut(), r.cuts[0].get());
     EXPECT_EQ(r.dlg->iconList(), &r.cuts[0]->objects.pictures());
+}
+
+// While the shop's page does not come, the browser's place says so, as in
+// the border dialog; the notice goes once the page (or the browser's page
+// about a failure) is there.
+TEST(DlgDecoContents, SaysItIsConnectingUntilThePageComes)
+{
+    for (bool arrived : {true, false}) {
+        SCOPED_TRACE(arrived ? "the page arrives" : "the page is given up");
+        Rig r;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(r.dlg.get()));
+        QWidget* browser = r.web().widget();
+        QWidget* notice = r.dlg->findChild<QWidget*>("pnlTipOpen");
+        ASSERT_NE(notice, nullptr);
+        EXPECT_TRUE(r.dlg->connectingNoticeShown());
+        EXPECT_TRUE(notice->isVisible());
+        QStringList lines;
+        for (const QLabel* l : notice->findChildren<QLabel*>())
+            lines << l->text();
+        EXPECT_EQ(lines, (QStringList{QStringLiteral("서버에 접속중입니다."), QStringLiteral("잠시만 기다리십시오.")}));
+        // Over the browser, whole, and on top of it.
+        const QRect over(notice->mapTo(r.dlg.get(), QPoint()), notice->size());
+        const QRect place(browser->mapTo(r.dlg.get(), QPoint()), browser->size());
+        EXPECT_TRUE(place.contains(over)) << over.x() << "," << over.y() << " " << over.width() << "x" << over.height();
+        EXPECT_GE(over.width(), 150);
+        for (const QLabel* l : notice->findChildren<QLabel*>())
+            EXPECT_GE(l->width(), l->sizeHint().width()) << l->text().toStdString();
+        QWidget* top = r.dlg->childAt(r.dlg->mapFromGlobal(notice->mapToGlobal(notice->rect().center())));
+        EXPECT_TRUE(top == notice || notice->isAncestorOf(top));
+
+        r.web().finishLoading(arrived);
+        EXPECT_FALSE(r.dlg->connectingNoticeShown());
+        EXPECT_FALSE(notice->isVisible());
+    }
 }
 
 // A picked icon covers the open cut from its start to its end, is 100 x 100

@@ -232,9 +232,10 @@ TEST(WebShopBrowser, UnreachableShopShowsOurKoreanPage)
             EXPECT_FALSE(text.contains(QStringLiteral("ERR_"))) << text.toStdString();
             EXPECT_FALSE(text.contains(QStringLiteral("This site"))) << text.toStdString();
             EXPECT_FALSE(text.contains(QStringLiteral("HTTP ERROR"))) << text.toStdString();
-            if (auto* web = qobject_cast<DlgWebContents*>(dlg.get())) {
-                EXPECT_FALSE(web->connectingNoticeShown());
-            }
+            // Both dialogs' connecting notice gives way to that page.
+            QWidget* notice = dlg->findChild<QWidget*>("pnlTipOpen");
+            ASSERT_NE(notice, nullptr);
+            EXPECT_TRUE(notice->isHidden());
             // The dialog still works: Cancel (border) or OK (decoration) by the mouse.
             auto* button = dlg->findChild<QWidget*>(qobject_cast<DlgWebContents*>(dlg.get()) ? "spSkinXFormButton2"
                                                                                                  : "btnOk");
