@@ -6,6 +6,14 @@ if(ZIB_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# lld links the suite in a quarter of the time the default linker takes
+# (the test programs pull in Qt, FFmpeg and a hundred libraries each).
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-fuse-ld=lld" ZIB_HAVE_LLD)
+if(ZIB_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 # Warnings as errors in our code (third-party headers come in as system headers).
 function(zib_warnings target)
   target_compile_options(${target} PRIVATE
