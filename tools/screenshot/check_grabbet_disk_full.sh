@@ -19,16 +19,7 @@ if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=24m tmpfs "$videos" 2>/dev/nul
 else
   limit=(trap "''" XFSZ '&&' ulimit -f $((24 * 1024)) '&&')
 fi
-cat > "$tmp/config/lbvideo/QMINI.INI" <<EOF
-[CAPTURE]
-TEST DEVICES=1
-USE AUDIO=1
-VIDEO COMPRESS=-1
-AUDIO COMPRESS=-1
-VIDEO FORMAT=
-VIDEO FOLDER=$videos
-SNAP FOLDER=$tmp
-EOF
+grabbet_settings "$videos" "$tmp" -1
 
 # On the virtual screen: start the program, press its record button, wait for
 # the message that ends the recording, take the picture, keep a copy of the

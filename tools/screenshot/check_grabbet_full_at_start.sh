@@ -22,16 +22,7 @@ if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=1m tmpfs "$videos" 2>/dev/null
 else
   limit=(trap "''" XFSZ '&&' ulimit -f 1 '&&')
 fi
-cat > "$tmp/config/lbvideo/QMINI.INI" <<EOF
-[CAPTURE]
-TEST DEVICES=1
-USE AUDIO=1
-VIDEO COMPRESS=-1
-AUDIO COMPRESS=-1
-VIDEO FORMAT=
-VIDEO FOLDER=$videos
-SNAP FOLDER=$tmp
-EOF
+grabbet_settings "$videos" "$tmp" -1
 ls -A "$videos" > "$tmp/before.txt"
 
 # On the virtual screen: start the program, press its record button, wait

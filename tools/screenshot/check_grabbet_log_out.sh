@@ -17,17 +17,7 @@ command -v xdotool >/dev/null || { echo "xdotool is needed (apt-get install xdot
 
 videos="$tmp/videos" snaps="$tmp/snaps"
 mkdir -p "$videos" "$snaps" "$tmp/config/lbvideo"
-settings="$tmp/config/lbvideo/QMINI.INI"
-cat > "$settings" <<EOF
-[CAPTURE]
-TEST DEVICES=1
-USE AUDIO=1
-VIDEO COMPRESS=0
-AUDIO COMPRESS=-1
-VIDEO FORMAT=
-VIDEO FOLDER=$videos
-SNAP FOLDER=$snaps
-EOF
+grabbet_settings "$videos" "$snaps" 0
 
 cat > "$tmp/session.sh" <<EOF
 set -u

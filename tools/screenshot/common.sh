@@ -42,3 +42,21 @@ editor_videos() {
   ff -f lavfi -i "rgbtestsrc=size=320x240:rate=30:duration=2" -c:v mpeg4 "${videos[4]}"
   printf 'not a video' > "${videos[5]}"
 }
+
+# grabbet_settings VIDEO_FOLDER SNAP_FOLDER VIDEO_COMPRESS: Grabbet's settings
+# for a run from its test devices with sound, recording into VIDEO_FOLDER
+# (-1 records uncompressed); the settings file's path in `settings`.
+grabbet_settings() {
+  mkdir -p "$tmp/config/lbvideo"
+  settings="$tmp/config/lbvideo/QMINI.INI"
+  cat > "$settings" <<EOF2
+[CAPTURE]
+TEST DEVICES=1
+USE AUDIO=1
+VIDEO COMPRESS=$3
+AUDIO COMPRESS=-1
+VIDEO FORMAT=
+VIDEO FOLDER=$1
+SNAP FOLDER=$2
+EOF2
+}
