@@ -26,6 +26,29 @@ function(zib_warnings target)
   endif()
 endfunction()
 
+# The libraries with windows take, in the clang build, one precompiled
+# header of Qt's and the standard library's headers, made with
+# platform_widgets and shared by the others.  Clang reads such a header
+# lazily and makes it in seconds; g++ loads its far larger one more slowly
+# than it parses the headers, so the g++ build goes without (and shows a
+# missing include).
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  # Precompiled headers that name no file times, so that a compiler cache
+  # can hand them out (scripts/build sets its matching options).
+  add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:SHELL:-Xclang -fno-pch-timestamp>")
+endif()
+function(zib_widgets_pch target)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    return()
+  endif()
+  if(target STREQUAL "platform_widgets")
+    target_precompile_headers(${target} PRIVATE
+      "$<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/platform/widgets/precompiled.h>")
+  else()
+    target_precompile_headers(${target} REUSE_FROM platform_widgets)
+  endif()
+endfunction()
+
 # Every source file of a folder, so that new files need no edit here.
 #
 # The list found is also written to a small file that this folder includes.
