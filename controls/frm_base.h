@@ -47,6 +47,8 @@ public:
     // True when the point (in this form's coordinates) lies on the caption
     // pictures, which act as the title bar.
     bool onCaption(const QPoint& pos) const;
+    // What moves the window when the caption is dragged.
+    WindowMover& captionMover() { return mover_; }
 
 public slots:
     virtual void btnMinimizeClick();

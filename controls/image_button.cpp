@@ -59,7 +59,11 @@ const QImage* ImageButton::currentPicture() const
         return &imageDown_;
     switch (state_) {
     case StateDown:
-        return imageDown_.isNull() ? nullptr : &imageDown_;
+        if (!imageDown_.isNull())
+            return &imageDown_;
+        // A button is pressed from under the pointer, so without a pressed
+        // picture it keeps what it showed there.
+        [[fallthrough]];
     case StateHover:
         if (!imageActive_.isNull())
             return &imageActive_;
@@ -101,6 +105,13 @@ void ImageButton::mousePressEvent(QMouseEvent* e)
     inside_ = true;
     state_ = StateDown;
     repaint();
+}
+
+void ImageButton::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    // The second press of a double click presses nothing, so the release
+    // after it gives no second click.
+    e->accept();
 }
 
 void ImageButton::mouseMoveEvent(QMouseEvent* e)

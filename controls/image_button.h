@@ -3,7 +3,9 @@
 // Shows one of four pictures by its state (normal, pressed, hovered,
 // disabled), can stay pressed (checked), sizes itself to its normal picture,
 // and draws an optional caption centred on the picture that moves by
-// (offsetX, offsetY) while the button is held.
+// (offsetX, offsetY) while the button is held.  A missing hover picture
+// shows the normal one, a missing pressed picture the hover one.  A double
+// click is one click: its second press does not press the button.
 #pragma once
 
 #include <QImage>
@@ -57,6 +59,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
+    void mouseDoubleClickEvent(QMouseEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;

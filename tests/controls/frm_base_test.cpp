@@ -1,8 +1,11 @@
 #include "controls/frm_base.h"
+#include "tests/common/window_mouse.h"
 
 #include <QApplication>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QStyleHints>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace zib;
@@ -113,5 +116,70 @@ TEST(FrmBase, MaximiseTogglesTheMainForm)
     EXPECT_FALSE(dialog.isMaximized());
     send(mainForm.imgCaption(), QEvent::MouseButtonDblClick, {20, 10}, Qt::LeftButton, Qt::LeftButton);
     EXPECT_FALSE(mainForm.isMaximized());
+    FrmBase::setMainForm(nullptr);
+}
+
+namespace {
+
+// A form whose caption moves hand the pointer to a window system that can
+// move windows; the test counts them.
+struct MovableForm {
+    MovableForm()
+    {
+        form.move(100, 100);
+        form.captionMover().setSystemMove([this](QWindow* w) {
+            EXPECT_EQ(w, form.windowHandle());
+            ++systemMoves;
+            return true;
+        });
+        form.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
+    }
+    FrmBase form;
+    int systemMoves = 0;
+};
+
+}  // namespace
+
+// The window system gets the pointer only once it has gone the drag
+// distance with the button held on the caption; a press alone moves
+// nothing.
+TEST(FrmBase, CaptionMoveStartsOnceThePointerMoves)
+{
+    const int distance = QGuiApplication::styleHints()->startDragDistance();
+    ASSERT_GT(distance, 1);
+    for (QLabel* (FrmBase::*part)() const : {&FrmBase::imgCaption, &FrmBase::imgTopFrame}) {
+        MovableForm m;
+        QWidget* caption = (m.form.*part)();
+        const QPoint at(60, 12);
+        zib::test::windowPress(caption, at);
+        EXPECT_EQ(m.systemMoves, 0);
+        zib::test::windowMove(caption, at + QPoint(distance - 1, 0));
+        EXPECT_EQ(m.systemMoves, 0);
+        zib::test::windowMove(caption, at + QPoint(distance, 0));
+        EXPECT_EQ(m.systemMoves, 1);
+        zib::test::windowMove(caption, at + QPoint(distance + 20, 5));
+        zib::test::windowRelease(caption, at + QPoint(distance + 20, 5));
+        EXPECT_EQ(m.systemMoves, 1);
+
+        // A click moves nothing.
+        zib::test::windowPress(caption, at);
+        zib::test::windowRelease(caption, at);
+        EXPECT_EQ(m.systemMoves, 1);
+    }
+}
+
+// A double click on the caption toggles the main window between maximised
+// and normal and hands nothing to the window system.
+TEST(FrmBase, DoubleClickOnTheCaptionTogglesMaximised)
+{
+    MovableForm m;
+    FrmBase::setMainForm(&m.form);
+    ASSERT_FALSE(m.form.isMaximized());
+    zib::test::windowDoubleClick(m.form.imgCaption(), {40, 12});
+    EXPECT_TRUE(m.form.isMaximized());
+    zib::test::windowDoubleClick(m.form.imgTopFrame(), {40, 12});
+    EXPECT_FALSE(m.form.isMaximized());
+    EXPECT_EQ(m.systemMoves, 0);
     FrmBase::setMainForm(nullptr);
 }

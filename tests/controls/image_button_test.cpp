@@ -1,9 +1,11 @@
 #include "controls/image_button.h"
+#include "tests/common/window_mouse.h"
 
 #include <QApplication>
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace zib;
@@ -198,4 +200,110 @@ TEST(ImageButton, CaptionMovesWhenPressedAlsoWhenChecked)
     EXPECT_EQ(captionInk(f.b), still.translated(3, 2));
     mouse(&f.b, QEvent::MouseButtonRelease, {5, 5}, Qt::NoButton);
     EXPECT_EQ(captionInk(f.b), still);
+}
+
+namespace {
+
+// The mouse events that reach a widget, by type.
+class MouseLog : public QObject {
+public:
+    explicit MouseLog(QWidget* w) { w->installEventFilter(this); }
+    QList<QEvent::Type> types;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            types << e->type();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+// A double click is one click, whether the window system makes it of two
+// quick presses or the events come to the button one by one; the button
+// ends up.
+TEST(ImageButton, DoubleClickIsOneClick)
+{
+    for (bool throughWindow : {true, false}) {
+        SCOPED_TRACE(throughWindow ? "through the window" : "to the button");
+        Fixture f;
+        f.b.setImageUp(f.up);
+        f.b.setImageDown(f.down);
+        f.b.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.b));
+        QSignalSpy clicks(&f.b, &ImageButton::clicked);
+        MouseLog log(&f.b);
+        if (throughWindow) {
+            zib::test::windowDoubleClick(&f.b);
+        } else {
+            QTest::mousePress(&f.b, Qt::LeftButton);
+            QTest::mouseRelease(&f.b, Qt::LeftButton);
+            QTest::mouseDClick(&f.b, Qt::LeftButton);
+            QTest::mouseRelease(&f.b, Qt::LeftButton);
+        }
+        ASSERT_EQ(log.types, QList<QEvent::Type>({QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                                  QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}));
+        EXPECT_EQ(clicks.count(), 1);
+        EXPECT_FALSE(f.b.isPressed());
+        EXPECT_EQ(f.b.state(), ImageButton::StateUp);
+        EXPECT_EQ(f.b.grab().toImage().pixel(30, 11), f.up.pixel(0, 0));
+    }
+}
+
+// Held, a button shows its pressed picture; without one the picture it
+// showed under the pointer: the hover picture, else the normal one.  So
+// also after the pointer went off and came back while held.
+TEST(ImageButton, HeldShowsThePressedPictureElseTheHoverOne)
+{
+    const QImage up = solid(61, 22, 0xFF0000FF);
+    const QImage down = solid(61, 22, 0xFF00FF00);
+    const QImage active = solid(61, 22, 0xFFFF0000);
+    const struct Case {
+        const char* name;
+        bool hasDown, hasActive;
+        QRgb held;
+    } cases[] = {
+        {"all three", true, true, down.pixel(0, 0)},
+        {"no pressed picture", false, true, active.pixel(0, 0)},
+        {"only the normal picture", false, false, up.pixel(0, 0)},
+        {"no hover picture", true, false, down.pixel(0, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        window.resize(200, 60);
+        ImageButton b(&window);
+        b.move(10, 10);
+        b.setImageUp(up);
+        if (c.hasDown)
+            b.setImageDown(down);
+        if (c.hasActive)
+            b.setImageActive(active);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QSignalSpy clicks(&b, &ImageButton::clicked);
+        auto shown = [&] { return b.grab().toImage().pixel(30, 11); };
+
+        zib::test::windowMove(&b, {20, 10});
+        zib::test::windowPress(&b, {20, 10});
+        ASSERT_TRUE(b.isPressed());
+        EXPECT_EQ(shown(), c.held);
+        zib::test::windowMove(&window, {190, 50});
+        EXPECT_EQ(b.state(), ImageButton::StateHover);
+        zib::test::windowMove(&b, {25, 12});
+        EXPECT_EQ(b.state(), ImageButton::StateDown);
+        EXPECT_EQ(shown(), c.held);
+        zib::test::windowRelease(&b, {25, 12});
+        EXPECT_EQ(shown(), up.pixel(0, 0));
+        EXPECT_EQ(clicks.count(), 1);
+    }
 }
