@@ -202,7 +202,7 @@ TextLayer* editInPlace(DlgTextObj2& dlg, const QPointF& picturePt)
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
     TextLayer* layer = dlg.selLayer();
-    if (!layer || !QTest::qWaitFor([&] { return layer->editor() && layer->editor()->isVisible(); }, 10000))
+    if (!layer || !QTest::qWaitFor([&] { return layer->editor() && layer->editor()->isVisible(); }, test::kEventTimeoutMs))
         return nullptr;
     return layer;
 }

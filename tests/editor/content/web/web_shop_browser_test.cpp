@@ -55,7 +55,7 @@ QVariant runScript(QWebEnginePage* page, const QString& script)
         result = v;
         done = true;
     });
-    if (!QTest::qWaitFor([&] { return done; }, 10000))
+    if (!QTest::qWaitFor([&] { return done; }, kEventTimeoutMs))
         ADD_FAILURE() << "no answer from the page";
     return result;
 }
@@ -110,7 +110,7 @@ TEST(WebShopBrowser, MarkedLinksInPageFrameAndNewWindow)
         dlg.show();
         auto* view = qobject_cast<QWebEngineView*>(dlg.browser()->widget());
         ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.connectingNoticeShown(); }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.connectingNoticeShown(); }, kEventTimeoutMs));
         const QUrl shopPage = view->url();
         EXPECT_EQ(shopPage.path(), "/shop/td_contents.jsp");
         EXPECT_EQ(shopPage.query(), "mode=drama&grd=");
@@ -130,7 +130,7 @@ TEST(WebShopBrowser, MarkedLinksInPageFrameAndNewWindow)
         for (const auto& c : clicks) {
             const Bitmap32 want = decodeBuiltin(c.border);
             clickAt(view, QString::fromLatin1(c.box));
-            EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.picture() == want; }, 10000)) << "border " << c.border;
+            EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.picture() == want; }, kEventTimeoutMs)) << "border " << c.border;
             // The navigation was cancelled: the page and its frame still show.
             EXPECT_EQ(view->url(), shopPage);
             EXPECT_TRUE(runScript(view->page(),
@@ -241,7 +241,7 @@ TEST(WebShopBrowser, UnreachableShopShowsOurKoreanPage)
                                                                                                  : "btnOk");
             ASSERT_NE(button, nullptr);
             QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg->isVisible(); }, 5000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg->isVisible(); }, kEventTimeoutMs));
         }
     setShopBrowserFactory(previous);
 }
