@@ -1,6 +1,6 @@
-// The ending roll: the credits of an ending cut laid out once into a tall
-// transparent picture, which then rises over the cut's background from just
-// below the frame to just above it.
+// The ending roll: the credits of an ending cut as one tall transparent
+// picture, which rises over the cut's background from just below the frame
+// to just above it.
 //
 // The roll is as wide as the frame and as high as its entries: every title
 // and every content takes its measured height, plus 15 pixels below a title
@@ -9,9 +9,9 @@
 // the roll is transparent between the letters.  An empty roll (0 x 0) stands
 // for a list without entries.
 //
-// However many entries there are, the roll never exists as one picture: it
+// The texts are laid out once; the picture itself is never made whole.  It
 // is drawn in bands of rows, each text only on the bands its own rows reach,
-// and only the bands that a frame shows are kept.  A roll of any length
+// and only the bands that a frame shows are kept, so a roll of any length
 // costs the memory of about one frame, and as it rises each band is drawn
 // once.
 #pragma once
