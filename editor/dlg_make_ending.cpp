@@ -384,8 +384,7 @@ void DlgMakeEnding::rebuildPreview()
     Bitmap32& frame = ImgView_->bitmap();
     MakeEndingRoll(roll_, entries_, frame.width(), frame.height());
     frame.draw(0, 0, background_);
-    if (!roll_.empty())
-        frame.draw(0, 0, roll_);
+    roll_.draw(frame, 0);
     ImgView_->bitmapChanged();
 }
 

@@ -16,6 +16,7 @@
 #include "editor/ui/common_dialogs.h"
 #include "editor/ui/frame_view_dialog.h"
 #include "engine/cut_info.h"
+#include "engine/ending_roll.h"
 #include "platform/bitmap32.h"
 
 #include <cstdint>
@@ -59,7 +60,7 @@ public:
     const FontChoice& contentFont() const { return contentFont_; }
 
     // The roll of the current entries (empty without entries).
-    const Bitmap32& roll() const { return roll_; }
+    const EndingRoll& roll() const { return roll_; }
     bool previewing() const { return previewing_; }
     QTimer* timer() const { return Timer_; }
 
@@ -107,7 +108,7 @@ private:
     bool previewing_ = false;
     std::vector<EndingObjPtr> entries_;
     Bitmap32 background_;
-    Bitmap32 roll_;
+    EndingRoll roll_;
     FontChoice subjectFont_;
     FontChoice contentFont_;
     TickSource ticks_;

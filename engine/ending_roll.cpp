@@ -1,112 +1,135 @@
 #include "engine/ending_roll.h"
 
-#include "platform/font.h"
 #include "platform/textrenderer.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <new>
-#include <stdexcept>
 
 namespace zib {
 
 namespace {
 
-struct Part {
-    const std::string* text;
-    LogFontA lf;
-    Color32 colour;
-    int spacing;
-};
-
-std::vector<Part> partsOf(const std::vector<EndingObjPtr>& entries)
-{
-    std::vector<Part> parts;
-    parts.reserve(entries.size() * 2);
-    for (const auto& e : entries) {
-        if (!e)
-            continue;
-        parts.push_back({&e->title, e->titleFont.toLogFont(),
-                         winColorToColor32(resolveWinColor(e->titleFont.color)), kEndingTitleSpacing});
-        parts.push_back({&e->content, e->contentFont.toLogFont(),
-                         winColorToColor32(resolveWinColor(e->contentFont.color)), kEndingContentSpacing});
-    }
-    return parts;
-}
+// Longer credits than this many rows are not shown past it (far beyond any
+// that people type: millions of lines).
+constexpr int64_t kMaxRollRows = INT_MAX / 2;
 
 }  // namespace
 
-bool MakeEndingRoll(Bitmap32& roll, const std::vector<EndingObjPtr>& entries, int frameWidth, int,
-                    int64_t maxBytes)
+void EndingRoll::clear()
 {
-    roll.setSize(0, 0);
-    const std::vector<Part> parts = partsOf(entries);
+    width_ = height_ = 0;
+    texts_.clear();
+    reachSoFar_.clear();
+    bands_.clear();
+}
+
+bool MakeEndingRoll(EndingRoll& roll, const std::vector<EndingObjPtr>& entries, int frameWidth, int)
+{
+    roll.clear();
     // Measure: each text's height (lines x line height) plus its spacing.
-    std::vector<int> heights;
-    heights.reserve(parts.size());
-    int64_t total = 0;
-    for (const Part& p : parts) {
-        const int h = std::max(0, TextRenderer::measure(*p.text, p.lf).height());
-        heights.push_back(h);
-        total += int64_t(h) + p.spacing;
+    int64_t top = 0;
+    auto add = [&](const std::string& text, const Font& font, int spacing) {
+        EndingRoll::Text t;
+        t.text = text;
+        t.lf = font.toLogFont();
+        t.colour = winColorToColor32(resolveWinColor(font.color));
+        const int64_t h = std::max(0, TextRenderer::measure(text, t.lf).height());
+        t.top = int(std::min(top, kMaxRollRows));
+        t.reach = int(std::min(top + h + TextRenderer::lineHeight(t.lf), kMaxRollRows));
+        roll.texts_.push_back(std::move(t));
+        top += h + spacing;
+    };
+    for (const auto& e : entries) {
+        if (!e)
+            continue;
+        add(e->title, e->titleFont, kEndingTitleSpacing);
+        add(e->content, e->contentFont, kEndingContentSpacing);
     }
-    if (total <= 0 || frameWidth <= 0)
-        return false;
-    const int64_t rowBytes = int64_t(frameWidth) * int64_t(sizeof(Color32));
-    const int64_t maxRows = std::max<int64_t>(1, maxBytes / rowBytes);
-    const int height = int(std::min<int64_t>({total, maxRows, INT_MAX}));
-    if (!Bitmap32::sizeAllowed(frameWidth, height))
-        return false;
-
-    // The mask, whose intensity becomes the roll's alpha, is drawn a band of
-    // rows at a time, so that it never takes more than a few MiB.
-    const int band = int(std::clamp<int64_t>((int64_t(8) << 20) / rowBytes, 1, height));
-    Bitmap32 mask;
-    try {
-        roll.setSize(frameWidth, height);
-        mask.setSize(frameWidth, band);
-    } catch (const std::bad_alloc&) {
-        roll.setSize(0, 0);
-        return false;
-    } catch (const std::length_error&) {
-        roll.setSize(0, 0);
+    if (top <= 0 || frameWidth <= 0) {
+        roll.clear();
         return false;
     }
-
-    // Where each text starts.
-    std::vector<int64_t> tops;
-    tops.reserve(parts.size());
-    for (size_t i = 0, top = 0; i < parts.size(); ++i) {
-        tops.push_back(int64_t(top));
-        top += size_t(heights[i]) + size_t(parts[i].spacing);
-    }
-    // The texts on the roll in their colours.
-    for (size_t i = 0; i < parts.size() && tops[i] < height; ++i) {
-        const QRect area(0, int(tops[i]), frameWidth, int(height - tops[i]));
-        TextRenderer::draw(roll, *parts[i].text, parts[i].lf, parts[i].colour, area, dtCenter);
-    }
-    // The same texts in white on the mask, band by band: a text is drawn on
-    // every band that its rows reach, shifted by the band's top.
-    const Color32 white = color32(255, 255, 255);
-    for (int b0 = 0; b0 < height; b0 += band) {
-        const int rows = std::min(band, height - b0);
-        mask.clear(0);
-        for (size_t i = 0; i < parts.size() && tops[i] < b0 + rows; ++i) {
-            if (tops[i] + heights[i] <= b0)
-                continue;
-            const QRect area(0, int(tops[i] - b0), frameWidth, int(height - tops[i]));
-            TextRenderer::draw(mask, *parts[i].text, parts[i].lf, white, area, dtCenter);
-        }
-        for (int y = 0; y < rows; ++y) {
-            Color32* r = roll.scanLine(b0 + y);
-            const Color32* m = mask.scanLine(y);
-            for (int x = 0; x < frameWidth; ++x)
-                r[x] = (r[x] & 0x00FFFFFFu) | (uint32_t(intensityOf(m[x])) << 24);
-        }
-    }
-    roll.setDrawMode(DrawMode::Blend);
+    roll.width_ = frameWidth;
+    roll.height_ = int(std::min(top, kMaxRollRows));
+    int reach = 0;
+    for (const EndingRoll::Text& t : roll.texts_)
+        roll.reachSoFar_.push_back(reach = std::max(reach, t.reach));
     return true;
+}
+
+void EndingRoll::render(int index, Bitmap32& out) const
+{
+    const int top = index * kBandRows;
+    const int rows = std::min(kBandRows, height_ - top);
+    out.setSize(width_, rows);
+    out.setDrawMode(DrawMode::Blend);
+    // The texts in their colours, and the same texts in white on a mask
+    // whose intensity becomes the alpha.  Each text is drawn from its own
+    // top, clipped to its own rows, on the bands those rows reach.
+    Bitmap32 mask(width_, rows);
+    const Color32 white = color32(255, 255, 255);
+    const size_t first = size_t(std::upper_bound(reachSoFar_.begin(), reachSoFar_.end(), top) - reachSoFar_.begin());
+    for (size_t i = first; i < texts_.size() && texts_[i].top < top + rows; ++i) {
+        const Text& t = texts_[i];
+        if (t.reach <= top)
+            continue;
+        const QRect area(0, t.top - top, width_, t.reach - t.top);
+        TextRenderer::draw(out, t.text, t.lf, t.colour, area, dtCenter);
+        TextRenderer::draw(mask, t.text, t.lf, white, area, dtCenter);
+    }
+    for (int y = 0; y < rows; ++y) {
+        Color32* r = out.scanLine(y);
+        const Color32* m = mask.scanLine(y);
+        for (int x = 0; x < width_; ++x)
+            r[x] = (r[x] & 0x00FFFFFFu) | (uint32_t(intensityOf(m[x])) << 24);
+    }
+}
+
+void EndingRoll::draw(Bitmap32& target, int y)
+{
+    if (empty() || target.empty())
+        return;
+    // Rows of the roll that fall on the target, in 64 bits so nothing wraps.
+    const int64_t first = std::max<int64_t>(0, -int64_t(y));
+    const int64_t last = std::min<int64_t>(height_, int64_t(target.height()) - y);
+    if (first >= last)
+        return;
+    const int b0 = int(first / kBandRows), b1 = int((last - 1) / kBandRows);
+    // The bands this frame does not show go first, so that no more than a
+    // frame's worth is ever kept.
+    std::erase_if(bands_, [&](const Band& b) { return b.index < b0 || b.index > b1; });
+    const int w = std::min(target.width(), width_);
+    for (int b = b0; b <= b1; ++b) {
+        auto it = std::lower_bound(bands_.begin(), bands_.end(), b,
+                                   [](const Band& band, int index) { return band.index < index; });
+        if (it == bands_.end() || it->index != b) {
+            Band band;
+            band.index = b;
+            render(b, band.pixels);
+            it = bands_.insert(it, std::move(band));
+        }
+        const int64_t top = int64_t(b) * kBandRows;
+        const int64_t from = std::max(first, top), to = std::min(last, top + it->pixels.height());
+        for (int64_t r = from; r < to; ++r)
+            blendRun(target.scanLine(int(r + y)), it->pixels.scanLine(int(r - top)), size_t(w), 255);
+    }
+}
+
+Bitmap32 EndingRoll::picture(int top, int rows) const
+{
+    const int from = std::clamp(top, 0, height_);
+    const int to = int(std::clamp<int64_t>(int64_t(top) + std::max(rows, 0), from, height_));
+    Bitmap32 out(to > from ? width_ : 0, to - from);
+    out.setDrawMode(DrawMode::Blend);
+    Bitmap32 band;
+    for (int b = from / kBandRows; b * int64_t(kBandRows) < to; ++b) {
+        render(b, band);
+        const int bandTop = b * kBandRows;
+        for (int r = std::max(from, bandTop); r < std::min(to, bandTop + band.height()); ++r)
+            std::copy_n(band.scanLine(r - bandTop), width_, out.scanLine(r - from));
+    }
+    return out;
 }
 
 int EndingRollY(int frameHeight, int rollHeight, int64_t t, int64_t T)
@@ -123,21 +146,11 @@ int EndingRollY(int frameHeight, int rollHeight, int64_t t, int64_t T)
     return int(y);
 }
 
-void PlaceEndingRoll(Bitmap32& frame, const Bitmap32& roll, int64_t t, int64_t T)
+void PlaceEndingRoll(Bitmap32& frame, EndingRoll& roll, int64_t t, int64_t T)
 {
     if (roll.empty() || frame.empty() || T <= 0)
         return;
-    const int y0 = EndingRollY(frame.height(), roll.height(), t, T);
-    // Rows of the frame that the roll covers, in 64 bits so nothing wraps.
-    const int64_t first = std::max<int64_t>(0, y0);
-    const int64_t last = std::min<int64_t>(frame.height(), int64_t(y0) + roll.height());
-    const int w = std::min(frame.width(), roll.width());
-    for (int64_t fy = first; fy < last; ++fy) {
-        const Color32* src = roll.scanLine(int(fy - y0));
-        Color32* dst = frame.scanLine(int(fy));
-        for (int x = 0; x < w; ++x)
-            dst[x] = blendPixel(src[x], dst[x]);
-    }
+    roll.draw(frame, EndingRollY(frame.height(), roll.height(), t, T));
 }
 
 }  // namespace zib

@@ -96,10 +96,15 @@ bool drawTextBox(Bitmap32& target, const QRect& box, const std::vector<std::stri
         text += lines[i];
     }
     const Color32 colour = winColorToColor32(resolveWinColor(style.colour));
+    const QRect onTarget = box.intersected(target.boundsRect());
+    if (onTarget.isEmpty())
+        return true;
     // The glyphs' coverage depends only on the text, the font and the box's
     // size (the box lies on whole pixels), so the same subtitle on frame
     // after frame, also while it slides, is rasterised once per thread and
-    // then only blended.
+    // then only blended.  A box no larger than the target is rasterised
+    // whole; of a larger one only the part that lies on the target, so that
+    // a text never costs more than the picture it is drawn on.
     // Room for the subtitles and balloons of a busy frame: every text drawn
     // on a frame must stay until the next, or each frame rasterises them all
     // again; the entry used longest ago makes way.
@@ -107,6 +112,7 @@ bool drawTextBox(Bitmap32& target, const QRect& box, const std::vector<std::stri
         std::string text;
         std::array<uint8_t, LogFontA::kSize> font{};
         int width = -1, height = -1;
+        QRect part;  // what was rasterised, in the box's own pixels
         std::vector<uint8_t> coverage;
         uint64_t used = 0;
     };
@@ -115,27 +121,35 @@ bool drawTextBox(Bitmap32& target, const QRect& box, const std::vector<std::stri
     std::array<uint8_t, LogFontA::kSize> font{};
     lf.encode(font.data());
     const int w = box.width(), h = box.height();
+    const QRect needed = onTarget.translated(-box.topLeft());
     Cached* hit = nullptr;
     for (Cached& c : cache)
-        if (c.width == w && c.height == h && c.font == font && c.text == text)
+        if (c.width == w && c.height == h && c.part.contains(needed) && c.font == font && c.text == text)
             hit = &c;
     if (!hit) {
+        // The entry is replaced only once the new one is whole: a drawing
+        // that fails leaves every entry as it was.
+        Cached fresh;
+        fresh.font = font;
+        fresh.width = w;
+        fresh.height = h;
+        const bool whole = int64_t(w) * h <= int64_t(target.width()) * target.height();
+        fresh.part = whole ? QRect(0, 0, w, h) : needed;
+        fresh.coverage = TextRenderer::coverage(fresh.part, text, lf, QRect(0, 0, w, h), dtLeft | dtTop);
+        fresh.text = std::move(text);
         hit = &cache[0];
         for (Cached& c : cache)
             if (c.used < hit->used)
                 hit = &c;
-        hit->text = text;
-        hit->font = font;
-        hit->width = w;
-        hit->height = h;
-        hit->coverage = TextRenderer::coverage(w, h, text, lf, QRect(0, 0, w, h), dtLeft | dtTop);
+        *hit = std::move(fresh);
     }
     hit->used = ++clock;
-    const QRect region = box.intersected(target.boundsRect());
-    for (int y = region.top(); y <= region.bottom(); ++y)
-        blendCoverageRun(target.scanLine(y) + region.left(),
-                         hit->coverage.data() + size_t(y - box.top()) * size_t(w) + size_t(region.left() - box.left()),
-                         size_t(region.width()), colour);
+    const QRect& part = hit->part;
+    for (int y = onTarget.top(); y <= onTarget.bottom(); ++y)
+        blendCoverageRun(target.scanLine(y) + onTarget.left(),
+                         hit->coverage.data() + size_t(y - box.top() - part.top()) * size_t(part.width()) +
+                             size_t(onTarget.left() - box.left() - part.left()),
+                         size_t(onTarget.width()), colour);
     return true;
 }
 

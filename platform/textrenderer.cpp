@@ -12,6 +12,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <new>
 
 namespace zib {
 
@@ -165,14 +166,39 @@ std::vector<PlacedLine> layout(const std::string& utf8, const Metrics& m, const 
     return out;
 }
 
-// Coverage of the laid-out lines inside region (target coordinates).
+thread_local TextRenderer::AllocationWatcher tAllocationWatcher;
+
+void announce(size_t bytes)
+{
+    if (tAllocationWatcher)
+        tAllocationWatcher(bytes);
+}
+
+// Coverage of the laid-out lines inside region (target coordinates).  Only
+// the region is rasterised, and of the lines only those whose cells, with a
+// line's height of room above and below for glyphs that reach out of them,
+// meet it.
 std::vector<uint8_t> render(const std::vector<PlacedLine>& lines, const Metrics& m,
                             const QRect& region, const QRect& clip, bool clipped)
 {
-    std::vector<uint8_t> cov(size_t(region.width()) * size_t(region.height()), 0);
-    if (lines.empty() || region.isEmpty())
+    if (region.isEmpty())
+        return {};
+    const size_t pixels = size_t(region.width()) * size_t(region.height());
+    announce(pixels);
+    std::vector<uint8_t> cov(pixels, 0);
+    const QRect area = clipped ? clip.intersected(region) : region;
+    const int64_t top = region.top(), bottom = int64_t(region.top()) + region.height();
+    std::vector<const PlacedLine*> shown;
+    for (const PlacedLine& l : lines)
+        if (!l.text.isEmpty() && int64_t(l.y) + 2 * int64_t(m.lineHeight) > top &&
+            int64_t(l.y) - m.lineHeight < bottom)
+            shown.push_back(&l);
+    if (shown.empty() || area.isEmpty())
         return cov;
+    announce(pixels * 4);
     QImage img(region.size(), QImage::Format_ARGB32_Premultiplied);
+    if (img.isNull())
+        throw std::bad_alloc();
     img.fill(Qt::transparent);
     {
         QPainter p(&img);
@@ -180,17 +206,15 @@ std::vector<uint8_t> render(const std::vector<PlacedLine>& lines, const Metrics&
         p.setRenderHint(QPainter::TextAntialiasing, true);
         p.translate(-region.left(), -region.top());
         if (clipped)
-            p.setClipRect(clip);
+            p.setClipRect(area);
         p.setPen(Qt::white);
         p.setFont(m.font);
-        for (const PlacedLine& l : lines) {
-            if (l.text.isEmpty())
-                continue;
+        for (const PlacedLine* l : shown) {
             p.save();
-            p.translate(l.x, l.y + m.ascent);
+            p.translate(l->x, l->y + m.ascent);
             if (m.sx != 1.0)
                 p.scale(m.sx, 1.0);
-            p.drawText(QPointF(0, 0), l.text);
+            p.drawText(QPointF(0, 0), l->text);
             p.restore();
         }
     }
@@ -264,16 +288,16 @@ QSize TextRenderer::measure(const std::string& utf8, const LogFontA& lf)
     return QSize(w, int(lines.size()) * m.lineHeight);
 }
 
-std::vector<uint8_t> TextRenderer::coverage(int width, int height, const std::string& utf8,
-                                            const LogFontA& lf, const QRect& rect, uint32_t flags)
+std::vector<uint8_t> TextRenderer::coverage(const QRect& region, const std::string& utf8, const LogFontA& lf,
+                                            const QRect& rect, uint32_t flags)
 {
-    width = std::max(width, 0);
-    height = std::max(height, 0);
+    if (region.isEmpty())
+        return {};
     const Metrics m = metricsOf(lf);
-    const std::vector<PlacedLine> lines = layout(utf8, m, rect, flags);
-    const QRect region(0, 0, width, height);
-    return render(lines, m, region, rect, !(flags & dtNoClip));
+    return render(layout(utf8, m, rect, flags), m, region, rect, !(flags & dtNoClip));
 }
+
+void TextRenderer::setAllocationWatcher(AllocationWatcher watcher) { tAllocationWatcher = std::move(watcher); }
 
 namespace {
 
@@ -330,8 +354,7 @@ void TextRenderer::draw(Bitmap32& target, const std::string& utf8, const LogFont
         const Metrics m = metricsOf(lf);
         const std::vector<PlacedLine> lines = layout(utf8, m, rect, flags);
         region = inkRegion(lines, m, rect, flags, target.boundsRect());
-        cov = std::make_shared<const std::vector<uint8_t>>(
-            region.isEmpty() ? std::vector<uint8_t>() : render(lines, m, region, rect, !(flags & dtNoClip)));
+        cov = std::make_shared<const std::vector<uint8_t>>(render(lines, m, region, rect, !(flags & dtNoClip)));
         std::lock_guard lk(gCoverageMutex);
         gCoverage.push_front(CoverageEntry{std::move(key), region, cov});
         if (gCoverage.size() > kCoverageEntries)

@@ -24,6 +24,8 @@
 #include <QRect>
 #include <QSize>
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,15 +55,27 @@ public:
     static QSize measure(const std::string& utf8, const LogFontA& lf);
     static int lineHeight(const LogFontA& lf);
 
-    // Coverage of the text in rect: an 8-bit value per pixel of target size,
-    // 0 where no ink, 255 where fully covered.
-    static std::vector<uint8_t> coverage(int width, int height, const std::string& utf8,
-                                         const LogFontA& lf, const QRect& rect, uint32_t flags);
+    // Coverage of the text in rect over region (both in the same pixels):
+    // an 8-bit value per pixel of region, row by row, 0 where no ink, 255
+    // where fully covered.  Only the region is rasterised, however large
+    // rect is.
+    static std::vector<uint8_t> coverage(const QRect& region, const std::string& utf8, const LogFontA& lf,
+                                         const QRect& rect, uint32_t flags);
 
     // Draws the text in colour (0xAARRGGBB; alpha 255 for plain text) onto
     // target, each pixel blended by coverage with blendPixel (bitmap32.h).
     static void draw(Bitmap32& target, const std::string& utf8, const LogFontA& lf,
                      Color32 colour, const QRect& rect, uint32_t flags);
+
+    // Every buffer that rasterising a text allocates (the glyph picture and
+    // the coverage) is announced on its thread with its size in bytes
+    // before it is made; the watcher may throw std::bad_alloc in place of
+    // the allocation.  A failed allocation always ends in std::bad_alloc,
+    // never in a picture that was not made.  Tests count and fail the
+    // allocations through it; it hears the calling thread only.  An empty
+    // function removes it.
+    using AllocationWatcher = std::function<void(size_t bytes)>;
+    static void setAllocationWatcher(AllocationWatcher watcher);
 };
 
 }  // namespace zib

@@ -133,7 +133,7 @@ bool Production::MakeEndingCut(WriteManager& writer, int32_t fps, const CutInfo&
     writer.SetSourceRange(0, D);
     if (VideoManager* s = writer.CurrentSource())
         s->SetEffect(cut.transitionEffect, cut.transitionSeconds);
-    Bitmap32 roll;
+    EndingRoll roll;
     MakeEndingRoll(roll, cut.endings, writer.width(), writer.height());
     Bitmap32 frame;
     return feedStill(writer, fps, D, [&](int64_t t) -> const Bitmap32& {

@@ -351,3 +351,36 @@ TEST_F(LogoDialogTest, FrameSizeSetsTheScale)
     dlg->btnFitClick();
     EXPECT_DOUBLE_EQ(dlg->view()->scale(), dlg->fitScale());
 }
+
+// A text item as large as a project may hold (2^24 pixels a side) paints
+// what the view shows of it, and moving it by a pixel with the mouse paints
+// again from what was kept.
+TEST_F(LogoDialogTest, TextItemFarLargerThanTheFrameCanBeShownAndMoved)
+{
+    logo.Clear();
+    auto text = std::make_unique<TextLogo>();
+    text->text = "로고 LOGO\r\n";
+    text->fontName = "굴림";
+    text->colour = 0x00FFFF;
+    text->rect = {0, 0, 1 << 24, 1 << 24};
+    logo.Add(std::move(text));
+    open();
+    dlg->btnActualClick();
+    QApplication::processEvents();
+    const Bitmap32 before = dlg->view()->renderBuffer();
+    EXPECT_FALSE(before.empty());
+
+    QTest::mousePress(dlg->view()->viewport(), Qt::LeftButton, {}, controlPoint(QPointF(50, 50)));
+    EXPECT_EQ(dlg->selected(), textLayer(0));
+    QTest::mouseMove(dlg->view()->viewport(), controlPoint(QPointF(49, 50)));
+    QTest::mouseRelease(dlg->view()->viewport(), Qt::LeftButton, {}, controlPoint(QPointF(49, 50)));
+    EXPECT_EQ(textLayer(0)->location(), QRectF(-1, 0, 1 << 24, 1 << 24));
+    const Bitmap32 after = dlg->view()->renderBuffer();
+    EXPECT_EQ(after.width(), before.width());
+    EXPECT_TRUE(messages.requests().empty());
+
+    click("btnOk");
+    ASSERT_EQ(logo.items.size(), 1u);
+    EXPECT_EQ(logo.items[0]->rect, (IntRect{-1, 0, (1 << 24) - 1, 1 << 24}));
+}
+

@@ -64,7 +64,7 @@ protected:
     dialogtest::DialogAnswers answers;
 };
 
-Bitmap32 expectedFrame(const Bitmap32& background, const Bitmap32& roll, int64_t t, int64_t T)
+Bitmap32 expectedFrame(const Bitmap32& background, EndingRoll roll, int64_t t, int64_t T)
 {
     Bitmap32 frame = background;
     PlaceEndingRoll(frame, roll, t, T);
@@ -123,7 +123,8 @@ TEST_F(EndingDialogTest, EntriesAreCheckedAndKeepTheirLeadingBlanks)
     EXPECT_EQ(dlg->roll().height(), title + kEndingTitleSpacing + content + kEndingContentSpacing);
     EXPECT_EQ(dlg->roll().width(), 640);
     Bitmap32 shown = dlg->background();
-    shown.draw(0, 0, dlg->roll());
+    EndingRoll roll = dlg->roll();
+    roll.draw(shown, 0);
     EXPECT_EQ(dlg->view()->bitmap(), shown);
     EXPECT_NE(dlg->view()->bitmap(), dlg->background());
 }
@@ -306,3 +307,52 @@ TEST_F(EndingDialogTest, PreviewScrollsForItsLengthAcrossAWrapOfTheTickCount)
     EXPECT_FALSE(dlg->previewing());
     EXPECT_EQ(dlg->view()->bitmap(), atTop);
 }
+
+// Credits far longer than the largest picture: loading them lays out the
+// roll and draws only its top; the preview scrolls the whole of it by, its
+// last entry (in red) included.
+TEST_F(EndingDialogTest, PreviewOfLongCreditsShowsTheirLastEntry)
+{
+    std::vector<EndingObjPtr> cut;
+    for (int i = 0; i < 300; ++i) {
+        auto e = std::make_unique<EndingObj>();
+        e->title = "역할 " + std::to_string(i);
+        e->content = "이름\r\nName\r\n이름 " + std::to_string(i);
+        e->titleFont.height = e->contentFont.height = 16;
+        e->titleFont.color = e->contentFont.color = i == 299 ? 0x0000FF : 0xFFFFFF;
+        cut.push_back(std::move(e));
+    }
+    size_t bytes = 0;
+    TextRenderer::setAllocationWatcher([&](size_t n) { bytes += n; });
+    dlg->LoadEntries(cut);
+    TextRenderer::setAllocationWatcher({});
+    const int RH = dlg->roll().height();
+    ASSERT_EQ(RH, 300 * (16 + 15 + 48 + 35));
+    // The top of the roll, two bands, rasterised once (a byte of coverage
+    // and four of picture a pixel), not the whole roll.
+    EXPECT_LE(bytes, size_t(2) * 5 * 640 * 2 * EndingRoll::kBandRows);
+
+    auto red = [](const Bitmap32& f) {
+        int n = 0;
+        for (int y = 0; y < f.height(); ++y)
+            for (int x = 0; x < f.width(); ++x)
+                n += redOf(f.pixel(x, y)) > 200 && greenOf(f.pixel(x, y)) < 60;
+        return n;
+    };
+    EXPECT_EQ(red(dlg->view()->bitmap()), 0);
+    dlg->edtDur()->setValue(100);
+    const int64_t T = 100 * 10'000'000LL;
+    click("btnPreview");
+    // The times at which the last entry lies in the middle of the frame,
+    // and just before it comes in.
+    const uint32_t start = ticks;
+    for (const auto& [entryTop, shows] : {std::pair{240 - 57, true}, {480 + 10, false}}) {
+        // y + RH - 114 = entryTop, y = trunc(480 - t / T x (480 + RH)).
+        const int64_t t = int64_t((480.0 - (entryTop - RH + 114)) / (480.0 + RH) * double(T));
+        ticks = start + uint32_t(t / 10'000);
+        dlg->TimerTimer();
+        ASSERT_TRUE(dlg->previewing());
+        EXPECT_EQ(red(dlg->view()->bitmap()) > 10, shows) << entryTop;
+    }
+}
+

@@ -1,7 +1,10 @@
 #include "engine/ending_roll.h"
 
+#include "platform/textrenderer.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 
 namespace zib {
@@ -22,6 +25,9 @@ EndingObjPtr entry(const std::string& title, const std::string& content, uint32_
     return e;
 }
 
+// The whole roll as one picture.
+Bitmap32 whole(const EndingRoll& roll) { return roll.picture(0, roll.height()); }
+
 // Rows [top, bottom) of the roll that hold any coverage.
 QRect inkBounds(const Bitmap32& roll, int top, int bottom)
 {
@@ -33,12 +39,68 @@ QRect inkBounds(const Bitmap32& roll, int top, int bottom)
     return r;
 }
 
+// The roll as one picture, the plain way: every text drawn from its top to
+// the bottom of the whole roll, in its colour and in white on a mask whose
+// intensity becomes the alpha.  Its cost grows with the square of the
+// entries, so only small rolls are made this way, to compare with.
+Bitmap32 rollInOnePiece(const std::vector<EndingObjPtr>& entries, int width)
+{
+    struct Text {
+        const std::string* text;
+        LogFontA lf;
+        Color32 colour;
+        int spacing;
+    };
+    std::vector<Text> texts;
+    for (const auto& e : entries) {
+        texts.push_back({&e->title, e->titleFont.toLogFont(), winColorToColor32(e->titleFont.color), 15});
+        texts.push_back({&e->content, e->contentFont.toLogFont(), winColorToColor32(e->contentFont.color), 35});
+    }
+    int total = 0;
+    for (const Text& t : texts)
+        total += TextRenderer::measure(*t.text, t.lf).height() + t.spacing;
+    Bitmap32 roll(width, total), mask(width, total);
+    for (int top = 0; const Text& t : texts) {
+        const QRect area(0, top, width, total - top);
+        TextRenderer::draw(roll, *t.text, t.lf, t.colour, area, dtCenter);
+        TextRenderer::draw(mask, *t.text, t.lf, color32(255, 255, 255), area, dtCenter);
+        top += TextRenderer::measure(*t.text, t.lf).height() + t.spacing;
+    }
+    for (int y = 0; y < total; ++y)
+        for (int x = 0; x < width; ++x)
+            roll.setPixel(x, y, (roll.pixel(x, y) & 0x00FFFFFFu) | (uint32_t(intensityOf(mask.pixel(x, y))) << 24));
+    roll.setDrawMode(DrawMode::Blend);
+    return roll;
+}
+
+// Entries of every kind: sizes in cell and em heights, bold, italic,
+// underline, Korean, several lines, a line wider than the roll.
+std::vector<EndingObjPtr> variedEntries()
+{
+    std::vector<EndingObjPtr> entries;
+    entries.push_back(entry("감독", "홍길동\r\n김철수\r\n이영희", 0x00FFFF, 0xFFFFFF, 16));
+    entries.push_back(entry("Cast", "A very long line of names that is far wider than the roll itself, cut at both sides",
+                            0x0000FF, 0xFF8000, 24));
+    entries.push_back(entry("촬영 Camera", "gjpqy ÄÖÜ", 0x00FF00, 0xFFFFFF, 40));
+    entries.back()->titleFont.style = fsBold | fsItalic;
+    entries.back()->contentFont.style = fsUnderline;
+    entries.push_back(entry("음악", "첫째 줄\r\n\r\n셋째 줄", 0xFFFFFF, 0x808080, -18));
+    for (int i = 0; i < 8; ++i)
+        entries.push_back(entry("제목 " + std::to_string(i), "내용 " + std::to_string(i) + "\r\nline " + std::to_string(i),
+                                0x00FFFF, 0xFFFFFF, 14 + 3 * i));
+    return entries;
+}
+
 TEST(EndingRoll, NoEntriesGiveAnEmptyRollAndTheBackgroundAlone)
 {
-    Bitmap32 roll(5, 5, 0xFFFFFFFF);
+    std::vector<EndingObjPtr> some;
+    some.push_back(entry("T", "C"));
+    EndingRoll roll;
+    ASSERT_TRUE(MakeEndingRoll(roll, some, 640, 480));
     std::vector<EndingObjPtr> none;
     EXPECT_FALSE(MakeEndingRoll(roll, none, 640, 480));
     EXPECT_TRUE(roll.empty());
+    EXPECT_TRUE(whole(roll).empty());
     Bitmap32 frame(64, 48, color32(0, 0, 200));
     PlaceEndingRoll(frame, roll, 10, 100);
     EXPECT_EQ(frame, Bitmap32(64, 48, color32(0, 0, 200)));
@@ -48,8 +110,11 @@ TEST(EndingRoll, OneEntryLaysOutTitleSpacingContentSpacing)
 {
     std::vector<EndingObjPtr> entries;
     entries.push_back(entry("감독", "Director Kim"));
-    Bitmap32 roll;
-    ASSERT_TRUE(MakeEndingRoll(roll, entries, 640, 480));
+    EndingRoll made;
+    ASSERT_TRUE(MakeEndingRoll(made, entries, 640, 480));
+    EXPECT_EQ(made.width(), 640);
+    EXPECT_EQ(made.height(), 20 + 15 + 20 + 35);
+    const Bitmap32 roll = whole(made);
     EXPECT_EQ(roll.width(), 640);
     EXPECT_EQ(roll.height(), 20 + 15 + 20 + 35);
     EXPECT_EQ(roll.drawMode(), DrawMode::Blend);
@@ -69,8 +134,9 @@ TEST(EndingRoll, ThreeLineContentIsMeasuredAndCentredLineByLine)
 {
     std::vector<EndingObjPtr> entries;
     entries.push_back(entry("T", "A\r\nBBBBBBBBBB\r\nCCCCC"));
-    Bitmap32 roll;
-    ASSERT_TRUE(MakeEndingRoll(roll, entries, 400, 300));
+    EndingRoll made;
+    ASSERT_TRUE(MakeEndingRoll(made, entries, 400, 300));
+    const Bitmap32 roll = whole(made);
     EXPECT_EQ(roll.height(), 20 + 15 + 3 * 20 + 35);
     for (int line = 0; line < 3; ++line) {
         const int top = 35 + line * 20;
@@ -85,8 +151,9 @@ TEST(EndingRoll, LettersKeepTheirColoursAndTheSpacesAreTransparent)
 {
     std::vector<EndingObjPtr> entries;
     entries.push_back(entry("WIDE TITLE", "wide content", 0x00FFFF /* yellow */, 0xFFFFFF));
-    Bitmap32 roll;
-    ASSERT_TRUE(MakeEndingRoll(roll, entries, 320, 240));
+    EndingRoll made;
+    ASSERT_TRUE(MakeEndingRoll(made, entries, 320, 240));
+    const Bitmap32 roll = whole(made);
     int opaqueTitle = 0, opaqueContent = 0, clear = 0;
     for (int y = 0; y < roll.height(); ++y)
         for (int x = 0; x < roll.width(); ++x) {
@@ -116,10 +183,10 @@ TEST(EndingRoll, LettersKeepTheirColoursAndTheSpacesAreTransparent)
     // Placed on a blue frame: blue stays where the roll is clear, yellow
     // shows where a letter covers the pixel.
     Bitmap32 frame(320, 240, color32(0, 0, 255));
-    PlaceEndingRoll(frame, roll, 0, 1);  // top at the frame's bottom: nothing
+    PlaceEndingRoll(frame, made, 0, 1);  // top at the frame's bottom: nothing
     EXPECT_EQ(frame, Bitmap32(320, 240, color32(0, 0, 255)));
     const int64_t T = 330;               // FH + RH = 240 + 90
-    PlaceEndingRoll(frame, roll, 240, T);  // y = 240 - 240 = 0
+    PlaceEndingRoll(frame, made, 240, T);  // y = 240 - 240 = 0
     for (int y = 0; y < roll.height(); ++y)
         for (int x = 0; x < roll.width(); ++x) {
             const int a = alphaOf(roll.pixel(x, y));
@@ -163,7 +230,7 @@ TEST(EndingRoll, NothingShowsAtTheStartTheEndOrWithoutDuration)
 {
     std::vector<EndingObjPtr> entries;
     entries.push_back(entry("Title", "Content"));
-    Bitmap32 roll;
+    EndingRoll roll;
     ASSERT_TRUE(MakeEndingRoll(roll, entries, 200, 150));
     const Bitmap32 bg(200, 150, color32(10, 20, 30));
     const int64_t T = 10'000'000;
@@ -185,35 +252,92 @@ TEST(EndingRoll, NothingShowsAtTheStartTheEndOrWithoutDuration)
     }
 }
 
-// Long credits are kept whole up to the roll's memory cap (256 MiB), not
-// cut at a fixed number of rows: a roll of more than 16,384 rows keeps its
-// last entries.
-TEST(EndingRoll, LongCreditsAreKeptUpToTheMemoryCap)
+// Long credits are kept whole, far beyond the largest picture: a roll of
+// more than 32,768 rows keeps its last entries, also where bands meet.
+TEST(EndingRoll, LongCreditsAreKeptWhole)
 {
     std::vector<EndingObjPtr> entries;
-    for (int i = 0; i < 45; ++i)
-        entries.push_back(entry("T", "C", 0xFFFFFF, 0xFFFFFF, 200));  // 450 rows each: 20,250
-    Bitmap32 roll;
+    for (int i = 0; i < 80; ++i)
+        entries.push_back(entry("T", "C", 0xFFFFFF, 0xFFFFFF, 200));  // 450 rows each: 36,000
+    EndingRoll roll;
     ASSERT_TRUE(MakeEndingRoll(roll, entries, 160, 120));
-    EXPECT_EQ(roll.height(), 45 * 450);
+    EXPECT_EQ(roll.height(), 80 * 450);
     EXPECT_EQ(roll.width(), 160);
-    // The last content has its letters, also where the mask's bands meet.
-    EXPECT_FALSE(inkBounds(roll, 44 * 450 + 215, 45 * 450).isEmpty());
     // Every title and every content, alike: the same ink in each entry.
-    const QRect first = inkBounds(roll, 0, 450);
-    for (int i : {1, 2, 10, 29, 30, 44})  // 29 lies across two bands of the mask
-        EXPECT_EQ(inkBounds(roll, i * 450, (i + 1) * 450), first.translated(0, i * 450)) << i;
+    const QRect first = inkBounds(roll.picture(0, 450), 0, 450);
+    ASSERT_FALSE(first.isEmpty());
+    for (int i : {1, 2, 10, 29, 30, 44, 79}) {
+        const Bitmap32 part = roll.picture(i * 450, 450);
+        EXPECT_EQ(inkBounds(part, 0, 450), first) << i;
+    }
 
-    // Beyond the cap the roll is cut off at the bottom.
-    Bitmap32 capped;
-    ASSERT_TRUE(MakeEndingRoll(capped, entries, 160, 120, int64_t(160) * 4 * 5000));
-    EXPECT_EQ(capped.height(), 5000);
-    for (int y = 0; y < 5000; y += 7)
-        ASSERT_EQ(capped.scanLine(y)[80], roll.scanLine(y)[80]) << y;
-
-    Bitmap32 none;
+    EndingRoll none;
     EXPECT_FALSE(MakeEndingRoll(none, entries, 0, 100));
     EXPECT_TRUE(none.empty());
+}
+
+// Drawn band by band, the roll is pixel for pixel the roll drawn in one
+// piece: the whole of it, any window of rows, and blended onto frames at
+// any height, also after the frame jumps back to the top.
+TEST(EndingRoll, BandsGiveTheRollDrawnInOnePiece)
+{
+    const std::vector<EndingObjPtr> entries = variedEntries();
+    const Bitmap32 expected = rollInOnePiece(entries, 320);
+    EndingRoll roll;
+    ASSERT_TRUE(MakeEndingRoll(roll, entries, 320, 240));
+    ASSERT_EQ(roll.height(), expected.height());
+    ASSERT_GT(roll.height(), 3 * EndingRoll::kBandRows);
+    EXPECT_TRUE(whole(roll) == expected);
+    for (const auto& [top, rows] : {std::pair{0, 1}, {255, 2}, {300, 400}, {roll.height() - 10, 50}}) {
+        SCOPED_TRACE(top);
+        EXPECT_TRUE(roll.picture(top, rows) == expected.copy(QRect(0, top, 320, rows)));
+    }
+
+    Bitmap32 background(320, 240);
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+            background.setPixel(x, y, color32(x % 256, y, 90));
+    for (int y : {240, 200, 1, 0, -37, -255, -256, -600, -roll.height() + 5, -roll.height(), 100, -300}) {
+        SCOPED_TRACE(y);
+        Bitmap32 frame = background, reference = background;
+        roll.draw(frame, y);
+        for (int fy = std::max(0, y); fy < std::min(240, y + roll.height()); ++fy)
+            for (int x = 0; x < 320; ++x)
+                reference.setPixel(x, fy, blendPixel(expected.pixel(x, fy - y), reference.pixel(x, fy)));
+        EXPECT_TRUE(frame == reference);
+    }
+}
+
+// What the roll costs grows with its rows, not with the square of its
+// entries: all the pixels rasterised for the texts, while a whole cut
+// scrolls the roll by, stay within twice the roll's own, and no buffer is
+// larger than a band.
+TEST(EndingRoll, TextsAreRasterisedInTheirOwnRowsOnly)
+{
+    std::vector<EndingObjPtr> entries;
+    for (int i = 0; i < 150; ++i)
+        entries.push_back(entry("역할 " + std::to_string(i), "이름 하나\r\nName two\r\n셋", 0x00FFFF, 0xFFFFFF, 16));
+    size_t bytes = 0, largest = 0;
+    TextRenderer::setAllocationWatcher([&](size_t n) {
+        bytes += n;
+        largest = std::max(largest, n);
+    });
+    EndingRoll roll;
+    ASSERT_TRUE(MakeEndingRoll(roll, entries, 320, 240));
+    EXPECT_EQ(roll.height(), 150 * (16 + 15 + 48 + 35));
+    const int64_t T = 100'000'000;  // 10 s at 30 frames a second
+    int shown = 0;
+    for (int k = 0; k <= 300; ++k) {
+        Bitmap32 frame(320, 240, 0xFF000000);
+        PlaceEndingRoll(frame, roll, k * T / 300, T);
+        shown += frame != Bitmap32(320, 240, 0xFF000000);
+    }
+    TextRenderer::setAllocationWatcher({});
+    EXPECT_GT(shown, 290);
+    // A rasterised pixel takes one byte of coverage and four of picture.
+    const size_t rollPixels = size_t(roll.width()) * size_t(roll.height());
+    EXPECT_LE(bytes, 2 * 5 * rollPixels);
+    EXPECT_LE(largest, size_t(4) * size_t(roll.width()) * EndingRoll::kBandRows);
 }
 
 }  // namespace

@@ -150,7 +150,7 @@ TEST(TextRenderer, AlignmentAndCoverage)
     const LogFontA lf = font("굴림", 20);
     const QRect rect(0, 0, 200, 60);
     auto inkOf = [&](uint32_t flags) {
-        const std::vector<uint8_t> cov = TextRenderer::coverage(200, 60, "가", lf, rect, flags);
+        const std::vector<uint8_t> cov = TextRenderer::coverage(QRect(0, 0, 200, 60), "가", lf, rect, flags);
         QRect box;
         for (int y = 0; y < 60; ++y)
             for (int x = 0; x < 200; ++x)

@@ -6,6 +6,8 @@
 #include "av/zibav_fake.h"
 #include "av/sound_mix.h"
 #include "engine/cut_info.h"
+#include "engine/ending_roll.h"
+#include "engine/logo.h"
 #include "engine/objects/obj_balloon.h"
 #include "engine/objects/obj_bmp.h"
 #include "engine/objects/obj_text.h"
@@ -20,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
@@ -548,6 +551,56 @@ TEST(ProductionFake, EndingCutRollsOverItsPicture)
     EXPECT_EQ(lit(v.back()->frame), 0);
 }
 
+// Credits far longer than the largest picture (34,200 rows) reach the movie
+// whole: the last entry, in red, shows in the frames that scroll over it.
+TEST(ProductionFake, LongEndingShowsItsLastEntry)
+{
+    FakeRun run;
+    run.settings.width = 160;
+    run.settings.height = 120;
+    auto ending = std::make_unique<CutInfo>();
+    ending->kind = CutKind::Ending;
+    ending->picture = Bitmap32(160, 120, 0xFF000000);
+    ending->start = 0;
+    ending->end = 200'000'000;  // 20 s
+    for (int i = 0; i < 300; ++i) {
+        auto entry = std::make_unique<EndingObj>();
+        entry->title = "역할 " + std::to_string(i);
+        entry->content = "이름\r\nName\r\n이름 " + std::to_string(i);
+        entry->titleFont.height = entry->contentFont.height = 16;
+        const uint32_t colour = i == 299 ? 0x0000FF : 0xFFFFFF;
+        entry->titleFont.color = entry->contentFont.color = colour;
+        ending->AddEnding(std::move(entry));
+    }
+    const int RH = 300 * (16 + 15 + 48 + 35);  // each entry: a line, 15, three lines, 35
+    std::vector<std::unique_ptr<CutInfo>> cuts;
+    cuts.push_back(std::move(ending));
+    Production p(run.lib);
+    ASSERT_TRUE(p.run(raw(cuts), run.settings).ok());
+    const auto v = run.lib.eventsOf(av::FakeEvent::Kind::WriteVideo);
+    ASSERT_EQ(v.size(), 600u);
+    auto redRows = [](const Bitmap32& f, int from, int to) {
+        int n = 0;
+        for (int y = std::max(from, 0); y < std::min(to, f.height()); ++y)
+            for (int x = 0; x < f.width(); ++x)
+                n += redOf(f.pixel(x, y)) > 200 && greenOf(f.pixel(x, y)) < 60;
+        return n;
+    };
+    int whole = 0;
+    for (const auto* e : v) {
+        const int y = EndingRollY(120, RH, e->time, 200'000'000);
+        const int entryTop = y + RH - 114, contentTop = entryTop + 31;
+        SCOPED_TRACE(e->time);
+        if (contentTop >= 0 && contentTop + 48 <= 120) {
+            EXPECT_GT(redRows(e->frame, contentTop, contentTop + 48), 10);
+            ++whole;
+        } else if (entryTop >= 120 || entryTop + 114 <= 0) {
+            EXPECT_EQ(redRows(e->frame, 0, 120), 0);
+        }
+    }
+    EXPECT_GE(whole, 1);
+}
+
 // ---- end to end through FFmpeg -------------------------------------------------
 
 QString findProgram(const char* name)
@@ -799,6 +852,39 @@ TEST_F(ProductionFfmpeg, CancelledProductionLeavesNoFile)
     QStringList files = QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden);
     files.sort();
     EXPECT_EQ(files, (QStringList{"a.mkv", "b.mkv", "music.wav"}));
+}
+
+// A text logo whose box is far larger than the frame (as large as a project
+// may hold) costs what the frame shows: the movie is made.
+TEST_F(ProductionFfmpeg, TextLogoFarLargerThanTheFrame)
+{
+    std::vector<std::unique_ptr<CutInfo>> cuts;
+    cuts.push_back(pictureCut(Bitmap32(320, 240, 0xFF0000FF), 10'000'000));
+    LogoObj logo;
+    auto text = std::make_unique<TextLogo>();
+    text->text = "LOGO 로고";
+    text->fontName = "굴림";
+    text->colour = 0x00FFFFFF;
+    text->rect = {0, 0, 1 << 24, 1 << 24};
+    logo.Add(std::move(text));
+    ProductionSettings s;
+    s.outputPath = dir_.filePath("logo.mp4").toStdString();
+    s.format = 4;
+    s.width = 320;
+    s.height = 240;
+    s.bitRate = 1000;
+    s.tempDir = dir_.path().toStdString();
+    s.logo = &logo;
+    Production p;
+    const ProductionResult r = p.run(raw(cuts), s);
+    ASSERT_EQ(r.outcome, Outcome::Ok) << r.message;
+    MovieProbe pr;
+    ASSERT_TRUE(probeMovie(ffprobe_, QString::fromStdString(r.path), pr));
+    EXPECT_TRUE(pr.container.startsWith("mov,mp4")) << pr.container.toStdString();
+    EXPECT_EQ(pr.videoCodec.toStdString(), "h264");
+    EXPECT_EQ(pr.width, 320);
+    EXPECT_EQ(pr.height, 240);
+    EXPECT_NEAR(pr.frames, 30, 1);
 }
 
 }  // namespace
