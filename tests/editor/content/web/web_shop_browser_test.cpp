@@ -9,6 +9,7 @@
 #include "editor/objects/dlg_deco_contents.h"
 #include "platform/stream.h"
 #include "tests/common/event_wait.h"
+#include "tests/editor/content/builtin_borders.h"
 #include "tests/editor/content/local_http.h"
 #include "tests/editor/objects/obj_dialog_support.h"
 
@@ -37,15 +38,6 @@ const bool kWebEnginePrepared = [] {
     useWebShopBrowser();
     return true;
 }();
-
-Bitmap32 decodeBuiltin(int n)
-{
-    const QByteArray body = builtinBorderContent(n);
-    MemoryStream s(body.constData(), size_t(body.size()));
-    Bitmap32 b;
-    IconMemContent(&s, &b);
-    return b;
-}
 
 QVariant runScript(QWebEnginePage* page, const QString& script)
 {
