@@ -612,9 +612,9 @@ TEST_F(Tidewell, ALongPathShowsWholeInTheBox)
     // A shared folder that every user may write into, under a home folder
     // of 225 characters (one part of them long on its own).
     std::string home = path("h");
-    home += "/" + std::string(90, 'l');
+    home += "/" + std::string(90, 'w');
     while (home.size() < 225)
-        home += "/" + std::string(std::min<size_t>(20, 225 - home.size() - 1), 'p');
+        home += "/" + std::string(std::min<size_t>(20, 225 - home.size() - 1), 'm');
     ASSERT_EQ(home.size(), 225u);
     const std::string shared = home + "/.local/share/lbvideo/shared";
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(shared)));
