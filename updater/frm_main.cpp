@@ -585,17 +585,18 @@ void FrmMain::restartLauncher()
     if (!session_ || !session_->launcherListed())
         return;
     const std::string launcher = session_->launcherPath();
-    if (!session_->sharedFolderInPlace()) {
-        // Not the folder that was checked and installed into.
-        writeLog(QStringLiteral("the shared folder was replaced after it was checked; the launcher is not started"));
-        return;
-    }
     if (const std::vector<long> pids = updater::FindProgramProcesses(launcher); !pids.empty()) {
         launcherWasRunning_ = true;
         updater::EndProcesses(pids, options_.launcherWaitMs);
     }
-    if (updater::FileExists(launcher) && launcherWasRunning_)
-        updater::StartProgramIn(launcher, {}, updater::FolderOf(launcher));
+    if (!updater::FileExists(launcher) || !launcherWasRunning_)
+        return;
+    if (!session_->sharedFolderInPlace()) {
+        // What its path names now is not the folder that was checked.
+        writeLog(QStringLiteral("the shared folder was replaced after it was checked; the launcher is not started"));
+        return;
+    }
+    updater::StartProgramIn(launcher, {}, updater::FolderOf(launcher));
 }
 
 void FrmMain::failed(bool mayTell)

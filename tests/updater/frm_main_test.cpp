@@ -500,9 +500,14 @@ TEST_F(Tidewell, ASharedDirIsCheckedAllTheWayAndUsedAsChecked)
 {
     publish(true);  // the launcher goes into the shared folder
     // A folder of another user's, which a link put in the shared folder's
-    // place after the check leads to.
+    // place after the check leads to, with a launcher of theirs in it that
+    // runs (in the user's name: one that the user could have started).
     const std::string theirs = path("theirs");
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(theirs)));
+    const std::string theirLauncher = theirs + "/LBAppsLauncher";
+    ASSERT_TRUE(QFile::copy(ZIB_FAKE_LAUNCHER, QString::fromStdString(theirLauncher)));
+    struct stat before {};
+    ASSERT_EQ(::stat(theirLauncher.c_str(), &before), 0);
     if (::geteuid() == 0) {
         ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
     }
@@ -534,6 +539,8 @@ TEST_F(Tidewell, ASharedDirIsCheckedAllTheWayAndUsedAsChecked)
         FrmMain::Options o = options({"Kinemark"});
         o.settings.systemDir = shared + "/";
         if (c.swapAfterTheCheck) {
+            ASSERT_GT(updater::StartProgramIn(theirLauncher, {}, theirs), 0);
+            ASSERT_EQ(linesOf(launcherLog_, 1), std::vector<std::string>{"start"});
             o.settings.afterFolderChecks = [&] {
                 ASSERT_EQ(::rename(shared.c_str(), checked.c_str()), 0);
                 ASSERT_EQ(::symlink(theirs.c_str(), shared.c_str()), 0);
@@ -556,8 +563,18 @@ TEST_F(Tidewell, ASharedDirIsCheckedAllTheWayAndUsedAsChecked)
             // names now.
             EXPECT_EQ(readAll((c.swapAfterTheCheck ? checked : shared) + "/LBAppsLauncher"), launcher_);
         }
+        // Theirs is as it was, and their launcher, once ended, is not
+        // started again from there.
         EXPECT_EQ(QDir(QString::fromStdString(theirs)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-                  QStringList{});
+                  QStringList{"LBAppsLauncher"});
+        struct stat after {};
+        EXPECT_EQ(::stat(theirLauncher.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        if (c.swapAfterTheCheck) {
+            EXPECT_EQ(linesOf(launcherLog_, 2), (std::vector<std::string>{"start", "stop"}));
+            EXPECT_FALSE(updater::IsProgramRunning(theirLauncher));
+            EXPECT_NE(log.find("the launcher is not started"), std::string::npos) << log;
+        }
         EXPECT_EQ(linesOf(productLog_, ++started).back(), c.refused ? "1.0.0.1" : "1.0.0.2");
         ASSERT_TRUE(waitUntilTheProductEnds());
         ::chmod(above.c_str(), 0700);  // so that the folder can be removed
