@@ -241,7 +241,6 @@ public:
         for (const Level& l : levels_)
             ::close(l.fd);
     }
-    bool empty() const { return levels_.empty(); }
     int fd() const { return levels_.back().fd; }
     const std::string& path() const { return levels_.back().path; }
     void push(int fd, std::string path) { levels_.push_back({fd, std::move(path)}); }

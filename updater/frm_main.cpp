@@ -78,7 +78,7 @@ QString breakablePaths(const QString& text)
             for (const QChar c : word) {
                 out += c;
                 ++part;
-                if (c == QLatin1Char('/') || part == kLongPart) {
+                if ((c == QLatin1Char('/') || part >= kLongPart) && !c.isHighSurrogate()) {
                     out += kBreak;
                     part = 0;
                 }

@@ -121,7 +121,8 @@ TEST(Folders, ARefusedFolderSaysWhy)
          Reason::OtherOwner, base + "/theirs", "belongs to another user (uid 65534)"},
         {"a file", base + "/file", [&] { return bool(std::ofstream(base + "/file") << "x"); }, Reason::NotAFolder,
          base + "/file", "is not a folder (a file)"},
-        {"a link to a file", base + "/link", [&] { return ::symlink((base + "/file").c_str(), (base + "/link").c_str()) == 0; },
+        {"a link to a file", base + "/link",
+         [&] { return ::symlink((base + "/file").c_str(), (base + "/link").c_str()) == 0; },
          Reason::NotAFolder, base + "/link", "is not a folder (a symbolic link)"},
         {"another user's link", base + "/theirlink",
          [&] {
@@ -179,7 +180,8 @@ TEST(Folders, AFolderOpenedPrivateIsCheckedAllTheWay)
          Reason::OthersMayWrite, base + "/o757"},
         {"under a sticky folder of root's", base + "/sticky/mine",
          [&] {
-             return root_ && dirWithMode(base + "/sticky/mine", 0700) && ::chmod((base + "/sticky").c_str(), 01777) == 0;
+             return root_ && dirWithMode(base + "/sticky/mine", 0700) &&
+                    ::chmod((base + "/sticky").c_str(), 01777) == 0;
          },
          Reason::None, {}},
         {"under a sticky folder of another user's", base + "/theirsticky/mine",
@@ -192,7 +194,10 @@ TEST(Folders, AFolderOpenedPrivateIsCheckedAllTheWay)
         {"itself writable by all", base + "/all", [&] { return dirWithMode(base + "/all", 0757); },
          Reason::OthersMayWrite, base + "/all"},
         {"itself another user's", base + "/theirs",
-         [&] { return root_ && dirWithMode(base + "/theirs", 0700) && ::chown((base + "/theirs").c_str(), 65534, 65534) == 0; },
+         [&] {
+             return root_ && dirWithMode(base + "/theirs", 0700) &&
+                    ::chown((base + "/theirs").c_str(), 65534, 65534) == 0;
+         },
          Reason::OtherOwner, base + "/theirs"},
         {"a file on the way", base + "/file/sub", [&] { return bool(std::ofstream(base + "/file") << "x"); },
          Reason::NotAFolder, base + "/file"},
@@ -206,11 +211,15 @@ TEST(Folders, AFolderOpenedPrivateIsCheckedAllTheWay)
          },
          Reason::OthersMayWrite, base + "/open2"},
         {"a link of the user's in its place, to a folder fit to use", base + "/moved",
-         [&] { return dirWithMode(base + "/elsewhere/moved", 0700) && ::symlink("elsewhere/moved", (base + "/moved").c_str()) == 0; },
+         [&] {
+             return dirWithMode(base + "/elsewhere/moved", 0700) &&
+                    ::symlink("elsewhere/moved", (base + "/moved").c_str()) == 0;
+         },
          Reason::None, {}},
         {"another user's link in its place", base + "/theirlink",
          [&] {
-             return root_ && dirWithMode(base + "/target", 0700) && ::symlink("target", (base + "/theirlink").c_str()) == 0 &&
+             return root_ && dirWithMode(base + "/target", 0700) &&
+                    ::symlink("target", (base + "/theirlink").c_str()) == 0 &&
                     ::lchown((base + "/theirlink").c_str(), 65534, 65534) == 0;
          },
          Reason::OtherOwner, base + "/theirlink"},

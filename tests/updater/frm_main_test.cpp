@@ -565,8 +565,8 @@ TEST_F(Tidewell, ASharedDirIsCheckedAllTheWayAndUsedAsChecked)
         }
         // Theirs is as it was, and their launcher, once ended, is not
         // started again from there.
-        EXPECT_EQ(QDir(QString::fromStdString(theirs)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-                  QStringList{"LBAppsLauncher"});
+        const auto everything = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden;
+        EXPECT_EQ(QDir(QString::fromStdString(theirs)).entryList(everything), QStringList{"LBAppsLauncher"});
         struct stat after {};
         EXPECT_EQ(::stat(theirLauncher.c_str(), &after), 0);
         EXPECT_EQ(after.st_ino, before.st_ino);

@@ -279,7 +279,8 @@ TEST_F(TidewellProcesses, SomethingElseInTheDataLocksPlaceLetsNoSecondIn)
         const char* what;
         std::function<bool(const std::string&)> put;
     } cases[] = {
-        {"a link to a file of the user's", [&](const std::string& at) { return ::symlink(notes.c_str(), at.c_str()) == 0; }},
+        {"a link to a file of the user's",
+         [&](const std::string& at) { return ::symlink(notes.c_str(), at.c_str()) == 0; }},
         {"a pipe", [](const std::string& at) { return ::mkfifo(at.c_str(), 0600) == 0; }},
         {"a folder", [](const std::string& at) { return ::mkdir(at.c_str(), 0700) == 0; }},
     };

@@ -27,8 +27,8 @@ struct Installer::Entry {
 
     void reachThrough(int folder)
     {
-        dir = folder >= 0 ? folder : AT_FDCWD;
         const bool byName = folder >= 0;
+        dir = byName ? folder : AT_FDCWD;
         targetName = byName ? FileNameOf(target) : target;
         stagedName = byName ? FileNameOf(staged) : staged;
         backupName = byName ? FileNameOf(backup) : backup;

@@ -318,7 +318,10 @@ bool UpdateSession::recover()
 
 namespace {
 
-std::string withoutSlash(const std::string& dir) { return dir.size() > 1 && dir.back() == '/' ? dir.substr(0, dir.size() - 1) : dir; }
+std::string withoutSlash(const std::string& dir)
+{
+    return dir.size() > 1 && dir.back() == '/' ? dir.substr(0, dir.size() - 1) : dir;
+}
 
 // What lies in a lock's place, for the log.
 std::string whatLiesThere(const struct stat& st)
@@ -342,7 +345,8 @@ std::string whatLiesThere(const struct stat& st)
 bool UpdateSession::openFolders()
 {
     if (!folderRefusal_) {
-        for (auto [dir, folder] : {std::pair{&settings_.systemDir, &sharedFolder_}, std::pair{&settings_.workDir, &workFolder_},
+        for (auto [dir, folder] : {std::pair{&settings_.systemDir, &sharedFolder_},
+                                   std::pair{&settings_.workDir, &workFolder_},
                                    std::pair{&settings_.lockDir, &lockFolder_}}) {
             *folder = openPrivateDir(withoutSlash(*dir), &folderRefusal_);
             if (!*folder)
@@ -396,7 +400,7 @@ Failure UpdateSession::takeLock()
     for (int i = 0; i < 3; ++i) {
         if (locks[i] != Lock::InTheWay)
             continue;
-        if (downloadRefusal) {
+        if (i == 2 && downloadRefusal) {
             folderRefusal_ = downloadRefusal;
             lockError_ = folderRefusal_.describe();
             return Failure::LocalFiles;
