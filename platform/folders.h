@@ -42,11 +42,53 @@ std::string userRuntimeDir(FolderRefusal* why = nullptr);
 // $XDG_CACHE_HOME/lbvideo/tmp.
 std::string userTempDir(FolderRefusal* why = nullptr);
 
+// This user's home folder ($HOME, else the password database's); "" when
+// neither names an absolute path.
+std::string userHomeDir();
+
 // Creates the folder and its missing parents with mode 0700; false on
-// failure, or when the path is not a folder owned by this user (a symbolic
-// link is not one) or is one that every user may write into; why says which.
-// The mode of a folder that exists is left as it is.
+// failure, or when the path is not a folder owned by this user or is one
+// that every user may write into; why says which.  A symbolic link of this
+// user's (or root's) in its place is taken when the folder it leads to is
+// one as said.  The mode of a folder that exists is left as it is.
 bool makePrivateDir(const std::string& path, FolderRefusal* why = nullptr);
+
+// A folder held open, through which what lies in it is reached (openat()
+// and the other *at() calls): a folder renamed, or replaced by another or
+// by a link, after it was opened changes nothing for its holder.
+class FolderHandle {
+public:
+    FolderHandle() = default;
+    FolderHandle(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+    ~FolderHandle();
+    FolderHandle(FolderHandle&& other) noexcept;
+    FolderHandle& operator=(FolderHandle&& other) noexcept;
+    FolderHandle(const FolderHandle&) = delete;
+    FolderHandle& operator=(const FolderHandle&) = delete;
+
+    int fd() const { return fd_; }
+    // The path it was opened by.
+    const std::string& path() const { return path_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    // Whether path names this folder (now).
+    bool isAt(const std::string& path) const;
+
+private:
+    int fd_ = -1;
+    std::string path_;
+};
+
+// Makes the folder as makePrivateDir does and opens it, checking every
+// folder on the way from the root, each opened from the one before it
+// without following a link (O_DIRECTORY | O_NOFOLLOW): a folder on the way
+// that every user may write into is refused (a sticky folder of root's,
+// such as /tmp, is not: others cannot rename what lies in it), and so is
+// anything but a folder.  A symbolic link on the way is followed by
+// walking what it names the same way; one in the folder's own place is
+// followed only when it is this user's (or root's).  The folder itself must
+// be this user's and not one that every user may write into.  An empty
+// handle when it is refused (why names the folder as found on the way).
+FolderHandle openPrivateDir(const std::string& path, FolderRefusal* why = nullptr);
 
 // A new, private (0600), uniquely named empty file in dir whose name starts
 // with prefix and ends with suffix.  Returns the path, or "" on failure.

@@ -55,6 +55,42 @@ ImageButton* pictureButton(QWidget* parent, const char* name, const char* stem)
     return b;
 }
 
+// A message box grows with its longest word, up to the width of the screen,
+// and cuts off what does not fit: a long path gets places where its line
+// may break (an invisible zero-width space), after each "/" and in a long
+// part of it every so many characters.
+QString breakablePaths(const QString& text)
+{
+    constexpr int kLongWord = 40;
+    constexpr int kLongPart = 24;
+    const QChar kBreak(0x200B);
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    int wordStart = 0;
+    for (int i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !text[i].isSpace())
+            continue;
+        const QString word = text.mid(wordStart, i - wordStart);
+        if (word.size() <= kLongWord) {
+            out += word;
+        } else {
+            int part = 0;
+            for (const QChar c : word) {
+                out += c;
+                ++part;
+                if ((c == QLatin1Char('/') || part >= kLongPart) && !c.isHighSurrogate()) {
+                    out += kBreak;
+                    part = 0;
+                }
+            }
+        }
+        if (i < text.size())
+            out += text[i];
+        wordStart = i + 1;
+    }
+    return out;
+}
+
 QLabel* label(QWidget* parent, const char* name, const QRect& r)
 {
     auto* l = new QLabel(parent);
@@ -145,7 +181,7 @@ FrmMain::FrmMain(Options options, QWidget* parent)
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Tidewell"));
     messages_ = [this](QMessageBox::Icon icon, const QString& text) {
-        QMessageBox box(icon, QStringLiteral("Tidewell"), text, QMessageBox::Ok, this);
+        QMessageBox box(icon, QStringLiteral("Tidewell"), breakablePaths(text), QMessageBox::Ok, this);
         box.exec();
     };
     buildControls();
@@ -365,10 +401,15 @@ void FrmMain::CheckForUpdates()
             return;
         }
     }
-    productProgram_ = QString::fromStdString(updater::GetProductExePath(key, products));
+    // The product list is read without regard to case: its locks, journal
+    // and folders are named after the key as the list spells it, so that
+    // "KINEMARK" and "Kinemark" are one product.
+    std::string listedKey;
+    productProgram_ = QString::fromStdString(updater::GetProductExePath(key, products, &listedKey));
     const std::string program = productProgram_.toStdString();
     // Before anything else: what an earlier run left half done is put right.
-    session_ = std::make_unique<updater::UpdateSession>(options_.settings, key, program);
+    session_ = std::make_unique<updater::UpdateSession>(options_.settings, listedKey.empty() ? key : listedKey,
+                                                        program);
     if (!session_->recover() && session_->failure() == updater::Failure::Busy) {
         // The other updater starts the product when it is done.
         failed(false);
@@ -548,16 +589,24 @@ void FrmMain::restartLauncher()
         launcherWasRunning_ = true;
         updater::EndProcesses(pids, options_.launcherWaitMs);
     }
-    if (updater::FileExists(launcher) && launcherWasRunning_)
-        updater::StartProgramIn(launcher, {}, updater::FolderOf(launcher));
+    if (!updater::FileExists(launcher) || !launcherWasRunning_)
+        return;
+    if (!session_->sharedFolderInPlace()) {
+        // What its path names now is not the folder that was checked.
+        writeLog(QStringLiteral("the shared folder was replaced after it was checked; the launcher is not started"));
+        return;
+    }
+    updater::StartProgramIn(launcher, {}, updater::FolderOf(launcher));
 }
 
 void FrmMain::failed(bool mayTell)
 {
     const updater::Failure failure = session_->failure();
+    const std::string& subject = session_->failureSubject();
     const QString reason = QString::fromStdString(
-        session_->failureFolder() ? updater::FolderReasonText(session_->failureFolder())
-                                  : updater::ReasonText(failure, fromAnsi(session_->failureSubject())));
+        session_->failureFolder()
+            ? updater::FolderReasonText(session_->failureFolder())
+            : updater::ReasonText(failure, updater::SubjectIsFromDescription(failure) ? fromAnsi(subject) : subject));
     writeLog(reason + QStringLiteral(" (") + QString::fromStdString(session_->error()) + ")");
     if (mayTell && updater::IsToldToUser(failure))
         message(QMessageBox::Warning, u8(kFailed) + QStringLiteral("\n") + reason);

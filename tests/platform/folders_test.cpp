@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -77,11 +78,22 @@ TEST(Folders, MakePrivateDir)
         }
     }
 
-    // A file or a symbolic link in its place is refused.
+    // A file in its place is refused; a link of the user's own to a folder
+    // fit to use (a folder moved elsewhere) is taken, one to a folder that
+    // every user may write into or to a file is not.
     const std::string file = makePrivateTempFile(base, "f", "");
     EXPECT_FALSE(makePrivateDir(file));
     ASSERT_EQ(::symlink((base + "/a").c_str(), (base + "/link").c_str()), 0);
-    EXPECT_FALSE(makePrivateDir(base + "/link"));
+    EXPECT_TRUE(makePrivateDir(base + "/link"));
+    EXPECT_TRUE(makePrivateDir(base + "/link/below"));
+    EXPECT_EQ(modeOf(base + "/a/below"), 0700u);
+    ASSERT_EQ(::symlink((base + "/open511").c_str(), (base + "/openlink").c_str()), 0);
+    EXPECT_FALSE(makePrivateDir(base + "/openlink"));
+    ASSERT_EQ(::symlink(file.c_str(), (base + "/filelink").c_str()), 0);
+    EXPECT_FALSE(makePrivateDir(base + "/filelink"));
+    ASSERT_EQ(::symlink((base + "/nowhere").c_str(), (base + "/dangling").c_str()), 0);
+    EXPECT_FALSE(makePrivateDir(base + "/dangling"));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(base + "/nowhere")));
     EXPECT_FALSE(makePrivateDir(""));
 }
 
@@ -109,8 +121,18 @@ TEST(Folders, ARefusedFolderSaysWhy)
          Reason::OtherOwner, base + "/theirs", "belongs to another user (uid 65534)"},
         {"a file", base + "/file", [&] { return bool(std::ofstream(base + "/file") << "x"); }, Reason::NotAFolder,
          base + "/file", "is not a folder (a file)"},
-        {"a link", base + "/link", [&] { return ::symlink(base.c_str(), (base + "/link").c_str()) == 0; },
+        {"a link to a file", base + "/link",
+         [&] { return ::symlink((base + "/file").c_str(), (base + "/link").c_str()) == 0; },
          Reason::NotAFolder, base + "/link", "is not a folder (a symbolic link)"},
+        {"another user's link", base + "/theirlink",
+         [&] {
+             return ::geteuid() == 0 && ::symlink(base.c_str(), (base + "/theirlink").c_str()) == 0 &&
+                    ::lchown((base + "/theirlink").c_str(), 65534, 65534) == 0;
+         },
+         Reason::OtherOwner, base + "/theirlink", "belongs to another user (uid 65534)"},
+        {"a link to a folder that every user may write into", base + "/openlink",
+         [&] { return ::symlink((base + "/open").c_str(), (base + "/openlink").c_str()) == 0; },
+         Reason::OthersMayWrite, base + "/open", "every user may write into the folder "},
         {"below a file", base + "/file2/sub/deeper",
          [&] { return bool(std::ofstream(base + "/file2") << "x"); },
          Reason::CannotMake, base + "/file2/sub", "Not a directory"},
@@ -131,6 +153,132 @@ TEST(Folders, ARefusedFolderSaysWhy)
     FolderRefusal none;
     EXPECT_TRUE(makePrivateDir(base + "/mine", &none));
     EXPECT_FALSE(none);
+}
+
+TEST(Folders, AFolderOpenedPrivateIsCheckedAllTheWay)
+{
+    QTemporaryDir root;
+    const std::string base = root.path().toStdString();
+    using Reason = FolderRefusal::Reason;
+    auto dirWithMode = [](const std::string& path, mode_t mode) {
+        return QDir().mkpath(QString::fromStdString(path)) && ::chmod(path.c_str(), mode) == 0;
+    };
+    const bool root_ = ::geteuid() == 0;
+    const struct {
+        const char* what;
+        std::string path;
+        std::function<bool()> make;  // false: cannot be made here
+        Reason reason;               // None: taken
+        std::string refused;         // the folder named
+    } cases[] = {
+        {"new, with its parents", base + "/new/newer", [] { return true; }, Reason::None, {}},
+        {"under a folder every user may write into", base + "/open/mine",
+         [&] { return dirWithMode(base + "/open/mine", 0700) && ::chmod((base + "/open").c_str(), 0777) == 0; },
+         Reason::OthersMayWrite, base + "/open"},
+        {"two below one that all but the group may write into", base + "/o757/a/mine",
+         [&] { return dirWithMode(base + "/o757/a/mine", 0700) && ::chmod((base + "/o757").c_str(), 0757) == 0; },
+         Reason::OthersMayWrite, base + "/o757"},
+        {"under a sticky folder of root's", base + "/sticky/mine",
+         [&] {
+             return root_ && dirWithMode(base + "/sticky/mine", 0700) &&
+                    ::chmod((base + "/sticky").c_str(), 01777) == 0;
+         },
+         Reason::None, {}},
+        {"under a sticky folder of another user's", base + "/theirsticky/mine",
+         [&] {
+             return root_ && dirWithMode(base + "/theirsticky/mine", 0700) &&
+                    ::chmod((base + "/theirsticky").c_str(), 01777) == 0 &&
+                    ::chown((base + "/theirsticky").c_str(), 65534, 65534) == 0;
+         },
+         Reason::OthersMayWrite, base + "/theirsticky"},
+        {"itself writable by all", base + "/all", [&] { return dirWithMode(base + "/all", 0757); },
+         Reason::OthersMayWrite, base + "/all"},
+        {"itself another user's", base + "/theirs",
+         [&] {
+             return root_ && dirWithMode(base + "/theirs", 0700) &&
+                    ::chown((base + "/theirs").c_str(), 65534, 65534) == 0;
+         },
+         Reason::OtherOwner, base + "/theirs"},
+        {"a file on the way", base + "/file/sub", [&] { return bool(std::ofstream(base + "/file") << "x"); },
+         Reason::NotAFolder, base + "/file"},
+        {"a link on the way to a folder fit to use", base + "/uplink/mine",
+         [&] { return dirWithMode(base + "/up/mine", 0700) && ::symlink("up", (base + "/uplink").c_str()) == 0; },
+         Reason::None, {}},
+        {"a link on the way through a folder every user may write into", base + "/openlink/sub/mine",
+         [&] {
+             return dirWithMode(base + "/open2/sub/mine", 0700) && ::chmod((base + "/open2").c_str(), 0777) == 0 &&
+                    ::symlink((base + "/open2/sub").c_str(), (base + "/openlink").c_str()) == 0;
+         },
+         Reason::OthersMayWrite, base + "/open2"},
+        {"a link of the user's in its place, to a folder fit to use", base + "/moved",
+         [&] {
+             return dirWithMode(base + "/elsewhere/moved", 0700) &&
+                    ::symlink("elsewhere/moved", (base + "/moved").c_str()) == 0;
+         },
+         Reason::None, {}},
+        {"another user's link in its place", base + "/theirlink",
+         [&] {
+             return root_ && dirWithMode(base + "/target", 0700) &&
+                    ::symlink("target", (base + "/theirlink").c_str()) == 0 &&
+                    ::lchown((base + "/theirlink").c_str(), 65534, 65534) == 0;
+         },
+         Reason::OtherOwner, base + "/theirlink"},
+        {"a link in its place to a folder every user may write into", base + "/linktoall",
+         [&] { return dirWithMode(base + "/all2", 0777) && ::symlink("all2", (base + "/linktoall").c_str()) == 0; },
+         Reason::OthersMayWrite, base + "/all2"},
+        {"a loop of links", base + "/loop",
+         [&] { return ::symlink("loop", (base + "/loop").c_str()) == 0; }, Reason::CannotMake, base + "/loop"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.make()) {
+            std::cout << "[   NOTE   ] not made here: " << c.what << "\n";
+            continue;
+        }
+        FolderRefusal why;
+        const FolderHandle folder = openPrivateDir(c.path, &why);
+        EXPECT_EQ(why.reason, c.reason) << why.describe();
+        if (c.reason == Reason::None) {
+            ASSERT_TRUE(folder);
+            EXPECT_EQ(folder.path(), c.path);
+            EXPECT_TRUE(folder.isAt(c.path));
+            struct stat st {};
+            ASSERT_EQ(::fstat(folder.fd(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0700u);
+        } else {
+            EXPECT_FALSE(folder);
+            EXPECT_EQ(why.path, c.refused);
+            EXPECT_NE(why.describe().find(c.refused), std::string::npos) << why.describe();
+        }
+    }
+    EXPECT_EQ(modeOf(base + "/new"), 0700u);
+    EXPECT_FALSE(openPrivateDir("relative/path"));
+    EXPECT_FALSE(openPrivateDir(""));
+}
+
+TEST(Folders, AFolderHeldOpenStaysTheOneCheckedWhenItsPathIsSwapped)
+{
+    QTemporaryDir root;
+    const std::string base = root.path().toStdString();
+    const FolderHandle folder = openPrivateDir(base + "/shared");
+    ASSERT_TRUE(folder);
+    // Renamed, and a link to another folder put in its place.
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(base + "/theirs")));
+    ASSERT_EQ(::rename((base + "/shared").c_str(), (base + "/checked").c_str()), 0);
+    ASSERT_EQ(::symlink((base + "/theirs").c_str(), (base + "/shared").c_str()), 0);
+    EXPECT_FALSE(folder.isAt(base + "/shared"));
+    EXPECT_TRUE(folder.isAt(base + "/checked"));
+    const int fd = ::openat(folder.fd(), "lib.so", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(base + "/checked/lib.so")));
+    EXPECT_TRUE(QDir(QString::fromStdString(base + "/theirs")).isEmpty());
+
+    // Moved, a handle goes along with it.
+    FolderHandle moved = openPrivateDir(base + "/checked");
+    FolderHandle other = std::move(moved);
+    EXPECT_FALSE(moved);
+    EXPECT_TRUE(other.isAt(base + "/checked"));
 }
 
 TEST(Folders, ARuntimeFolderThatOthersMayChangeIsPassedOver)

@@ -8,12 +8,15 @@
 // logged; a folder that is not fit to use is named with the reason and what
 // to do; a file that could not arrive before its deadline is given up after
 // a minute of its speed.
+#include "tests/common/next_modal.h"
 #include "tests/common/unanswered_lookups.h"
 #include "tests/common/xdg_env.h"
 #include "tests/updater/tidewell_fixture.h"
 
 #include <QFileInfo>
 #include <QLabel>
+#include <QPushButton>
+#include <QScreen>
 #include <QTreeWidget>
 
 #include <atomic>
@@ -303,9 +306,12 @@ TEST_F(Tidewell, ARefusedFolderIsNamedWithItsReasonAndWhatToDo)
         std::ofstream(f) << "not a folder";
         return true;
     };
-    auto aLink = [](const std::string& f) {
+    // A link of another user's (one of the user's own to a folder fit to
+    // use is taken).
+    auto anotherUsersLink = [](const std::string& f) {
         QDir().mkpath(QString::fromStdString(f + ".real"));
-        return ::symlink((f + ".real").c_str(), f.c_str()) == 0;
+        return ::geteuid() == 0 && ::symlink((f + ".real").c_str(), f.c_str()) == 0 &&
+               ::lchown(f.c_str(), 65534, 65534) == 0;
     };
     auto aFileAbove = [](const std::string& f) {
         const std::string above = f.substr(0, f.rfind('/'));
@@ -330,7 +336,7 @@ TEST_F(Tidewell, ARefusedFolderIsNamedWithItsReasonAndWhatToDo)
         {"a file in place of the shared folder", shared, aFile, notAFolder, false},
         {"the cache folder at 0777", cache, mode(0777), othersMayWrite, false},
         {"the work folder at 0777", work, mode(0777), othersMayWrite, false},
-        {"a link in place of the work folder", work, aLink, notAFolder, false},
+        {"another user's link in place of the work folder", work, anotherUsersLink, otherOwner, false},
         {"a file in place of the cache's base", cache, aFileAbove, cannotMake, false},
         {"SharedDir= at 0777", "elsewhere/shared", mode(0777), othersMayWrite, true},
         {"SharedDir= at 0757", "elsewhere/shared", mode(0757), othersMayWrite, true},
@@ -483,6 +489,186 @@ TEST_F(Tidewell, AFileThatCannotArriveBeforeItsDeadlineIsGivenUpWithinAMinuteOrS
         EXPECT_EQ(linesOf(productLog_, ++started).back(), "1.0.0.1");
         ASSERT_TRUE(waitUntilTheProductEnds());
     }
+}
+
+const char* const kFailed = "업데이트를 하지 못했습니다. 프로그램은 이전 상태 그대로 실행됩니다.\n";
+const char* const kOthersMayWrite =
+    " 폴더는 다른 사용자도 바꿀 수 있어서 쓰지 않습니다. 이 폴더에서 다른 사용자의 쓰기 권한을 없앤 뒤 다시 실행하여 "
+    "주십시오.";
+
+TEST_F(Tidewell, ASharedDirIsCheckedAllTheWayAndUsedAsChecked)
+{
+    publish(true);  // the launcher goes into the shared folder
+    // A folder of another user's, which a link put in the shared folder's
+    // place after the check leads to, with a launcher of theirs in it that
+    // runs (in the user's name: one that the user could have started).
+    const std::string theirs = path("theirs");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(theirs)));
+    const std::string theirLauncher = theirs + "/LBAppsLauncher";
+    ASSERT_TRUE(QFile::copy(ZIB_FAKE_LAUNCHER, QString::fromStdString(theirLauncher)));
+    struct stat before {};
+    ASSERT_EQ(::stat(theirLauncher.c_str(), &before), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+    }
+    const struct {
+        const char* what;
+        mode_t above;  // the folder that holds the shared folder
+        bool swapAfterTheCheck;
+        bool refused;
+    } cases[] = {
+        {"under a folder that every user may write into", 0777, false, true},
+        {"under a folder that all but its group may write into", 0757, false, true},
+        {"under a sticky folder of root's", 01777, false, false},
+        {"renamed after the check, a link to another user's folder in its place", 0755, true, false},
+    };
+    size_t started = 0;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.what);
+        if ((c.above & S_ISVTX) && ::geteuid() != 0) {
+            std::cout << "[   NOTE   ] not made here: " << c.what << "\n";
+            continue;
+        }
+        QFile::remove(QString::fromStdString(program_));
+        ASSERT_TRUE(QFile::copy(ZIB_FAKE_PRODUCT_V1, QString::fromStdString(program_)));
+        const std::string above = path("above") + std::to_string(i);
+        const std::string shared = above + "/shared", checked = above + "/checked";
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(shared)));
+        ASSERT_EQ(::chmod(above.c_str(), c.above), 0);
+        FrmMain::Options o = options({"Kinemark"});
+        o.settings.systemDir = shared + "/";
+        if (c.swapAfterTheCheck) {
+            ASSERT_GT(updater::StartProgramIn(theirLauncher, {}, theirs), 0);
+            ASSERT_EQ(linesOf(launcherLog_, 1), std::vector<std::string>{"start"});
+            o.settings.afterFolderChecks = [&] {
+                ASSERT_EQ(::rename(shared.c_str(), checked.c_str()), 0);
+                ASSERT_EQ(::symlink(theirs.c_str(), shared.c_str()), 0);
+            };
+        }
+        FrmMain w(o);
+        ::testing::internal::CaptureStderr();
+        const QStringList messages = run(w);
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        if (c.refused) {
+            const std::string reason = above + kOthersMayWrite;
+            EXPECT_EQ(messages.join("|").toStdString(), kFailed + reason) << log;
+            EXPECT_NE(log.find("tidewell: Kinemark: " + reason + " ("), std::string::npos) << log;
+            EXPECT_EQ(updater::GetFileVersionString(program_), "1.0.0.1");
+            EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(shared + "/LBAppsLauncher")));
+        } else {
+            EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString() << log;
+            EXPECT_EQ(updater::GetFileVersionString(program_), "1.0.0.2");
+            // Installed into the folder that was checked, whatever its path
+            // names now.
+            EXPECT_EQ(readAll((c.swapAfterTheCheck ? checked : shared) + "/LBAppsLauncher"), launcher_);
+        }
+        // Theirs is as it was, and their launcher, once ended, is not
+        // started again from there.
+        const auto everything = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden;
+        EXPECT_EQ(QDir(QString::fromStdString(theirs)).entryList(everything), QStringList{"LBAppsLauncher"});
+        struct stat after {};
+        EXPECT_EQ(::stat(theirLauncher.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        if (c.swapAfterTheCheck) {
+            EXPECT_EQ(linesOf(launcherLog_, 2), (std::vector<std::string>{"start", "stop"}));
+            EXPECT_FALSE(updater::IsProgramRunning(theirLauncher));
+            EXPECT_NE(log.find("the launcher is not started"), std::string::npos) << log;
+        }
+        EXPECT_EQ(linesOf(productLog_, ++started).back(), c.refused ? "1.0.0.1" : "1.0.0.2");
+        ASSERT_TRUE(waitUntilTheProductEnds());
+        ::chmod(above.c_str(), 0700);  // so that the folder can be removed
+    }
+}
+
+TEST_F(Tidewell, ADataFolderMovedAndLinkedInItsPlaceIsUsed)
+{
+    // The user moved ~/.local/share/lbvideo elsewhere and left a link of
+    // their own in its place.
+    publish(true);
+    test::XdgEnv env;
+    const std::string config = env.root() + "/XDG_CONFIG_HOME/lbvideo";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(config)));
+    std::ofstream(config + "/products.ini") << "[KINEMARK]\nKinemark=" << program_ << "\n";
+    const std::string data = env.root() + "/XDG_DATA_HOME/lbvideo", moved = env.root() + "/moved/lbvideo";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(moved)));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(env.root() + "/XDG_DATA_HOME")));
+    ASSERT_EQ(::symlink(moved.c_str(), data.c_str()), 0);
+    FrmMain::Options o = options({"Kinemark"});
+    o.settings.systemDir.clear();
+    o.settings.workDir.clear();
+    o.settings.lockDir.clear();
+    o.settings.productsFile.clear();
+    {
+        FrmMain w(o);
+        ::testing::internal::CaptureStderr();
+        const QStringList messages = run(w);
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString() << log;
+    }
+    EXPECT_EQ(updater::GetFileVersionString(program_), "1.0.0.2");
+    EXPECT_EQ(readAll(moved + "/shared/LBAppsLauncher"), launcher_);
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(moved + "/tidewell-Kinemark.lock")).isFile());
+    EXPECT_EQ(linesOf(productLog_, 1).back(), "1.0.0.2");
+    ASSERT_TRUE(waitUntilTheProductEnds());
+
+    // Where the link leads must be fit to use as the folder itself.
+    ASSERT_EQ(::chmod(moved.c_str(), 0777), 0);
+    FrmMain w(o);
+    ::testing::internal::CaptureStderr();
+    const QStringList messages = run(w);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(messages.join("|").toStdString(), kFailed + moved + kOthersMayWrite) << log;
+    EXPECT_EQ(linesOf(productLog_, 2).back(), "1.0.0.2");
+    ASSERT_TRUE(waitUntilTheProductEnds());
+    ::chmod(moved.c_str(), 0700);
+}
+
+TEST_F(Tidewell, ALongPathShowsWholeInTheBox)
+{
+    // A shared folder that every user may write into, under a home folder
+    // of 225 characters (one part of them long on its own).
+    std::string home = path("h");
+    home += "/" + std::string(90, 'w');
+    while (home.size() < 225)
+        home += "/" + std::string(std::min<size_t>(20, 225 - home.size() - 1), 'm');
+    ASSERT_EQ(home.size(), 225u);
+    const std::string shared = home + "/.local/share/lbvideo/shared";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(shared)));
+    ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+    publish(true);
+    FrmMain::Options o = options({"Kinemark"});
+    o.settings.systemDir = shared + "/";
+    FrmMain w(o);  // with its own message box
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QString shown;
+    QRect box, label;
+    int labelNeeds = 0;
+    test::onNextModal<QMessageBox>([&](QMessageBox& b) {
+        auto* l = b.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_NE(l, nullptr);
+        shown = l->text();
+        box = b.frameGeometry();
+        label = l->geometry();
+        labelNeeds = l->heightForWidth(l->width());
+        QTest::mouseClick(b.button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    QSignalSpy finished(&w, &FrmMain::finished);
+    ::testing::internal::CaptureStderr();
+    w.show();
+    EXPECT_TRUE(finished.wait(kEventTimeoutMs));
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    // The whole text, with places to break the path (nothing visible).
+    EXPECT_EQ(QString(shown).remove(QChar(0x200B)).toStdString(), kFailed + shared + kOthersMayWrite) << log;
+    // The box keeps to a width that leaves room on the screen, and its text
+    // is not cut: its label is as high as its lines need.
+    EXPECT_LE(box.width(), screen.width() * 3 / 4) << box.width() << " of " << screen.width();
+    EXPECT_TRUE(screen.contains(box)) << box.x() << "," << box.y() << " " << box.width() << "x" << box.height();
+    EXPECT_GE(label.height(), labelNeeds);
+    // The log keeps the path whole, as it is.
+    EXPECT_NE(log.find(shared + kOthersMayWrite), std::string::npos) << log;
+    EXPECT_EQ(linesOf(productLog_, 1).back(), "1.0.0.1");
+    ASSERT_TRUE(waitUntilTheProductEnds());
 }
 
 }  // namespace

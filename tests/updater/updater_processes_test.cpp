@@ -1,12 +1,16 @@
 // Two updater processes for one product.  The first is held in its download
 // by the service; meanwhile a second starts, without the runtime folder of
-// the first's session (from cron, ssh or a service), or after one of the
-// lock files of the first was removed (a clean-up of the cache, the user).
-// The second stays out silently; the first installs whole and starts the
-// product, once.  The updaters read their settings from the user's folders,
-// as the program does.
+// the first's session (from cron, ssh or a service), with the product's key
+// in other letters, after one or both of the lock files of the first were
+// removed (a clean-up of the cache, the user), or with something else in the
+// place of one (a link to a file of the user's, a pipe, a folder).  The
+// second stays out silently and touches nothing of the first's; the first
+// installs whole and starts the product, once.  Also single updaters with a
+// SharedDir= that is no absolute path.  The updaters read their settings
+// from the user's folders, as the program does.
 #include "tests/updater/tidewell_fixture.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -14,8 +18,10 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 namespace zib {
@@ -130,22 +136,31 @@ protected:
         return env;
     }
 
-    void start(QProcess& p, const QProcessEnvironment& env)
+    void start(QProcess& p, const QProcessEnvironment& env, const QString& key = QStringLiteral("Kinemark"))
     {
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral(ZIB_TIDEWELL_PROCESS), {QStringLiteral("Kinemark")});
+        p.start(QStringLiteral(ZIB_TIDEWELL_PROCESS), {key});
         ASSERT_TRUE(p.waitForStarted(kEventTimeoutMs));
+    }
+
+    // The first updater's copy of the description, in the working folder of
+    // the user's session.
+    std::string descriptionOfFirst() const
+    {
+        return home_->filePath("cache/lbvideo/tmp/tidewell/Kinemark.qmUpdateInfo.ini").toStdString();
     }
 
     struct TwoUpdaters {
         Ended first, second;
         std::vector<std::string> locksOfFirst;
+        bool descriptionKept = false;  // the first's, when the second had ended
     };
     // Starts the first updater; while the service holds it in its download,
     // `meanwhile` is given the lock files it holds and answers the
-    // environment of the second, which runs until it ends; then the first
-    // goes on to its end.
-    TwoUpdaters runTwo(const std::function<QProcessEnvironment(const std::vector<std::string>&)>& meanwhile)
+    // environment of the second, which is started with the key given and
+    // runs until it ends; then the first goes on to its end.
+    TwoUpdaters runTwo(const std::function<QProcessEnvironment(const std::vector<std::string>&)>& meanwhile,
+                       const QString& secondKey = QStringLiteral("Kinemark"))
     {
         TwoUpdaters r;
         QProcess first, second;
@@ -154,21 +169,25 @@ protected:
                                     kEventTimeoutMs));
         EXPECT_TRUE(gate_->reached()) << first.readAllStandardError().toStdString();
         r.locksOfFirst = lockFilesOf(first.processId());
-        start(second, meanwhile(r.locksOfFirst));
+        EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(descriptionOfFirst())));
+        start(second, meanwhile(r.locksOfFirst), secondKey);
         r.second = waitForEnd(second);
+        r.descriptionKept = QFileInfo::exists(QString::fromStdString(descriptionOfFirst()));
         gate_->open();
         r.first = waitForEnd(first);
         return r;
     }
 
-    // What a run of two updaters must come to.
-    void expectOneUpdate(const TwoUpdaters& r)
+    // What a run of two updaters must come to (the second started with the
+    // key given).
+    void expectOneUpdate(const TwoUpdaters& r, const std::string& secondKey = "Kinemark")
     {
-        const std::string busy = "tidewell: Kinemark: 이 프로그램의 업데이트가 이미 실행중입니다.";
+        const std::string busy = "tidewell: " + secondKey + ": 이 프로그램의 업데이트가 이미 실행중입니다.";
         EXPECT_TRUE(r.second.ended);
         EXPECT_EQ(r.second.code, 0);
         EXPECT_EQ(r.second.out, "");  // no message box
         EXPECT_NE(r.second.err.find(busy), std::string::npos) << r.second.err;
+        EXPECT_TRUE(r.descriptionKept);  // the second cleared nothing of the first's
         EXPECT_TRUE(r.first.ended);
         EXPECT_EQ(r.first.code, 0);
         EXPECT_EQ(r.first.out, "") << r.first.err;
@@ -194,6 +213,15 @@ protected:
     std::unique_ptr<QTemporaryDir> home_ = std::make_unique<QTemporaryDir>();
     std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
 };
+
+// The data folder's lock among the lock files that an updater holds.
+std::string dataLockOf(const std::vector<std::string>& held)
+{
+    for (const std::string& lock : held)
+        if (updater::FileNameOf(lock).rfind("tidewell-", 0) == 0)
+            return lock;
+    return {};
+}
 
 TEST_F(TidewellProcesses, ASecondStartedWithoutTheRuntimeFolderStaysOut)
 {
@@ -225,6 +253,125 @@ TEST_F(TidewellProcesses, ALockFileRemovedUnderTheFirstLetsNoSecondIn)
         ASSERT_GT(r.locksOfFirst.size(), k);
         expectOneUpdate(r);
     }
+}
+
+TEST_F(TidewellProcesses, ASecondGivenTheKeyInOtherLettersStaysOut)
+{
+    // products.ini is read without regard to case: these name one product.
+    const QString keys[] = {QStringLiteral("KINEMARK"), QStringLiteral("kinemark")};
+    for (size_t k = 0; k < std::size(keys); ++k) {
+        SCOPED_TRACE(keys[k].toStdString());
+        if (k > 0)
+            again();
+        const TwoUpdaters r = runTwo([&](const std::vector<std::string>&) { return session(); }, keys[k]);
+        expectOneUpdate(r, keys[k].toStdString());
+        // Everything of the product's is named as the list spells it.
+        EXPECT_FALSE(QFileInfo::exists(home_->filePath("cache/lbvideo/tmp/tidewell/" + keys[k])));
+        EXPECT_FALSE(QFileInfo::exists(home_->filePath("data/lbvideo/tidewell-" + keys[k] + ".lock")));
+    }
+}
+
+TEST_F(TidewellProcesses, SomethingElseInTheDataLocksPlaceLetsNoSecondIn)
+{
+    // A file of the user's, which a link in the lock's place leads to.
+    std::string notes;
+    const struct {
+        const char* what;
+        std::function<bool(const std::string&)> put;
+    } cases[] = {
+        {"a link to a file of the user's",
+         [&](const std::string& at) { return ::symlink(notes.c_str(), at.c_str()) == 0; }},
+        {"a pipe", [](const std::string& at) { return ::mkfifo(at.c_str(), 0600) == 0; }},
+        {"a folder", [](const std::string& at) { return ::mkdir(at.c_str(), 0700) == 0; }},
+    };
+    const std::string kept = "the user's own notes\n";
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        SCOPED_TRACE(cases[k].what);
+        if (k > 0)
+            again();
+        notes = home_->filePath("notes.txt").toStdString();
+        std::ofstream(notes) << kept;
+        std::string dataLock;
+        const TwoUpdaters r = runTwo([&](const std::vector<std::string>& held) {
+            dataLock = dataLockOf(held);
+            EXPECT_FALSE(dataLock.empty());
+            EXPECT_EQ(::unlink(dataLock.c_str()), 0);
+            EXPECT_TRUE(cases[k].put(dataLock));
+            return session();
+        });
+        expectOneUpdate(r);
+        EXPECT_EQ(readAll(notes), kept);
+
+        // Alone, an updater names what lies in the lock's place and what to
+        // do, and starts the product as it is.
+        QProcess alone;
+        start(alone, session());
+        const Ended e = waitForEnd(alone);
+        const std::string reason =
+            dataLock + " 자리에 업데이트의 잠금 파일로 쓸 수 없는 것(링크나 폴더, 특수 파일, 다른 사용자의 파일)이 "
+                       "있습니다. 그것을 옮기거나 지운 뒤 다시 실행하면 됩니다.";
+        EXPECT_TRUE(e.ended);
+        EXPECT_EQ(e.out, "box: 업데이트를 하지 못했습니다. 프로그램은 이전 상태 그대로 실행됩니다. | " + reason + "\n")
+            << e.err;
+        EXPECT_NE(e.err.find("tidewell: Kinemark: " + reason + " (cannot take the lock " + dataLock), std::string::npos)
+            << e.err;
+        EXPECT_EQ(linesOf(productLog_, 2), (std::vector<std::string>{"1.0.0.2", "1.0.0.2"}));
+        ASSERT_TRUE(waitUntilTheProductEnds());
+        EXPECT_EQ(readAll(notes), kept);
+    }
+}
+
+TEST_F(TidewellProcesses, BothLockFilesRemovedLeaveTheFirstsDownloadAlone)
+{
+    const TwoUpdaters r = runTwo([&](const std::vector<std::string>& held) {
+        EXPECT_EQ(held.size(), 2u);
+        for (const std::string& lock : held)
+            EXPECT_EQ(::unlink(lock.c_str()), 0) << lock;
+        return session();
+    });
+    expectOneUpdate(r);
+}
+
+TEST_F(TidewellProcesses, ASharedDirThatIsNoAbsolutePathIsRefused)
+{
+    gate_->open();
+    publish(true);  // the launcher goes into the shared folder
+    const std::string config = home_->filePath("config/lbvideo/tidewell.ini").toStdString();
+    const std::string settings = readAll(config);
+    // The updater is started in a folder of its own.
+    const QString cwd = home_->filePath("started-in");
+    ASSERT_TRUE(QDir().mkpath(cwd));
+    auto runWith = [&](const std::string& sharedDir) {
+        std::ofstream(config) << settings << "SharedDir=" << sharedDir << "\n";
+        QProcess p;
+        p.setWorkingDirectory(cwd);
+        start(p, session());
+        return waitForEnd(p);
+    };
+
+    const Ended relative = runWith("relshared");
+    const std::string reason = "설정의 SharedDir=relshared 값은 절대 경로가 아니어서 쓰지 않습니다. 설정 파일에서 이 "
+                               "값을 / 또는 ~/로 시작하는 경로로 고친 뒤 다시 실행하면 됩니다.";
+    EXPECT_TRUE(relative.ended);
+    EXPECT_EQ(relative.out, "box: 업데이트를 하지 못했습니다. 프로그램은 이전 상태 그대로 실행됩니다. | " + reason + "\n")
+        << relative.err;
+    EXPECT_NE(relative.err.find("tidewell: Kinemark: " + reason + " (the setting SharedDir=relshared"),
+              std::string::npos)
+        << relative.err;
+    EXPECT_EQ(QDir(cwd).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{});
+    EXPECT_EQ(updater::GetFileVersionString(program_), "1.0.0.1");
+    EXPECT_EQ(linesOf(productLog_, 1), std::vector<std::string>{"1.0.0.1"});
+    ASSERT_TRUE(waitUntilTheProductEnds());
+
+    // "~/" stands for the home folder.
+    const Ended home = runWith("~/my shared");
+    EXPECT_TRUE(home.ended);
+    EXPECT_EQ(home.out, "") << home.err;
+    EXPECT_EQ(QDir(cwd).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{});
+    EXPECT_TRUE(readAll(home_->filePath("my shared/LBAppsLauncher").toStdString()) == launcher_);
+    EXPECT_EQ(updater::GetFileVersionString(program_), "1.0.0.2");
+    EXPECT_EQ(linesOf(productLog_, 2).back(), "1.0.0.2");
+    ASSERT_TRUE(waitUntilTheProductEnds());
 }
 
 }  // namespace

@@ -166,6 +166,18 @@ TEST(UpdaterUtil, ProductPathFromTheProductList)
     EXPECT_EQ(GetProductExePath("Unknown", file), "");
     EXPECT_EQ(GetProductExePath("Kinemark", file + ".missing"), "");
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("products.ini.missing")));  // only read, never made
+
+    // Whatever its letters, a key finds the one product, spelled as the
+    // list spells it.
+    for (const char* key : {"Kinemark", "kinemark", "KINEMARK", "kINEMARk"}) {
+        SCOPED_TRACE(key);
+        std::string listed = "stale";
+        EXPECT_EQ(GetProductExePath(key, file, &listed), "/opt/lbvideo/kinemark");
+        EXPECT_EQ(listed, "Kinemark");
+    }
+    std::string listed = "stale";
+    EXPECT_EQ(GetProductExePath("Unknown", file, &listed), "");
+    EXPECT_EQ(listed, "");
 }
 
 TEST(UpdaterUtil, TheUsersFoldersKeepTheirModes)

@@ -1,7 +1,9 @@
 // Shows the updater's window in the middle of an update served by a local
 // HTTPS server, and saves a picture of it (run through shot_tidewell.sh
-// under Xvfb).
-//   zib_shot_tidewell WORK_FOLDER OUT.png
+// under Xvfb).  With "long-path", the shared folder lies under a home
+// folder of 225 characters and every user may write into it: the picture
+// is of the whole screen with the message box that names it.
+//   zib_shot_tidewell WORK_FOLDER OUT.png [long-path]
 #include "platform/codepage.h"
 #include "tests/common/local_server.h"
 #include "updater/core/signature.h"
@@ -11,11 +13,16 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
+
+#include <sys/stat.h>
 
 using namespace zib;
 
@@ -79,11 +86,46 @@ int main(int argc, char** argv)
     options.settings.workDir = (work + "/work/").toStdString();
     options.settings.productsFile = products;
     options.pace = 1.0;
+    const bool longPath = argc > 3 && std::strcmp(argv[3], "long-path") == 0;
+    if (longPath) {
+        QString home = work + "/home/editing-room-third-floor/documentary-and-interview-productions/kim.jihoon";
+        home += QLatin1Char('/') + QString(std::max<qsizetype>(1, 224 - home.size()), QLatin1Char('x'));
+        const QString shared = home + "/.local/share/lbvideo/shared";
+        QDir().mkpath(shared);
+        ::chmod(shared.toLocal8Bit().constData(), 0777);
+        options.settings.systemDir = (shared + "/").toStdString();
+        std::fprintf(stderr, "home of %d characters\n", int(home.size()));
+    }
     FrmMain window(options);
-    window.setMessageHandler([](QMessageBox::Icon, const QString& text) {
-        std::fprintf(stderr, "message: %s\n", qPrintable(text));
-    });
+    if (!longPath) {
+        window.setMessageHandler([](QMessageBox::Icon, const QString& text) {
+            std::fprintf(stderr, "message: %s\n", qPrintable(text));
+        });
+    }
     window.show();
+
+    if (longPath) {
+        // The box shows on its own; the picture is of the whole screen.
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box || !box->isVisible())
+                return;
+            poll.stop();
+            QTimer::singleShot(500, [&, box] {
+                const bool ok = QGuiApplication::primaryScreen()->grabWindow(0).save(out, "PNG");
+                std::fprintf(stderr, ok ? "saved %s\n" : "cannot save %s\n", qPrintable(out));
+                box->close();
+                QCoreApplication::exit(ok ? 0 : 1);
+            });
+        });
+        poll.start(20);
+        QTimer::singleShot(30000, [] {
+            std::fprintf(stderr, "no message box\n");
+            QCoreApplication::exit(1);
+        });
+        return app.exec();
+    }
 
     // Once the second file is on its way, wait a little and take the picture.
     bool taken = false;

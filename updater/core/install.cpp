@@ -20,6 +20,19 @@ struct Installer::Entry {
     std::string staged;  // the new file, beside the target
     std::string backup;  // the old file, beside the target
     bool existed = false;
+    // Where the three are reached: by their names in the target's folder
+    // held open, or (AT_FDCWD) by their paths.
+    int dir = AT_FDCWD;
+    std::string targetName, stagedName, backupName;
+
+    void reachThrough(int folder)
+    {
+        const bool byName = folder >= 0;
+        dir = byName ? folder : AT_FDCWD;
+        targetName = byName ? FileNameOf(target) : target;
+        stagedName = byName ? FileNameOf(staged) : staged;
+        backupName = byName ? FileNameOf(backup) : backup;
+    }
 };
 
 namespace {
@@ -30,14 +43,14 @@ constexpr const char* kReplacing = "replacing";
 
 std::string reason() { return std::strerror(errno); }
 
-bool present(const std::string& path)
+bool present(int dir, const std::string& name)
 {
     struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
+    return ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 // Removes the file; true when it is gone.
-bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
+bool removeFile(int dir, const std::string& name) { return ::unlinkat(dir, name.c_str(), 0) == 0 || errno == ENOENT; }
 
 bool copyInto(int in, int out)
 {
@@ -72,10 +85,11 @@ std::string besideTarget(const std::string& target, const char* suffix)
     return name + suffix;
 }
 
-void syncFolder(const std::string& file)
+// Flushes the folder of the file named (a name in dir, or a path).
+void syncFolder(int dir, const std::string& file)
 {
-    const std::string dir = FolderOf(file);
-    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const std::string folder = dir == AT_FDCWD ? FolderOf(file) : std::string();
+    const int fd = ::openat(dir, folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
@@ -87,8 +101,14 @@ void syncFolder(const std::string& file)
 Installer::Installer(std::vector<InstallItem> items, std::string journal)
     : items_(std::move(items)), staged_(items_.size(), false), journal_(std::move(journal))
 {
-    for (const InstallItem& item : items_)
-        entries_.push_back({item.target, besideTarget(item.target, ".new"), besideTarget(item.target, ".bak"), false});
+    for (const InstallItem& item : items_) {
+        Entry e;
+        e.target = item.target;
+        e.staged = besideTarget(item.target, ".new");
+        e.backup = besideTarget(item.target, ".bak");
+        e.reachThrough(item.folder);
+        entries_.push_back(std::move(e));
+    }
 }
 
 Installer::~Installer() { discardStaged(); }
@@ -127,7 +147,7 @@ bool Installer::note(const char* phase)
     if (journalFd_ >= 0)
         ::close(journalFd_);
     journalFd_ = fd;
-    syncFolder(journal_);
+    syncFolder(AT_FDCWD, journal_);
     noted_ = true;
     step();
     return true;
@@ -137,7 +157,7 @@ void Installer::discardStaged()
 {
     for (size_t i = 0; i < entries_.size(); ++i) {
         if (staged_[i])
-            ::unlink(entries_[i].staged.c_str());
+            removeFile(entries_[i].dir, entries_[i].stagedName);
         staged_[i] = false;
     }
     if (noted_ && !keepJournal_)
@@ -166,7 +186,7 @@ bool Installer::stage(size_t i)
     }
     mode_t mode = 0755;
     struct stat targetSt {};
-    if (::stat(item.target.c_str(), &targetSt) == 0) {
+    if (::fstatat(e.dir, e.targetName.c_str(), &targetSt, 0) == 0) {
         if (!S_ISREG(targetSt.st_mode)) {
             ::close(in);
             error_ = "cannot replace " + item.target + ": it is not a file";
@@ -175,10 +195,10 @@ bool Installer::stage(size_t i)
         mode = targetSt.st_mode & 07777;
     }
     if (staged_[i]) {
-        ::unlink(e.staged.c_str());
+        removeFile(e.dir, e.stagedName);
         staged_[i] = false;
     }
-    const int out = ::open(e.staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int out = ::openat(e.dir, e.stagedName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (out < 0) {
         error_ = "cannot create a file beside " + item.target + ": " + reason();
         ::close(in);
@@ -188,7 +208,7 @@ bool Installer::stage(size_t i)
     const std::string why = reason();
     ::close(in);
     if (::close(out) != 0 || !ok) {
-        ::unlink(e.staged.c_str());
+        removeFile(e.dir, e.stagedName);
         error_ = "cannot write a file beside " + item.target + ": " + why;
         return false;
     }
@@ -207,7 +227,7 @@ bool Installer::commit()
         }
     }
     for (Entry& e : entries_)
-        e.existed = present(e.target);
+        e.existed = present(e.dir, e.targetName);
     if (!note(kReplacing)) {
         discardStaged();
         return false;
@@ -216,7 +236,7 @@ bool Installer::commit()
     for (size_t i = 0; i < items_.size() && !failed; ++i) {
         const Entry& e = entries_[i];
         if (e.existed) {
-            if (::link(e.target.c_str(), e.backup.c_str()) != 0) {
+            if (::linkat(e.dir, e.targetName.c_str(), e.dir, e.backupName.c_str(), 0) != 0) {
                 error_ = "cannot keep a copy of " + e.target + ": " + reason();
                 failed = true;
                 continue;
@@ -226,7 +246,7 @@ bool Installer::commit()
         if (beforeReplace && !beforeReplace(i)) {
             error_ = "cannot replace " + e.target + ": stopped";
             failed = true;
-        } else if (::rename(e.staged.c_str(), e.target.c_str()) != 0) {
+        } else if (::renameat(e.dir, e.stagedName.c_str(), e.dir, e.targetName.c_str()) != 0) {
             error_ = "cannot replace " + e.target + ": " + reason();
             failed = true;
         } else {
@@ -252,21 +272,21 @@ bool Installer::rollBack(const std::vector<Entry>& entries, const std::function<
     bool ok = true;
     for (size_t k = entries.size(); k-- > 0;) {
         const Entry& e = entries[k];
-        if (present(e.staged))
+        if (present(e.dir, e.stagedName))
             continue;
         if (e.existed) {
-            if (present(e.backup))
-                ok = ::rename(e.backup.c_str(), e.target.c_str()) == 0 && ok;
+            if (present(e.dir, e.backupName))
+                ok = ::renameat(e.dir, e.backupName.c_str(), e.dir, e.targetName.c_str()) == 0 && ok;
         } else {
-            ok = removeFile(e.target) && ok;
+            ok = removeFile(e.dir, e.targetName) && ok;
         }
-        syncFolder(e.target);
+        syncFolder(e.dir, e.targetName);
         if (step)
             step();
     }
     for (const Entry& e : entries) {
-        ok = removeFile(e.backup) && ok;
-        ok = removeFile(e.staged) && ok;
+        ok = removeFile(e.dir, e.backupName) && ok;
+        ok = removeFile(e.dir, e.stagedName) && ok;
     }
     return ok;
 }
@@ -275,8 +295,8 @@ bool Installer::removeBackups(const std::vector<Entry>& entries, const std::func
 {
     bool ok = true;
     for (const Entry& e : entries) {
-        ok = removeFile(e.backup) && ok;
-        syncFolder(e.target);
+        ok = removeFile(e.dir, e.backupName) && ok;
+        syncFolder(e.dir, e.targetName);
         if (step)
             step();
     }
@@ -377,6 +397,13 @@ bool InstallScope::allows(const std::string& target) const
            IsSafeFileName(target.substr(sharedDir.size()));
 }
 
+int InstallScope::folderOf(const std::string& target) const
+{
+    if (!productProgram.empty() && target == productProgram)
+        return programFolder;
+    return allows(target) ? sharedFolder : -1;
+}
+
 Installer::Recovery Installer::Recover(const std::string& journal, const InstallScope& scope, std::string& why)
 {
     why.clear();
@@ -425,6 +452,7 @@ Installer::Recovery Installer::Recover(const std::string& journal, const Install
         }
         readable = readable && IsHiddenSibling(e.staged, e.target, ".new") && IsHiddenSibling(e.backup, e.target, ".bak");
         e.existed = existed == "1";
+        e.reachThrough(readable ? scope.folderOf(e.target) : -1);
         entries.push_back(std::move(e));
     }
     if (!readable) {
@@ -440,11 +468,11 @@ Installer::Recovery Installer::Recover(const std::string& journal, const Install
     if (phase == kStaging) {
         // Nothing was replaced yet.
         for (const Entry& e : entries)
-            ok = removeFile(e.staged) && ok;
+            ok = removeFile(e.dir, e.stagedName) && ok;
     } else {
         bool allInPlace = true;
         for (const Entry& e : entries)
-            allInPlace = allInPlace && !present(e.staged);
+            allInPlace = allInPlace && !present(e.dir, e.stagedName);
         outcome = allInPlace ? Recovery::Finished : Recovery::RolledBack;
         ok = allInPlace ? removeBackups(entries, {}) : rollBack(entries, {});
     }
@@ -453,7 +481,7 @@ Installer::Recovery Installer::Recover(const std::string& journal, const Install
         return Recovery::Failed;
     }
     ::unlink(journal.c_str());
-    syncFolder(journal);
+    syncFolder(AT_FDCWD, journal);
     return outcome;
 }
 

@@ -27,6 +27,10 @@ namespace zib::updater {
 struct InstallItem {
     std::string source;  // the downloaded (and unpacked) file
     std::string target;  // where it goes (an absolute path)
+    // The target's folder held open (not owned), through which the target
+    // and the files beside it are reached by their names, whatever its
+    // path names meanwhile; -1: they are reached by their paths.
+    int folder = -1;
 };
 
 // Where an installation of one product may put files: the product's program
@@ -34,11 +38,16 @@ struct InstallItem {
 struct InstallScope {
     std::string productProgram;  // an absolute path ("" for none)
     std::string sharedDir;       // an absolute path ending in "/" ("" for none)
+    // Their folders held open (not owned), as InstallItem::folder; -1: none.
+    int programFolder = -1;
+    int sharedFolder = -1;
     // Whether target is the product's program, or a file name of the kind a
     // description may name (IsSafeFileName) right after the shared folder:
     // compared as written, so that no "..", no sub-folder and no link to a
     // folder leads elsewhere.
     bool allows(const std::string& target) const;
+    // The folder held open of an allowed target (-1: none).
+    int folderOf(const std::string& target) const;
 };
 
 class Installer {

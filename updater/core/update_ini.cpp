@@ -169,8 +169,13 @@ void UpdateIni::checkVersions(std::vector<FileRecord>& records, bool& updateNeed
 {
     int count = 0;
     for (FileRecord& r : records) {
-        const std::string local = localFileOf(r);
-        r.needsUpdate = !FileExists(local) || IsNewerVersion(r.version, local);
+        if (!r.mainProgram && systemFolder_ >= 0) {
+            r.needsUpdate = !FileExistsIn(systemFolder_, r.name) ||
+                            IsNewerVersionThan(r.version, GetFileVersionString(systemFolder_, r.name));
+        } else {
+            const std::string local = localFileOf(r);
+            r.needsUpdate = !FileExists(local) || IsNewerVersion(r.version, local);
+        }
         if (r.needsUpdate)
             ++count;
     }

@@ -53,8 +53,13 @@ public:
 
     void setProductKey(const std::string& key) { productKey_ = key; }
     void setProductProgram(const std::string& path) { productProgram_ = path; }
-    // Where the files that are not the main program live (with "/").
-    void setSystemDir(const std::string& dir) { systemDir_ = dir; }
+    // Where the files that are not the main program live (with "/"), and,
+    // when it is held open, the folder through which they are read.
+    void setSystemDir(const std::string& dir, int folder = -1)
+    {
+        systemDir_ = dir;
+        systemFolder_ = folder;
+    }
     // The address the description came from; its origin bounds homeurl.
     void setDescriptionUrl(const std::string& url) { descriptionUrl_ = url; }
 
@@ -91,6 +96,7 @@ private:
     void checkVersions(std::vector<FileRecord>& records, bool& updateNeeded) const;
 
     std::string productKey_, productProgram_, systemDir_, descriptionUrl_;
+    int systemFolder_ = -1;
     std::string baseUrl_;
     std::string error_;
     bool updateNeeded_ = true;

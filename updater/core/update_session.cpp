@@ -73,7 +73,15 @@ Settings Settings::fromIni(const IniFile& ini)
     s.publicKey = ini.readString(kSection, "PublicKey", ZIB_TIDEWELL_PUBLIC_KEY);
     s.allowLoopbackHttp = ini.readBool(kSection, "AllowLoopbackHttp", false);
     s.extraCaFile = ini.readString(kSection, "CaFile", "");
-    s.systemDir = withSlash(ini.readString(kSection, "SharedDir", ""));
+    // A relative path would be taken from whatever folder the updater was
+    // started in: it is kept as written and refused (UpdateSession).
+    s.systemDir = ini.readString(kSection, "SharedDir", "");
+    if (s.systemDir.rfind("~/", 0) == 0) {
+        if (const std::string home = userHomeDir(); !home.empty())
+            s.systemDir = home + s.systemDir.substr(1);
+    }
+    if (!s.systemDir.empty() && s.systemDir[0] == '/')
+        s.systemDir = withSlash(s.systemDir);
     return s;
 }
 
@@ -141,7 +149,13 @@ std::string ReasonText(Failure failure, const std::string& subject)
     case Failure::NoKey: return "업데이트 정보를 확인할 공개 키가 설정되어 있지 않습니다.";
     case Failure::Busy: return "이 프로그램의 업데이트가 이미 실행중입니다.";
     case Failure::LocalFiles: return "업데이트에 쓸 폴더나 파일을 만들 수 없습니다.";
+    case Failure::LockFile:
+        return subject + " 자리에 업데이트의 잠금 파일로 쓸 수 없는 것(링크나 폴더, 특수 파일, 다른 사용자의 파일)이 "
+                         "있습니다. 그것을 옮기거나 지운 뒤 다시 실행하면 됩니다.";
     case Failure::ProductKey: return "프로그램 이름이 올바르지 않습니다.";
+    case Failure::Setting:
+        return "설정의 " + subject + " 값은 절대 경로가 아니어서 쓰지 않습니다. 설정 파일에서 이 값을 / 또는 ~/로 "
+                                     "시작하는 경로로 고친 뒤 다시 실행하면 됩니다.";
     case Failure::BadKey: return "설정된 공개 키가 올바르지 않습니다.";
     case Failure::NotSigned: return "업데이트 정보에 서명이 없습니다.";
     case Failure::BadSignature: return "업데이트 정보의 서명이 올바르지 않습니다.";
@@ -154,6 +168,20 @@ std::string ReasonText(Failure failure, const std::string& subject)
         return subject.empty() ? std::string("새 파일을 설치하지 못했습니다.") : subject + " 파일을 설치하지 못했습니다.";
     }
     return {};
+}
+
+bool SubjectIsFromDescription(Failure failure)
+{
+    switch (failure) {
+    case Failure::NoChecksum:
+    case Failure::Download:
+    case Failure::Checksum:
+    case Failure::Unpack:
+    case Failure::Install:
+        return true;
+    default:
+        return false;
+    }
 }
 
 std::string FolderReasonText(const FolderRefusal& refusal)
@@ -194,14 +222,16 @@ UpdateSession::UpdateSession(Settings settings, std::string productKey, std::str
     orDefault(settings_.systemDir, GetSystemDir);
     orDefault(settings_.workDir, GetTempDir);
     orDefault(settings_.lockDir, userDataDir);
-    settings_.systemDir = withSlash(settings_.systemDir);
+    // A SharedDir= that is no absolute path stays as written, to be refused.
+    if (settings_.systemDir.rfind('/', 0) == 0)
+        settings_.systemDir = withSlash(settings_.systemDir);
     settings_.workDir = withSlash(settings_.workDir);
     settings_.lockDir = withSlash(settings_.lockDir);
 }
 
 UpdateSession::~UpdateSession()
 {
-    for (int fd : {lockFd_, journalLockFd_})
+    for (int fd : {lockFd_, journalLockFd_, programFolder_})
         if (fd >= 0)
             ::close(fd);
 }
@@ -268,6 +298,11 @@ bool UpdateSession::launcherListed() const
 
 std::string UpdateSession::launcherPath() const { return settings_.systemDir + kLauncher; }
 
+bool UpdateSession::sharedFolderInPlace() const
+{
+    return !sharedFolder_ || sharedFolder_.isAt(settings_.systemDir);
+}
+
 bool UpdateSession::recover()
 {
     if (!recovered_) {
@@ -277,7 +312,54 @@ bool UpdateSession::recover()
     if (lockFailure_ == Failure::LocalFiles && folderRefusal_)
         return failFolder(folderRefusal_);
     if (lockFailure_ != Failure::None)
-        return fail(lockFailure_, {}, lockError_);
+        return fail(lockFailure_, lockSubject_, lockError_);
+    return true;
+}
+
+namespace {
+
+std::string withoutSlash(const std::string& dir)
+{
+    return dir.size() > 1 && dir.back() == '/' ? dir.substr(0, dir.size() - 1) : dir;
+}
+
+// What lies in a lock's place, for the log.
+std::string whatLiesThere(const struct stat& st)
+{
+    if (S_ISLNK(st.st_mode))
+        return "a symbolic link";
+    if (S_ISDIR(st.st_mode))
+        return "a folder";
+    if (!S_ISREG(st.st_mode))
+        return "a special file (a pipe, a device or a socket)";
+    return "a file of another user (uid " + std::to_string(st.st_uid) + ")";
+}
+
+}  // namespace
+
+// Every folder the session works in is this user's own, and neither it nor
+// a folder on its way is one that every user may change: a default one as it
+// was made, one that the settings name as it is.  They are held open from
+// here on, so that a folder renamed or replaced after this check changes
+// nothing.
+bool UpdateSession::openFolders()
+{
+    if (!folderRefusal_) {
+        for (auto [dir, folder] : {std::pair{&settings_.systemDir, &sharedFolder_},
+                                   std::pair{&settings_.workDir, &workFolder_},
+                                   std::pair{&settings_.lockDir, &lockFolder_}}) {
+            *folder = openPrivateDir(withoutSlash(*dir), &folderRefusal_);
+            if (!*folder)
+                break;
+        }
+    }
+    if (folderRefusal_)
+        return false;
+    // The product's own folder, where its program is replaced (the product
+    // list names it; it is no folder of the updater's).
+    const std::string programDir = FolderOf(productProgram_);
+    if (programFolder_ < 0 && !programDir.empty() && programDir[0] == '/')
+        programFolder_ = ::open(programDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     return true;
 }
 
@@ -287,62 +369,109 @@ Failure UpdateSession::takeLock()
         lockError_ = "the product key is not a usable name";
         return Failure::ProductKey;
     }
-    // Every folder the session writes into is this user's own and not one
-    // that every user may change: a default one as it was made, one that the
-    // settings name as it is.
-    if (!folderRefusal_) {
-        for (const std::string* dir : {&settings_.systemDir, &settings_.workDir, &settings_.lockDir})
-            if (!makePrivateDir(dir->substr(0, dir->size() - 1), &folderRefusal_))
-                break;
+    if (!settings_.systemDir.empty() && settings_.systemDir[0] != '/') {
+        lockSubject_ = "SharedDir=" + settings_.systemDir;
+        lockError_ = "the setting " + lockSubject_ + " ([" + kSection + "] in tidewell.ini) is not an absolute path";
+        return Failure::Setting;
     }
-    if (folderRefusal_) {
+    if (!openFolders()) {
         lockError_ = folderRefusal_.describe();
         return Failure::LocalFiles;
     }
+    if (settings_.afterFolderChecks)
+        settings_.afterFolderChecks();
     // The locks are files that stay: the download folder and everything
     // else of the updater's may be removed under a running updater (by the
-    // user, or a cleaner of the cache), and either lock file too, without
-    // letting a second one in.
-    if (const Failure f = lockOne(lockFile(), lockFd_); f != Failure::None)
-        return f;
-    if (const Failure f = lockOne(journalLockFile(), journalLockFd_); f != Failure::None)
-        return f;
+    // user, or a cleaner of the cache), and either lock file too, or be
+    // replaced by something else, without letting a second one in.  Each is
+    // tried: any of them held keeps this one out.
+    std::string why[3];
+    FolderRefusal downloadRefusal;
+    const Lock locks[3] = {lockOne(lockFolder_, FileNameOf(lockFile()), lockFd_, why[0]),
+                           lockOne(workFolder_, FileNameOf(journalLockFile()), journalLockFd_, why[1]),
+                           holdDownloadFolder(downloadRefusal, why[2])};
+    const std::string paths[3] = {lockFile(), journalLockFile(), downloadFolder()};
+    for (int i = 0; i < 3; ++i) {
+        if (locks[i] == Lock::Held) {
+            lockError_ = "another updater works on " + productKey_ + " (" + paths[i] + " is locked)";
+            return Failure::Busy;
+        }
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (locks[i] != Lock::InTheWay)
+            continue;
+        if (i == 2 && downloadRefusal) {
+            folderRefusal_ = downloadRefusal;
+            lockError_ = folderRefusal_.describe();
+            return Failure::LocalFiles;
+        }
+        lockSubject_ = paths[i];
+        lockError_ = "cannot take the lock " + paths[i] + ": " + why[i];
+        return Failure::LockFile;
+    }
     // An installation that still runs is another updater's, whatever
     // folders it was started with: it is left to finish.
-    recovery_ = Installer::Recover(journalFile(), InstallScope{productProgram_, settings_.systemDir}, recoveryError_);
+    InstallScope scope{productProgram_, settings_.systemDir, programFolder_, sharedFolder_.fd()};
+    recovery_ = Installer::Recover(journalFile(), scope, recoveryError_);
     if (recovery_ == Installer::Recovery::InUse) {
         lockError_ = "another updater installs " + productKey_;
         return Failure::Busy;
     }
-    const std::string folder = downloadFolder().substr(0, downloadFolder().size() - 1);
-    if (!makePrivateDir(folder, &folderRefusal_)) {
-        lockError_ = folderRefusal_.describe();
-        return Failure::LocalFiles;
-    }
+    holdsLocks_ = true;
     removeLeftovers();
     return Failure::None;
 }
 
-Failure UpdateSession::lockOne(const std::string& path, int& fd)
+UpdateSession::Lock UpdateSession::lockOne(const FolderHandle& folder, const std::string& name, int& fd,
+                                           std::string& why) const
 {
-    switch (OpenLocked(path, O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY, fd)) {
+    // Whatever lies in the lock's place is looked at before it is opened:
+    // a link is not followed (to a file of the user's, say), and a pipe is
+    // not opened at all.
+    struct stat st {};
+    if (::fstatat(folder.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
+        why = whatLiesThere(st) + " lies there";
+        return Lock::InTheWay;
+    }
+    switch (OpenLocked(folder.fd(), name, O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY, fd)) {
     case FileLock::Locked:
         break;
     case FileLock::Held:
-        lockError_ = "another updater works on " + productKey_;
-        return Failure::Busy;
+        return Lock::Held;
     case FileLock::Failed:
-        lockError_ = "cannot make the lock file " + path + ": " + std::strerror(errno);
-        return Failure::LocalFiles;
+        why = errno == ELOOP ? std::string("a symbolic link lies there") : std::string(std::strerror(errno));
+        return Lock::InTheWay;
     }
-    struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        why = whatLiesThere(st) + " lies there";
         ::close(fd);
         fd = -1;
-        lockError_ = "cannot make the lock file " + path + ": not a file of ours";
-        return Failure::LocalFiles;
+        return Lock::InTheWay;
     }
-    return Failure::None;
+    return Lock::Taken;
+}
+
+// The download folder is held locked as long as the session lives: a sign
+// that an updater works on the product which stays when both lock files are
+// removed.  A folder removed under the session and made anew is taken anew.
+UpdateSession::Lock UpdateSession::holdDownloadFolder(FolderRefusal& refusal, std::string& why)
+{
+    const std::string folder = withoutSlash(downloadFolder());
+    if (downloadFolder_ && downloadFolder_.isAt(folder))
+        return Lock::Taken;
+    FolderHandle held = openPrivateDir(folder, &refusal);
+    if (!held) {
+        why = refusal.describe();
+        return Lock::InTheWay;
+    }
+    if (::flock(held.fd(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK)
+            return Lock::Held;
+        why = std::strerror(errno);
+        return Lock::InTheWay;
+    }
+    downloadFolder_ = std::move(held);
+    return Lock::Taken;
 }
 
 // What a run that was killed left in the private folder: downloads, the
@@ -445,7 +574,7 @@ UpdateSession::Check UpdateSession::check(const std::atomic<bool>* cancel)
     UpdateIni ini;
     ini.setProductKey(productKey_);
     ini.setProductProgram(productProgram_);
-    ini.setSystemDir(settings_.systemDir);
+    ini.setSystemDir(settings_.systemDir, sharedFolder_.fd());
     ini.setDescriptionUrl(settings_.descriptionUrl());
     if (!ini.LoadUpdateIni(local)) {
         fail(Failure::Refused, {}, ini.error());
@@ -472,9 +601,15 @@ bool UpdateSession::download(Observer& observer, const Pacer& pacer, const std::
     const std::string folder = downloadFolder();
     const int total = int(files_.size());
     FolderRefusal refusal;
-    bool ok = makePrivateDir(folder.empty() ? folder : folder.substr(0, folder.size() - 1), &refusal);
-    if (!ok)
+    std::string why;
+    const Lock held = holdDownloadFolder(refusal, why);
+    bool ok = held == Lock::Taken;
+    if (held == Lock::Held)
+        fail(Failure::Busy, {}, "another updater works in " + folder);
+    else if (!ok && refusal)
         failFolder(refusal);
+    else if (!ok)
+        fail(Failure::LocalFiles, {}, "cannot hold the download folder " + folder + ": " + why);
     http::Policy policy = policyFor(settings_);
     policy.totalTimeoutMs = settings_.fileDeadlineMs;
     policy.minBytesPerSecond = settings_.fileMinBytesPerSecond;
@@ -556,7 +691,7 @@ bool UpdateSession::install(Observer& observer, const Pacer& pacer)
     for (const UpdateFiles& f : files_) {
         if (f.localFile.empty() || !FileExists(f.localFile))
             return fail(Failure::Install, f.fileName, "the download of " + f.fileName + " is missing");
-        items.push_back({f.localFile, targetOf(f)});
+        items.push_back({f.localFile, targetOf(f), f.mainProgram ? programFolder_ : sharedFolder_.fd()});
     }
     Installer installer(items, journalFile());
     installer.beforeReplace = beforeReplace;
@@ -580,6 +715,10 @@ bool UpdateSession::install(Observer& observer, const Pacer& pacer)
 
 void UpdateSession::deleteDownloads()
 {
+    // A session that stayed out made nothing: what lies there is another
+    // updater's.
+    if (!holdsLocks_)
+        return;
     const std::string folder = downloadFolder();
     for (UpdateFiles& f : files_) {
         if (!f.localFile.empty())

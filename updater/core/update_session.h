@@ -40,7 +40,10 @@ struct Settings {
     // The suite's shared folder and the updater's private working folder
     // (each with a trailing "/"); by default GetSystemDir and GetTempDir.
     // Either is refused, as the default ones are, when it is not this
-    // user's own or every user may write into it.
+    // user's own, every user may write into it or into a folder on its way
+    // (but a sticky one of root's).  SharedDir= is an absolute path, or one
+    // that starts with "~/" for the home folder; any other is kept as it is
+    // written, and refused.
     std::string systemDir;  // SharedDir=
     std::string workDir;    // (not a setting)
     // Where the updaters of this user hold their locks, one file for each
@@ -73,6 +76,9 @@ struct Settings {
     // The clock of the downloads' deadlines and speed; the steady clock
     // when empty.  (not a setting; tests step it)
     std::function<std::chrono::steady_clock::time_point()> clock;
+    // Called once the folders are checked and held open, before anything
+    // in them is used.  (not a setting; tests change the folders there)
+    std::function<void()> afterFolderChecks;
 
     static Settings fromIni(const IniFile& ini);
     static Settings load();
@@ -88,7 +94,9 @@ enum class Failure {
     NoKey,         // no key to trust a description by
     Busy,          // another updater works on this product
     LocalFiles,    // the updater's own folders or files cannot be made
+    LockFile,      // something that is no lock file of ours lies in a lock's place (subject: its path)
     ProductKey,    // the product key cannot name a folder
+    Setting,       // a setting cannot be used (subject: the setting as written)
     BadKey,        // the key in the settings is not a key
     NotSigned,     // the description came without its signature
     BadSignature,  // the signature does not match the description
@@ -107,6 +115,9 @@ bool IsToldToUser(Failure failure);
 
 // The reason in Korean, for people; subject is UTF-8.
 std::string ReasonText(Failure failure, const std::string& subject);
+// Whether the failure's subject is a name from the update description (in
+// the ANSI code page), not a path or a setting of this computer.
+bool SubjectIsFromDescription(Failure failure);
 
 // Which folder cannot be used, why, and what the user may do about it, in
 // Korean.
@@ -144,14 +155,19 @@ int OverallBarWidth(int width, int done, int total);
 
 class UpdateSession {
 public:
+    // productKey names the product's lock files, journal and folders: the
+    // key as the product list spells it, so that one product is one,
+    // whatever the letters it was asked for by.
     UpdateSession(Settings settings, std::string productKey, std::string productProgram);
     ~UpdateSession();
 
-    // First of all at each start: takes this product's lock (false, Busy,
-    // when another updater holds it), removes what an earlier run left in
-    // the download folder, and finishes or rolls back an installation that
-    // was interrupted (recovery()).  check() calls it when it was not called.
-    // The lock is held until the session ends.
+    // First of all at each start: checks and opens its folders, takes this
+    // product's locks (false, Busy, when any of them says that another
+    // updater works on it; LockFile when something that is no lock file
+    // lies in a lock's place), removes what an earlier run left in the
+    // download folder, and finishes or rolls back an installation that was
+    // interrupted (recovery()).  check() calls it when it was not called.
+    // The locks are held until the session ends.
     bool recover();
     Installer::Recovery recovery() const { return recovery_; }
     const std::string& recoveryError() const { return recoveryError_; }
@@ -173,7 +189,8 @@ public:
     // Installs every downloaded file, all or nothing; false (error()) when
     // nothing was installed.
     bool install(Observer& observer, const Pacer& pacer);
-    // Removes the downloaded files and the local description file.
+    // Removes the downloaded files and the local description file: only
+    // what this session made (nothing when it did not get in).
     void deleteDownloads();
 
     const std::vector<UpdateFiles>& files() const { return files_; }
@@ -191,7 +208,8 @@ public:
     // Where the installation notes its files.
     std::string journalFile() const;
     // The files whose locks keep a second updater of this product out: one
-    // in the lock folder, one beside the journal.
+    // in the lock folder, one beside the journal.  The download folder,
+    // held locked too, keeps it out when both files were removed.
     std::string lockFile() const;
     std::string journalLockFile() const;
     // Where a file of the list is installed.
@@ -200,6 +218,9 @@ public:
     // The maker's launcher, when the update lists it.
     bool launcherListed() const;
     std::string launcherPath() const;
+    // Whether the shared folder's path still names the folder that was
+    // checked (true before it was).
+    bool sharedFolderInPlace() const;
 
     // For tests: called before each replacing rename of the installation.
     std::function<bool(size_t)> beforeReplace;
@@ -209,7 +230,10 @@ private:
     bool fail(Failure failure, std::string subject, std::string error);
     bool failFolder(const FolderRefusal& refusal);
     Failure takeLock();
-    Failure lockOne(const std::string& path, int& fd);
+    bool openFolders();
+    enum class Lock { Taken, Held, InTheWay };
+    Lock lockOne(const FolderHandle& folder, const std::string& name, int& fd, std::string& why) const;
+    Lock holdDownloadFolder(FolderRefusal& refusal, std::string& why);
     void removeLeftovers() const;
 
     Settings settings_;
@@ -223,9 +247,16 @@ private:
     bool recovered_ = false;
     Failure lockFailure_ = Failure::None;
     std::string lockError_;
+    std::string lockSubject_;
     // A default folder that could not be had, or the one of the lock's
     // failure.
     FolderRefusal folderRefusal_;
+    // The folders, checked and held open; what lies in them is reached
+    // through these.  The download folder is held locked.
+    FolderHandle sharedFolder_, workFolder_, lockFolder_, downloadFolder_;
+    int programFolder_ = -1;  // the product program's folder
+    // Every lock was taken: this session works on the product.
+    bool holdsLocks_ = false;
     int lockFd_ = -1;
     int journalLockFd_ = -1;
     Installer::Recovery recovery_ = Installer::Recovery::Nothing;

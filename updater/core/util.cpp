@@ -88,10 +88,12 @@ std::string SplitFirst(std::string& text, const std::string& delimiter)
     return first;
 }
 
-std::string GetFileVersionString(const std::string& path)
+std::string GetFileVersionString(const std::string& path) { return GetFileVersionString(AT_FDCWD, path); }
+
+std::string GetFileVersionString(int folder, const std::string& name)
 {
     VersionParts v{};
-    return ReadVersionNote(path, v) ? VersionText(v) : std::string("noversion");
+    return ReadVersionNote(folder, name, v) ? VersionText(v) : std::string("noversion");
 }
 
 std::string ProductsFilePath(FolderRefusal* why)
@@ -100,15 +102,26 @@ std::string ProductsFilePath(FolderRefusal* why)
     return dir.empty() ? std::string() : dir + "/products.ini";
 }
 
-std::string GetProductExePath(const std::string& key, const std::string& productsFile)
+std::string GetProductExePath(const std::string& key, const std::string& productsFile, std::string* listedKey)
 {
+    if (listedKey)
+        listedKey->clear();
     const std::string file = productsFile.empty() ? ProductsFilePath() : productsFile;
     if (key.empty() || file.empty())
         return {};
     IniFile ini;
     if (!ini.load(file))
         return {};
-    const std::string path = ini.readString(upper(key), key, "");
+    const std::string section = upper(key);
+    if (listedKey) {
+        for (const std::string& listed : ini.keys(section)) {
+            if (upper(listed) == section) {
+                *listedKey = listed;
+                break;
+            }
+        }
+    }
+    const std::string path = ini.readString(section, key, "");
     return !path.empty() && path[0] == '/' ? path : std::string();
 }
 
@@ -215,11 +228,13 @@ bool WriteFileReplacing(const std::string& path, const std::string& bytes, int* 
     return true;
 }
 
-FileLock OpenLocked(const std::string& path, int flags, int& fd)
+FileLock OpenLocked(const std::string& path, int flags, int& fd) { return OpenLocked(AT_FDCWD, path, flags, fd); }
+
+FileLock OpenLocked(int folder, const std::string& name, int flags, int& fd)
 {
     fd = -1;
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const int f = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int f = ::openat(folder, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (f < 0)
             return FileLock::Failed;
         if (::flock(f, LOCK_EX | LOCK_NB) != 0) {
@@ -232,8 +247,8 @@ FileLock OpenLocked(const std::string& path, int flags, int& fd)
         // the open and the lock; a lock on a file that the path no longer
         // names keeps no one out.
         struct stat locked {}, named {};
-        if (::fstat(f, &locked) == 0 && ::lstat(path.c_str(), &named) == 0 && locked.st_dev == named.st_dev &&
-            locked.st_ino == named.st_ino) {
+        if (::fstat(f, &locked) == 0 && ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            locked.st_dev == named.st_dev && locked.st_ino == named.st_ino) {
             fd = f;
             return FileLock::Locked;
         }
@@ -243,10 +258,12 @@ FileLock OpenLocked(const std::string& path, int flags, int& fd)
     return FileLock::Held;
 }
 
-bool FileExists(const std::string& path)
+bool FileExists(const std::string& path) { return !path.empty() && FileExistsIn(AT_FDCWD, path); }
+
+bool FileExistsIn(int folder, const std::string& name)
 {
     struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return !name.empty() && ::fstatat(folder, name.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode);
 }
 
 long StartProgramIn(const std::string& program, const std::vector<std::string>& args,

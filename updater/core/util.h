@@ -32,11 +32,17 @@ std::string SplitFirst(std::string& text, const std::string& delimiter);
 // The version that our build writes into our programs and libraries, as
 // four decimal numbers joined by dots, or "noversion".
 std::string GetFileVersionString(const std::string& path);
+// The same for the file of that name in a folder held open.
+std::string GetFileVersionString(int folder, const std::string& name);
 
 // The product's program path: in <user config folder>/products.ini, the
 // section named by the key in upper case, the value named by the key as it
-// is.  The file is only read.  "" when it is missing or not an absolute path.
-std::string GetProductExePath(const std::string& key, const std::string& productsFile = {});
+// is (both without regard to case).  The file is only read.  "" when it is
+// missing or not an absolute path.  listedKey, when given, receives the
+// key as products.ini spells it (the one product, whatever the letters it
+// was asked for by), or "" when it is not listed.
+std::string GetProductExePath(const std::string& key, const std::string& productsFile = {},
+                              std::string* listedKey = nullptr);
 // "" when the config folder cannot be had (why says why).
 std::string ProductsFilePath(FolderRefusal* why = nullptr);
 
@@ -59,6 +65,8 @@ std::string FolderOf(const std::string& path);
 bool IsSafeFileName(const std::string& name);
 
 bool FileExists(const std::string& path);
+// Whether a regular file of that name lies in a folder held open.
+bool FileExistsIn(int folder, const std::string& name);
 
 // The hidden names of the updater's partial, staged and backup files beside
 // a file: its folder, ".", its name, ".", 12 letters or digits, a suffix.
@@ -82,6 +90,8 @@ enum class FileLock {
     Failed,  // it cannot be opened (errno)
 };
 FileLock OpenLocked(const std::string& path, int flags, int& fd);
+// The same for the file of that name in a folder held open.
+FileLock OpenLocked(int folder, const std::string& name, int flags, int& fd);
 
 // Starts the program at an absolute path with its arguments (each one item,
 // no shell) in the given working folder, without waiting.  Returns the

@@ -144,11 +144,13 @@ bool FindVersionNote(const uint8_t* data, size_t size, VersionParts& out)
     return FindVersionNote(read, size, out);
 }
 
-bool ReadVersionNote(const std::string& path, VersionParts& out)
+bool ReadVersionNote(const std::string& path, VersionParts& out) { return ReadVersionNote(AT_FDCWD, path, out); }
+
+bool ReadVersionNote(int folder, const std::string& name, VersionParts& out)
 {
     // Opened without blocking and checked after opening, so that a pipe or a
     // device in place of the file is neither waited for nor read.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return false;
     struct stat st {};

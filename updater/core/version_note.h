@@ -30,6 +30,9 @@ bool FindVersionNote(const uint8_t* data, size_t size, VersionParts& out);
 
 // The note of the file at path; false when it cannot be read or has none.
 bool ReadVersionNote(const std::string& path, VersionParts& out);
+// The same for the file of that name in a folder held open (AT_FDCWD: name
+// is a path).
+bool ReadVersionNote(int folder, const std::string& name, VersionParts& out);
 
 std::string VersionText(const VersionParts& v);
 
