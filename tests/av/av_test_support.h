@@ -17,6 +17,9 @@
 
 namespace zib::avtest {
 
+// One frame of a 30 fps clip, in media time.
+inline constexpr int64_t kFrame = av::kTicksPerSecond / 30;
+
 // The clips made at build time: $ZIB_TEST_DATA, or <build>/testdata next to
 // the test program's folder.
 inline std::string testData()

@@ -27,7 +27,6 @@ namespace {
 using av::kTicksPerSecond;
 using av::Status;
 
-constexpr int64_t kFrame = kTicksPerSecond / 30;
 
 // Red upper half, blue lower half, and a green bar that moves with the frame
 // number so that the encoder has something to do.

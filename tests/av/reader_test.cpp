@@ -30,7 +30,6 @@ namespace {
 using av::kTicksPerSecond;
 using av::Status;
 
-constexpr int64_t kFrame = kTicksPerSecond / 30;
 constexpr int64_t kSample = kTicksPerSecond / av::kSampleRate + 1;  // one sample frame, rounded up
 
 std::unique_ptr<av::Reader> openClip(const std::string& name)

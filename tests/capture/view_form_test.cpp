@@ -1,21 +1,13 @@
 // The preview window's size, frame and shape, and where the two windows go.
 #include "capture/placement.h"
 #include "capture/view_form.h"
+#include "tests/capture/capture_test_support.h"
 
 #include <QLabel>
 #include <gtest/gtest.h>
 
 using namespace zib::capture;
-
-namespace {
-
-struct ScreenSize {
-    explicit ScreenSize(QSize s) { previous = setScreenSizeProvider([s] { return s; }); }
-    ~ScreenSize() { setScreenSizeProvider(previous); }
-    std::function<QSize()> previous;
-};
-
-}  // namespace
+using zib::capture::test::ScreenSize;
 
 TEST(ViewForm, SizedForAVideo)
 {

@@ -1,7 +1,6 @@
 // The outside headers that most test sources include, compiled once for all
 // test programs of the clang build (see zib_gtest in cmake/ZibCommon.cmake).
-// Only headers of other projects belong here: the g++ build compiles every
-// test source without it, so that a missing include still shows there.
+// Only headers of other projects belong here; the g++ build goes without it.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -15,6 +15,7 @@
 #include "platform/widgets/image_view.h"
 #include "tests/common/event_wait.h"
 #include "tests/common/typing.h"
+#include "tests/common/media_time.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -32,7 +33,7 @@ using namespace zib;
 
 namespace {
 
-constexpr int64_t kSecond = 10'000'000;
+using zib::test::kSecond;
 
 struct FakeHost : BasketHost {
     std::vector<std::string> calls;

@@ -8,6 +8,7 @@
 #include "editor/ui/message_box.h"
 #include "engine/cut_info.h"
 #include "tests/common/event_wait.h"
+#include "tests/common/media_time.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -40,7 +41,7 @@ using zib::test::kEventTimeoutMs;
 
 namespace {
 
-constexpr int64_t kSecond = av::kTicksPerSecond;
+using zib::test::kSecond;
 const QString kMaking = QStringLiteral("동영상을 WMV로 제작 중 입니다...");
 const QString kEnding = QStringLiteral("동영상 제작을 완료 중 입니다...");
 const QString kDone = QStringLiteral("동영상 제작을 완료하였습니다...");

@@ -18,8 +18,8 @@ using namespace zib::test;
 
 namespace {
 
-struct Editor {
-    Editor()
+struct SetupEditor {
+    SetupEditor()
     {
         EditorOptions o;
         o.tempFolder = folders.path() + "/Kinemark";
@@ -100,7 +100,7 @@ TEST(DlgSetup, SetAndGetValues)
 
 TEST(SettingCombos, Tables)
 {
-    Editor e;
+    SetupEditor e;
     QComboBox* size = e.window->cbMovieSize();
     QComboBox* rate = e.window->cbBitRate();
     QComboBox* codec = e.window->cbCodecType();
@@ -129,7 +129,7 @@ TEST(SettingCombos, Tables)
 
 TEST(SettingCombos, WriteMismatches)
 {
-    Editor e;
+    SetupEditor e;
     struct Case {
         int32_t width, bitRate, codec;
         int sizeIndex, rateIndex, codecIndex;
@@ -165,7 +165,7 @@ TEST(SettingCombos, WriteMismatches)
 
 TEST(SettingsCommand, OkSetsCancelKeeps)
 {
-    Editor e;
+    SetupEditor e;
     ScopedMessageCatcher messages;
     EXPECT_FALSE(e.window->CheckSettingsChosen());
     ASSERT_EQ(messages.requests().size(), 1);

@@ -14,7 +14,7 @@
 namespace zib {
 namespace {
 
-struct Rig {
+struct TimeRangeRig {
     QLineEdit* edit(const char* name) const { return dlg.findChild<QLineEdit*>(name); }
     QString group(const char* prefix) const
     {
@@ -57,7 +57,7 @@ TEST(DlgTimeRange, SplitAndJoin)
 
 TEST(DlgTimeRange, ShowsTheRangeAndGivesItBackUnchanged)
 {
-    Rig r;
+    TimeRangeRig r;
     EXPECT_EQ(r.dlg.windowTitle(), QString::fromUtf8("상세위치 입력"));
     EXPECT_EQ(r.dlg.lblInfo1()->text(), QString::fromUtf8("콘텐츠 삽입 구간 값(시간)을 입력하십시오."));
     EXPECT_EQ(r.dlg.lblInfo2()->text(), QString::fromUtf8("작업대상을 선택하고 시간을 입력 하십시오."));
@@ -76,7 +76,7 @@ TEST(DlgTimeRange, ShowsTheRangeAndGivesItBackUnchanged)
 TEST(DlgTimeRange, OkWithoutChangesNeverMovesARange)
 {
     // Times between hundredths (and far into a long clip) come back exactly.
-    Rig r;
+    TimeRangeRig r;
     const int64_t lower = int64_t(2'147'483'647) + 12'345;  // past 214.7 s
     r.dlg.SetRange(lower + 1'234'567, lower + 98'765'432, lower, lower + 200'000'000);
     EXPECT_EQ(r.group("edtSTm"), "0.0.12");
@@ -93,7 +93,7 @@ TEST(DlgTimeRange, MinutesOfALongMediumAreShownAndTypedWhole)
     // A medium of 1200 minutes, the range ending at minute 1000: OK as shown
     // gives the range back, and a four-digit end typed in is taken whole.
     constexpr int64_t kMinute = 600'000'000;
-    Rig r;
+    TimeRangeRig r;
     r.dlg.SetRange(5 * kMinute, 1000 * kMinute + 30'000'000, 0, 1200 * kMinute);
     r.dlg.show();
     EXPECT_EQ(r.group("edtSTm"), "5.0.0");
@@ -106,7 +106,7 @@ TEST(DlgTimeRange, MinutesOfALongMediumAreShownAndTypedWhole)
     EXPECT_EQ(r.dlg.rangeStart(), 5 * kMinute);
     EXPECT_EQ(r.dlg.rangeEnd(), 1000 * kMinute + 30'000'000);
 
-    Rig typed;
+    TimeRangeRig typed;
     typed.dlg.SetRange(0, 10 * kMinute, 0, 1200 * kMinute);
     typed.dlg.show();
     QLineEdit* minutes = typed.edit("edtETm1");
@@ -123,7 +123,7 @@ TEST(DlgTimeRange, MinutesOfALongMediumAreShownAndTypedWhole)
 
 TEST(DlgTimeRange, EditingUpdatesTheLengthAtOnce)
 {
-    Rig r;
+    TimeRangeRig r;
     r.dlg.SetRange(0, 100'000'000, 0, 6'000'000'000);
     r.set("edtETm", 1, 2, 3);
     EXPECT_EQ(r.group("edtRTm"), "1.2.3");
@@ -170,7 +170,7 @@ TEST(DlgTimeRange, RefusalsAndBounds)
         {49'999'999, 60'000'000, 50'000'000, 200'000'000, -1, -1, -1, -1, -1, -1, tooSmall, 0, 0},
     };
     for (const Case& c : cases) {
-        Rig r;
+        TimeRangeRig r;
         r.dlg.SetRange(c.start, c.end, c.lower, c.upper);
         if (c.sm >= 0)
             r.set("edtSTm", c.sm, c.ss, c.sh);

@@ -26,6 +26,7 @@
 #include "engine/logo.h"
 #include "engine/text_box.h"
 #include "tests/common/typing.h"
+#include "tests/common/media_time.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -52,7 +53,7 @@ using namespace zib::test;
 
 namespace {
 
-constexpr int64_t kSecond = av::kTicksPerSecond;
+using zib::test::kSecond;
 
 const QString kSettingsFirst =
     QStringLiteral("먼저, \"설정\"버튼을 눌러 편집할 동영상의\r\n\r\n화면크기, 품질, 저장형식을 선택하십시오.");

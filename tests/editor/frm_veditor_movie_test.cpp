@@ -29,6 +29,7 @@
 #include "engine/objects/obj_balloon.h"
 #include "movie_check.h"
 #include "shell_support.h"
+#include "tests/common/media_time.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -52,7 +53,7 @@ using namespace zib::test;
 
 namespace {
 
-constexpr int64_t kSecond = av::kTicksPerSecond;
+using zib::test::kSecond;
 
 // Two 3-second clips and a tune, made once: clip a is red with a blue right
 // half and a 440 Hz tone, clip b green with 880 Hz, the music 660 Hz.

@@ -7,6 +7,7 @@
 #include "engine/writer/production.h"
 
 #include "tests/av/numbered_clips.h"
+#include "tests/common/event_wait.h"
 
 #include <QTemporaryDir>
 
@@ -43,7 +44,7 @@ TEST(PlaybackRange, MarkedFramesAreTheMoviesFirstAndLast)
         player->play();
         for (int i = 0; i < 200 && player->playing(); ++i) {
             o.clock->set(o.clock->now() + 166'666);
-            ASSERT_TRUE(player->waitForFrame(5000));
+            ASSERT_TRUE(player->waitForFrame(test::kEventTimeoutMs));
         }
         ASSERT_EQ(times.size(), 60u);
 
@@ -51,11 +52,11 @@ TEST(PlaybackRange, MarkedFramesAreTheMoviesFirstAndLast)
             SCOPED_TRACE(c.a);
             // The user marks the range where the player shows frames a and b.
             player->seek(times[size_t(c.a)], av::SeekMode::Exact);
-            ASSERT_TRUE(player->waitForFrame(5000));
+            ASSERT_TRUE(player->waitForFrame(test::kEventTimeoutMs));
             ASSERT_EQ(frameNumberOf(player->frame()), c.a);
             const int64_t start = player->position();
             player->seek(times[size_t(c.b)], av::SeekMode::Exact);
-            ASSERT_TRUE(player->waitForFrame(5000));
+            ASSERT_TRUE(player->waitForFrame(test::kEventTimeoutMs));
             ASSERT_EQ(frameNumberOf(player->frame()), c.b);
             const int64_t end = player->position();
 

@@ -9,6 +9,7 @@
 #include "editor/dlg_time_range.h"
 #include "editor/ui/message_box.h"
 #include "editor/ui/modal.h"
+#include "tests/common/media_time.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -23,7 +24,7 @@ namespace {
 using av::FakePlayback;
 using av::SeekMode;
 
-constexpr int64_t kSecond = 10'000'000;
+using zib::test::kSecond;
 constexpr int64_t kLength = 60 * kSecond;
 
 const QString kCodecText = QString::fromUtf8(
@@ -31,8 +32,8 @@ const QString kCodecText = QString::fromUtf8(
     "안되는 경우 자료실에서 \"동영상형식변환 프로그램\"을\r\n\r\n다운로드 받아 \"WMV9\" 또는 \"MPEG4\"로 변경한 후 "
     "편집하시기 바랍니다.\r\n\r\n* 본제품은 5.1채널 오디오를 가진 동영상은 지원하지 않음(스테레오/모노 지원)");
 
-struct Rig {
-    Rig()
+struct PlayerRig {
+    PlayerRig()
     {
         auto p = std::make_unique<FakePlayback>();
         fake = p.get();
@@ -71,7 +72,7 @@ struct Rig {
 
 TEST(WndPlayer, OpensTheWholeFileAndPlaysFromItsStart)
 {
-    Rig r;
+    PlayerRig r;
     EXPECT_FALSE(r.player->imgProgress()->isVisibleTo(r.player.get()));
     ASSERT_TRUE(r.player->OpenFile("clip.avi"));
     EXPECT_EQ(r.player->GetFileName(), "clip.avi");
@@ -116,7 +117,7 @@ TEST(WndPlayer, RangesHandedInAreHeldToTheFile)
         {kLength + kSecond, kLength + 2 * kSecond, kLength, kLength},
     };
     for (const Case& c : cases) {
-        Rig r;
+        PlayerRig r;
         ASSERT_TRUE(r.player->OpenFile("clip.avi", c.start, c.end));
         EXPECT_EQ(r.player->GetRangeStart(), c.wantStart) << c.start << " " << c.end;
         EXPECT_EQ(r.player->GetRangeEnd(), c.wantEnd) << c.start << " " << c.end;
@@ -126,7 +127,7 @@ TEST(WndPlayer, RangesHandedInAreHeldToTheFile)
 
 TEST(WndPlayer, AFileThatCannotBeOpenedLeavesThePlayerEmpty)
 {
-    Rig r;
+    PlayerRig r;
     ASSERT_TRUE(r.player->OpenFile("clip.avi"));
     ScopedMessageCatcher catcher;
     EXPECT_FALSE(r.player->OpenFile("broken.avi"));
@@ -148,7 +149,7 @@ TEST(WndPlayer, AFileThatCannotBeOpenedLeavesThePlayerEmpty)
 
 TEST(WndPlayer, PixelAndTimeMapping)
 {
-    Rig r;
+    PlayerRig r;
     // Nothing open: both 0.
     EXPECT_EQ(r.player->PosToX(kLength), 0);
     EXPECT_EQ(r.player->XToPos(r.left() + 100), 0);
@@ -176,7 +177,7 @@ TEST(WndPlayer, PixelAndTimeMapping)
 
 TEST(WndPlayer, StepsStayInsideTheRange)
 {
-    Rig r;
+    PlayerRig r;
     ASSERT_TRUE(r.player->OpenFile("clip.avi", 5 * kSecond, 50 * kSecond));
     r.fake->seek(45 * kSecond, SeekMode::Exact);
     r.player->actFFExecute();
@@ -194,7 +195,7 @@ TEST(WndPlayer, StepsStayInsideTheRange)
 
 TEST(WndPlayer, PlaybackPastTheRangeEndJumpsBackToItsStart)
 {
-    Rig r;
+    PlayerRig r;
     ASSERT_TRUE(r.player->OpenFile("clip.avi", 10 * kSecond, 20 * kSecond));
     r.fake->seek(19 * kSecond, SeekMode::Exact);
     r.fake->clock().advance(kSecond + 1'000'000);  // 20.1 s
@@ -215,7 +216,7 @@ TEST(WndPlayer, PlaybackPastTheRangeEndJumpsBackToItsStart)
 
 TEST(WndPlayer, SettingTheRangeFromThePosition)
 {
-    Rig r;
+    PlayerRig r;
     ASSERT_TRUE(r.player->OpenFile("clip.avi"));
     r.fake->seek(12 * kSecond, SeekMode::Exact);
     r.player->actSetRangeStartExecute();
@@ -230,7 +231,7 @@ TEST(WndPlayer, SettingTheRangeFromThePosition)
 
 TEST(WndPlayer, MarkerDragsAndTheirLimits)
 {
-    Rig r;
+    PlayerRig r;
     ASSERT_TRUE(r.player->OpenFile("clip.avi"));
     QLabel* start = r.player->imgLeftRange();
     QLabel* end = r.player->imgRightRange();
@@ -272,7 +273,7 @@ TEST(WndPlayer, MarkerDragsAndTheirLimits)
 
 TEST(WndPlayer, ProgressDragResumesOnlyWhatWasPlaying)
 {
-    Rig r;
+    PlayerRig r;
     ASSERT_TRUE(r.player->OpenFile("clip.avi"));
     QLabel* progress = r.player->imgProgress();
     // Playing: resumes at the new position.
@@ -297,7 +298,7 @@ TEST(WndPlayer, ProgressDragResumesOnlyWhatWasPlaying)
 
 TEST(WndPlayer, TheCutSignalCarriesTheRange)
 {
-    Rig r;
+    PlayerRig r;
     // Without a file nothing happens.
     int cuts = 0;
     QString file;
@@ -346,7 +347,7 @@ TEST(WndPlayer, TheCutSignalCarriesTheRange)
 
 TEST(WndPlayer, NoReceiverNoCut)
 {
-    Rig r;
+    PlayerRig r;
     ASSERT_TRUE(r.player->OpenFile("clip.avi"));
     r.player->actCutExecute();
     EXPECT_TRUE(r.fake->playing());  // not even paused
@@ -354,7 +355,7 @@ TEST(WndPlayer, NoReceiverNoCut)
 
 TEST(WndPlayer, ResetAndExactRangeEntry)
 {
-    Rig r;
+    PlayerRig r;
     // No file: the reset leaves 0 and 0; the exact entry refuses.
     r.player->btnInitClick();
     EXPECT_EQ(r.player->GetRangeStart(), 0);
@@ -407,7 +408,7 @@ TEST(WndPlayer, ResetAndExactRangeEntry)
 
 TEST(WndPlayer, CutButtonBlinks)
 {
-    Rig r;
+    PlayerRig r;
     ASSERT_TRUE(r.player->OpenFile("clip.avi"));
     const QImage normal = r.player->btnCut()->imageUp();
     r.player->btnTimerTimer();

@@ -3,6 +3,7 @@
 #include "engine/util_common.h"
 #include "platform/bmp.h"
 #include "platform/stream.h"
+#include "tests/engine/saved_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 using namespace zib;
+using zib::test::saved;
 
 namespace {
 
@@ -34,13 +36,6 @@ EndingObjPtr makeEnding(const std::string& title, const std::string& content)
     return e;
 }
 
-template <typename T>
-std::vector<uint8_t> saved(const T& obj)
-{
-    MemoryStream s;
-    obj.SaveToStream(s);
-    return s.data();
-}
 
 void fillCut(CutInfo& c)
 {

@@ -10,6 +10,7 @@
 #include "platform/bmp.h"
 #include "platform/stream.h"
 #include "tests/engine/balloon_fixtures.h"
+#include "tests/engine/saved_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -20,16 +21,10 @@
 
 using namespace zib;
 using namespace zib::balloontest;
+using zib::test::saved;
 
 namespace {
 
-template <typename T>
-std::vector<uint8_t> saved(const T& obj)
-{
-    MemoryStream s;
-    obj.SaveToStream(s);
-    return s.data();
-}
 
 // Little-endian bytes written field by field, for records made by hand.
 struct Bytes {

@@ -8,6 +8,7 @@
 #include "platform/http.h"
 #include "platform/stream.h"
 #include "tests/common/event_wait.h"
+#include "tests/editor/content/builtin_borders.h"
 #include "tests/editor/content/local_http.h"
 
 #include <QTest>
@@ -88,15 +89,6 @@ private:
     mutable std::mutex mutex_;
     QStringList ended_;
 };
-
-Bitmap32 decodeBuiltin(int n)
-{
-    const QByteArray body = builtinBorderContent(n);
-    MemoryStream s(body.constData(), size_t(body.size()));
-    Bitmap32 b;
-    IconMemContent(&s, &b);
-    return b;
-}
 
 }  // namespace
 

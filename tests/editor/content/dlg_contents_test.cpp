@@ -7,6 +7,7 @@
 #include "contentlib/ornalib.h"
 #include "platform/stream.h"
 #include "tests/common/event_wait.h"
+#include "tests/editor/content/builtin_borders.h"
 #include "tests/editor/content/content_fakes.h"
 
 #include <QDesktopServices>
@@ -20,15 +21,6 @@ using namespace zib::test;
 namespace {
 
 constexpr Color32 kGrey = 0xFF808080u;
-
-Bitmap32 decodeBuiltin(int n)
-{
-    const QByteArray body = builtinBorderContent(n);
-    MemoryStream s(body.constData(), size_t(body.size()));
-    Bitmap32 b;
-    EXPECT_EQ(IconMemContent(&s, &b), 1);
-    return b;
-}
 
 // A border of our own: opaque red edges 8 pixels wide, transparent inside.
 Bitmap32 frameBorder()

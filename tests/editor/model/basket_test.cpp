@@ -5,6 +5,7 @@
 // string of those names.
 #include "editor/model/basket.h"
 #include "editor/model/edit_model.h"
+#include "tests/common/media_time.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ using namespace zib;
 
 namespace {
 
-constexpr int64_t kSecond = 10'000'000;
+using zib::test::kSecond;
 
 CutKind kindOf(char c)
 {

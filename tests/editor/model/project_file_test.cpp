@@ -11,6 +11,7 @@
 #include "platform/stream.h"
 #include "tests/engine/balloon_fixtures.h"
 #include "tools/project/sample_project.h"
+#include "tests/common/media_time.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -63,7 +64,7 @@ void operator delete[](void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
-constexpr int64_t kSecond = 10'000'000;
+using zib::test::kSecond;
 
 std::vector<uint8_t> saved(EditModel& m)
 {

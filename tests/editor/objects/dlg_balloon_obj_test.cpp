@@ -42,8 +42,8 @@ struct Content {
     QString path;
 };
 
-struct Rig {
-    explicit Rig(const QString& contentFolder)
+struct BalloonDialogRig {
+    explicit BalloonDialogRig(const QString& contentFolder)
     {
         cuts.push_back(videoCut("a", 10 * kSecond, 40 * kSecond));
         dlg = std::make_unique<DlgBalloonObj>(nullptr, fakePlayback(&fake), &contentFolder);
@@ -95,7 +95,7 @@ TEST(DlgBalloonObj, TheBuiltInBalloonFiles)
         EXPECT_TRUE(f.isEmpty());
 
     Content content;
-    Rig r(content.path);
+    BalloonDialogRig r(content.path);
     EXPECT_EQ(r.dlg->balloonPath(), content.path + "/BALLOON_01.ztxt");
     r.dlg->btnBalloonClick(8);
     EXPECT_EQ(r.dlg->balloonPath(), content.path + "/BALLOON_11.ztxt");
@@ -112,7 +112,7 @@ TEST(DlgBalloonObj, TheBuiltInBalloonFiles)
 TEST(DlgBalloonObj, AddingWithTheDefaultsAndDeletingTheLast)
 {
     Content content;
-    Rig r(content.path);
+    BalloonDialogRig r(content.path);
     EXPECT_TRUE(r.dlg->pnlTip()->isVisibleTo(r.dlg->body()));
     EXPECT_EQ(r.child<QComboBox>("cbFont")->currentText(), QString::fromUtf8("굴림"));
     EXPECT_EQ(r.child<QComboBox>("cbStyle")->currentIndex(), 2);
@@ -154,7 +154,7 @@ TEST(DlgBalloonObj, AddingWithTheDefaultsAndDeletingTheLast)
 TEST(DlgBalloonObj, ABalloonWhosePictureIsMissingCanBeSelectedAndDeleted)
 {
     Content content;
-    Rig r(content.path);
+    BalloonDialogRig r(content.path);
     r.add(content.path + "/BALLOON_01.ztxt", 10 * kSecond, 30 * kSecond);
     r.add(content.path + "/gone.ztxt", 10 * kSecond, 30 * kSecond);
     r.dlg->SelectCut(0);
@@ -170,7 +170,7 @@ TEST(DlgBalloonObj, ABalloonWhosePictureIsMissingCanBeSelectedAndDeleted)
 
     // Without a content folder a new balloon is a missing one, and still
     // gets its row.
-    Rig empty(QString{});
+    BalloonDialogRig empty(QString{});
     empty.dlg->btnAddBalloonClick();
     ASSERT_EQ(empty.cuts[0]->objects.balloons().size(), 1u);
     EXPECT_TRUE(empty.balloon(0)->contentPath.empty());
@@ -181,7 +181,7 @@ TEST(DlgBalloonObj, ABalloonWhosePictureIsMissingCanBeSelectedAndDeleted)
 TEST(DlgBalloonObj, LayersShowWhereThePlayMarkerIs)
 {
     Content content;
-    Rig r(content.path);
+    BalloonDialogRig r(content.path);
     const QString file = content.path + "/BALLOON_01.ztxt";
     BalloonFrameObj* early = r.add(file, 10 * kSecond, 5 * kSecond);
     BalloonFrameObj* late = r.add(file, 25 * kSecond, 10 * kSecond, {300, 200, 450, 350});
@@ -219,7 +219,7 @@ TEST(DlgBalloonObj, LayersShowWhereThePlayMarkerIs)
 TEST(DlgBalloonObj, ASpanDragPullsThePlayPositionIntoTheBalloon)
 {
     Content content;
-    Rig r(content.path);
+    BalloonDialogRig r(content.path);
     BalloonFrameObj* b = r.add(content.path + "/BALLOON_01.ztxt", 20 * kSecond, 10 * kSecond);
     r.dlg->SelectCut(0);
     r.playAt(35 * kSecond);
@@ -263,7 +263,7 @@ TEST(DlgBalloonObj, ChoosingABalloonOutsideItsCutStaysInTheCut)
     Content content;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Rig r(content.path);
+        BalloonDialogRig r(content.path);
         BalloonFrameObj* b = r.add(content.path + "/BALLOON_01.ztxt", c.start, c.duration);
         r.dlg->SelectCut(0);
         userDragMarker(r.dlg->imgProgress(), r.dlg->gauge()->x() + r.dlg->TimeToX(c.playFrom));
@@ -346,7 +346,7 @@ TEST(DlgBalloonObj, ChoosingABalloonLandsInsideItsSpanWhateverTheFrameRate)
 TEST(DlgBalloonObj, EditingTheSelectedBalloon)
 {
     Content content;
-    Rig r(content.path);
+    BalloonDialogRig r(content.path);
     BalloonFrameObj* b = r.add(content.path + "/BALLOON_01.ztxt", 10 * kSecond, 30 * kSecond);
     b->SetText("first\r\nline two");
     BalloonFrameObj* other = r.add(content.path + "/BALLOON_01.ztxt", 10 * kSecond, 30 * kSecond, {300, 300, 400, 400});

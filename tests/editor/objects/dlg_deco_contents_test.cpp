@@ -44,8 +44,8 @@ QByteArray iconBody(const Bitmap32& pic)
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
 }
 
-struct Rig {
-    explicit Rig(uint32_t seed = 5)
+struct DecoRig {
+    explicit DecoRig(uint32_t seed = 5)
     {
         settings.shopAddress = kShop;
         fetcher->bodies["https://shop.lbvideo.invalid/i/blue.zimg"] = iconBody(iconPicture());
@@ -94,7 +94,7 @@ struct Rig {
 };
 
 // An icon already on the first cut.
-BmpFrameObj* addExisting(Rig& r, IntRect rect, int64_t start, int64_t duration, Color32 colour)
+BmpFrameObj* addExisting(DecoRig& r, IntRect rect, int64_t start, int64_t duration, Color32 colour)
 {
     auto o = std::make_unique<BmpFrameObj>();
     o->picture = iconPicture(colour);
@@ -109,7 +109,7 @@ BmpFrameObj* addExisting(Rig& r, IntRect rect, int64_t start, int64_t duration, 
 
 TEST(DlgDecoContents, OpensTheShopsIconPage)
 {
-    Rig r;
+    DecoRig r;
     EXPECT_EQ(r.web().loaded, QList<QUrl>{QUrl("https://shop.lbvideo.invalid/td_contents.jsp?mode=icon&grd=")});
     EXPECT_EQ(r.dlg->lblClipSelect()->text(), "동영상선택");
     EXPECT_EQ(r.dlg->lblresTitle()->text(), "화면크기 :");
@@ -126,7 +126,7 @@ TEST(DlgDecoContents, SaysItIsConnectingUntilThePageComes)
 {
     for (bool arrived : {true, false}) {
         SCOPED_TRACE(arrived ? "the page arrives" : "the page is given up");
-        Rig r;
+        DecoRig r;
         ASSERT_TRUE(QTest::qWaitForWindowExposed(r.dlg.get()));
         QWidget* browser = r.web().widget();
         QWidget* notice = r.dlg->findChild<QWidget*>("pnlTipOpen");
@@ -157,7 +157,7 @@ TEST(DlgDecoContents, SaysItIsConnectingUntilThePageComes)
 // near the frame's middle, and is selected on the paused preview.
 TEST(DlgDecoContents, PickedIconCoversTheCut)
 {
-    Rig r;
+    DecoRig r;
     r.pick("blue.zimg");
     ASSERT_EQ(r.cuts[0]->objects.pictures().size(), 1u);
     BmpFrameObj* o = r.icon(0, 0);
@@ -189,21 +189,21 @@ TEST(DlgDecoContents, PickedIconCoversTheCut)
 // placement has a generator of its own, seeded once.
 TEST(DlgDecoContents, IconsPickedTogetherSpreadOut)
 {
-    Rig r;
+    DecoRig r;
     r.pick("blue.zimg");
     r.pick("red.zimg");
     ASSERT_EQ(r.cuts[0]->objects.pictures().size(), 2u);
     EXPECT_NE(r.icon(0, 0)->rect, r.icon(0, 1)->rect);
     EXPECT_EQ(r.icon(0, 1)->picture, iconPicture(color32(255, 0, 0)));
     // The same seed places the same way.
-    Rig again;
+    DecoRig again;
     again.pick("blue.zimg");
     EXPECT_EQ(again.icon(0, 0)->rect, r.icon(0, 0)->rect);
 }
 
 TEST(DlgDecoContents, WhatAddsNothing)
 {
-    Rig r;
+    DecoRig r;
     ScopedMessageCatcher messages;
     r.pick("junk.zimg");
     EXPECT_TRUE(r.cuts[0]->objects.pictures().empty());
@@ -221,7 +221,7 @@ TEST(DlgDecoContents, WhatAddsNothing)
 // its span, to 0.1 s before its end when after, nowhere when inside.
 TEST(DlgDecoContents, SelectingAnIconSeeksIntoItsSpan)
 {
-    Rig r;
+    DecoRig r;
     BmpFrameObj* late = addExisting(r, {100, 100, 200, 200}, 20 * kSecond, 5 * kSecond, color32(0, 0, 255));
     BmpFrameObj* early = addExisting(r, {400, 100, 500, 200}, 10 * kSecond, 2 * kSecond, color32(0, 255, 0));
     ASSERT_EQ(r.iconLayers(), 2);
@@ -247,7 +247,7 @@ TEST(DlgDecoContents, SelectingAnIconSeeksIntoItsSpan)
 // the span markers change its span.
 TEST(DlgDecoContents, BandAndMarkersEditTheIcon)
 {
-    Rig r;
+    DecoRig r;
     BmpFrameObj* o = addExisting(r, {100, 100, 200, 200}, 10 * kSecond, 30 * kSecond, color32(0, 0, 255));
     ImageView* view = r.dlg->imgView();
     auto at = [&](QPointF p) { return view->pictureToControl(p).toPoint(); };
@@ -276,7 +276,7 @@ TEST(DlgDecoContents, BandAndMarkersEditTheIcon)
 // later drags change nothing.
 TEST(DlgDecoContents, DeletingTheSelectedIcon)
 {
-    Rig r;
+    DecoRig r;
     r.pick("blue.zimg");
     r.pick("red.zimg");
     BmpFrameObj* blue = r.icon(0, 0);
@@ -301,7 +301,7 @@ TEST(DlgDecoContents, DeletingTheSelectedIcon)
 // frames within their spans.  Pausing shows the layers again.
 TEST(DlgDecoContents, PlayAndPause)
 {
-    Rig r;
+    DecoRig r;
     BmpFrameObj* o = addExisting(r, {100, 100, 200, 200}, 10 * kSecond, 30 * kSecond, color32(0, 0, 255));
     clickPicture(r.dlg->imgView(), {150, 150});
     ASSERT_EQ(r.dlg->selLayer(), r.layerOf(o));
@@ -331,7 +331,7 @@ TEST(DlgDecoContents, PlayAndPause)
 // Each cut shows its own icons; closing the dialog keeps every change.
 TEST(DlgDecoContents, CutsOneAfterTheOther)
 {
-    auto r = std::make_unique<Rig>();
+    auto r = std::make_unique<DecoRig>();
     r->pick("blue.zimg");
     r->dlg->btnNextClick();
     EXPECT_EQ(r->dlg->curCut(), r->cuts[1].get());

@@ -23,8 +23,8 @@ namespace {
 
 using namespace objtest;
 
-struct Rig {
-    explicit Rig(int64_t start = 10 * kSecond, int64_t end = 40 * kSecond, const char* file = "a")
+struct FilterRig {
+    explicit FilterRig(int64_t start = 10 * kSecond, int64_t end = 40 * kSecond, const char* file = "a")
     {
         cuts.push_back(videoCut(file, start, end));
         cuts.push_back(videoCut("b", 0, 10 * kSecond));
@@ -58,7 +58,7 @@ struct Rig {
 
 TEST(DlgFrameFilter, AddingTheFirstFilter)
 {
-    Rig r;
+    FilterRig r;
     EXPECT_TRUE(r.dlg->pnlTip()->isVisibleTo(r.dlg->body()));
     EXPECT_FALSE(r.dlg->btnPlay()->isVisibleTo(r.dlg->body()));
     // Before any filter the labels show their scroll bars.
@@ -88,7 +88,7 @@ TEST(DlgFrameFilter, AddingTheFirstFilter)
 
 TEST(DlgFrameFilter, AFilterOnACutOfTheWholeFileSpansTheFile)
 {
-    Rig r(-1, -1);
+    FilterRig r(-1, -1);
     r.dlg->btnAddFilterClick();
     EXPECT_EQ(r.filter(0)->start, 0);
     EXPECT_EQ(r.filter(0)->duration, 60 * kSecond);
@@ -96,17 +96,17 @@ TEST(DlgFrameFilter, AFilterOnACutOfTheWholeFileSpansTheFile)
 
 TEST(DlgFrameFilter, ControlsAndFieldsBothWays)
 {
-    Rig r;
+    FilterRig r;
     r.dlg->btnAddFilterClick();
     struct Case {
         const char* control;
-        std::function<void(Rig&)> set;
+        std::function<void(FilterRig&)> set;
         std::function<bool(const FrameFilterObj&)> stored;
         const char* label;
         const char* labelText;
     };
-    auto bar = [](const char* name, int v) { return [name, v](Rig& r) { r.child<QScrollBar>(name)->setValue(v); }; };
-    auto box = [](const char* name) { return [name](Rig& r) { r.child<QCheckBox>(name)->setChecked(true); }; };
+    auto bar = [](const char* name, int v) { return [name, v](FilterRig& r) { r.child<QScrollBar>(name)->setValue(v); }; };
+    auto box = [](const char* name) { return [name](FilterRig& r) { r.child<QCheckBox>(name)->setChecked(true); }; };
     const Case cases[] = {
         {"sbBrightness", bar("sbBrightness", -40), [](auto& f) { return f.brightness == -40; }, "lblBrightness", "-40"},
         {"sbContrast", bar("sbContrast", 55), [](auto& f) { return f.contrast == 55; }, "lblContrast", "55"},
@@ -125,9 +125,9 @@ TEST(DlgFrameFilter, ControlsAndFieldsBothWays)
         {"chkSepiaTone", box("chkSepiaTone"), [](auto& f) { return f.sepiaTone; }, nullptr, nullptr},
         {"chkSpray", box("chkSpray"), [](auto& f) { return f.spray; }, nullptr, nullptr},
         {"chkBin", box("chkBin"), [](auto& f) { return f.bin; }, nullptr, nullptr},
-        {"chkRgnLocal", [](Rig& r) { r.child<QRadioButton>("chkRgnLocal")->setChecked(true); },
+        {"chkRgnLocal", [](FilterRig& r) { r.child<QRadioButton>("chkRgnLocal")->setChecked(true); },
          [](auto& f) { return f.rgnLocal; }, nullptr, nullptr},
-        {"cbRegionType", [](Rig& r) { r.child<QComboBox>("cbRegionType")->setCurrentIndex(1); },
+        {"cbRegionType", [](FilterRig& r) { r.child<QComboBox>("cbRegionType")->setCurrentIndex(1); },
          [](auto& f) { return f.regionType == FrameFilterObj::RegionEllipse; }, nullptr, nullptr},
     };
     for (const Case& c : cases) {
@@ -165,7 +165,7 @@ TEST(DlgFrameFilter, ControlsAndFieldsBothWays)
 
 TEST(DlgFrameFilter, FiltersApplyInListOrderToThePreview)
 {
-    Rig r;
+    FilterRig r;
     r.dlg->btnAddFilterClick();
     r.child<QCheckBox>("chkGray")->setChecked(true);
     r.dlg->btnAddFilterClick();
@@ -181,7 +181,7 @@ TEST(DlgFrameFilter, FiltersApplyInListOrderToThePreview)
 
 TEST(DlgFrameFilter, TheLocalRegion)
 {
-    Rig r;
+    FilterRig r;
     r.dlg->btnAddFilterClick();
     r.child<QCheckBox>("chkGray")->setChecked(true);
     r.child<QRadioButton>("chkRgnLocal")->setChecked(true);
@@ -211,7 +211,7 @@ TEST(DlgFrameFilter, TheLocalRegion)
 
 TEST(DlgFrameFilter, DeletingRenumbersAndKeepsTheOthersSettings)
 {
-    Rig r;
+    FilterRig r;
     for (int i = 0; i < 3; ++i) {
         r.dlg->btnAddFilterClick();
         r.child<QScrollBar>("sbBrightness")->setValue(10 * (i + 1));
@@ -240,7 +240,7 @@ TEST(DlgFrameFilter, ASpanMarkerReleasedAwayFromThePlayPositionPullsItIn)
 {
     // Also far into a long file.
     for (int64_t base : {int64_t(0), int64_t(300) * kSecond}) {
-        Rig r(base + 10 * kSecond, base + 40 * kSecond, base ? "long" : "a");
+        FilterRig r(base + 10 * kSecond, base + 40 * kSecond, base ? "long" : "a");
         r.dlg->btnAddFilterClick();
         const int l = r.dlg->gauge()->x();
         dragMarker(r.dlg->imgLeftRange(), l + r.dlg->TimeToX(base + 20 * kSecond));
@@ -256,7 +256,7 @@ TEST(DlgFrameFilter, ASpanMarkerReleasedAwayFromThePlayPositionPullsItIn)
 
 TEST(DlgFrameFilter, SwitchingCutsKeepsEachCutsFilters)
 {
-    Rig r;
+    FilterRig r;
     r.dlg->btnAddFilterClick();
     r.child<QScrollBar>("sbBrightness")->setValue(33);
     r.cuts[1]->objects.AddObject(FrameObjList::Filter, std::make_unique<FrameFilterObj>());

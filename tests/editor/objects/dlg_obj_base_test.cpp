@@ -37,8 +37,8 @@ public:
     std::vector<CutInfo*> opened;
 };
 
-struct Rig {
-    explicit Rig(std::vector<std::unique_ptr<CutInfo>> c = {})
+struct ObjBaseRig {
+    explicit ObjBaseRig(std::vector<std::unique_ptr<CutInfo>> c = {})
     {
         cuts = std::move(c);
         dlg = std::make_unique<Probe>(fakePlayback(&fake));
@@ -68,7 +68,7 @@ TEST(DlgObjBase, TakesTheVideoCutsOfTheBasket)
     cuts.push_back(videoCut("a", 0, 10 * kSecond));
     cuts.push_back(pictureCut());
     cuts.push_back(videoCut("b", kSecond, 5 * kSecond));
-    Rig r(std::move(cuts));
+    ObjBaseRig r(std::move(cuts));
     ASSERT_EQ(r.dlg->cuts().size(), 2u);
     EXPECT_EQ(r.dlg->cuts()[0], r.cuts[1].get());
     EXPECT_EQ(r.dlg->cuts()[1], r.cuts[3].get());
@@ -95,7 +95,7 @@ TEST(DlgObjBase, ABasketWithoutVideoCuts)
 {
     std::vector<std::unique_ptr<CutInfo>> cuts;
     cuts.push_back(pictureCut());
-    Rig r(std::move(cuts));
+    ObjBaseRig r(std::move(cuts));
     EXPECT_TRUE(r.dlg->cuts().empty());
     EXPECT_EQ(r.dlg->cutIndex(), -1);
     r.dlg->FormShow();
@@ -108,7 +108,7 @@ TEST(DlgObjBase, ABasketWithoutVideoCuts)
 
 TEST(DlgObjBase, FrameSizeAndScale)
 {
-    Rig r;
+    ObjBaseRig r;
     EXPECT_EQ(r.dlg->lblRes()->text(), "640 x 480");
     // Larger than the 450 x 300 view: it opens fitted.
     EXPECT_DOUBLE_EQ(r.dlg->fitScale(), std::min(450.0 / 640, 300.0 / 480));
@@ -123,7 +123,7 @@ TEST(DlgObjBase, FrameSizeAndScale)
 
 TEST(DlgObjBase, ZoomLimits)
 {
-    Rig r;
+    ObjBaseRig r;
     r.dlg->SetVideoSize(320, 240);
     const double in[] = {0.8, 0.6, 0.4, 0.2, 0.2};
     for (double s : in) {
@@ -153,7 +153,7 @@ TEST(DlgObjBase, TheClipsSpanAndItsFirstFrame)
         {70 * kSecond, 80 * kSecond, 60 * kSecond, 60 * kSecond}, // a cut wholly beyond it
     };
     for (const Case& c : cases) {
-        Rig r(cutsOf({{"a", c.start, c.end}}));
+        ObjBaseRig r(cutsOf({{"a", c.start, c.end}}));
         r.dlg->FormShow();
         EXPECT_EQ(r.dlg->clipStart(), c.wantStart);
         EXPECT_EQ(r.dlg->clipEnd(), c.wantEnd);
@@ -171,7 +171,7 @@ TEST(DlgObjBase, TheClipsSpanAndItsFirstFrame)
         EXPECT_EQ(r.dlg->imgView()->bitmap().pixel(320, 240), colour);
     }
     // A clip that cannot be opened: no picture, a 0..0 gauge.
-    Rig r(cutsOf({{"missing", 0, 10 * kSecond}}));
+    ObjBaseRig r(cutsOf({{"missing", 0, 10 * kSecond}}));
     r.dlg->FormShow();
     EXPECT_FALSE(r.dlg->clipOpen());
     EXPECT_EQ(r.dlg->clipStart(), 0);
@@ -184,7 +184,7 @@ TEST(DlgObjBase, TimeAndPixelMapping)
 {
     // A clip far into a long file (beyond 214.7 s, where milliseconds times
     // 10,000 leave 32 bits).
-    Rig r(cutsOf({{"long", 300 * kSecond, 400 * kSecond}}));
+    ObjBaseRig r(cutsOf({{"long", 300 * kSecond, 400 * kSecond}}));
     r.dlg->FormShow();
     const int w = r.width(), l = r.left();
     ASSERT_EQ(w, 428);
@@ -200,7 +200,7 @@ TEST(DlgObjBase, TimeAndPixelMapping)
     EXPECT_EQ(r.dlg->imgProgress()->x(), r.dlg->imgLeftRange()->x());
 
     // A clip of no length maps everything to its start and never divides.
-    Rig z(cutsOf({{"a", 5 * kSecond, 5 * kSecond}}));
+    ObjBaseRig z(cutsOf({{"a", 5 * kSecond, 5 * kSecond}}));
     z.dlg->FormShow();
     EXPECT_EQ(z.dlg->TimeToX(7 * kSecond), 0);
     EXPECT_EQ(z.dlg->XToTime(z.left() + 100), 5 * kSecond);
@@ -208,7 +208,7 @@ TEST(DlgObjBase, TimeAndPixelMapping)
 
 TEST(DlgObjBase, MarkerDragsTheirLimitsAndTheCurrentObject)
 {
-    Rig r(cutsOf({{"a", 0, 60 * kSecond}}));
+    ObjBaseRig r(cutsOf({{"a", 0, 60 * kSecond}}));
     r.dlg->FormShow();
     QLabel* start = r.dlg->imgLeftRange();
     QLabel* end = r.dlg->imgRightRange();
@@ -258,7 +258,7 @@ TEST(DlgObjBase, MarkerDragsTheirLimitsAndTheCurrentObject)
 
 TEST(DlgObjBase, AnObjectOutsideTheClipShowsItsSpanInsideIt)
 {
-    Rig r(cutsOf({{"a", 20 * kSecond, 40 * kSecond}}));
+    ObjBaseRig r(cutsOf({{"a", 20 * kSecond, 40 * kSecond}}));
     r.dlg->FormShow();
     TextFrameObj obj;
     obj.start = 5 * kSecond;
@@ -273,7 +273,7 @@ TEST(DlgObjBase, AnObjectOutsideTheClipShowsItsSpanInsideIt)
 
 TEST(DlgObjBase, PlayingToTheClipsEndShowsItsStartPaused)
 {
-    Rig r(cutsOf({{"a", 10 * kSecond, 20 * kSecond}}));
+    ObjBaseRig r(cutsOf({{"a", 10 * kSecond, 20 * kSecond}}));
     r.dlg->FormShow();
     r.dlg->PlayPreview();
     EXPECT_TRUE(r.dlg->playing());
@@ -297,7 +297,7 @@ TEST(DlgObjBase, PlayingToTheClipsEndShowsItsStartPaused)
 
 TEST(DlgObjBase, FramesPastTheClipsEndAreNotComposed)
 {
-    Rig r(cutsOf({{"a", 10 * kSecond, 11 * kSecond}}));
+    ObjBaseRig r(cutsOf({{"a", 10 * kSecond, 11 * kSecond}}));
     r.dlg->FormShow();
     r.dlg->PlayPreview();
     const size_t drawn = r.dlg->drawn.size();
@@ -312,7 +312,7 @@ TEST(DlgObjBase, FramesPastTheClipsEndAreNotComposed)
 
 TEST(DlgObjBase, ExactSpanEntry)
 {
-    Rig r(cutsOf({{"a", 10 * kSecond, 40 * kSecond}}));
+    ObjBaseRig r(cutsOf({{"a", 10 * kSecond, 40 * kSecond}}));
     r.dlg->FormShow();
     TextFrameObj obj;
     obj.start = 12 * kSecond;

@@ -27,8 +27,8 @@ namespace {
 
 using namespace objtest;
 
-struct Rig {
-    Rig()
+struct SubtitleRig {
+    SubtitleRig()
     {
         cuts.push_back(videoCut("a", 10 * kSecond, 40 * kSecond));
         cuts.push_back(videoCut("b", 0, 10 * kSecond));
@@ -66,7 +66,7 @@ struct Rig {
 
 TEST(DlgTextObj2, ANewSubtitlesDefaults)
 {
-    Rig r;
+    SubtitleRig r;
     EXPECT_EQ(r.child<QComboBox>("cbFontName")->currentText(), QString::fromUtf8("굴림"));
     EXPECT_EQ(r.child<QComboBox>("cbFontStyle")->currentIndex(), 2);
     EXPECT_EQ(r.child<QComboBox>("cbFxStart")->currentIndex(), 2);
@@ -108,7 +108,7 @@ TEST(DlgTextObj2, ANewSubtitlesDefaults)
 
 TEST(DlgTextObj2, LayersComeFromTheCutAndGoWithIt)
 {
-    Rig r;
+    SubtitleRig r;
     r.cuts[1]->objects.AddText(r.subtitle({10, 20, 200, 80}, "b1"));
     r.cuts[1]->objects.AddText(r.subtitle({30, 40, 300, 120}, "b2"));
     r.dlg->btnNextClick();
@@ -128,7 +128,7 @@ TEST(DlgTextObj2, LayersComeFromTheCutAndGoWithIt)
 
 TEST(DlgTextObj2, AClickSelectsTheTopmostBoxUnderIt)
 {
-    Rig r;
+    SubtitleRig r;
     r.cuts[0]->objects.AddText(r.subtitle({100, 100, 300, 200}, "bottom"));
     r.cuts[0]->objects.AddText(r.subtitle({200, 150, 400, 250}, "top"));
     r.dlg->SelectCut(0);
@@ -150,7 +150,7 @@ TEST(DlgTextObj2, AClickSelectsTheTopmostBoxUnderIt)
 
 TEST(DlgTextObj2, DraggingTheBandMovesTheSubtitle)
 {
-    Rig r;
+    SubtitleRig r;
     r.cuts[0]->objects.AddText(r.subtitle({100, 100, 300, 200}, "move me"));
     r.dlg->SelectCut(0);
     ImageView* view = r.dlg->imgView();
@@ -168,7 +168,7 @@ TEST(DlgTextObj2, DraggingTheBandMovesTheSubtitle)
 
 TEST(DlgTextObj2, TextTypedInPlaceReachesTheObjectWhenEditingEnds)
 {
-    Rig r;
+    SubtitleRig r;
     r.cuts[0]->objects.AddText(r.subtitle({100, 100, 300, 200}, "old"));
     r.dlg->SelectCut(0);
     ImageView* view = r.dlg->imgView();
@@ -202,14 +202,14 @@ TextLayer* editInPlace(DlgTextObj2& dlg, const QPointF& picturePt)
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
     TextLayer* layer = dlg.selLayer();
-    if (!layer || !QTest::qWaitFor([&] { return layer->editor() && layer->editor()->isVisible(); }, 10000))
+    if (!layer || !QTest::qWaitFor([&] { return layer->editor() && layer->editor()->isVisible(); }, test::kEventTimeoutMs))
         return nullptr;
     return layer;
 }
 
 // Puts a subtitle with `text` in the first cut, shows that cut and starts
 // editing the subtitle in place; returns its layer once the editor shows.
-TextLayer* editSubtitleInPlace(Rig& r, const std::string& text)
+TextLayer* editSubtitleInPlace(SubtitleRig& r, const std::string& text)
 {
     r.cuts[0]->objects.AddText(r.subtitle({100, 100, 300, 200}, text));
     r.dlg->SelectCut(0);
@@ -229,7 +229,7 @@ TEST(DlgTextObj2, TextTypedInPlaceIsKeptWhateverComesNext)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Rig r;
+        SubtitleRig r;
         TextLayer* layer = editSubtitleInPlace(r, "old");
         ASSERT_NE(layer, nullptr);
         QPointer<QWidget> editor = layer->editor();
@@ -270,7 +270,7 @@ TEST(DlgTextObj2, WhatWasTypedLastWinsBetweenTheMemoAndTheInPlaceEditor)
     for (const Order& o : orders) {
         for (const char* closer : closers) {
             SCOPED_TRACE(std::string(o.what) + ", then " + closer);
-            Rig r;
+            SubtitleRig r;
             TextLayer* layer = editSubtitleInPlace(r, "old");
             ASSERT_NE(layer, nullptr);
             QPointer<QPlainTextEdit> editor = layer->editor();
@@ -297,25 +297,25 @@ TEST(DlgTextObj2, LeavingTheInPlaceEditorUntouchedKeepsTheTextByteForByte)
     // Each way out; the layer is gone once another cut shows.
     struct Leave {
         const char* what;
-        std::function<void(Rig&, TextLayer*)> act;
+        std::function<void(SubtitleRig&, TextLayer*)> act;
     } leaves[] = {
         {"a click on the bare frame",
-         [](Rig& r, TextLayer* layer) {
+         [](SubtitleRig& r, TextLayer* layer) {
              clickPicture(r.dlg->imgView(), {600, 450});
              ASSERT_TRUE(test::deliverPostedEvents());
              EXPECT_FALSE(layer->editing());
          }},
         {"OK",
-         [](Rig& r, TextLayer* layer) {
+         [](SubtitleRig& r, TextLayer* layer) {
              QTest::mouseClick(r.child<QWidget>("btnOk"), Qt::LeftButton);
              EXPECT_FALSE(layer->editing());
          }},
-        {"the next cut", [](Rig& r, TextLayer*) { QTest::mouseClick(r.child<QWidget>("btnNext"), Qt::LeftButton); }},
+        {"the next cut", [](SubtitleRig& r, TextLayer*) { QTest::mouseClick(r.child<QWidget>("btnNext"), Qt::LeftButton); }},
     };
     for (const char* text : texts) {
         for (const Leave& l : leaves) {
             SCOPED_TRACE(std::string("\"") + text + "\", " + l.what);
-            Rig r;
+            SubtitleRig r;
             TextLayer* layer = editSubtitleInPlace(r, text);
             ASSERT_NE(layer, nullptr);
             l.act(r, layer);
@@ -360,7 +360,7 @@ TEST(DlgTextObj2, TypedTextIsKeptAsTyped)
         SCOPED_TRACE(c.what);
         {
             SCOPED_TRACE("in place, ended by a click beside it");
-            Rig r;
+            SubtitleRig r;
             TextLayer* layer = editSubtitleInPlace(r, "old");
             ASSERT_NE(layer, nullptr);
             typeKeys(layer->editor(), c.typed);
@@ -376,7 +376,7 @@ TEST(DlgTextObj2, TypedTextIsKeptAsTyped)
         }
         {
             SCOPED_TRACE("in 자막내용, then 추가");
-            Rig r;
+            SubtitleRig r;
             auto* memo = r.child<QPlainTextEdit>("memoText");
             QTest::mouseClick(memo->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
             typeKeys(memo, c.typed);
@@ -393,7 +393,7 @@ TEST(DlgTextObj2, TypedTextIsKeptAsTyped)
 TEST(DlgTextObj2, OnlyASpanMarkerDragChangesTheSubtitlesSpan)
 {
     // A subtitle from 2 s to 55 s, sliding in, on the cut of 10 s to 40 s.
-    Rig r;
+    SubtitleRig r;
     auto sub = r.subtitle({100, 100, 300, 200}, "long");
     sub->start = 2 * kSecond;
     sub->duration = 53 * kSecond;
@@ -432,7 +432,7 @@ TEST(DlgTextObj2, OnlyASpanMarkerDragChangesTheSubtitlesSpan)
 
 TEST(DlgTextObj2, EditingTheSelectedSubtitle)
 {
-    Rig r;
+    SubtitleRig r;
     r.cuts[0]->objects.AddText(r.subtitle({100, 100, 300, 200}, "x"));
     r.dlg->SelectCut(0);
     // Without a selection only the colour well changes.
@@ -471,7 +471,7 @@ TEST(DlgTextObj2, EditingTheSelectedSubtitle)
 
 TEST(DlgTextObj2, DeletingLetsGoOfTheObject)
 {
-    Rig r;
+    SubtitleRig r;
     r.cuts[0]->objects.AddText(r.subtitle({100, 100, 300, 200}, "gone"));
     r.cuts[0]->objects.AddText(r.subtitle({300, 300, 500, 400}, "stays"));
     r.dlg->SelectCut(0);
@@ -495,7 +495,7 @@ TEST(DlgTextObj2, DeletingLetsGoOfTheObject)
 
 TEST(DlgTextObj2, PlayingComposesTheSubtitlesPausingShowsTheLayers)
 {
-    Rig r;
+    SubtitleRig r;
     auto sub = r.subtitle({0, 0, 640, 480}, "X");
     sub->start = 10 * kSecond;
     sub->duration = 30 * kSecond;
@@ -532,7 +532,7 @@ TEST(DlgTextObj2, PlayingComposesTheSubtitlesPausingShowsTheLayers)
 
 TEST(DlgTextObj2, AfterASpanDragTheSelectionIsClearedAndTheLayersShow)
 {
-    Rig r;
+    SubtitleRig r;
     r.cuts[0]->objects.AddText(r.subtitle({100, 100, 300, 200}, "s"));
     r.dlg->SelectCut(0);
     clickPicture(r.dlg->imgView(), {150, 150});

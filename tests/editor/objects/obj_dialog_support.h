@@ -6,6 +6,7 @@
 #include "av/playback_fake.h"
 #include "engine/cut_info.h"
 #include "platform/widgets/image_view.h"
+#include "tests/common/media_time.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -18,7 +19,7 @@
 
 namespace zib::objtest {
 
-constexpr int64_t kSecond = 10'000'000;
+using zib::test::kSecond;
 
 inline std::unique_ptr<CutInfo> videoCut(const std::string& file, int64_t start, int64_t end)
 {

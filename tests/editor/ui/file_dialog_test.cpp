@@ -2,6 +2,7 @@
 // else the videos folder, else home; never the working folder) and that
 // their size and date columns show whole.
 #include "editor/ui/modal.h"
+#include "tests/common/event_wait.h"
 #include "tests/common/next_modal.h"
 
 #include <QAbstractItemView>
@@ -115,7 +116,7 @@ TEST(FileDialog, OpensInVideosThenInTheFolderLastUsedAndShowsWholeColumns)
         auto* tree = dlg.findChild<QTreeView*>();
         if (model && tree) {
             const bool listed = QTest::qWaitFor(
-                [&] { return model->rowCount(model->index(picked)) == 1; }, 10000);
+                [&] { return model->rowCount(model->index(picked)) == 1; }, test::kEventTimeoutMs);
             columnsWhole = listed && QTest::qWaitFor(
                                          [&] {
                                              QHeaderView* h = tree->header();
@@ -127,7 +128,7 @@ TEST(FileDialog, OpensInVideosThenInTheFolderLastUsedAndShowsWholeColumns)
                                                      return false;
                                              return true;
                                          },
-                                         10000);
+                                         test::kEventTimeoutMs);
         }
         QTest::keyClick(&dlg, Qt::Key_Escape);
     });

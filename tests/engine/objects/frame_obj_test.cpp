@@ -1,6 +1,7 @@
 #include "engine/objects/frame_obj.h"
 #include "engine/objects/obj_bmp.h"
 #include "platform/stream.h"
+#include "tests/common/media_time.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@ using namespace zib;
 
 namespace {
 
-constexpr int64_t kSecond = 10'000'000;  // media time units per second
+using zib::test::kSecond;
 constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
 constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
 

@@ -9,6 +9,7 @@
 #include "editor/objects/dlg_deco_contents.h"
 #include "platform/stream.h"
 #include "tests/common/event_wait.h"
+#include "tests/editor/content/builtin_borders.h"
 #include "tests/editor/content/local_http.h"
 #include "tests/editor/objects/obj_dialog_support.h"
 
@@ -38,15 +39,6 @@ const bool kWebEnginePrepared = [] {
     return true;
 }();
 
-Bitmap32 decodeBuiltin(int n)
-{
-    const QByteArray body = builtinBorderContent(n);
-    MemoryStream s(body.constData(), size_t(body.size()));
-    Bitmap32 b;
-    IconMemContent(&s, &b);
-    return b;
-}
-
 QVariant runScript(QWebEnginePage* page, const QString& script)
 {
     QVariant result;
@@ -55,7 +47,7 @@ QVariant runScript(QWebEnginePage* page, const QString& script)
         result = v;
         done = true;
     });
-    if (!QTest::qWaitFor([&] { return done; }, 10000))
+    if (!QTest::qWaitFor([&] { return done; }, kEventTimeoutMs))
         ADD_FAILURE() << "no answer from the page";
     return result;
 }
@@ -110,7 +102,7 @@ TEST(WebShopBrowser, MarkedLinksInPageFrameAndNewWindow)
         dlg.show();
         auto* view = qobject_cast<QWebEngineView*>(dlg.browser()->widget());
         ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.connectingNoticeShown(); }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.connectingNoticeShown(); }, kEventTimeoutMs));
         const QUrl shopPage = view->url();
         EXPECT_EQ(shopPage.path(), "/shop/td_contents.jsp");
         EXPECT_EQ(shopPage.query(), "mode=drama&grd=");
@@ -130,7 +122,7 @@ TEST(WebShopBrowser, MarkedLinksInPageFrameAndNewWindow)
         for (const auto& c : clicks) {
             const Bitmap32 want = decodeBuiltin(c.border);
             clickAt(view, QString::fromLatin1(c.box));
-            EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.picture() == want; }, 10000)) << "border " << c.border;
+            EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.picture() == want; }, kEventTimeoutMs)) << "border " << c.border;
             // The navigation was cancelled: the page and its frame still show.
             EXPECT_EQ(view->url(), shopPage);
             EXPECT_TRUE(runScript(view->page(),
@@ -241,7 +233,7 @@ TEST(WebShopBrowser, UnreachableShopShowsOurKoreanPage)
                                                                                                  : "btnOk");
             ASSERT_NE(button, nullptr);
             QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg->isVisible(); }, 5000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg->isVisible(); }, kEventTimeoutMs));
         }
     setShopBrowserFactory(previous);
 }
