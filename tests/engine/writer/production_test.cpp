@@ -742,6 +742,19 @@ TEST_F(ProductionFfmpeg, EveryFormat)
                                   "movie.wmv", "music.wav"}));
 }
 
+// A movie of 64 x 48 pixels at 300 kbit/s in the folder, its music file there too.
+ProductionSettings smallMovie(const QTemporaryDir& dir, const char* file, int32_t format)
+{
+    ProductionSettings s;
+    s.outputPath = dir.filePath(file).toStdString();
+    s.format = format;
+    s.width = 64;
+    s.height = 48;
+    s.bitRate = 300;
+    s.tempDir = dir.path().toStdString();
+    return s;
+}
+
 // The same two seconds of a 30 fps clip give 60 frames in the movie, whether
 // the clip has sound of its own or not.
 TEST(ProductionMovieLength, CutOfAClipWithOrWithoutSound)
@@ -761,13 +774,7 @@ TEST(ProductionMovieLength, CutOfAClipWithOrWithoutSound)
 
         std::vector<std::unique_ptr<CutInfo>> cuts;
         cuts.push_back(videoCut(clip.toStdString(), 5'000'000, 25'000'000));  // a frame lies at the end
-        ProductionSettings s;
-        s.outputPath = dir.filePath("movie.flv").toStdString();
-        s.format = 1;
-        s.width = 64;
-        s.height = 48;
-        s.bitRate = 300;
-        s.tempDir = dir.path().toStdString();
+        const ProductionSettings s = smallMovie(dir, "movie.flv", 1);
         Production p;
         const ProductionResult r = p.run(raw(cuts), s);
         ASSERT_EQ(r.outcome, Outcome::Ok) << r.message;
@@ -819,7 +826,7 @@ TEST(ProductionSoundLevels, ClipSoundAndMusicFromMonoAndStereoFiles)
         const QString source = row.music ? music[row.channels] : clips[row.channels];
         SCOPED_TRACE(QString("%1, volume %2").arg(QFileInfo(source).fileName()).arg(row.volume).toStdString());
         std::vector<std::unique_ptr<CutInfo>> cuts;
-        ProductionSettings s;
+        ProductionSettings s = smallMovie(dir, "movie.wmv", 0);
         if (row.music) {
             cuts.push_back(pictureCut(Bitmap32(64, 48, 0xFF336699), 10'000'000));
             cuts.back()->kind = CutKind::Cover;
@@ -829,12 +836,6 @@ TEST(ProductionSoundLevels, ClipSoundAndMusicFromMonoAndStereoFiles)
             cuts.push_back(videoCut(source.toStdString(), 0, 10'000'000));
             s.clipVolume = row.volume;
         }
-        s.outputPath = dir.filePath("movie.wmv").toStdString();
-        s.format = 0;
-        s.width = 64;
-        s.height = 48;
-        s.bitRate = 300;
-        s.tempDir = dir.path().toStdString();
         Production p;
         const ProductionResult r = p.run(raw(cuts), s);
         ASSERT_EQ(r.outcome, Outcome::Ok) << r.message;
