@@ -58,10 +58,17 @@ SwrContext* SoundConverter::fit(const AVFrame* f, bool* renewed)
     SwrContext* raw = nullptr;
     const int err = swr_alloc_set_opts2(&raw, &outLayout, AV_SAMPLE_FMT_S16, kSampleRate, &inLayout,
                                         AVSampleFormat(f->format), f->sample_rate, 0, nullptr);
+    const bool mono = inLayout.nb_channels == 1;
     av_channel_layout_uninit(&inLayout);
     av_channel_layout_uninit(&outLayout);
     SwrPtr swr(raw);
-    if (err < 0 || !raw || swr_init(raw) < 0)
+    if (err < 0 || !raw)
+        return nullptr;
+    // One channel is heard on both sides at its own level, as a stereo file
+    // with the same sound on both channels would be (swresample's own mix
+    // takes it for a centre channel and puts it 3 dB lower on each side).
+    const double toBothSides[kChannels] = {1.0, 1.0};
+    if ((mono && swr_set_matrix(raw, toBothSides, 1) < 0) || swr_init(raw) < 0)
         return nullptr;
     swr_ = std::move(swr);
     format_ = f->format;

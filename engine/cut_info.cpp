@@ -4,10 +4,22 @@
 #include "platform/bmp.h"
 #include "platform/stream.h"
 
+#include <algorithm>
 #include <limits>
 #include <string>
 
 namespace zib {
+
+namespace {
+
+bool opaque(const Bitmap32& b)
+{
+    const Color32* px = b.bits();
+    return std::all_of(px, px + size_t(b.width()) * size_t(b.height()),
+                       [](Color32 c) { return alphaOf(c) == 255; });
+}
+
+}  // namespace
 
 // ---- EndingObj --------------------------------------------------------------
 
@@ -76,6 +88,7 @@ void CutInfo::Assign(const CutInfo& other)
     flipHorizontal = other.flipHorizontal;
     flipVertical = other.flipVertical;
     picture = std::move(pic);
+    pictureBits = other.pictureBits;
     ClearEndings();
     endings = std::move(e);
     start = other.start;
@@ -107,7 +120,8 @@ void CutInfo::LoadFromStream(Stream& s, int32_t version)
         throw StreamError("unknown cut kind " + std::to_string(k));
     const int32_t effect = s.readI32();
     const int32_t seconds = s.readI32();
-    Bitmap32 pic = readBitmapStream(s);
+    int bits = 32;
+    Bitmap32 pic = readBitmapStream(s, &bits);
     const int64_t st = s.readI64();
     const int64_t en = s.readI64();
     std::string source = ReadStreamString(s);
@@ -144,6 +158,7 @@ void CutInfo::LoadFromStream(Stream& s, int32_t version)
     transitionEffect = effect;
     transitionSeconds = seconds;
     picture = std::move(pic);
+    pictureBits = bits == 24 ? 24 : 32;
     start = st;
     end = en;
     sourceFile = std::move(source);
@@ -163,10 +178,11 @@ void CutInfo::SaveToStream(Stream& s) const
     s.writeI32(int32_t(kind));
     s.writeI32(transitionEffect);
     s.writeI32(transitionSeconds);
-    if (picture.empty())
+    if (picture.empty()) {
         writeBitmapStream(s, Bitmap32(1, 1, color32(0, 0, 0)));
-    else
-        writeBitmapStream(s, picture);
+    } else {
+        writeBitmapStream(s, picture, pictureBits == 24 && opaque(picture) ? 24 : 32);
+    }
     s.writeI64(start);
     s.writeI64(end);
     WriteStreamString(s, sourceFile);

@@ -73,7 +73,8 @@ public:
     // leaves the cut as it was.
     void LoadFromStream(Stream& s, int32_t version);
     // Always the 0x1010 layout.  An empty picture is written as a 1 x 1
-    // black picture, so that every saved cut carries a picture.
+    // black picture, so that every saved cut carries a picture.  The picture
+    // keeps the depth it was read with (see pictureBits).
     void SaveToStream(Stream& s) const;
 
     CutKind kind = CutKind::Video;
@@ -87,6 +88,11 @@ public:
     // Video: the basket thumbnail; picture and cover: the still of every
     // frame; ending: the background of the roll at the output frame size.
     Bitmap32 picture;
+    // Bits per pixel of the picture in the cut record: 24 when the record
+    // read held it so (a thumbnail keeps the depth of the frame it was
+    // grabbed from), and the record is written with 24 again while the
+    // picture stays opaque; 32 otherwise.
+    int32_t pictureBits = 32;
     std::vector<EndingObjPtr> endings;  // ending cuts only
     // 100 ns.  Video: the range in the source file.  Other kinds: start 0 and
     // end the cut's duration.

@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the readers of the editor's stream fields and of
 // bitmap files: the stream string, the stream font, the bitmap stream and a
 // whole bitmap file.  Damaged input must end in StreamError (or another
-// std::exception), never in a crash, a leak or undefined behaviour.
+// std::exception), never in a crash, a leak or undefined behaviour; a stream
+// string that reads writes back the same bytes.
 #include "engine/util_common.h"
 #include "platform/bmp.h"
 #include "platform/stream.h"
@@ -9,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <string>
 #include <vector>
 
 namespace {
@@ -80,8 +82,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     try {
         MemoryStream s(data, size);
-        while (s.remaining() > 0)
-            (void)ReadStreamString(s);
+        while (s.remaining() > 0) {
+            const int64_t from = s.position();
+            const std::string text = ReadStreamString(s);
+            // A text writes back the bytes it was read from.
+            MemoryStream back;
+            WriteStreamString(back, text);
+            if (back.data() != std::vector<uint8_t>(data + from, data + s.position()))
+                __builtin_trap();
+        }
     } catch (const std::exception&) {
     }
     try {

@@ -175,6 +175,13 @@ bool streamSeeds(const std::filesystem::path& dir)
     MemoryStream strings;
     for (const char* t : {"", "abc", "굴림", "자막\r\n두 줄"})
         WriteStreamString(strings, t);
+    // Bytes that begin no character of the code page, which a text keeps:
+    // a pair the page does not hold (glibc's decoder takes it and fails at
+    // the byte after it), a lead byte before a letter, undefined bytes.
+    for (const std::string ansi : {"x\xA2\xE8y", "\xB1" "a\xC7\xD1", "\x80\xFF"}) {
+        strings.writeI32(int32_t(ansi.size()));
+        strings.write(ansi.data(), ansi.size());
+    }
     ok &= writeSeed(dir, "stream-strings", 0, strings.data(), false);
 
     MemoryStream fonts;

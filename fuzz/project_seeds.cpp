@@ -13,6 +13,7 @@
 #include <QByteArray>
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 using namespace zib;
@@ -68,7 +69,8 @@ std::vector<uint8_t> oldLayout()
 
 // A file whose texts hold bytes that are no character of code page 949: a
 // lead byte followed by NUL, its twin with '?' in its place, a lead byte at
-// a text's end, bytes the page leaves undefined.
+// a text's end, a pair the page does not hold before a letter, bytes the
+// page leaves undefined.
 std::vector<uint8_t> bytesOutsideTheCodePage()
 {
     MemoryStream s;
@@ -77,8 +79,9 @@ std::vector<uint8_t> bytesOutsideTheCodePage()
     s.writeI32(240);
     s.writeI32(700);
     s.writeI32(0);
-    const std::string paths[] = {std::string("/v/\xD9\0x.avi", 10), std::string("/v/?\0x.avi", 10), "/v/a\xB1"};
-    s.writeI32(3);
+    const std::string paths[] = {std::string("/v/\xD9\0x.avi", 10), std::string("/v/?\0x.avi", 10), "/v/a\xB1",
+                                 "/v/x\xA2\xE8y.avi"};
+    s.writeI32(int32_t(std::size(paths)));
     for (const std::string& p : paths) {
         s.writeI32(int32_t(p.size()));
         s.write(p.data(), p.size());

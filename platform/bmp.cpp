@@ -73,7 +73,7 @@ struct Header {
 
 // Reads a whole BMP image at the stream position.  Every count taken from
 // the headers is checked against the bytes left before it is used.
-Bitmap32 readBmp(Stream& s, Mode mode, bool* allAlphaZero)
+Bitmap32 readBmp(Stream& s, Mode mode, bool* allAlphaZero, int* bitsOut = nullptr)
 {
     const int64_t start = s.position();
 
@@ -154,6 +154,8 @@ Bitmap32 readBmp(Stream& s, Mode mode, bool* allAlphaZero)
     }
     if (!Bitmap32::sizeAllowed(h.width, h.height))
         fail("picture size out of range");
+    if (bitsOut)
+        *bitsOut = h.bits;
 
     // Colour masks after a plain info header.
     if (h.compression == kBiBitfields || h.compression == kBiAlphaBitfields) {
@@ -362,12 +364,12 @@ std::vector<uint8_t> encode(const Bitmap32& bmp, int bits)
 
 }  // namespace
 
-void writeBitmapStream(Stream& s, const Bitmap32& bmp)
+void writeBitmapStream(Stream& s, const Bitmap32& bmp, int bits)
 {
-    encode(bmp, 32, [&](const void* data, size_t n) { s.write(data, n); });
+    encode(bmp, bits == 24 ? 24 : 32, [&](const void* data, size_t n) { s.write(data, n); });
 }
 
-Bitmap32 readBitmapStream(Stream& s) { return readBmp(s, Mode::Record, nullptr); }
+Bitmap32 readBitmapStream(Stream& s, int* bits) { return readBmp(s, Mode::Record, nullptr, bits); }
 
 Bitmap32 decodeBmp(const uint8_t* data, size_t size)
 {

@@ -1,9 +1,9 @@
 // BMP codecs.
 //
 // - The bitmap stream: the 32-bit bitmap as a BMP file image (file header,
-//   BITMAPINFOHEADER, 32 bits per pixel, bottom-up rows).  A bitmap written
-//   with writeBitmapStream reads back exactly, alpha included, and the reader
-//   consumes exactly the bytes the writer wrote.
+//   BITMAPINFOHEADER, 32 or 24 bits per pixel, bottom-up rows).  A bitmap
+//   written with writeBitmapStream reads back exactly (alpha included at 32
+//   bits), and the reader consumes exactly the bytes the writer wrote.
 // - Classic bitmaps of any depth (1, 4, 8, 16, 24, 32 bits; palettes;
 //   BI_RGB and BI_BITFIELDS; bottom-up and top-down rows).
 //
@@ -22,16 +22,18 @@ namespace zib {
 class Stream;
 
 // Writes a BMP file image ("BM" header included) of the bitmap, 32 bits per
-// pixel.  An empty bitmap is written as a 0 x 0 image (header only).
-void writeBitmapStream(Stream& s, const Bitmap32& bmp);
+// pixel, or 24 (alpha dropped) when bits is 24.  An empty bitmap is written
+// as a 0 x 0 image (header only).
+void writeBitmapStream(Stream& s, const Bitmap32& bmp, int bits = 32);
 // Reads a BMP file image starting at the stream position (any depth).  The
 // extent comes from the headers alone: file header, info header, colour
 // masks, colour table, then the pixel rows (biSizeImage, or row size x
 // |height| when that is 0); the stream is left just after the pixel rows, so
 // the next field of a record follows.  32-bit pixels keep their alpha byte
 // exactly; lower depths are opaque.  Throws StreamError when the data does
-// not start with "BM" or a field is damaged.
-Bitmap32 readBitmapStream(Stream& s);
+// not start with "BM" or a field is damaged.  *bits, when given, receives the
+// image's bits per pixel.
+Bitmap32 readBitmapStream(Stream& s, int* bits = nullptr);
 
 // A whole BMP file in memory (a picture file on disk).  Images with fewer than
 // 32 bits are opaque; 32-bit images keep their alpha unless every alpha byte

@@ -1,5 +1,6 @@
 #include "platform/codepage.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <iconv.h>
@@ -73,11 +74,70 @@ int keptByteAt(const std::string& text, size_t i)
     return 0x80 | ((second & 0x01) << 6) | (third & 0x3F);
 }
 
+// Appends what is left in the converter's shift state (nothing for the
+// stateless code pages used here).
+void flushShiftState(iconv_t h, std::string& out)
+{
+    char buf[64];
+    char* dst = buf;
+    size_t dstLeft = sizeof buf;
+    iconv(h, nullptr, nullptr, &dst, &dstLeft);
+    out.append(buf, size_t(dst - buf));
+}
+
+// Converts from *src on, to the end or to the first sequence iconv refuses;
+// false at such a sequence, with *src at it (as iconv tells).
+bool convertRun(iconv_t h, char** src, size_t* srcLeft, std::string& out)
+{
+    char buf[1024];
+    while (*srcLeft > 0) {
+        char* dst = buf;
+        size_t dstLeft = sizeof buf;
+        const size_t r = iconv(h, src, srcLeft, &dst, &dstLeft);
+        out.append(buf, size_t(dst - buf));
+        if (r == size_t(-1) && errno != E2BIG)
+            return false;
+    }
+    return true;
+}
+
+// Converts the one character of a code page that begins at text and appends
+// it to out; returns its length in bytes, or 0 when the bytes there begin no
+// character.  Each character goes through iconv on its own, from a fresh
+// state: within a longer text iconv may take a character it cannot convert
+// and report the error only at the byte after it (glibc's CP949 does so with
+// A2 E8), so that the following byte would seem to be the bad one.
+size_t convertCharacter(iconv_t h, const char* text, size_t left, std::string& out)
+{
+    constexpr size_t kLongestCharacter = 4;
+    for (size_t n = 1; n <= std::min(left, kLongestCharacter); ++n) {
+        iconv(h, nullptr, nullptr, nullptr, nullptr);
+        char* src = const_cast<char*>(text);
+        size_t srcLeft = n;
+        char buf[64];
+        char* dst = buf;
+        size_t dstLeft = sizeof buf;
+        const size_t r = iconv(h, &src, &srcLeft, &dst, &dstLeft);
+        if (r == size_t(-1) && errno == EINVAL)
+            continue;  // the character goes on in the next byte
+        if (r == size_t(-1))
+            return 0;
+        std::string c(buf, size_t(dst - buf));
+        flushShiftState(h, c);
+        if (c.empty())
+            return 0;  // taken, but nothing came out
+        out += c;
+        return n;
+    }
+    return 0;
+}
+
 // Converts with iconv; an input sequence the target cannot hold (or an invalid
 // one) is replaced and skipped, so the conversion never fails as a whole.
-// KeepByte (from a code page) keeps a skipped byte of 0x80 or more as its
-// kept-byte code point instead.  *replaced, when given, tells whether
-// anything was replaced.
+// From a code page one byte is skipped at a time, and KeepByte keeps a
+// skipped byte of 0x80 or more as its kept-byte code point instead; from
+// UTF-8 the broken character is skipped.  *replaced, when given, tells
+// whether anything was replaced.
 std::string convert(const std::string& in, const std::string& from, const std::string& to,
                     OnBad onBad, bool* replaced = nullptr)
 {
@@ -88,51 +148,54 @@ std::string convert(const std::string& in, const std::string& from, const std::s
         return in;
     const bool fromUtf8 = isUtf8Name(from);
     const std::string bad = onBad == OnBad::Question ? std::string("?") : std::string("\xEF\xBF\xBD");
-    const bool keepBytes = onBad == OnBad::KeepByte && !fromUtf8;
     std::string out;
     out.reserve(in.size() * 2 + 16);
-    char* src = const_cast<char*>(in.data());
-    size_t srcLeft = in.size();
-    char buf[1024];
-    while (srcLeft > 0) {
-        char* dst = buf;
-        size_t dstLeft = sizeof buf;
-        const size_t r = iconv(h, &src, &srcLeft, &dst, &dstLeft);
-        out.append(buf, size_t(dst - buf));
-        if (r != size_t(-1))
-            continue;
-        if (errno == E2BIG)
-            continue;
-        // EILSEQ or EINVAL (incomplete sequence at the end): replace and skip
-        // one character of the input.
-        size_t skip = fromUtf8 ? utf8SeqLen(static_cast<unsigned char>(*src)) : 1;
-        if (skip > srcLeft)
-            skip = srcLeft;
-        if (fromUtf8) {
-            // A stray continuation byte inside the skipped run ends it early.
-            for (size_t i = 1; i < skip; ++i)
-                if ((static_cast<unsigned char>(src[i]) & 0xC0) != 0x80) {
-                    skip = i;
-                    break;
-                }
-        }
-        const auto first = static_cast<unsigned char>(*src);
-        src += skip;
-        srcLeft -= skip;
-        if (keepBytes && first >= 0x80) {
+    auto skipped = [&](unsigned char first) {
+        if (onBad == OnBad::KeepByte && !fromUtf8 && first >= 0x80) {
             out += keptByte(first);
         } else {
             out += bad;
             if (replaced)
                 *replaced = true;
         }
-        iconv(h, nullptr, nullptr, nullptr, nullptr);  // reset shift state
+    };
+
+    char* src = const_cast<char*>(in.data());
+    size_t srcLeft = in.size();
+    if (!fromUtf8) {
+        // A text that does not convert whole goes again a character at a
+        // time, so that each byte that begins no character is found where
+        // it is.
+        if (!convertRun(h, &src, &srcLeft, out)) {
+            out.clear();
+            for (size_t i = 0; i < in.size();) {
+                size_t n = convertCharacter(h, in.data() + i, in.size() - i, out);
+                if (n == 0) {
+                    skipped(static_cast<unsigned char>(in[i]));
+                    n = 1;
+                }
+                i += n;
+            }
+        }
+    } else {
+        while (!convertRun(h, &src, &srcLeft, out)) {
+            // EILSEQ or EINVAL (incomplete sequence at the end): replace and
+            // skip one character of the input; a stray continuation byte
+            // inside the skipped run ends it early.
+            size_t skip = std::min(utf8SeqLen(static_cast<unsigned char>(*src)), srcLeft);
+            for (size_t i = 1; i < skip; ++i)
+                if ((static_cast<unsigned char>(src[i]) & 0xC0) != 0x80) {
+                    skip = i;
+                    break;
+                }
+            const auto first = static_cast<unsigned char>(*src);
+            src += skip;
+            srcLeft -= skip;
+            skipped(first);
+            iconv(h, nullptr, nullptr, nullptr, nullptr);  // reset shift state
+        }
     }
-    // Flush any shift state (stateless for the code pages used here).
-    char* dst = buf;
-    size_t dstLeft = sizeof buf;
-    iconv(h, nullptr, nullptr, &dst, &dstLeft);
-    out.append(buf, size_t(dst - buf));
+    flushShiftState(h, out);
     iconv_close(h);
     return out;
 }

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace zib::test {
 
 struct MovieProbe {
@@ -114,6 +116,42 @@ inline bool probeFlashAndBeep(const QString& ffprobe, const QString& file, Flash
         }
     }
     return true;
+}
+
+// The level of each channel of a movie's sound as FFmpeg's astats measures
+// it over the part from `from` to `to` seconds (counted from the sound's
+// first sample): RMS and peak in dB of full scale.
+struct SoundLevels {
+    std::vector<double> rms, peak;  // one per channel
+};
+
+inline bool probeSoundLevels(const QString& ffprobe, const QString& file, double from, double to,
+                             SoundLevels& out)
+{
+    const QString graph = "amovie=" + filterGraphValue(file) +
+                          QString(",asetpts=PTS-STARTPTS,atrim=start=%1:end=%2,"
+                                  "astats=metadata=1:reset=0:measure_overall=none:"
+                                  "measure_perchannel=RMS_level+Peak_level")
+                              .arg(from)
+                              .arg(to);
+    QProcess p;
+    p.start(ffprobe, {"-v", "error", "-f", "lavfi", "-i", graph, "-show_entries", "frame_tags", "-of", "json"});
+    if (!p.waitForFinished(120'000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return false;
+    const QJsonArray frames = QJsonDocument::fromJson(p.readAllStandardOutput()).object()["frames"].toArray();
+    if (frames.isEmpty())
+        return false;
+    // The figures of the last frame cover the whole part.
+    const QJsonObject tags = frames.last().toObject()["tags"].toObject();
+    out = SoundLevels{};
+    for (int c = 1;; ++c) {
+        const QString key = QString("lavfi.astats.%1.").arg(c);
+        if (!tags.contains(key + "RMS_level"))
+            break;
+        out.rms.push_back(tags[key + "RMS_level"].toString().toDouble());
+        out.peak.push_back(tags[key + "Peak_level"].toString().toDouble());
+    }
+    return !out.rms.empty();
 }
 
 }  // namespace zib::test

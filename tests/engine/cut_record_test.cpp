@@ -506,10 +506,10 @@ std::vector<uint8_t> bmpImage(const BmpCase& c)
     return b.v;
 }
 
-std::vector<uint8_t> cutWithPicture(const std::vector<uint8_t>& bmp)
+std::vector<uint8_t> cutWithPicture(const std::vector<uint8_t>& bmp, int32_t kind = 1)
 {
     Bytes r;
-    r.i32(1).i32(0).i32(3);
+    r.i32(kind).i32(0).i32(3);
     r.raw(bmp);
     r.i64(0).i64(30'000'000).str("pic.png").u8(0).i32(0);
     r.i32(4).u8(1).u8(0);
@@ -564,8 +564,8 @@ TEST(CutRecord, PictureFieldOfAnyDepthReadsAndIsFollowedByTheNextField)
         EXPECT_EQ(cut.rotation, 4);
         EXPECT_TRUE(cut.flipHorizontal);
 
-        // Written again (32 bits), read again: the same pixels, and a
-        // second write gives the same bytes.
+        // Written again (24 bits stay 24, the rest 32), read again: the same
+        // pixels, and a second write gives the same bytes.
         const std::vector<uint8_t> again = saved(cut);
         MemoryStream s2(again);
         CutInfo cut2;
@@ -573,6 +573,55 @@ TEST(CutRecord, PictureFieldOfAnyDepthReadsAndIsFollowedByTheNextField)
         EXPECT_EQ(cut2.picture, cut.picture);
         EXPECT_EQ(saved(cut2), again);
     }
+}
+
+// A picture is written back with the depth it was read with: a thumbnail
+// of 24 bits as 24 bits, byte for byte, and one of 32 bits as 32 bits.
+TEST(CutRecord, PictureKeepsTheDepthItWasReadWith)
+{
+    // 4 x 3 pixels as the class library's bitmap writes them: the image size
+    // filled in, no resolution, no colour table.
+    auto image = [](int bits) {
+        const int32_t rowSize = (4 * bits + 31) / 32 * 4, size = rowSize * 3;
+        Bytes b;
+        b.u8('B').u8('M').i32(54 + size).u16(0).u16(0).i32(54);
+        b.i32(40).i32(4).i32(3).u16(1).u16(uint16_t(bits)).i32(0).i32(size).i32(0).i32(0).i32(0).i32(0);
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < 4; ++x) {
+                b.u8(uint8_t(10 * x)).u8(uint8_t(50 * y)).u8(uint8_t(200 - 30 * x));
+                if (bits == 32)
+                    b.u8(uint8_t(255 - 40 * y));  // alpha
+            }
+            b.zeros(size_t(rowSize - 4 * bits / 8));
+        }
+        return b.v;
+    };
+    for (const int bits : {24, 32}) {
+        SCOPED_TRACE(bits);
+        const std::vector<uint8_t> bytes = cutWithPicture(image(bits), int32_t(CutKind::Video));
+        MemoryStream s(bytes);
+        CutInfo cut;
+        cut.LoadFromStream(s, kFormatVersion1010);
+        ASSERT_EQ(s.remaining(), 0);
+        EXPECT_EQ(cut.pictureBits, bits);
+        EXPECT_EQ(saved(cut), bytes);
+        // A copy keeps the depth too.
+        CutInfo copy;
+        copy.Assign(cut);
+        EXPECT_EQ(saved(copy), bytes);
+    }
+
+    // A picture of 24 bits that takes on transparency is written with 32
+    // bits, so that nothing of it is lost.
+    MemoryStream s(cutWithPicture(image(24)));
+    CutInfo cut;
+    cut.LoadFromStream(s, kFormatVersion1010);
+    cut.picture.setPixel(1, 1, color32(1, 2, 3, 128));
+    MemoryStream again(saved(cut));
+    CutInfo back;
+    back.LoadFromStream(again, kFormatVersion1010);
+    EXPECT_EQ(back.pictureBits, 32);
+    EXPECT_EQ(back.picture, cut.picture);
 }
 
 TEST(CutRecord, DamagedRecordsWithEveryKindFailWhole)

@@ -28,6 +28,29 @@ TEST(StreamString, WrittenBytes)
     }
 }
 
+// Every sequence of one or two bytes, between two letters in a stream
+// string, is written back byte for byte.
+TEST(StreamString, EveryOneAndTwoByteSequenceWritesBackAsRead)
+{
+    int lost = 0;
+    std::string first;
+    for (int a = 0; a < 256; ++a)
+        for (int b = -1; b < 256; ++b) {
+            std::vector<uint8_t> field = {0, 0, 0, 0, 'x', uint8_t(a)};
+            if (b >= 0)
+                field.push_back(uint8_t(b));
+            field.push_back('y');
+            field[0] = uint8_t(field.size() - 4);
+            MemoryStream in(field);
+            const std::string text = ReadStreamString(in);
+            MemoryStream out;
+            WriteStreamString(out, text);
+            if (out.data() != field && lost++ == 0)
+                first = std::to_string(a) + " " + std::to_string(b);
+        }
+    EXPECT_EQ(lost, 0) << "the first: " << first;
+}
+
 TEST(StreamString, DamagedCountsAreErrorsOfTheWholeRead)
 {
     struct Case {

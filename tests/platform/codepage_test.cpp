@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <vector>
+
 using namespace zib;
 
 TEST(CodePage, KoreanToCp949AndBack)
@@ -62,6 +65,9 @@ TEST(CodePage, BytesThatAreNoCharacterAreKeptAsRead)
         {"a lead byte at the end", "a\xB1", "a\xED\xB2\xB1"},
         {"bytes the page leaves undefined", "\x80\xFF", "\xED\xB2\x80\xED\xB3\xBF"},
         {"Korean beside them", "\xC7\xD1\x80\xB1\xDB", "한\xED\xB2\x80글"},
+        // glibc takes this pair and reports the error at the byte after it.
+        {"a pair the page does not hold", "x\xA2\xE8y", "x\xED\xB2\xA2\xED\xB3\xA8y"},
+        {"that pair at the end", "x\xA2\xE8", "x\xED\xB2\xA2\xED\xB3\xA8"},
         {"plain text", "abc", "abc"},
     };
     for (const Case& c : cases) {
@@ -76,9 +82,41 @@ TEST(CodePage, BytesThatAreNoCharacterAreKeptAsRead)
         EXPECT_EQ(shown.find("\xED\xB2"), std::string::npos);
         EXPECT_EQ(shown.find("\xED\xB3"), std::string::npos);
     }
+    // Shown, every byte that begins no character is one U+FFFD, and the
+    // characters around them stay.
+    EXPECT_EQ(fromAnsi("x\xA2\xE8y"), "x\xEF\xBF\xBD\xEF\xBF\xBDy");
     // A kept byte beside a character the page cannot hold: only that one is lost.
     EXPECT_EQ(toAnsi("\xED\xB2\x80\xC3\xA9"), "\x80?");
     EXPECT_FALSE(fitsAnsi("\xED\xB2\x80\xC3\xA9"));
+}
+
+// Every sequence of one or two bytes between two letters, as a file may
+// hold it, reads and writes back byte for byte.
+TEST(CodePage, EveryOneAndTwoByteSequenceWritesBackAsRead)
+{
+    std::vector<std::string> lost;
+    auto check = [&](const std::string& bytes) {
+        const std::string text = "x" + bytes + "y";
+        const std::string kept = fromAnsiKeepingBytes(text);
+        if (toAnsi(kept) == text && fitsAnsi(kept) && ansiLength(kept) == int(text.size()))
+            return;
+        std::string hex;
+        for (unsigned char c : bytes) {
+            char b[4];
+            std::snprintf(b, sizeof b, "%02X ", c);
+            hex += b;
+        }
+        lost.push_back(hex);
+    };
+    for (int a = 0; a < 256; ++a) {
+        check(std::string(1, char(a)));
+        for (int b = 0; b < 256; ++b)
+            check(std::string{char(a), char(b)});
+    }
+    std::string first;
+    for (size_t i = 0; i < lost.size() && i < 20; ++i)
+        first += lost[i] + "| ";
+    EXPECT_TRUE(lost.empty()) << lost.size() << " sequences do not come back, the first: " << first;
 }
 
 TEST(CodePage, SettingFallsBackToKorean)

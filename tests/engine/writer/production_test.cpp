@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -794,6 +795,19 @@ TEST_F(ProductionFfmpeg, EveryFormat)
                                   "movie.wmv", "music.wav"}));
 }
 
+// A movie of 64 x 48 pixels at 300 kbit/s in the folder, its music file there too.
+ProductionSettings smallMovie(const QTemporaryDir& dir, const char* file, int32_t format)
+{
+    ProductionSettings s;
+    s.outputPath = dir.filePath(file).toStdString();
+    s.format = format;
+    s.width = 64;
+    s.height = 48;
+    s.bitRate = 300;
+    s.tempDir = dir.path().toStdString();
+    return s;
+}
+
 // The same two seconds of a 30 fps clip give 60 frames in the movie, whether
 // the clip has sound of its own or not.
 TEST(ProductionMovieLength, CutOfAClipWithOrWithoutSound)
@@ -813,13 +827,7 @@ TEST(ProductionMovieLength, CutOfAClipWithOrWithoutSound)
 
         std::vector<std::unique_ptr<CutInfo>> cuts;
         cuts.push_back(videoCut(clip.toStdString(), 5'000'000, 25'000'000));  // a frame lies at the end
-        ProductionSettings s;
-        s.outputPath = dir.filePath("movie.flv").toStdString();
-        s.format = 1;
-        s.width = 64;
-        s.height = 48;
-        s.bitRate = 300;
-        s.tempDir = dir.path().toStdString();
+        const ProductionSettings s = smallMovie(dir, "movie.flv", 1);
         Production p;
         const ProductionResult r = p.run(raw(cuts), s);
         ASSERT_EQ(r.outcome, Outcome::Ok) << r.message;
@@ -827,6 +835,76 @@ TEST(ProductionMovieLength, CutOfAClipWithOrWithoutSound)
         ASSERT_TRUE(probeMovie(ffprobe, QString::fromStdString(r.path), pr));
         EXPECT_EQ(pr.frames, 60);
         EXPECT_EQ(pr.audioCodec, "mp3");
+    }
+}
+
+// The level of the movie's sound, measured by FFmpeg on the movie: a cut's
+// own sound at the clip volume and the music (alone, under a cover) at the
+// music volume, each from a mono and a stereo file, come out on both
+// channels at 0.75 x the volume x their own level.
+TEST(ProductionSoundLevels, ClipSoundAndMusicFromMonoAndStereoFiles)
+{
+    const QString ffmpeg = findProgram("ffmpeg"), ffprobe = findProgram("ffprobe");
+    if (ffmpeg.isEmpty() || ffprobe.isEmpty())
+        GTEST_SKIP() << "ffmpeg or ffprobe missing";
+    QTemporaryDir dir;
+    // 1 s of a 440 Hz tone, at a quarter of full scale on the left (or the
+    // only) channel and an eighth on the right: clips with a picture, music
+    // as MP3 files.
+    auto tone = [](int channels) {
+        const QString left = "0.25*sin(2*PI*440*t)", right = "0.125*sin(2*PI*440*t)";
+        return "aevalsrc=" + (channels == 1 ? left : left + "|" + right) + ":s=44100:d=1";
+    };
+    QString clips[3], music[3];
+    for (const int channels : {1, 2}) {
+        clips[channels] = dir.filePath(QString("clip%1.mkv").arg(channels));
+        ASSERT_TRUE(runProgram(ffmpeg, {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                        "testsrc=size=64x48:rate=30:duration=1", "-f", "lavfi", "-i", tone(channels),
+                                        "-c:v", "mpeg4", "-c:a", "pcm_s16le", clips[channels]}));
+        music[channels] = dir.filePath(QString("music%1.mp3").arg(channels));
+        ASSERT_TRUE(runProgram(ffmpeg, {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", tone(channels),
+                                        "-c:a", "libmp3lame", "-b:a", "192k", music[channels]}));
+    }
+
+    struct Row {
+        bool music;  // the music under a cover, else a clip's own sound
+        int channels;
+        float volume;
+    };
+    const Row rows[] = {
+        {false, 1, 1.0f}, {false, 1, 0.5f}, {false, 1, 2.0f}, {false, 2, 1.0f}, {false, 2, 0.5f}, {false, 2, 2.0f},
+        {true, 1, 1.0f},  {true, 1, 0.5f},  {true, 1, 2.0f},  {true, 2, 1.0f},  {true, 2, 0.5f},  {true, 2, 2.0f},
+    };
+    for (const Row& row : rows) {
+        const QString source = row.music ? music[row.channels] : clips[row.channels];
+        SCOPED_TRACE(QString("%1, volume %2").arg(QFileInfo(source).fileName()).arg(row.volume).toStdString());
+        std::vector<std::unique_ptr<CutInfo>> cuts;
+        ProductionSettings s = smallMovie(dir, "movie.wmv", 0);
+        if (row.music) {
+            cuts.push_back(pictureCut(Bitmap32(64, 48, 0xFF336699), 10'000'000));
+            cuts.back()->kind = CutKind::Cover;
+            s.musicFiles = {source.toStdString()};
+            s.musicVolume = row.volume;
+        } else {
+            cuts.push_back(videoCut(source.toStdString(), 0, 10'000'000));
+            s.clipVolume = row.volume;
+        }
+        Production p;
+        const ProductionResult r = p.run(raw(cuts), s);
+        ASSERT_EQ(r.outcome, Outcome::Ok) << r.message;
+
+        test::SoundLevels in, out;
+        ASSERT_TRUE(test::probeSoundLevels(ffprobe, source, 0.2, 0.8, in));
+        ASSERT_TRUE(test::probeSoundLevels(ffprobe, QString::fromStdString(r.path), 0.2, 0.8, out));
+        ASSERT_EQ(in.rms.size(), size_t(row.channels));
+        ASSERT_EQ(out.rms.size(), 2u);
+        const double gain = 20 * std::log10(0.75 * row.volume);
+        for (size_t c = 0; c < 2; ++c) {
+            const size_t from = row.channels == 1 ? 0 : c;
+            EXPECT_NEAR(out.rms[c], in.rms[from] + gain, 0.3)
+                << "channel " << c << ": RMS " << out.rms[c] << " dB, peak " << out.peak[c] << " dB; the file "
+                << in.rms[from] << " dB RMS, " << in.peak[from] << " dB peak";
+        }
     }
 }
 
