@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <csignal>
 #include <fcntl.h>
@@ -361,10 +362,13 @@ void killedCopy(const QString& src, const QString& dst, const std::string& recor
     ASSERT_TRUE(WIFSIGNALED(status));
 }
 
-QStringList partsIn(const QString& folder)
+// The names of the parts in the folder, in order.
+std::vector<std::string> partsIn(const QString& folder)
 {
-    QStringList parts = QDir(folder).entryList({"*.part"}, QDir::Files | QDir::Hidden | QDir::System);
-    parts.sort();
+    std::vector<std::string> parts;
+    for (const QString& name : QDir(folder).entryList({"*.part"}, QDir::Files | QDir::Hidden | QDir::System))
+        parts.push_back(name.toStdString());
+    std::sort(parts.begin(), parts.end());
     return parts;
 }
 
@@ -428,8 +432,10 @@ TEST(SaveCopy, PartsOfKilledCopiesGoAtTheNextStartAndTheUsersFilesNamedLikeThemS
         for (const QString& name : users)
             before[folder + "/" + name] = bytesOf(folder + "/" + name);
     }
-    QStringList usersSorted = users;
-    usersSorted.sort();
+    std::vector<std::string> usersSorted;
+    for (const QString& name : users)
+        usersSorted.push_back(name.toStdString());
+    std::sort(usersSorted.begin(), usersSorted.end());
     const auto usersStay = [&](const char* when) {
         for (const auto& [path, bytes] : before) {
             EXPECT_TRUE(QFileInfo(path).isSymLink() || QFile::exists(path)) << when << ": " << path.toStdString();
@@ -443,10 +449,10 @@ TEST(SaveCopy, PartsOfKilledCopiesGoAtTheNextStartAndTheUsersFilesNamedLikeThemS
     ControlForm& form = fx.make();
     form.show();
     EXPECT_EQ(partsIn(videos), usersSorted);
-    EXPECT_TRUE(partsIn(photos).isEmpty());
+    EXPECT_TRUE(partsIn(photos).empty());
     EXPECT_FALSE(QDir(mail).exists());
     EXPECT_EQ(partsIn(saved), usersSorted);
-    EXPECT_EQ(partsIn(unknown).size(), users.size() + 1);
+    EXPECT_EQ(partsIn(unknown).size(), usersSorted.size() + 1);
     usersStay("after the start");
     // ... and a save clears the folder it saves to.
     clickOn(form.btnSnapShot);
