@@ -107,6 +107,22 @@ private:
     int64_t halfOf_ = 0;
 };
 
+// A window with one snapshot, whose saves go to `folder` (made) through the
+// held copy.
+ControlForm& snapshotSavedThrough(CaptureFixture& fx, const QString& folder, HeldCopy& held)
+{
+    ControlForm& form = fx.make();
+    form.show();
+    clickOn(form.btnSnapShot);
+    form.waitForSnapshots();
+    QDir().mkpath(folder);
+    form.askFolder = [folder](const QString&) { return folder; };
+    form.copyFile = [&held](const std::string& s, const std::string& d, std::string* e, const CopyProgress& p) {
+        return held(s, d, e, p);
+    };
+    return form;
+}
+
 }  // namespace
 
 TEST(SaveDialog, OpensInTheUsersFolderAndThenInTheFolderLastSavedTo)
@@ -200,17 +216,9 @@ TEST(SaveCopy, RunsBesideTheWindowWithProgress)
 TEST(SaveCopy, StoppingTheCopyLeavesNoPartOfIt)
 {
     CaptureFixture fx;
-    ControlForm& form = fx.make();
-    form.show();
-    clickOn(form.btnSnapShot);
-    form.waitForSnapshots();
     const QString folder = fx.dir.filePath("all");
-    QDir().mkpath(folder);
-    form.askFolder = [&](const QString&) { return folder; };
     HeldCopy held;
-    form.copyFile = [&held](const std::string& s, const std::string& d, std::string* e, const CopyProgress& p) {
-        return held(s, d, e, p);
-    };
+    ControlForm& form = snapshotSavedThrough(fx, folder, held);
     CaptureMessageCatcher catcher;
     ASSERT_TRUE(chooseCommand(form.btnSaveMenu, form.menu("mnuSaveAs"), form.actSaveAll));
     ASSERT_TRUE(QTest::qWaitFor([&] { return held.entered(); }, kEventTimeoutMs));
@@ -470,17 +478,9 @@ TEST(SaveCopy, PartsOfKilledCopiesGoAtTheNextStartAndTheUsersFilesNamedLikeThemS
 TEST(SaveCopy, TheStripsRecordNamesTheFoldersASaveCopiesIntoWhileItRuns)
 {
     CaptureFixture fx;
-    ControlForm& form = fx.make();
-    form.show();
-    clickOn(form.btnSnapShot);
-    form.waitForSnapshots();
     const QString folder = fx.dir.filePath("all");
-    QDir().mkpath(folder);
-    form.askFolder = [&](const QString&) { return folder; };
     HeldCopy held;
-    form.copyFile = [&held](const std::string& s, const std::string& d, std::string* e, const CopyProgress& p) {
-        return held(s, d, e, p);
-    };
+    ControlForm& form = snapshotSavedThrough(fx, folder, held);
     const auto copyFolders = [&] {
         const QStringList records = QDir(QString::fromStdString(fx.recordFolder())).entryList(QDir::Files);
         EXPECT_EQ(records.size(), 1);
