@@ -856,11 +856,13 @@ TEST(EndSignals, ASignalTheProgramWasStartedIgnoringStaysIgnored)
             EXPECT_EQ(inStatusMask(pid, "SigIgn:", sig), ignored) << strsignal(sig);
             EXPECT_EQ(inStatusMask(pid, "SigCgt:", sig), !ignored) << strsignal(sig);
         }
-        // An ignored signal is dropped as it is sent; the program runs on.
+        // An ignored signal is dropped (at once, or once a thread that is
+        // being started lets it through); the program runs on.
         for (const int sig : start.ignored) {
             ASSERT_EQ(::kill(pid_t(pid), sig), 0);
-            EXPECT_FALSE(inStatusMask(pid, "ShdPnd:", sig));
-            EXPECT_FALSE(inStatusMask(pid, "SigPnd:", sig));
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return !inStatusMask(pid, "ShdPnd:", sig) && !inStatusMask(pid, "SigPnd:", sig); },
+                zib::test::kEventTimeoutMs));
             EXPECT_EQ(program.process().state(), QProcess::Running);
         }
         ASSERT_TRUE(program.endWith(SIGTERM));
