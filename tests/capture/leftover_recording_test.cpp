@@ -589,9 +589,9 @@ TEST(LeftoverRecordings, ARecordTakesBackOnlyTheProgramsOwnFilesAndTouchesNothin
         for (const QString& f : {videos, snaps, victim})
             now.merge(fingerprints(f));
         for (const auto& [path, print] : before) {
-            const bool own = std::any_of(rows.begin(), rows.end(), [&](const Row& r) {
-                return r.taken && r.path == path;
-            });
+            const QString& file = path;
+            const bool own =
+                std::any_of(rows.begin(), rows.end(), [&](const Row& r) { return r.taken && r.path == file; });
             if (!own) {
                 EXPECT_EQ(now[path], print) << when << ": " << path.toStdString();
             }
