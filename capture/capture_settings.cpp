@@ -18,12 +18,17 @@ namespace zib::capture {
 
 namespace {
 
-std::string numberedName(const std::string& folder, const std::string& prefix, const std::string& ext,
-                         int n)
+std::string numberedFileName(const std::string& prefix, const std::string& ext, int n)
 {
     char num[16];
     std::snprintf(num, sizeof num, "%06d", n);
-    return joinPath(folder, prefix + num + "." + ext);
+    return prefix + num + "." + ext;
+}
+
+std::string numberedName(const std::string& folder, const std::string& prefix, const std::string& ext,
+                         int n)
+{
+    return joinPath(folder, numberedFileName(prefix, ext, n));
 }
 
 bool exists(const std::string& path)
@@ -161,6 +166,19 @@ std::string nextFreeFileName(const std::string& folder, const std::string& prefi
         if (!exists(name) || n == 999999999)
             return name;
     }
+}
+
+bool isNumberedName(const std::string& name, const std::string& prefix, const std::string& ext)
+{
+    const std::string tail = "." + ext;
+    if (name.size() <= prefix.size() + tail.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+        return false;
+    const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - tail.size());
+    if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const int n = std::stoi(digits);
+    return n >= 1 && numberedFileName(prefix, ext, n) == name;
 }
 
 int createNextFreeFile(const std::string& folder, const std::string& prefix, const std::string& ext,

@@ -62,6 +62,9 @@ void checkFolders(CaptureSettings& s, const std::string& programFolder);
 // smallest number from 1 on whose file does not exist.  The folder is made
 // when missing (errors ignored).  "" for no folder.
 std::string nextFreeFileName(const std::string& folder, const std::string& prefix, const std::string& ext);
+// Whether the name (without a folder) is one that nextFreeFileName gives
+// for the prefix and extension.
+bool isNumberedName(const std::string& name, const std::string& prefix, const std::string& ext);
 // Creates that file exclusively (a name taken meanwhile moves on to the next
 // number) and returns its descriptor, open for reading and writing and
 // holding the file's lock (flock) until it is closed, or -1 with errno set

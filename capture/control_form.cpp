@@ -157,6 +157,7 @@ ControlForm::ControlForm(std::unique_ptr<CaptureSession> session, std::unique_pt
     jobs_ = new QThreadPool(this);
     jobs_->setMaxThreadCount(1);
     saves_.onDone = [this](const std::vector<SaveRun::Copy>& copies) { copiesDone(copies); };
+    saves_.onStart = [this] { keepRecord(); };
 
     // 1. The program's folder.
     ensureFolder(paths_.programFolder);
@@ -228,14 +229,21 @@ void ControlForm::restoreStrip()
 {
     // The files that ended runs left in their strips (kept at a log-out, or
     // left by a kill) are listed again; recordings a kill left unfinished
-    // are finished first.  Only files a record names are touched.
-    if (!paths_.programFolder.empty())
-        startNote_ = takeBackEndedStrips(joinPath(paths_.programFolder, "Strip"), record_, strip_);
+    // are finished first.  Only the program's own files that a record names
+    // are touched: in the folders it records and snaps into, now or by
+    // default.
+    if (!paths_.programFolder.empty()) {
+        const OwnFolders own = {{settings_.videoFolder, joinPath(paths_.programFolder, "Video")},
+                                {settings_.snapFolder, joinPath(paths_.programFolder, "Image")}};
+        startNote_ = takeBackEndedStrips(joinPath(paths_.programFolder, "Strip"), own, started_, record_, strip_);
+    }
     if (!strip_.empty()) {
         RepaintStrip();
         SetExpanded(true);
     }
-    // Copies that a killed run left half made.
+    // Copies that a killed run left half made where the program writes its
+    // files (those in the folders it saved into went with its record), and
+    // the mail copies that have served their time.
     for (const std::string& folder : {settings_.videoFolder, settings_.snapFolder})
         if (!folder.empty())
             removeLeftoverCopies(folder, started_);
@@ -262,7 +270,7 @@ void ControlForm::showStartNotes()
                       .trimmed());
 }
 
-void ControlForm::keepRecord() { record_.write(recordedFiles(strip_), recording_.file()); }
+void ControlForm::keepRecord() { record_.write(recordedFiles(strip_), recording_.file(), saves_.targetFolders()); }
 
 void ControlForm::createControls()
 {
@@ -934,7 +942,6 @@ void ControlForm::copiesDone(const std::vector<SaveRun::Copy>& tasks)
             for (int i = 0; i < strip_.count(); ++i)
                 if (strip_.item(i).path == t.src)
                     strip_.item(i).saved = true;
-            keepRecord();
             break;
         case CopyResult::TargetExists:
             skipped << t.label;
@@ -946,6 +953,8 @@ void ControlForm::copiesDone(const std::vector<SaveRun::Copy>& tasks)
             break;
         }
     }
+    // What was saved, and no folder being copied into any more.
+    keepRecord();
     if (tornDown_)
         return;
     if (!failed.isEmpty())
@@ -975,8 +984,14 @@ void ControlForm::SendMail(const std::string& subject, const std::string& path)
         }
     }
     QPointer<ControlForm> self(this);
-    launcher_->mail(subject, attachment, [self](bool ok) {
-        if (!ok && self)
+    launcher_->mail(subject, attachment, [self, attachment](bool ok) {
+        if (ok)
+            return;
+        // Nobody reads a copy of a mail that was not sent; the others stay
+        // for the mail program a while (removed at a later start).
+        if (!attachment.empty())
+            removeMailCopy(attachment);
+        if (self)
             showError(self, caption(u"메일보내기가 실패하였습니다."));
     });
 }

@@ -17,6 +17,7 @@ constexpr std::array<int, 3> kSignals = {SIGTERM, SIGHUP, SIGINT};
 
 int pipeFds[2] = {-1, -1};
 struct sigaction previous[kSignals.size()];
+bool handled[kSignals.size()];
 
 void onSignal(int sig)
 {
@@ -53,8 +54,12 @@ EndSignals::EndSignals(QObject* parent) : QObject(parent)
         sa.sa_handler = onSignal;
         sigemptyset(&sa.sa_mask);
         sa.sa_flags = SA_RESTART;
-        for (size_t i = 0; i < kSignals.size(); ++i)
-            ::sigaction(kSignals[i], &sa, &previous[i]);
+        for (size_t i = 0; i < kSignals.size(); ++i) {
+            // Whoever started the program ignoring a signal meant it to be
+            // ignored (nohup, a shell's background job).
+            handled[i] = ::sigaction(kSignals[i], nullptr, &previous[i]) == 0 && previous[i].sa_handler != SIG_IGN &&
+                         ::sigaction(kSignals[i], &sa, nullptr) == 0;
+        }
         installed_ = true;
     }
     // Held signals come now: to the handlers, or (when they could not be
@@ -68,7 +73,8 @@ EndSignals::~EndSignals()
     if (!installed_)
         return;
     for (size_t i = 0; i < kSignals.size(); ++i)
-        ::sigaction(kSignals[i], &previous[i], nullptr);
+        if (handled[i])
+            ::sigaction(kSignals[i], &previous[i], nullptr);
     delete notifier_;
     ::close(pipeFds[0]);
     ::close(pipeFds[1]);

@@ -6,7 +6,9 @@
 // notifier reads it in the event loop.
 //
 // hold() at the very start of the program keeps the signals waiting until
-// the handlers are in place, so that none ends the program at once.
+// the handlers are in place, so that none ends the program at once.  A
+// signal the program was started ignoring (SIGHUP under nohup) stays
+// ignored.
 #pragma once
 
 #include <QObject>
@@ -22,9 +24,10 @@ public:
     // on; a signal that comes meanwhile waits.
     static void hold();
 
-    // Installs the handlers, then lets the signals through (a held one
-    // arrives now and is read once the event loop runs); one object at a
-    // time.  The handlers in place before come back when it is destroyed.
+    // Installs the handlers for the signals that are not ignored, then lets
+    // the signals through (a held one arrives now and is read once the event
+    // loop runs, or is dropped when ignored); one object at a time.  The
+    // handlers in place before come back when it is destroyed.
     explicit EndSignals(QObject* parent = nullptr);
     ~EndSignals() override;
     EndSignals(const EndSignals&) = delete;

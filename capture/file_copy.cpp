@@ -23,7 +23,8 @@ namespace zib::capture {
 
 namespace {
 
-constexpr qint64 kMailCopyDays = 7;
+// A mail program has read its attachment long before this.
+constexpr qint64 kMailCopyDays = 1;
 
 // The user reads why a copy failed; the log says what and the system's words.
 std::string failure(int err, const std::string& what) { return systemFailure(err, "save: " + what); }
@@ -59,21 +60,25 @@ CopyResult copyData(int in, int out, std::string* error, const CopyProgress& pro
     }
 }
 
+// A part's name: the target's name hidden, then a mark of the program's own
+// and a random tag, so that no file of the user's is ever taken for one.
+constexpr char kPartMark[] = ".grabbet-";
 constexpr char kPartSuffix[] = ".part";
-constexpr size_t kTagLength = 6;
+constexpr size_t kTagLength = 16;
 
-// A new file beside path, named after it (".name.XXXXXX.part"), created
-// with the mode a new file of that name would get and locked (flock) while
-// the copy runs; its descriptor, or -1.
+// A new file beside path, named after it (".name.grabbet-TAG.part"),
+// created with the mode a new file of that name would get and locked
+// (flock) while the copy runs; its descriptor, or -1.
 int createPartFile(const std::string& path, std::string* part)
 {
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        char tag[16];
-        std::snprintf(tag, sizeof tag, "%06x", unsigned(QRandomGenerator::global()->bounded(0x1000000)));
-        *part = folder + "." + name + "." + tag + kPartSuffix;
+        char tag[kTagLength + 1];
+        std::snprintf(tag, sizeof tag, "%016llx",
+                      static_cast<unsigned long long>(QRandomGenerator::global()->generate64()));
+        *part = folder + "." + name + kPartMark + tag + kPartSuffix;
         const int fd = ::open(part->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0)
             ::flock(fd, LOCK_EX);
@@ -87,13 +92,13 @@ int createPartFile(const std::string& path, std::string* part)
 // Whether the name is one that createPartFile gives.
 bool namedAsPart(const std::string& name)
 {
-    constexpr size_t suffix = sizeof kPartSuffix - 1;
-    // "." + at least one character + "." + tag + ".part"
-    if (name.size() < 1 + 1 + 1 + kTagLength + suffix || name[0] != '.' ||
+    constexpr size_t mark = sizeof kPartMark - 1, suffix = sizeof kPartSuffix - 1;
+    // "." + at least one character + mark + tag + ".part"
+    if (name.size() < 1 + 1 + mark + kTagLength + suffix || name[0] != '.' ||
         name.compare(name.size() - suffix, suffix, kPartSuffix) != 0)
         return false;
     const size_t tag = name.size() - suffix - kTagLength;
-    if (name[tag - 1] != '.')
+    if (name.compare(tag - mark, mark, kPartMark) != 0)
         return false;
     for (size_t i = tag; i < tag + kTagLength; ++i)
         if (!std::isdigit(static_cast<unsigned char>(name[i])) && (name[i] < 'a' || name[i] > 'f'))
@@ -124,15 +129,6 @@ int renameNoReplace(const std::string& from, const std::string& to)
     if (::lstat(to.c_str(), &st) == 0)
         return EEXIST;
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-}
-
-void removeOldMailCopies(const std::string& mailFolder)
-{
-    QDir dir(QString::fromStdString(mailFolder));
-    const QDateTime limit = QDateTime::currentDateTime().addDays(-kMailCopyDays);
-    for (const QFileInfo& fi : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks))
-        if (fi.lastModified() < limit)
-            QDir(fi.absoluteFilePath()).removeRecursively();
 }
 
 }  // namespace
@@ -217,7 +213,6 @@ std::string makeMailCopy(const std::string& path, const std::string& mailFolder)
 {
     if (!makePrivateDir(mailFolder))
         return {};
-    removeOldMailCopies(mailFolder);
     std::string templ = mailFolder + "/XXXXXX";
     if (!::mkdtemp(templ.data()))
         return {};
@@ -231,14 +226,27 @@ std::string makeMailCopy(const std::string& path, const std::string& mailFolder)
     return copy;
 }
 
-void removeLeftoverMailCopies(const std::string& mailFolder, const struct timespec& startedBefore)
+void removeLeftoverMailCopies(const std::string& mailFolder, const struct timespec& started)
 {
+    const QDateTime limit = QDateTime::fromSecsSinceEpoch(started.tv_sec).addDays(-kMailCopyDays);
     QDir dir(QString::fromStdString(mailFolder));
     for (const QFileInfo& fi : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+        if (fi.lastModified() < limit) {
+            QDir(fi.absoluteFilePath()).removeRecursively();
+            continue;
+        }
         const std::string sub = fi.absoluteFilePath().toStdString();
-        removeLeftoverCopies(sub, startedBefore);
+        removeLeftoverCopies(sub, started);
         ::rmdir(sub.c_str());  // only when it is empty
     }
+}
+
+void removeMailCopy(const std::string& copy)
+{
+    ::unlink(copy.c_str());
+    const size_t slash = copy.rfind('/');
+    if (slash != std::string::npos)
+        ::rmdir(copy.substr(0, slash).c_str());
 }
 
 }  // namespace zib::capture

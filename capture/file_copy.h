@@ -24,18 +24,21 @@ CopyResult copyFileNoReplace(const std::string& src, const std::string& dst, std
                              const CopyProgress& progress = {});
 
 // Copies the file into a new private folder under mailFolder, keeping its
-// name, and returns the copy's path ("" on failure).  Copies older than a
-// week are removed from mailFolder on the way.
+// name, and returns the copy's path ("" on failure).
 std::string makeMailCopy(const std::string& path, const std::string& mailFolder);
+// Removes a mail copy and its folder (the mail could not be sent).
+void removeMailCopy(const std::string& copy);
 
 // Removes the partial copies that copies of an earlier run left in the
 // folder when they were cut off (the program was killed): files named as
-// copyFileNoReplace names its parts, this user's regular files with no other
-// name, last written before `startedBefore` (when this run started) and
-// held by no copy that runs.  Nothing else is touched.
+// copyFileNoReplace names its parts (a mark of the program's own and a
+// random tag that no user's file has by chance), this user's regular files
+// with no other name, last written before `startedBefore` (when this run
+// started) and held by no copy that runs.  Nothing else is touched.
 void removeLeftoverCopies(const std::string& folder, const struct timespec& startedBefore);
-// The same in each mail copy's folder under mailFolder; a folder left empty
-// goes as well.
-void removeLeftoverMailCopies(const std::string& mailFolder, const struct timespec& startedBefore);
+// At the start of a run: removes the mail copies made more than a day
+// before `started` (the mail program has long read them), and the partial
+// copies in the others; a folder left empty goes as well.
+void removeLeftoverMailCopies(const std::string& mailFolder, const struct timespec& started);
 
 }  // namespace zib::capture

@@ -1,5 +1,7 @@
 #include "capture/leftover_recordings.h"
 
+#include "capture/capture_settings.h"
+#include "capture/file_copy.h"
 #include "capture/session/avi_repair.h"
 #include "capture/session/error_text.h"
 #include "capture/session/recording_file.h"
@@ -7,6 +9,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -16,15 +19,30 @@ namespace zib::capture {
 
 namespace {
 
-const char kLinkedText[] = "다른 이름으로도 연결된 파일이라 고치지 않았습니다.";
 const char kUnreadableText[] = "녹화 내용을 알아볼 수 없어 마무리하지 못했습니다.";
 
-bool ownRegularFile(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_uid == ::geteuid(); }
+// This user's regular file with no other name.
+bool ownSingleFile(const struct stat& st)
+{
+    return S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1;
+}
 
 std::string fileNameOf(const std::string& path)
 {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Whether the path is one the program gives a file of its own: directly in
+// one of the folders, named as the program names its files there.
+bool namedByProgram(const std::string& path, const std::vector<std::string>& folders, const char* prefix,
+                    const char* ext)
+{
+    const std::string name = fileNameOf(path);
+    if (!isNumberedName(name, prefix, ext))
+        return false;
+    return std::any_of(folders.begin(), folders.end(),
+                       [&](const std::string& f) { return !f.empty() && joinPath(f, name) == path; });
 }
 
 // Finishes the file when it is an AVI recording whose writing never ended.
@@ -39,19 +57,13 @@ bool finishRecording(RestoredFile& f, const struct stat& named)
         return false;
     RecordingFile file(fd);
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !ownRegularFile(st) || st.st_ino != named.st_ino || st.st_dev != named.st_dev)
+    if (::fstat(fd, &st) != 0 || !ownSingleFile(st) || st.st_ino != named.st_ino || st.st_dev != named.st_dev)
         return false;
     if (!aviUnfinished(file))
         return true;
     // A program that writes a recording holds its lock until it is finished.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
         return false;
-    // Mending a file with another name would change that file too.
-    if (st.st_nlink != 1) {
-        f.state = RestoredFile::State::Broken;
-        f.error = kLinkedText;
-        return true;
-    }
     std::string why;
     if (repairAvi(file, &why)) {
         f.state = RestoredFile::State::Repaired;
@@ -65,12 +77,14 @@ bool finishRecording(RestoredFile& f, const struct stat& named)
 
 }  // namespace
 
-std::vector<RestoredFile> restoreRecordedFiles(const std::vector<RecordedFile>& files)
+std::vector<RestoredFile> restoreRecordedFiles(const std::vector<RecordedFile>& files, const OwnFolders& own)
 {
     std::vector<RestoredFile> out;
     for (const RecordedFile& r : files) {
+        if (!namedByProgram(r.path, own.video, "video", "avi") && !namedByProgram(r.path, own.snap, "img", "jpg"))
+            continue;
         struct stat st;
-        if (::lstat(r.path.c_str(), &st) != 0 || !ownRegularFile(st))
+        if (::lstat(r.path.c_str(), &st) != 0 || !ownSingleFile(st))
             continue;
         RestoredFile f;
         f.path = r.path;
@@ -105,11 +119,15 @@ RestoreNote restoreNote(const std::vector<RestoredFile>& files)
     return note;
 }
 
-RestoreNote takeBackEndedStrips(const std::string& recordFolder, StripRecord& record, StripList& strip)
+RestoreNote takeBackEndedStrips(const std::string& recordFolder, const OwnFolders& own,
+                                const struct timespec& started, StripRecord& record, StripList& strip)
 {
     std::vector<RecordedFile> ended;
-    record.open(recordFolder, &ended);
-    const std::vector<RestoredFile> files = restoreRecordedFiles(ended);
+    std::vector<std::string> copyFolders;
+    record.open(recordFolder, &ended, &copyFolders);
+    const std::vector<RestoredFile> files = restoreRecordedFiles(ended, own);
+    for (const std::string& folder : copyFolders)
+        removeLeftoverCopies(folder, started);
     for (const RestoredFile& f : files) {
         strip.add(f.path);
         strip.item(strip.count() - 1).saved = f.saved;

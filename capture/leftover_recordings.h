@@ -4,10 +4,13 @@
 // the file never got its index and its header lacks its sizes) is finished
 // from what is in it.
 //
-// Only the files a strip record names are taken back (strip_record.h), and
-// only while each is still this user's regular file; a recording is repaired
-// only when it has no other name (a hard link) and no running program writes
-// it.  Anything else in the folders is left alone.
+// A strip record (strip_record.h) is only a list of names: of what it names,
+// only the files the program itself made are taken back, that is files
+// directly inside a folder it records or snaps into, under a name it gives
+// there ("video000001.avi", "img000001.jpg"), still this user's regular file
+// with no other name (a hard link); a recording is repaired only when no
+// running program writes it.  Anything else a record names, and anything
+// else in the folders, is left alone: never listed, changed or deleted.
 #pragma once
 
 #include "capture/strip_list.h"
@@ -16,6 +19,7 @@
 #include <QString>
 
 #include <string>
+#include <time.h>
 #include <vector>
 
 namespace zib::capture {
@@ -28,8 +32,15 @@ struct RestoredFile {
     std::string error;  // Broken: why, in the user's words
 };
 
-// Takes back the recorded files that are still there, in their order.
-std::vector<RestoredFile> restoreRecordedFiles(const std::vector<RecordedFile>& files);
+// The folders the program writes its files into: recordings into the video
+// folders, snapshots into the snapshot folders.
+struct OwnFolders {
+    std::vector<std::string> video, snap;
+};
+
+// Takes back the recorded files that are still there and still the
+// program's own, in their order.
+std::vector<RestoredFile> restoreRecordedFiles(const std::vector<RecordedFile>& files, const OwnFolders& own);
 
 // What the user is told about the repairs (nothing when none was needed):
 // the recordings finished, or those that could not be, with their names.
@@ -40,10 +51,12 @@ struct RestoreNote {
 };
 RestoreNote restoreNote(const std::vector<RestoredFile>& files);
 
-// The start of a run: takes a record of its own in the folder, lists in the
-// strip what the records of ended runs name (finished first where needed),
-// names those files in the new record and drops the ended ones.  Answers
-// what the user is to be told.
-RestoreNote takeBackEndedStrips(const std::string& recordFolder, StripRecord& record, StripList& strip);
+// The start of a run (begun at `started`): takes a record of its own in the
+// folder, lists in the strip what the records of ended runs name and is the
+// program's own (finished first where needed), removes the parts of copies
+// cut off in the folders they were saving into, names those files in the
+// new record and drops the ended ones.  Answers what the user is to be told.
+RestoreNote takeBackEndedStrips(const std::string& recordFolder, const OwnFolders& own,
+                                const struct timespec& started, StripRecord& record, StripList& strip);
 
 }  // namespace zib::capture

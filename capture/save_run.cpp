@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <set>
 
 namespace zib::capture {
 
@@ -48,6 +47,13 @@ void SaveRun::start(std::vector<Copy> copies)
     for (const Copy& c : copies)
         state->total += sizeOf(c.src);
     state_ = state;
+    for (const Copy& c : copies) {
+        const std::string folder = QFileInfo(QString::fromStdString(c.dst)).absolutePath().toStdString();
+        if (std::find(targets_.begin(), targets_.end(), folder) == targets_.end())
+            targets_.push_back(folder);
+    }
+    if (onStart)
+        onStart();
 
     progress_ = new QProgressDialog(caption(u"파일을 저장하고 있습니다."), caption(u"취소"), 0, kProgressSteps, window_);
     progress_->setObjectName("dlgCopyProgress");
@@ -65,11 +71,8 @@ void SaveRun::start(std::vector<Copy> copies)
         if (progress_ && state->total > 0)
             progress_->setValue(int(std::min<int64_t>(kProgressSteps, state->done * kProgressSteps / state->total)));
     };
-    pool_->start([this, state, copies = std::move(copies), showProgress]() mutable {
+    pool_->start([this, state, copies = std::move(copies), targets = targets_, showProgress]() mutable {
         // Copies that a killed run left half made where these go.
-        std::set<std::string> targets;
-        for (const Copy& c : copies)
-            targets.insert(QFileInfo(QString::fromStdString(c.dst)).absolutePath().toStdString());
         for (const std::string& folder : targets)
             removeLeftoverCopies(folder, started_);
         int64_t before = 0;
@@ -93,6 +96,7 @@ void SaveRun::start(std::vector<Copy> copies)
 void SaveRun::ended(const std::vector<Copy>& copies)
 {
     state_.reset();
+    targets_.clear();
     if (progress_) {
         progress_->hide();
         progress_->deleteLater();

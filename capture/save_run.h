@@ -1,7 +1,9 @@
 // A save of strip files that runs: the copies are made one after the other
 // on a worker thread, which tells the bytes done, while the window keeps
 // answering and a progress window offers to stop.  Before the first copy,
-// the partial copies that a killed run left in the target folders go.
+// the partial copies that a killed run left in the target folders go.  The
+// folders it copies into are told before the first copy begins, so that
+// the strip's record names them while parts may stand there.
 #pragma once
 
 #include "capture/file_copy.h"
@@ -43,8 +45,13 @@ public:
 
     // Told on the user-interface thread, once the copies have ended.
     std::function<void(const std::vector<Copy>& copies)> onDone;
+    // Told when a save is about to begin (targetFolders() then names its
+    // folders).
+    std::function<void()> onStart;
 
     bool running() const { return bool(state_); }
+    // The folders the running save copies into (none when none runs).
+    const std::vector<std::string>& targetFolders() const { return targets_; }
     void start(std::vector<Copy> copies);
     // Stops the running copies (what was copied stays).
     void stop();
@@ -62,6 +69,7 @@ private:
     QThreadPool* pool_;
     QPointer<QProgressDialog> progress_;
     std::shared_ptr<State> state_;
+    std::vector<std::string> targets_;
 };
 
 }  // namespace zib::capture

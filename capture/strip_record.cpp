@@ -16,11 +16,13 @@ namespace zib::capture {
 
 namespace {
 
-// The record is text: a first line that names it, one line for each file
-// ("file", "saved" or "recording", a space, the path with "\" and line
-// breaks written as "\\" and "\n"), and a last line "end".  It is rewritten
-// in place, so a record cut short by a kill shows no "end" and an older,
-// longer one may follow the last "end".
+// The record is text: a first line that names it, a line "run" with the
+// run's number, one line for each file ("file", "saved" or "recording", a
+// space, the path with "\" and line breaks written as "\\" and "\n"), one
+// line "copying" for each folder a save copies into, and a last line "end".
+// It is rewritten in place, so a record cut short by a kill shows no "end"
+// and an older, longer one may follow the last "end".  Records of earlier
+// versions carry no run number: they count as older than any that does.
 constexpr const char kHeader[] = "grabbet strip 1";
 constexpr const char kEnd[] = "end";
 constexpr const char kPrefix[] = "strip-";
@@ -69,8 +71,15 @@ std::string readAll(int fd)
     }
 }
 
-// The files a record's text names; false when the text is no record.
-bool parse(const std::string& text, std::vector<RecordedFile>* files)
+uint64_t runNumber(const std::string& text)
+{
+    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    return std::stoull(text);
+}
+
+// What a record's text holds; false when the text is no record.
+bool parse(const std::string& text, StripRecordContents* contents)
 {
     size_t at = 0;
     bool first = true;
@@ -92,11 +101,17 @@ bool parse(const std::string& text, std::vector<RecordedFile>* files)
         if (space == std::string::npos)
             continue;
         const std::string kind = line.substr(0, space);
-        RecordedFile f;
-        f.path = unescaped(line.substr(space + 1));
-        f.saved = kind == "saved";
-        if ((kind == "file" || kind == "saved" || kind == "recording") && !f.path.empty() && f.path[0] == '/')
-            files->push_back(std::move(f));
+        if (kind == "run") {
+            contents->run = runNumber(line.substr(space + 1));
+            continue;
+        }
+        const std::string path = unescaped(line.substr(space + 1));
+        if (path.empty() || path[0] != '/')
+            continue;
+        if (kind == "file" || kind == "saved" || kind == "recording")
+            contents->files.push_back({path, kind == "saved"});
+        else if (kind == "copying")
+            contents->copyFolders.push_back(path);
     }
     return !first;
 }
@@ -107,29 +122,36 @@ void addOnce(std::vector<RecordedFile>* to, const RecordedFile& f)
         to->push_back(f);
 }
 
-// This user's regular file, with its lock taken: a record whose program
-// has ended.  -1 for anything else.
-int takeEnded(const std::string& path)
+// A record in the folder, unless it is no regular file of this user's: its
+// descriptor, and whether its lock was free (its program has ended).
+int openRecord(const std::string& path, bool* ended, struct timespec* time)
 {
     const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return -1;
+    *ended = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
     struct stat st;
     // A record another starting program took over meanwhile is gone from
     // the folder by the time its lock is free.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        st.st_uid != ::geteuid() || st.st_nlink == 0) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink == 0) {
         ::close(fd);
         return -1;
     }
+    *time = st.st_mtim;
     return fd;
+}
+
+bool earlier(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec != b.tv_sec ? a.tv_sec < b.tv_sec : a.tv_nsec < b.tv_nsec;
 }
 
 }  // namespace
 
 StripRecord::~StripRecord() { close(); }
 
-bool StripRecord::open(const std::string& folder, std::vector<RecordedFile>* ended)
+bool StripRecord::open(const std::string& folder, std::vector<RecordedFile>* ended,
+                       std::vector<std::string>* endedCopyFolders)
 {
     close();
     if (folder.empty() || !makePrivateDir(folder))
@@ -148,53 +170,69 @@ bool StripRecord::open(const std::string& folder, std::vector<RecordedFile>* end
     fd_ = fd;
     path_ = name;
 
+    // Every record in the folder tells its run's number; those of ended
+    // runs are taken over, oldest run first.  Records of earlier versions
+    // (no number) come first, in the order they were last written.
     struct Found {
         std::string path;
+        int fd;
         struct timespec time;
+        StripRecordContents contents;
     };
     std::vector<Found> found;
+    uint64_t lastRun = 0;
     if (DIR* dir = ::opendir(folder.c_str())) {
         while (const dirent* e = ::readdir(dir)) {
             const std::string n = e->d_name;
             const std::string p = joinPath(folder, n);
-            struct stat st;
-            if (n.compare(0, sizeof kPrefix - 1, kPrefix) == 0 && p != path_ && ::lstat(p.c_str(), &st) == 0)
-                found.push_back({p, st.st_mtim});
+            if (n.compare(0, sizeof kPrefix - 1, kPrefix) != 0 || p == path_)
+                continue;
+            bool ended = false;
+            Found f{p, -1, {}, {}};
+            f.fd = openRecord(p, &ended, &f.time);
+            if (f.fd < 0)
+                continue;
+            const bool isRecord = parse(readAll(f.fd), &f.contents);
+            lastRun = std::max(lastRun, f.contents.run);
+            if (isRecord && ended)
+                found.push_back(std::move(f));
+            else
+                ::close(f.fd);
         }
         ::closedir(dir);
     }
+    run_ = lastRun + 1;
     std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
-        if (a.time.tv_sec != b.time.tv_sec)
-            return a.time.tv_sec < b.time.tv_sec;
-        if (a.time.tv_nsec != b.time.tv_nsec)
-            return a.time.tv_nsec < b.time.tv_nsec;
+        if (a.contents.run != b.contents.run)
+            return a.contents.run < b.contents.run;
+        if (a.contents.run == 0 && (earlier(a.time, b.time) || earlier(b.time, a.time)))
+            return earlier(a.time, b.time);
         return a.path < b.path;
     });
     for (const Found& f : found) {
-        const int efd = takeEnded(f.path);
-        if (efd < 0)
-            continue;
-        std::vector<RecordedFile> files;
-        if (!parse(readAll(efd), &files)) {
-            ::close(efd);
-            continue;
-        }
-        for (const RecordedFile& r : files)
+        for (const RecordedFile& r : f.contents.files)
             addOnce(ended, r);
-        ended_.push_back({f.path, efd});
+        if (endedCopyFolders)
+            for (const std::string& c : f.contents.copyFolders)
+                if (std::find(endedCopyFolders->begin(), endedCopyFolders->end(), c) == endedCopyFolders->end())
+                    endedCopyFolders->push_back(c);
+        ended_.push_back({f.path, f.fd});
     }
     return write({}, {});
 }
 
-bool StripRecord::write(const std::vector<RecordedFile>& files, const std::string& recording)
+bool StripRecord::write(const std::vector<RecordedFile>& files, const std::string& recording,
+                        const std::vector<std::string>& copyFolders)
 {
     if (fd_ < 0)
         return false;
-    std::string text = std::string(kHeader) + "\n";
+    std::string text = std::string(kHeader) + "\nrun " + std::to_string(run_) + "\n";
     for (const RecordedFile& f : files)
         text += std::string(f.saved ? "saved " : "file ") + escaped(f.path) + "\n";
     if (!recording.empty())
         text += "recording " + escaped(recording) + "\n";
+    for (const std::string& c : copyFolders)
+        text += "copying " + escaped(c) + "\n";
     text += std::string(kEnd) + "\n";
     size_t done = 0;
     while (done < text.size()) {
@@ -250,16 +288,15 @@ std::vector<RecordedFile> recordedFiles(const StripList& strip)
     return files;
 }
 
-std::vector<RecordedFile> readStripRecord(const std::string& path)
+StripRecordContents readStripRecord(const std::string& path)
 {
-    std::vector<RecordedFile> files;
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return files;
-    if (!parse(readAll(fd), &files))
-        files.clear();
+        return {};
+    StripRecordContents contents;
+    const bool isRecord = parse(readAll(fd), &contents);
     ::close(fd);
-    return files;
+    return isRecord ? contents : StripRecordContents{};
 }
 
 }  // namespace zib::capture

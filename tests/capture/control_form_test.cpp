@@ -24,6 +24,10 @@
 
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <iterator>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 using namespace zib;
@@ -231,8 +235,49 @@ TEST(ControlForm, MailOfTheSelectedFileAndItsFailure)
     form.actSendMailExecute();
     ASSERT_EQ(fx.log.mails.size(), 1);
     EXPECT_EQ(fx.log.mails[0].subject, "Photo Mail");
+    EXPECT_TRUE(fx.log.mails[0].attachmentExisted);
     ASSERT_EQ(catcher.messages().size(), 1);
     EXPECT_EQ(catcher.messages()[0].text, QStringLiteral("메일보내기가 실패하였습니다."));
+    // Nobody reads the copy of a mail that was not sent.
+    EXPECT_FALSE(exists(fx.log.mails[0].attachment));
+    EXPECT_TRUE(QDir(QString::fromStdString(fx.paths.programFolder + "Mail"))
+                    .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                    .isEmpty());
+}
+
+TEST(ControlForm, MailCopiesGoAtALaterStartOnceADayHasPassed)
+{
+    CaptureFixture fx;
+    ControlForm& form = fx.make();
+    form.actSnapShotExecute();
+    form.waitForSnapshots();
+    // Mails sent a week, two days, twenty-three hours and a moment ago.
+    const time_t now = ::time(nullptr);
+    const struct {
+        time_t sent;
+        bool stays;
+    } mails[] = {{now - 7 * 86400, false}, {now - 2 * 86400, false}, {now - 23 * 3600, true}, {now, true}};
+    for (const auto& m : mails) {
+        form.actSendMailExecute();
+        const std::string folder = QFileInfo(QString::fromStdString(fx.log.mails.back().attachment)).path().toStdString();
+        const struct timespec times[2] = {{m.sent, 0}, {m.sent, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, fx.log.mails.back().attachment.c_str(), times, 0), 0);
+        ASSERT_EQ(::utimensat(AT_FDCWD, folder.c_str(), times, 0), 0);
+    }
+    ASSERT_EQ(fx.log.mails.size(), std::size(mails));
+    for (const auto& mail : fx.log.mails)
+        ASSERT_TRUE(exists(mail.attachment)) << mail.attachment;
+    // The program's own end leaves them to the mail program.
+    fx.form.reset();
+    for (const auto& mail : fx.log.mails)
+        EXPECT_TRUE(exists(mail.attachment)) << mail.attachment;
+
+    fx.make();
+    for (size_t i = 0; i < std::size(mails); ++i) {
+        const QFileInfo copy(QString::fromStdString(fx.log.mails[i].attachment));
+        EXPECT_EQ(copy.exists(), mails[i].stays) << i;
+        EXPECT_EQ(QDir(copy.path()).exists(), mails[i].stays) << i;
+    }
 }
 
 TEST(ControlForm, SnapshotsJoinTheStripAsJpegFiles)
@@ -404,7 +449,9 @@ TEST(ControlForm, ALogOutKeepsEveryFileAndTheNextStartListsThemAgain)
         SCOPED_TRACE(strsignal(sig));
         CaptureFixture fx;
         ControlForm& form = fx.make();
-        // As the program's start wires it.
+        // As the program's start wires it, started without ignoring the
+        // signal.
+        std::signal(sig, SIG_DFL);
         EndSignals endSignals;
         ASSERT_TRUE(endSignals.installed());
         QObject::connect(&endSignals, &EndSignals::received, &form, &ControlForm::endSession);

@@ -14,12 +14,15 @@
 #include "capture/session/session_av.h"
 #include "capture/strip_record.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <map>
@@ -143,6 +146,9 @@ QByteArray contents(const QString& path)
     f.open(QIODevice::ReadOnly);
     return f.readAll();
 }
+
+// Whether the recording has its index (was finished).
+bool finished(const std::string& path) { return contents(QString::fromStdString(path)).contains("idx1"); }
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -370,6 +376,7 @@ TEST(LeftoverRecordings, OnlyRecordedFilesThatAreStillThisProgramsOwnAreTakenBac
     const QString elsewhere = fx.dir.filePath("elsewhere");
     for (const QString& f : {folder, photos, elsewhere})
         QDir().mkpath(f);
+    fx.writeSettings("[CAPTURE]\nVIDEO FOLDER=" + folder.toStdString() + "\nSNAP FOLDER=" + photos.toStdString() + "\n");
     const std::string dir = folder.toStdString() + "/";
     const std::string killed = killedRecording(folder.toStdString(), "mjpeg", nullptr, 30);  // video000001
     const QByteArray unfinished = contents(QString::fromStdString(killed));
@@ -411,27 +418,27 @@ TEST(LeftoverRecordings, OnlyRecordedFilesThatAreStillThisProgramsOwnAreTakenBac
     const auto beforeElsewhere = folderContents(elsewhere);
 
     CaptureMessageCatcher catcher;
-    ControlForm& form = startIn(fx, folder);
-    // Listed in the order they were made: the recording under way last.
+    ControlForm& form = fx.make();
+    // Listed in the order they were made: the recording under way last.  A
+    // file with a second name (a hard link) is not the program's alone.
     std::vector<std::string> listed;
     for (int i = 0; i < form.strip().count(); ++i)
         listed.push_back(form.strip().item(i).path);
     std::vector<std::string> want = {dir + "video000002.avi", photos.toStdString() + "/img000001.jpg",
-                                     dir + "video000003.avi", dir + "video000004.avi"};
+                                     dir + "video000003.avi"};
     if (!otherUser)
         want.push_back(dir + "video000009.avi");
     want.push_back(killed);
     EXPECT_EQ(listed, want);
     EXPECT_TRUE(form.strip().item(1).saved);
     EXPECT_FALSE(form.strip().item(0).saved);
-    // The killed recording is finished; the broken one and the one with a
-    // second name are listed as they are, and the user reads why in Korean.
+    // The killed recording is finished; the broken one is listed as it is,
+    // and the user reads why in Korean.
     ASSERT_EQ(catcher.messages().size(), 1);
     EXPECT_EQ(catcher.messages()[0].icon, QMessageBox::Critical);
     EXPECT_EQ(catcher.messages()[0].text, kNotFinished);
     EXPECT_EQ(catcher.messages()[0].details,
               QStringLiteral("video000003.avi: 녹화 내용을 알아볼 수 없어 마무리하지 못했습니다.\n"
-                             "video000004.avi: 다른 이름으로도 연결된 파일이라 고치지 않았습니다.\n"
                              "video000001.avi"));
     QString errors;
     const Stream* v = nullptr;
@@ -451,11 +458,176 @@ TEST(LeftoverRecordings, OnlyRecordedFilesThatAreStillThisProgramsOwnAreTakenBac
     // The ended run's record went; this run's own names what it lists.
     const QStringList records = QDir(QString::fromStdString(fx.recordFolder())).entryList(QDir::Files);
     ASSERT_EQ(records.size(), 1);
-    const auto recorded = readStripRecord(fx.recordFolder() + "/" + records[0].toStdString());
+    const auto recorded = readStripRecord(fx.recordFolder() + "/" + records[0].toStdString()).files;
     ASSERT_EQ(recorded.size(), want.size());
     for (size_t i = 0; i < want.size(); ++i)
         EXPECT_EQ(recorded[i].path, want[i]);
     ::close(busy);
+}
+
+namespace {
+
+// What a file is, by its path under the folder: its bytes' SHA-256, or
+// where a symbolic link points, with its owner and its count of names.
+std::map<QString, QString> fingerprints(const QString& folder)
+{
+    std::map<QString, QString> out;
+    QDirIterator it(folder, QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat st;
+        if (::lstat(path.toLocal8Bit().constData(), &st) != 0)
+            continue;
+        const QString owner = QString(" uid %1 links %2").arg(st.st_uid).arg(st.st_nlink);
+        out[path] = S_ISLNK(st.st_mode)
+                        ? "-> " + QFileInfo(path).symLinkTarget() + owner
+                        : QCryptographicHash::hash(contents(path), QCryptographicHash::Sha256).toHex() + owner;
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(LeftoverRecordings, ARecordTakesBackOnlyTheProgramsOwnFilesAndTouchesNothingElse)
+{
+    // A record of an ended run that names files anywhere: of them only the
+    // program's own files (in the folders it records and snaps into, under
+    // the names it gives there, this user's with one name) are listed and
+    // finished; every other file stays byte for byte, through the start and
+    // through a quit that removes the strip's files.
+    CaptureFixture fx;
+    const QString videos = fx.dir.filePath("clips"), snaps = fx.dir.filePath("photos");
+    const QString victim = fx.dir.filePath("victim");
+    for (const QString& f : {videos, snaps, victim, videos + "/sub"})
+        QDir().mkpath(f);
+    fx.writeSettings("[CAPTURE]\nVIDEO FOLDER=" + videos.toStdString() + "\nSNAP FOLDER=" + snaps.toStdString() +
+                     "\n");
+    const QString killed = QString::fromStdString(killedRecording(victim.toStdString(), "mjpeg", nullptr, 20));
+    const QByteArray unfinished = contents(killed);
+    ASSERT_TRUE(QFile::remove(killed));
+    const bool root = ::geteuid() == 0;
+
+    struct Row {
+        const char* what;
+        const char* kind;  // the record's line
+        QString path;      // as the record names it
+        QString file;      // the file made for it ("" for none)
+        QByteArray bytes;
+        bool taken;
+    };
+    const QByteArray jpeg("\xFF\xD8\xFF\xE0 a snapshot", 14);
+    std::vector<Row> rows = {
+        {"a recording in another folder", "recording", victim + "/holiday.avi", victim + "/holiday.avi", unfinished,
+         false},
+        {"the program's name in another folder", "file", victim + "/video000002.avi", victim + "/video000002.avi",
+         unfinished, false},
+        {"through .. out of the video folder", "recording", videos + "/../victim/video000003.avi",
+         victim + "/video000003.avi", unfinished, false},
+        {"a file another program still writes", "recording", victim + "/growing.avi", victim + "/growing.avi",
+         unfinished, false},
+        {"a saved line for a document", "saved", victim + "/important.doc", victim + "/important.doc", "notes",
+         false},
+        {"a file line for a document", "file", victim + "/letter.doc", victim + "/letter.doc", "a letter", false},
+        {"a name the program does not give", "file", videos + "/holiday.avi", videos + "/holiday.avi", unfinished,
+         false},
+        {"too few digits", "file", videos + "/video5.avi", videos + "/video5.avi", unfinished, false},
+        {"a leading zero too many", "file", videos + "/video0000006.avi", videos + "/video0000006.avi", unfinished,
+         false},
+        {"a snapshot's name among the recordings", "saved", videos + "/img000001.jpg", videos + "/img000001.jpg",
+         jpeg, false},
+        {"a recording's name among the snapshots", "file", snaps + "/video000007.avi", snaps + "/video000007.avi",
+         unfinished, false},
+        {"in a folder inside the video folder", "file", videos + "/sub/video000008.avi",
+         videos + "/sub/video000008.avi", unfinished, false},
+        {"a symbolic link to another file", "file", videos + "/video000009.avi", {}, {}, false},
+        {"a hard link to another file", "file", videos + "/video000010.avi", {}, {}, false},
+        {"the process's environment", "file", "/proc/self/environ", {}, {}, false},
+        {"the process's environment, saved", "saved", "/proc/self/environ", {}, {}, false},
+        {"a relative path", "file", "clips/video000013.avi", videos + "/video000013.avi", unfinished, false},
+        // The program's own: a recording a kill cut short, a saved snapshot
+        // and a finished recording.
+        {"the program's killed recording", "recording", videos + "/video000001.avi", videos + "/video000001.avi",
+         unfinished, true},
+        {"the program's saved snapshot", "saved", snaps + "/img000001.jpg", snaps + "/img000001.jpg", jpeg, true},
+        {"the program's finished recording", "file", videos + "/video000012.avi", {}, {}, true},
+    };
+    if (root)
+        rows.push_back({"another user's file", "file", videos + "/video000011.avi", videos + "/video000011.avi",
+                        unfinished, false});
+    for (const Row& r : rows)
+        if (!r.file.isEmpty())
+            writeFile(r.file, r.bytes);
+    writeFile(victim + "/target.avi", unfinished);
+    ASSERT_TRUE(QFile::link(victim + "/target.avi", videos + "/video000009.avi"));
+    writeFile(victim + "/linked.avi", unfinished);
+    ASSERT_EQ(::link((victim + "/linked.avi").toLocal8Bit().constData(),
+                     (videos + "/video000010.avi").toLocal8Bit().constData()),
+              0);
+    if (root) {
+        ASSERT_EQ(::chown((videos + "/video000011.avi").toLocal8Bit().constData(), 65534, 65534), 0);
+    }
+    finishedRecording(videos + "/video000012.avi");
+    // Still being written by a program that holds no lock on it.
+    const int writer = ::open((victim + "/growing.avi").toLocal8Bit().constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+
+    QByteArray record = "grabbet strip 1\nrun 1\n";
+    for (const Row& r : rows)
+        record += QByteArray(r.kind) + " " + r.path.toUtf8() + "\n";
+    record += "end\n";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(fx.recordFolder())));
+    ::chmod(fx.recordFolder().c_str(), 0700);
+    writeFile(QString::fromStdString(fx.recordFolder()) + "/strip-ended", record);
+
+    std::map<QString, QString> before;
+    for (const QString& f : {videos, snaps, victim})
+        before.merge(fingerprints(f));
+    const QByteArray environment = contents("/proc/self/environ");
+    const auto unchanged = [&](const char* when) {
+        std::map<QString, QString> now;
+        for (const QString& f : {videos, snaps, victim})
+            now.merge(fingerprints(f));
+        for (const auto& [path, print] : before) {
+            const QString& file = path;
+            const bool own =
+                std::any_of(rows.begin(), rows.end(), [&](const Row& r) { return r.taken && r.path == file; });
+            if (!own) {
+                EXPECT_EQ(now[path], print) << when << ": " << path.toStdString();
+            }
+        }
+        EXPECT_EQ(contents("/proc/self/environ"), environment);
+    };
+
+    CaptureMessageCatcher catcher;
+    ControlForm& form = fx.make();
+    std::vector<std::string> listed, want;
+    for (int i = 0; i < form.strip().count(); ++i)
+        listed.push_back(form.strip().item(i).path);
+    for (const Row& r : rows)
+        if (r.taken)
+            want.push_back(r.path.toStdString());
+    EXPECT_EQ(listed, want);
+    for (const Row& r : rows)
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), r.path.toStdString()), r.taken ? 1 : 0) << r.what;
+    // Only the program's own killed recording was finished.
+    ASSERT_EQ(catcher.messages().size(), 1);
+    EXPECT_EQ(catcher.messages()[0].text, kFinished);
+    EXPECT_EQ(catcher.messages()[0].details, "video000001.avi");
+    EXPECT_TRUE(finished((videos + "/video000001.avi").toStdString()));
+    unchanged("after the start");
+
+    // A quit removes the strip's files, and only those.
+    form.show();
+    CaptureMessageCatcher yes(QMessageBox::Yes);
+    form.close();
+    for (const Row& r : rows) {
+        if (r.taken) {
+            EXPECT_FALSE(QFile::exists(r.path)) << r.what;
+        }
+    }
+    unchanged("after the quit");
+    ::close(writer);
 }
 
 TEST(LeftoverRecordings, RecordsOfEndedRunsAreTakenOverOnceAndThoseOfRunningOnesLeftAlone)
@@ -538,8 +710,13 @@ public:
             process_.waitForFinished();
         }
     }
-    bool start()
+    // Starts the program, ignoring the signals given (as nohup does).
+    bool start(std::vector<int> ignored = {})
     {
+        process_.setChildProcessModifier([ignored] {
+            for (int sig : ignored)
+                ::signal(sig, SIG_IGN);
+        });
         process_.start(QStringLiteral(ZIB_GRABBET), {});
         return process_.waitForStarted(zib::test::kEventTimeoutMs);
     }
@@ -559,7 +736,7 @@ public:
         std::map<QString, std::vector<RecordedFile>> out;
         const QString folder = QString::fromStdString(fx_.recordFolder());
         for (const QString& name : QDir(folder).entryList(QDir::Files))
-            out[name] = readStripRecord((folder + "/" + name).toStdString());
+            out[name] = readStripRecord((folder + "/" + name).toStdString()).files;
         return out;
     }
 
@@ -567,8 +744,6 @@ private:
     CaptureFixture& fx_;
     QProcess process_;
 };
-
-bool finished(const std::string& path) { return contents(QString::fromStdString(path)).contains("idx1"); }
 
 }  // namespace
 
@@ -635,4 +810,63 @@ TEST(LeftoverRecordings, ARepairedRecordingThatALaterKillLeftUnlistedComesBack)
     EXPECT_EQ(form.strip().item(0).path, killed);
     EXPECT_TRUE(catcher.messages().isEmpty());
     EXPECT_EQ(contents(QString::fromStdString(killed)), repaired);
+}
+
+namespace {
+
+// Whether the signal is in a mask line ("SigIgn:", "SigCgt:") of the
+// process's status.
+bool inStatusMask(qint64 pid, const QByteArray& line, int sig)
+{
+    for (const QByteArray& l : contents(QString("/proc/%1/status").arg(pid)).split('\n'))
+        if (l.startsWith(line))
+            return (l.mid(line.size()).trimmed().toULongLong(nullptr, 16) >> (sig - 1)) & 1;
+    ADD_FAILURE() << "no " << line.toStdString() << " in the status of " << pid;
+    return false;
+}
+
+}  // namespace
+
+TEST(EndSignals, ASignalTheProgramWasStartedIgnoringStaysIgnored)
+{
+    // The real program, started as a terminal, nohup or a shell's background
+    // job start it: what it was started ignoring stays ignored, the rest
+    // end it properly.
+    const struct {
+        const char* how;
+        std::vector<int> ignored;
+    } starts[] = {
+        {"from a terminal", {}},
+        {"under nohup", {SIGHUP}},
+        {"as a background job", {SIGINT}},
+    };
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.how);
+        CaptureFixture fx;
+        const QString folder = fx.dir.filePath("clips");
+        QDir().mkpath(folder);
+        Program program(fx, folder);
+        ASSERT_TRUE(program.start(start.ignored));
+        // Its record is there once its window stands, after its signals were
+        // set up.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !program.records().empty(); }, zib::test::kEventTimeoutMs));
+        const qint64 pid = program.process().processId();
+        for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
+            const bool ignored = std::count(start.ignored.begin(), start.ignored.end(), sig) > 0;
+            EXPECT_EQ(inStatusMask(pid, "SigIgn:", sig), ignored) << strsignal(sig);
+            EXPECT_EQ(inStatusMask(pid, "SigCgt:", sig), !ignored) << strsignal(sig);
+        }
+        // An ignored signal is dropped (at once, or once a thread that is
+        // being started lets it through); the program runs on.
+        for (const int sig : start.ignored) {
+            ASSERT_EQ(::kill(pid_t(pid), sig), 0);
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return !inStatusMask(pid, "ShdPnd:", sig) && !inStatusMask(pid, "SigPnd:", sig); },
+                zib::test::kEventTimeoutMs));
+            EXPECT_EQ(program.process().state(), QProcess::Running);
+        }
+        ASSERT_TRUE(program.endWith(SIGTERM));
+        EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.process().exitCode(), 0);
+    }
 }

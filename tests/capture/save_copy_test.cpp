@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <csignal>
 #include <fcntl.h>
@@ -106,6 +107,22 @@ private:
     int64_t halfOf_ = 0;
 };
 
+// A window with one snapshot, whose saves go to `folder` (made) through the
+// held copy.
+ControlForm& snapshotSavedThrough(CaptureFixture& fx, const QString& folder, HeldCopy& held)
+{
+    ControlForm& form = fx.make();
+    form.show();
+    clickOn(form.btnSnapShot);
+    form.waitForSnapshots();
+    QDir().mkpath(folder);
+    form.askFolder = [folder](const QString&) { return folder; };
+    form.copyFile = [&held](const std::string& s, const std::string& d, std::string* e, const CopyProgress& p) {
+        return held(s, d, e, p);
+    };
+    return form;
+}
+
 }  // namespace
 
 TEST(SaveDialog, OpensInTheUsersFolderAndThenInTheFolderLastSavedTo)
@@ -199,17 +216,9 @@ TEST(SaveCopy, RunsBesideTheWindowWithProgress)
 TEST(SaveCopy, StoppingTheCopyLeavesNoPartOfIt)
 {
     CaptureFixture fx;
-    ControlForm& form = fx.make();
-    form.show();
-    clickOn(form.btnSnapShot);
-    form.waitForSnapshots();
     const QString folder = fx.dir.filePath("all");
-    QDir().mkpath(folder);
-    form.askFolder = [&](const QString&) { return folder; };
     HeldCopy held;
-    form.copyFile = [&held](const std::string& s, const std::string& d, std::string* e, const CopyProgress& p) {
-        return held(s, d, e, p);
-    };
+    ControlForm& form = snapshotSavedThrough(fx, folder, held);
     CaptureMessageCatcher catcher;
     ASSERT_TRUE(chooseCommand(form.btnSaveMenu, form.menu("mnuSaveAs"), form.actSaveAll));
     ASSERT_TRUE(QTest::qWaitFor([&] { return held.entered(); }, kEventTimeoutMs));
@@ -336,11 +345,18 @@ TEST(SaveCopy, ACopyKilledHalfWayLeavesNothingUnderTheTargetsName)
 namespace {
 
 // A copy that a kill cut off half way (the program was killed while it
-// saved): it leaves its part beside the target.
-void killedCopy(const QString& src, const QString& dst)
+// saved): it leaves its part beside the target.  With a record folder the
+// child first names the target's folder in a strip record of its own, as
+// the program does while it saves.
+void killedCopy(const QString& src, const QString& dst, const std::string& recordFolder = {})
 {
+    const std::string folder = QFileInfo(dst).absolutePath().toStdString();
     const pid_t child = ::fork();
     if (child == 0) {
+        StripRecord record;
+        std::vector<RecordedFile> ended;
+        if (!recordFolder.empty() && !(record.open(recordFolder, &ended) && record.write({}, {}, {folder})))
+            ::_exit(4);
         std::string error;
         copyFileNoReplace(src.toStdString(), dst.toStdString(), &error, [](int64_t done) {
             if (done >= (1 << 20))
@@ -354,9 +370,14 @@ void killedCopy(const QString& src, const QString& dst)
     ASSERT_TRUE(WIFSIGNALED(status));
 }
 
-QStringList partsIn(const QString& folder)
+// The names of the parts in the folder, in order.
+std::vector<std::string> partsIn(const QString& folder)
 {
-    return QDir(folder).entryList({"*.part"}, QDir::Files | QDir::Hidden | QDir::System);
+    std::vector<std::string> parts;
+    for (const QString& name : QDir(folder).entryList({"*.part"}, QDir::Files | QDir::Hidden | QDir::System))
+        parts.push_back(name.toStdString());
+    std::sort(parts.begin(), parts.end());
+    return parts;
 }
 
 QByteArray bytesOf(const QString& path)
@@ -368,14 +389,17 @@ QByteArray bytesOf(const QString& path)
 
 }  // namespace
 
-TEST(SaveCopy, PartsThatKilledCopiesLeftGoAtTheNextStartOrTheNextSaveThere)
+TEST(SaveCopy, PartsOfKilledCopiesGoAtTheNextStartAndTheUsersFilesNamedLikeThemStay)
 {
     CaptureFixture fx;
     const QString videos = QString::fromStdString(fx.paths.programFolder + "Video");
     const QString photos = QString::fromStdString(fx.paths.programFolder + "Image");
     const QString mail = QString::fromStdString(fx.paths.programFolder + "Mail/k3Jx9a");
-    const QString chosen = fx.dir.filePath("chosen"), elsewhere = fx.dir.filePath("elsewhere");
-    for (const QString& f : {videos, photos, mail, chosen, elsewhere})
+    // A folder a killed run was saving into, and one whose run left no word
+    // of it.
+    const QString saved = fx.dir.filePath("saved"), unknown = fx.dir.filePath("unknown");
+    const QString elsewhere = fx.dir.filePath("elsewhere");
+    for (const QString& f : {videos, photos, mail, saved, unknown, elsewhere})
         QDir().mkpath(f);
     const QString source = fx.dir.filePath("big.avi");
     {
@@ -383,62 +407,92 @@ TEST(SaveCopy, PartsThatKilledCopiesLeftGoAtTheNextStartOrTheNextSaveThere)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(3 << 20, 'v'));
     }
-    // Copies a killed run left half made, in the folders it knows and in
-    // one the user chose.
-    for (const QString& folder : {videos, photos, mail, chosen})
+    for (const QString& folder : {videos, photos, mail, unknown})
         killedCopy(source, folder + "/video000001.avi");
-    for (const QString& folder : {videos, photos, mail, chosen})
+    killedCopy(source, saved + "/video000001.avi", fx.recordFolder());
+    for (const QString& folder : {videos, photos, mail, saved, unknown})
         ASSERT_EQ(partsIn(folder).size(), 1) << folder.toStdString();
-    // Beside them, what is not such a part stays as it is: the user's own
-    // files, a part with a second name, a link, and a part a copy that runs
-    // now holds.
+    // Beside them the user's own files, named like parts (of this program's
+    // earlier version as well), and what is named as one but is no part of
+    // a copy cut off: a second name of a file, a link, and a part a copy
+    // that runs now holds.
     const auto write = [](const QString& path, const QByteArray& bytes) {
         QFile f(path);
         f.open(QIODevice::WriteOnly);
         f.write(bytes);
     };
-    QStringList kept;
-    for (const QString& folder : {videos, chosen}) {
-        write(folder + "/.notes.txt.part", "the user's");
-        write(folder + "/clip.avi.1234ab.part", "the user's");
-        write(folder + "/.clip.avi.ABCDEF.part", "the user's");
-        write(elsewhere + "/linked", "a file elsewhere");
-        ::link((elsewhere + "/linked").toLocal8Bit().constData(), (folder + "/.clip.avi.a1b2c3.part").toLocal8Bit().constData());
-        QFile::link(elsewhere + "/linked", folder + "/.clip.avi.0000ff.part");
-        write(folder + "/.clip.avi.00beef.part", "a copy that runs");
-        kept << folder + "/.notes.txt.part" << folder + "/clip.avi.1234ab.part" << folder + "/.clip.avi.ABCDEF.part"
-             << folder + "/.clip.avi.a1b2c3.part" << folder + "/.clip.avi.0000ff.part"
-             << folder + "/.clip.avi.00beef.part";
-    }
+    const QStringList users = {".notes.abc123.part",         ".old.def456.part",
+                               ".holiday.avi.0a1b2c.part",   ".notes.txt.part",
+                               "clip.avi.1234ab.part",       ".clip.avi.grabbet-ABCDEF0123456789.part",
+                               ".clip.avi.grabbet-a1b2.part", ".clip.avi.grabbet-00000000000a1b2c.part",
+                               ".clip.avi.grabbet-00000000000000ff.part", ".clip.avi.grabbet-000000000000beef.part"};
+    write(elsewhere + "/linked", "a file elsewhere");
     std::map<QString, QByteArray> before;
-    for (const QString& k : kept)
-        before[k] = bytesOf(k);
     std::vector<int> running;
-    for (const QString& folder : {videos, chosen}) {
-        running.push_back(::open((folder + "/.clip.avi.00beef.part").toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC));
+    for (const QString& folder : {videos, saved, unknown}) {
+        for (const QString& name : users.mid(0, 7))
+            write(folder + "/" + name, "the user's " + name.toUtf8());
+        ::link((elsewhere + "/linked").toLocal8Bit().constData(), (folder + "/" + users[7]).toLocal8Bit().constData());
+        QFile::link(elsewhere + "/linked", folder + "/" + users[8]);
+        write(folder + "/" + users[9], "a copy that runs");
+        running.push_back(::open((folder + "/" + users[9]).toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC));
         ASSERT_EQ(::flock(running.back(), LOCK_EX | LOCK_NB), 0);
+        for (const QString& name : users)
+            before[folder + "/" + name] = bytesOf(folder + "/" + name);
     }
+    std::vector<std::string> usersSorted;
+    for (const QString& name : users)
+        usersSorted.push_back(name.toStdString());
+    std::sort(usersSorted.begin(), usersSorted.end());
+    const auto usersStay = [&](const char* when) {
+        for (const auto& [path, bytes] : before) {
+            EXPECT_TRUE(QFileInfo(path).isSymLink() || QFile::exists(path)) << when << ": " << path.toStdString();
+            EXPECT_EQ(bytesOf(path), bytes) << when << ": " << path.toStdString();
+        }
+        EXPECT_EQ(bytesOf(elsewhere + "/linked"), "a file elsewhere");
+    };
 
-    // The start clears the folders it knows ...
+    // The start clears the folders it writes to and the one the killed run
+    // was saving into ...
     ControlForm& form = fx.make();
     form.show();
-    EXPECT_EQ(partsIn(videos).size(), kept.size() / 2);
-    EXPECT_TRUE(partsIn(photos).isEmpty());
+    EXPECT_EQ(partsIn(videos), usersSorted);
+    EXPECT_TRUE(partsIn(photos).empty());
     EXPECT_FALSE(QDir(mail).exists());
-    EXPECT_EQ(partsIn(chosen).size(), kept.size() / 2 + 1);
+    EXPECT_EQ(partsIn(saved), usersSorted);
+    EXPECT_EQ(partsIn(unknown).size(), usersSorted.size() + 1);
+    usersStay("after the start");
     // ... and a save clears the folder it saves to.
     clickOn(form.btnSnapShot);
     form.waitForSnapshots();
-    form.askFolder = [&](const QString&) { return chosen; };
+    form.askFolder = [&](const QString&) { return unknown; };
     ASSERT_TRUE(chooseCommand(form.btnSaveMenu, form.menu("mnuSaveAs"), form.actSaveAll));
     form.waitForCopies();
-    EXPECT_TRUE(QFile::exists(chosen + "/img000001.jpg"));
-    EXPECT_EQ(partsIn(chosen).size(), kept.size() / 2);
-    for (const QString& k : kept) {
-        EXPECT_TRUE(QFileInfo(k).isSymLink() || QFile::exists(k)) << k.toStdString();
-        EXPECT_EQ(bytesOf(k), before[k]) << k.toStdString();
-    }
-    EXPECT_EQ(bytesOf(elsewhere + "/linked"), "a file elsewhere");
+    EXPECT_TRUE(QFile::exists(unknown + "/img000001.jpg"));
+    EXPECT_EQ(partsIn(unknown), usersSorted);
+    usersStay("after a save");
     for (int fd : running)
         ::close(fd);
+}
+
+TEST(SaveCopy, TheStripsRecordNamesTheFoldersASaveCopiesIntoWhileItRuns)
+{
+    CaptureFixture fx;
+    const QString folder = fx.dir.filePath("all");
+    HeldCopy held;
+    ControlForm& form = snapshotSavedThrough(fx, folder, held);
+    const auto copyFolders = [&] {
+        const QStringList records = QDir(QString::fromStdString(fx.recordFolder())).entryList(QDir::Files);
+        EXPECT_EQ(records.size(), 1);
+        return records.isEmpty() ? std::vector<std::string>{}
+                                 : readStripRecord(fx.recordFolder() + "/" + records[0].toStdString()).copyFolders;
+    };
+    EXPECT_TRUE(copyFolders().empty());
+    ASSERT_TRUE(chooseCommand(form.btnSaveMenu, form.menu("mnuSaveAs"), form.actSaveAll));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.entered(); }, kEventTimeoutMs));
+    EXPECT_EQ(copyFolders(), std::vector<std::string>{folder.toStdString()});
+    held.release();
+    form.waitForCopies();
+    EXPECT_TRUE(QFile::exists(folder + "/img000001.jpg"));
+    EXPECT_TRUE(copyFolders().empty());
 }

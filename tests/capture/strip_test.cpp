@@ -9,6 +9,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+
 using namespace zib::capture;
 
 namespace {
@@ -142,7 +146,7 @@ TEST(StripRecord, ReadsBackWhatItWroteWhateverTheNamesAndWhereverAKillCutIt)
     EXPECT_TRUE(ended.empty());
     EXPECT_EQ(QFileInfo(QString::fromStdString(folder)).permissions() & 0x0077, 0);  // this user's only
     ASSERT_TRUE(record.write(files, "/videos/video000003.avi"));
-    auto back = readStripRecord(record.path());
+    auto back = readStripRecord(record.path()).files;
     ASSERT_EQ(back.size(), 4u);
     for (size_t i = 0; i < files.size(); ++i) {
         EXPECT_EQ(back[i].path, files[i].path);
@@ -150,6 +154,11 @@ TEST(StripRecord, ReadsBackWhatItWroteWhateverTheNamesAndWhereverAKillCutIt)
     }
     EXPECT_EQ(back[3].path, "/videos/video000003.avi");
     EXPECT_FALSE(back[3].saved);
+    // The folders a save copies into, names and all.
+    const std::vector<std::string> copying = {"/saved/here", "/a folder\nwith a break\\"};
+    ASSERT_TRUE(record.write(files, {}, copying));
+    EXPECT_EQ(readStripRecord(record.path()).copyFolders, copying);
+    EXPECT_EQ(readStripRecord(record.path()).files.size(), files.size());
 
     // A shorter record written over a longer one: what follows its end is
     // not read.
@@ -160,19 +169,118 @@ TEST(StripRecord, ReadsBackWhatItWroteWhateverTheNamesAndWhereverAKillCutIt)
     f.seek(f.size());
     f.write("file /stale/left/over.avi\nend\n");  // as if the cut had not happened
     f.close();
-    back = readStripRecord(record.path());
+    back = readStripRecord(record.path()).files;
     ASSERT_EQ(back.size(), 1u);
     EXPECT_EQ(back[0].path, files[0].path);
     // A record cut short by a kill keeps its whole lines.
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(shorter.left(shorter.indexOf('\n', shorter.indexOf('/')) + 1) + "file /half/writ");
     f.close();
-    back = readStripRecord(record.path());
+    back = readStripRecord(record.path()).files;
     ASSERT_EQ(back.size(), 1u);
     EXPECT_EQ(back[0].path, files[0].path);
     // Anything else is no record.
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write("file /etc/passwd\nend\n");
     f.close();
-    EXPECT_TRUE(readStripRecord(record.path()).empty());
+    EXPECT_TRUE(readStripRecord(record.path()).files.empty());
+}
+
+namespace {
+
+// Sets the file's modification time.
+void setFileTime(const std::string& path, time_t seconds, long nanoseconds = 0)
+{
+    const struct timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+std::vector<std::string> pathsOf(const std::vector<RecordedFile>& files)
+{
+    std::vector<std::string> out;
+    for (const RecordedFile& f : files)
+        out.push_back(f.path);
+    return out;
+}
+
+}  // namespace
+
+TEST(StripRecord, EndedRunsComeBackInTheOrderTheyRanWhateverTheClock)
+{
+    // Eight runs one after the other, each ended with a file of its own in
+    // its record; then their records' times as a clock may leave them.
+    constexpr int kRuns = 8;
+    const time_t now = ::time(nullptr);
+    struct Clock {
+        const char* name;
+        time_t (*timeOf)(time_t now, int run);
+    } clocks[] = {
+        {"all within one tick", [](time_t now, int) { return now; }},
+        {"the clock set back between the runs", [](time_t now, int run) { return now - 60 * run; }},
+    };
+    for (const Clock& clock : clocks) {
+        SCOPED_TRACE(clock.name);
+        QTemporaryDir dir;
+        const std::string folder = dir.filePath("Strip").toStdString();
+        std::vector<std::string> records, made;
+        for (int run = 0; run < kRuns; ++run) {
+            StripRecord record;
+            std::vector<RecordedFile> ended;
+            ASSERT_TRUE(record.open(folder, &ended));
+            made.push_back("/videos/video00000" + std::to_string(run + 1) + ".avi");
+            ASSERT_TRUE(record.write({{made.back(), false}}, {}));
+            records.push_back(record.path());
+            record.close();
+        }
+        for (int run = 0; run < kRuns; ++run)
+            setFileTime(records[size_t(run)], clock.timeOf(now, run));
+        StripRecord next;
+        std::vector<RecordedFile> ended;
+        ASSERT_TRUE(next.open(folder, &ended));
+        EXPECT_EQ(pathsOf(ended), made);
+        EXPECT_GT(readStripRecord(next.path()).run, readStripRecord(records.back()).run);
+    }
+}
+
+TEST(StripRecord, RecordsOfTheEarlierVersionComeFirstInTheOrderTheyWereWritten)
+{
+    // Records without a run's number, as the earlier version wrote them,
+    // beside two of this version; the older of them written last.
+    QTemporaryDir dir;
+    const std::string folder = dir.filePath("Strip").toStdString();
+    std::vector<std::string> made;
+    for (int run = 0; run < 2; ++run) {
+        StripRecord record;
+        std::vector<RecordedFile> ended;
+        ASSERT_TRUE(record.open(folder, &ended));
+        made.push_back("/videos/video00001" + std::to_string(run) + ".avi");
+        ASSERT_TRUE(record.write({{made.back(), false}}, {}));
+        setFileTime(record.path(), ::time(nullptr) - 3600);
+        record.close();
+    }
+    const time_t then = ::time(nullptr) - 86400;
+    const struct {
+        const char* name;
+        const char* text;
+        time_t time;
+    } earlier[] = {
+        {"strip-aaaaaa", "grabbet strip 1\nsaved /photos/img000002.jpg\nend\n", then + 10},
+        {"strip-zzzzzz", "grabbet strip 1\nfile /photos/img000001.jpg\nend\n", then},
+    };
+    for (const auto& e : earlier) {
+        const std::string path = folder + "/" + e.name;
+        QFile f(QString::fromStdString(path));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(e.text);
+        f.close();
+        setFileTime(path, e.time);
+    }
+    StripRecord next;
+    std::vector<RecordedFile> ended;
+    ASSERT_TRUE(next.open(folder, &ended));
+    const std::vector<std::string> want = {"/photos/img000001.jpg", "/photos/img000002.jpg", made[0], made[1]};
+    EXPECT_EQ(pathsOf(ended), want);
+    ASSERT_EQ(ended.size(), 4u);
+    EXPECT_TRUE(ended[1].saved);
+    EXPECT_EQ(readStripRecord(next.path()).run, 3u);
 }
