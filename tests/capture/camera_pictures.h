@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include <cstdint>
+#include <cstring>
 
 namespace zib::capture::test {
 
@@ -33,6 +34,49 @@ inline AVFrame* cameraPicture(int n)
             row[2 * x + 1] = uint8_t(x & 1 ? 96 + y / 2 : 160 - x / 3);
         }
     }
+    return f;
+}
+
+// Noise over the whole of the picture's rows from `from` to `to`, another in
+// every picture.
+inline void addDetail(AVFrame* f, int n, int from, int to)
+{
+    uint64_t x = 0x9E3779B97F4A7C15ull * uint64_t(n + 1);
+    for (int y = from; y < to; ++y) {
+        uint8_t* row = f->data[0] + y * f->linesize[0];
+        for (int i = 0; i + 8 <= f->width * 2; i += 8) {
+            x ^= x << 13;
+            x ^= x >> 7;
+            x ^= x << 17;
+            std::memcpy(row + i, &x, 8);
+        }
+    }
+}
+
+// The camera's picture `n` with fine detail along its top, as of leaves.
+inline AVFrame* busyCameraPicture(int n)
+{
+    AVFrame* f = cameraPicture(n);
+    addDetail(f, n, 0, 16);
+    return f;
+}
+
+// A camera of high resolution whose pictures are full of fine detail that
+// changes from one picture to the next, so that every compressor makes large
+// pictures of them: a recording passes 1 GiB within a few hundred.
+inline RecorderVideoInput detailedCameraInput()
+{
+    return RecorderVideoInput{1920, 1080, AV_PIX_FMT_YUYV422, {30, 1}};
+}
+
+inline AVFrame* detailedCameraPicture(int n)
+{
+    AVFrame* f = av_frame_alloc();
+    f->format = AV_PIX_FMT_YUYV422;
+    f->width = 1920;
+    f->height = 1080;
+    av_frame_get_buffer(f, 0);
+    addDetail(f, n, 0, f->height);
     return f;
 }
 

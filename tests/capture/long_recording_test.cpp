@@ -1,0 +1,193 @@
+// Recordings past 1 GiB, which the writer makes in several RIFF parts (the
+// first "AVI ", then "AVIX" parts with their own standard indexes): after a
+// kill the next start finishes them, after a full disk the recorder does.
+// Either way every picture that reached the disk plays, with its key marks,
+// and the headers give the whole length, as ffprobe and the decoder read it.
+// The recorder is fed faster than real time, so that every compressor's
+// recording passes 1 GiB within seconds.
+#include "camera_pictures.h"
+#include "capture_test_support.h"
+#include "full_disk_file.h"
+#include "recorder_feed.h"
+#include "media_probe.h"
+#include "recording_check.h"
+
+#include "capture/session/error_text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+using namespace zib::capture;
+using namespace zib::capture::test;
+
+namespace {
+
+// The writer starts a new part once the one it writes passes this size.
+constexpr int64_t kPartSize = int64_t(1) << 30;
+// How far beyond it the recordings go.
+constexpr int64_t kBeyond = int64_t(40) << 20;
+
+// A compressor of each family.  Uncompressed pictures of a large camera
+// fill the file themselves; the others' pictures are small, so their file
+// is filled by a tone of a high rate between pictures a few frame slots
+// apart (the slots between hold no picture, as when a camera lags).
+struct Family {
+    const char* name;
+    RecorderFeed feed;
+};
+
+std::vector<Family> families()
+{
+    std::vector<Family> out;
+    RecorderFeed raw;
+    raw.videoEncoder = "rawvideo";
+    raw.audioEncoder = "pcm_s16le";
+    raw.camera = detailedCameraInput();
+    raw.picture = detailedCameraPicture;
+    out.push_back({"uncompressed", raw});
+    // Pictures that stand alone, that refer to the one before, and that
+    // the encoder holds back while it looks ahead.
+    for (const char* encoder : {"mjpeg", "mpeg4", "libx264"}) {
+        RecorderFeed compressed;
+        compressed.videoEncoder = encoder;
+        compressed.audioEncoder = "pcm_s16le";
+        compressed.picture = busyCameraPicture;
+        compressed.slotsPerPicture = 20;
+        compressed.soundRate = 192000;
+        if (avcodec_find_encoder_by_name(encoder))
+            out.push_back({encoder, compressed});
+    }
+    return out;
+}
+
+// A folder for the recordings, in memory where the machine has a file
+// system there, so that writing them waits for no disk.
+std::unique_ptr<QTemporaryDir> recordingsFolder()
+{
+    const QFileInfo shm("/dev/shm");
+    const QString base = shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath();
+    return std::make_unique<QTemporaryDir>(base + "/grabbet-long-XXXXXX");
+}
+
+int64_t sizeOf(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? int64_t(st.st_size) : -1;
+}
+
+// Whether the file goes on in a second RIFF part after its first.
+bool hasSecondPart(const std::string& path)
+{
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = f.read(12);
+    if (head.size() < 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "AVI ")
+        return false;
+    const auto* b = reinterpret_cast<const uchar*>(head.constData() + 4);
+    const qint64 firstEnd = 8 + qint64(b[0] | b[1] << 8 | b[2] << 16 | uint32_t(b[3]) << 24);
+    return f.seek(firstEnd) && f.read(4) == "RIFF" && f.read(4).size() == 4 && f.read(4) == "AVIX";
+}
+
+// What a recording past the first part must be, however it ended: in
+// several parts, every chunk that had reached the disk (`reached` bytes) is
+// there, ffprobe reads it without a complaint and with the length its
+// headers give, and the decoder finds exactly the marked pictures to be key
+// frames.
+void expectWholeBeyondTheFirstPart(const std::string& path, int64_t reached, const Family& family)
+{
+    SCOPED_TRACE(family.name);
+    EXPECT_TRUE(hasSecondPart(path));
+    QString errors;
+    const auto streams = probe(path, &errors);
+    EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+    const Stream* v = streamOf(streams, "video");
+    const Stream* a = streamOf(streams, "audio");
+    ASSERT_NE(v, nullptr);
+    ASSERT_NE(a, nullptr);
+    EXPECT_NEAR(v->duration, v->headerFrames / 30.0, 1.0 / 30);
+    // The sound's header counts its samples.
+    EXPECT_NEAR(double(a->headerFrames) / a->sampleRate, v->duration, double(family.feed.slotsPerPicture) / 30);
+
+    const RecordingCheck r = checkRecording(path);
+    ASSERT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+    EXPECT_GE(r.lastChunkEnd, reached - r.largestChunk - 9) << "the file was " << reached << " bytes";
+    EXPECT_TRUE(r.complaints.isEmpty()) << r.complaints.join('\n').toStdString();
+    EXPECT_EQ(r.pictures, v->frames);
+    // The length reaches the last picture, and the empty slots after it
+    // that reached the disk.
+    EXPECT_EQ(r.headerFrames, v->headerFrames);
+    EXPECT_GE(r.headerFrames, r.frameSlots);
+    EXPECT_LT(r.headerFrames, r.frameSlots + family.feed.slotsPerPicture);
+    EXPECT_GT(r.keyPictures, 0);
+    EXPECT_TRUE(r.keyMismatches.isEmpty()) << r.keyMismatches.join('\n').toStdString();
+    EXPECT_TRUE(r.seekProblems.isEmpty()) << r.seekProblems.join('\n').toStdString();
+    EXPECT_NEAR(r.soundHeaderSeconds, r.soundSeconds, 1 / r.frameRate);
+}
+
+}  // namespace
+
+TEST(LongRecordings, AKilledRecordingPastTheFirstPartIsFinishedWholeAtTheNextStart)
+{
+    for (const Family& family : families()) {
+        SCOPED_TRACE(family.name);
+        CaptureFixture fx;
+        const auto clips = recordingsFolder();
+        const QString folder = clips->path();
+        KilledRecording how;
+        how.feed = family.feed;
+        how.recordFolder = fx.recordFolder();
+        how.enough = [](int, int fd) {
+            struct stat st;
+            return ::fstat(fd, &st) != 0 || st.st_size > kPartSize + kBeyond;
+        };
+        const std::string path = killedRecording(folder.toStdString(), how);
+        const int64_t reached = sizeOf(path);
+
+        CaptureMessageCatcher catcher;
+        fx.writeSettings("[CAPTURE]\nVIDEO FOLDER=" + folder.toStdString() + "\n");
+        ControlForm& form = fx.make();
+        ASSERT_EQ(form.strip().count(), 1);
+        EXPECT_EQ(form.strip().item(0).path, path);
+        ASSERT_EQ(catcher.messages().size(), 1);
+        EXPECT_EQ(catcher.messages()[0].text,
+                  QStringLiteral("마무리되지 않은 녹화 파일을 복구하여 목록에 넣었습니다. "
+                                 "저장하지 않으면 종료할 때 삭제됩니다."))
+            << catcher.messages()[0].details.toStdString();
+        expectWholeBeyondTheFirstPart(path, reached, family);
+        fx.form.reset();
+    }
+}
+
+TEST(LongRecordings, AFullDiskPastTheFirstPartKeepsEveryPictureThatReachedIt)
+{
+    for (const Family& family : families()) {
+        SCOPED_TRACE(family.name);
+        const auto dir = recordingsFolder();
+        std::string path;
+        const int fd = createNextFreeFile(dir->path().toStdString(), "video", "avi", &path);
+        ASSERT_GE(fd, 0);
+        auto file = std::make_unique<FullDiskFile>(fd, kPartSize + kBeyond);
+        const FullDiskFile& disk = *file;
+        AviRecorder rec;
+        std::string error;
+        ASSERT_TRUE(family.feed.open(rec, std::move(file), &error)) << error;
+        for (int n = 0; family.feed.feed(rec, n); ++n) {
+        }
+        EXPECT_FALSE(rec.finish(&error));
+        // The disk was full, and nothing else went.
+        EXPECT_EQ(error, kDiskFullText);
+        expectWholeBeyondTheFirstPart(path, disk.sizeWhenFull(), family);
+        EXPECT_LE(sizeOf(path), kPartSize + kBeyond);
+    }
+}
