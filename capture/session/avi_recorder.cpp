@@ -64,22 +64,26 @@ struct FileSink {
     bool reserve(int64_t bytes)
     {
         const int64_t from = std::max(position, reserved), to = position + bytes + indexRoom();
+        if (to <= from)
+            return true;
         if (!file->reserve(from, to - from))
             return false;
         reserved = to;
         return true;
     }
     // How many of `size` bytes at the position may go: all of them, or as
-    // many as leave the index its room (*err then says why not all).
+    // many as leave the index its room (*err then says why not all).  Where
+    // the file system cannot take room ahead, everything goes as it comes.
     int64_t room(int64_t size, int* err)
     {
-        if (!reserving || position + size + indexRoom() <= reserved || reserve(size))
+        if (!reserving || reserve(size))
             return size;
-        *err = errno;
-        if (*err == EOPNOTSUPP || *err == ENOSYS) {
+        if (errno != ENOSPC && errno != EDQUOT && errno != EFBIG) {
+            // No room can be taken ahead on this file.
             reserving = false;
             return size;
         }
+        *err = errno;
         int64_t fits = std::clamp<int64_t>(reserved - indexRoom() - position, 0, size), refused = size;
         while (refused - fits > 1) {
             const int64_t half = fits + (refused - fits) / 2;
