@@ -12,6 +12,7 @@
 #include "media_probe.h"
 #include "recording_check.h"
 
+#include "capture/session/avi_repair.h"
 #include "capture/session/error_text.h"
 
 #include <QDir>
@@ -20,6 +21,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,6 +87,12 @@ int64_t sizeOf(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 ? int64_t(st.st_size) : -1;
 }
 
+uint32_t le32(const QByteArray& b, qsizetype at)
+{
+    const auto* p = reinterpret_cast<const uchar*>(b.constData() + at);
+    return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24;
+}
+
 // Whether the file goes on in a second RIFF part after its first.
 bool hasSecondPart(const std::string& path)
 {
@@ -99,15 +107,40 @@ bool hasSecondPart(const std::string& path)
     return f.seek(firstEnd) && f.read(4) == "RIFF" && f.read(4).size() == 4 && f.read(4) == "AVIX";
 }
 
+// The standard indexes that the streams' super indexes name and that are not
+// where they say.
+QStringList missingStandardIndexes(const std::string& path)
+{
+    QStringList out;
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::ReadOnly))
+        return {"cannot be read"};
+    const QByteArray head = f.read(1 << 20);
+    for (qsizetype indx = head.indexOf("indx"); indx >= 0; indx = head.indexOf("indx", indx + 4)) {
+        const uint32_t entries = le32(head, indx + 12);
+        for (uint32_t i = 0; i < entries; ++i) {
+            const qsizetype entry = indx + 32 + 16 * qsizetype(i);
+            const int64_t at = int64_t(le32(head, entry)) | int64_t(le32(head, entry + 4)) << 32;
+            const uint32_t size = le32(head, entry + 8);
+            f.seek(at);
+            const QByteArray chunk = f.read(8);
+            if (chunk.size() < 8 || !chunk.startsWith("ix") || le32(chunk, 4) + 8 != size)
+                out << QString("part %1 of the stream at %2").arg(i + 1).arg(indx);
+        }
+    }
+    return out;
+}
+
 // What a recording past the first part must be, however it ended: in
-// several parts, every chunk that had reached the disk (`reached` bytes) is
-// there, ffprobe reads it without a complaint and with the length its
+// several parts (or, ended while the first was closed, in one), every chunk
+// that had reached the disk (`reached` bytes) is there, ffprobe reads it without a complaint and with the length its
 // headers give, and the decoder finds exactly the marked pictures to be key
 // frames.
-void expectWholeBeyondTheFirstPart(const std::string& path, int64_t reached, const Family& family)
+void expectWholeLongRecording(const std::string& path, int64_t reached, const Family& family, bool severalParts = true)
 {
     SCOPED_TRACE(family.name);
-    EXPECT_TRUE(hasSecondPart(path));
+    EXPECT_EQ(hasSecondPart(path), severalParts);
+    EXPECT_EQ(missingStandardIndexes(path), QStringList());
     QString errors;
     const auto streams = probe(path, &errors);
     EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
@@ -133,6 +166,49 @@ void expectWholeBeyondTheFirstPart(const std::string& path, int64_t reached, con
     EXPECT_TRUE(r.keyMismatches.isEmpty()) << r.keyMismatches.join('\n').toStdString();
     EXPECT_TRUE(r.seekProblems.isEmpty()) << r.seekProblems.join('\n').toStdString();
     EXPECT_NEAR(r.soundHeaderSeconds, r.soundSeconds, 1 / r.frameRate);
+}
+
+// Where the pieces that close a file's first part lie, and the first chunk
+// of its second part.
+struct FirstPartEnd {
+    int64_t standardIndexes = -1;  // the first "ix" chunk, after the movie's chunks
+    int64_t oldIndex = -1;         // "idx1"
+    int64_t end = -1;              // of the part
+    int64_t secondsFirstChunkEnd = -1;
+};
+
+FirstPartEnd firstPartEndOf(const std::string& path)
+{
+    FirstPartEnd out;
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    const QByteArray head = f.read(1 << 20);
+    out.end = 8 + int64_t(le32(head, 4));
+    const qsizetype movi = head.indexOf("movi");
+    if (movi < 8 || head.mid(movi - 8, 4) != "LIST")
+        return out;
+    const int64_t movieEnd = movi + int64_t(le32(head, movi - 4));
+    for (int64_t at = movi + 4; at + 8 <= movieEnd;) {
+        f.seek(at);
+        const QByteArray chunk = f.read(8);
+        if (chunk.startsWith("ix")) {
+            out.standardIndexes = at;
+            break;
+        }
+        const uint32_t size = le32(chunk, 4);
+        at += 8 + size + (size & 1);
+    }
+    f.seek(movieEnd);
+    if (f.read(4) == "idx1")
+        out.oldIndex = movieEnd;
+    f.seek(out.end + 24);
+    const QByteArray first = f.read(8);
+    if (first.size() == 8) {
+        const uint32_t size = le32(first, 4);
+        out.secondsFirstChunkEnd = out.end + 32 + size + (size & 1);
+    }
+    return out;
 }
 
 }  // namespace
@@ -164,7 +240,7 @@ TEST(LongRecordings, AKilledRecordingPastTheFirstPartIsFinishedWholeAtTheNextSta
                   QStringLiteral("마무리되지 않은 녹화 파일을 복구하여 목록에 넣었습니다. "
                                  "저장하지 않으면 종료할 때 삭제됩니다."))
             << catcher.messages()[0].details.toStdString();
-        expectWholeBeyondTheFirstPart(path, reached, family);
+        expectWholeLongRecording(path, reached, family);
         fx.form.reset();
     }
 }
@@ -187,7 +263,58 @@ TEST(LongRecordings, AFullDiskPastTheFirstPartKeepsEveryPictureThatReachedIt)
         EXPECT_FALSE(rec.finish(&error));
         // The disk was full, and nothing else went.
         EXPECT_EQ(error, kDiskFullText);
-        expectWholeBeyondTheFirstPart(path, disk.sizeWhenFull(), family);
+        expectWholeLongRecording(path, disk.sizeWhenFull(), family);
         EXPECT_LE(sizeOf(path), kPartSize + kBeyond);
+    }
+}
+
+TEST(LongRecordings, AKillWhileTheFirstPartIsClosedLeavesAFileThatIsFinishedWhole)
+{
+    // Past 1 GiB the writer closes the first part: it ends the movie list
+    // with the standard indexes, adds the old index, names the standard
+    // indexes in the headers, gives the part its size and starts the second
+    // part.  A kill can come anywhere in that; what it leaves is cut here
+    // from an uncompressed recording killed a little later.
+    const Family family = families().front();
+    const auto clips = recordingsFolder();
+    KilledRecording how;
+    how.feed = family.feed;
+    how.enough = [](int, int fd) {
+        struct stat st;
+        return ::fstat(fd, &st) != 0 || st.st_size > kPartSize + (int64_t(16) << 20);
+    };
+    const std::string killed = killedRecording(clips->path().toStdString(), how);
+    const FirstPartEnd at = firstPartEndOf(killed);
+    ASSERT_GT(at.standardIndexes, kPartSize);
+    ASSERT_GT(at.oldIndex, at.standardIndexes);
+    ASSERT_GT(at.end, at.oldIndex);
+    ASSERT_GT(at.secondsFirstChunkEnd, at.end);
+    const struct {
+        const char* where;
+        int64_t cut;
+        bool severalParts;
+    } kills[] = {
+        {"in the first standard index", at.standardIndexes + 20, false},
+        {"in the old index", at.oldIndex + 100, false},
+        {"in the second part's headers", at.end + 10, false},
+        {"in the second part's first chunk", at.end + 40, false},
+        {"after the second part's first chunk", at.secondsFirstChunkEnd, true},
+    };
+    for (const auto& kill : kills) {
+        SCOPED_TRACE(kill.where);
+        const QString path = clips->filePath("cut.avi");
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(killed), path));
+        ASSERT_TRUE(QFile::resize(path, kill.cut));
+        {
+            RecordingFile file(::open(path.toLocal8Bit().constData(), O_RDWR | O_CLOEXEC));
+            ASSERT_TRUE(aviUnfinished(file));
+            std::string error;
+            AviRepairOutcome outcome;
+            ASSERT_TRUE(repairAvi(file, &error, &outcome)) << error;
+            EXPECT_EQ(outcome.droppedSeconds, 0);
+            EXPECT_FALSE(aviUnfinished(file));
+        }
+        expectWholeLongRecording(path.toStdString(), kill.cut, family, kill.severalParts);
+        QFile::remove(path);
     }
 }
