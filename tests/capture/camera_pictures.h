@@ -61,20 +61,19 @@ inline AVFrame* busyCameraPicture(int n)
     return f;
 }
 
-// A camera of high resolution whose pictures are full of fine detail that
-// changes from one picture to the next, so that every compressor makes large
-// pictures of them: a recording passes 1 GiB within a few hundred.
-inline RecorderVideoInput detailedCameraInput()
+// A small camera (176 x 144) whose pictures are full of fine detail that
+// changes from one picture to the next.
+inline RecorderVideoInput smallCameraInput()
 {
-    return RecorderVideoInput{1920, 1080, AV_PIX_FMT_YUYV422, {30, 1}};
+    return RecorderVideoInput{176, 144, AV_PIX_FMT_YUYV422, {30, 1}};
 }
 
-inline AVFrame* detailedCameraPicture(int n)
+inline AVFrame* smallDetailedPicture(int n)
 {
     AVFrame* f = av_frame_alloc();
     f->format = AV_PIX_FMT_YUYV422;
-    f->width = 1920;
-    f->height = 1080;
+    f->width = 176;
+    f->height = 144;
     av_frame_get_buffer(f, 0);
     addDetail(f, n, 0, f->height);
     return f;

@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,8 +32,8 @@ extern "C" {
 
 namespace zib::capture::test {
 
-// A stereo tone of `samples` samples at `rate`, the n-th stretch of it.
-inline AVFrame* toneFrame(int n, int rate = 44100, int samples = 1470)
+// `samples` samples of a stereo tone at `rate`, from sample `start` on.
+inline AVFrame* toneFrame(int64_t start, int rate, int samples)
 {
     AVFrame* f = av_frame_alloc();
     f->format = AV_SAMPLE_FMT_S16;
@@ -39,9 +41,14 @@ inline AVFrame* toneFrame(int n, int rate = 44100, int samples = 1470)
     av_channel_layout_default(&f->ch_layout, 2);
     f->nb_samples = samples;
     av_frame_get_buffer(f, 0);
+    // A saw tooth of 100 samples: the first one is worked out, the rest
+    // copied.
+    constexpr int kPeriod = 100;
     auto* s = reinterpret_cast<int16_t*>(f->data[0]);
-    for (int i = 0; i < f->nb_samples; ++i)
-        s[2 * i] = s[2 * i + 1] = int16_t(((int64_t(n) * samples + i) % 100 - 50) * 200);
+    for (int i = 0; i < std::min(kPeriod, samples); ++i)
+        s[2 * i] = s[2 * i + 1] = int16_t(((start + i) % kPeriod - 50) * 200);
+    for (int i = kPeriod; i < samples; i += kPeriod)
+        std::memcpy(s + 2 * i, s, sizeof(int16_t) * 2 * size_t(std::min(kPeriod, samples - i)));
     return f;
 }
 
@@ -70,8 +77,11 @@ struct RecorderFeed {
         AVFrame* f = picture(n);
         rec.pushVideo(f, int64_t(n) * slotsPerPicture, AVRational{1, 30});
         av_frame_free(&f);
-        if (audioEncoder) {
-            f = toneFrame(n, soundRate, soundRate * slotsPerPicture / 30);
+        // The sound in stretches of a fiftieth of a second, as a microphone
+        // gives it.
+        const int64_t from = int64_t(n) * slotsPerPicture * soundRate / 30, to = from + slotsPerPicture * soundRate / 30;
+        for (int64_t at = from; audioEncoder && at < to; at += soundRate / 50) {
+            f = toneFrame(at, soundRate, int(std::min<int64_t>(soundRate / 50, to - at)));
             rec.pushAudio(f);
             av_frame_free(&f);
         }

@@ -251,10 +251,11 @@ TEST(AvCaptureSession, ADiskAlreadyFullAtTheStartRecordsNothing)
         int64_t room;
         bool useAudio;
     } cases[] = {{0, true}, {1000, true}, {8192, false}};
-    for (const auto [room, useAudio] : cases) {
+    for (const auto& c : cases) {
+        const int64_t room = c.room;
         SCOPED_TRACE(room);
         AvFixture fx;
-        ControlForm& form = fx.makeAv(-1, -1, useAudio);
+        ControlForm& form = fx.makeAv(-1, -1, c.useAudio);
         fx.av->recordingFile = [room](int fd) -> std::unique_ptr<RecordingFile> {
             return std::make_unique<FullDiskFile>(fd, room);
         };
