@@ -369,6 +369,7 @@ struct Counts {
 // A whole data chunk of the part that is being finished.
 struct Entry {
     size_t stream;
+    char id[4];
     uint32_t size;
     int64_t at;  // position of its id
     bool key;
@@ -490,7 +491,7 @@ bool repairAvi(RecordingFile& file, std::string* error, AviRepairOutcome* outcom
             const bool picture = keyPictures[s] && c.id[2] == 'd';
             if (picture)
                 keyPictures[s]->add(entries.size(), c);
-            entries.push_back({s, c.size, c.at, !picture});
+            entries.push_back({s, {c.id[0], c.id[1], c.id[2], c.id[3]}, c.size, c.at, !picture});
         });
         for (const auto& pictures : keyPictures) {
             if (!pictures)
@@ -538,9 +539,7 @@ bool repairAvi(RecordingFile& file, std::string* error, AviRepairOutcome* outcom
             put32(uint32_t(16 * n));
             for (size_t i = 0; i < n; ++i) {
                 const Entry& e = entries[i];
-                unsigned char id[4];
-                r.read(e.at, id, 4);
-                put(id, 4);
+                put(e.id, 4);
                 put32(e.key ? kKeyFrame : 0);
                 put32(uint32_t(e.at - last.movi));
                 put32(e.size);

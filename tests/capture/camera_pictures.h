@@ -19,14 +19,21 @@ inline RecorderVideoInput cameraInput()
     return RecorderVideoInput{320, 240, AV_PIX_FMT_YUYV422, {30, 1}};
 }
 
-// The camera's picture `n`, with a pattern that moves from one to the next.
-inline AVFrame* cameraPicture(int n)
+// A packed 4:2:2 picture of that size, as cameras give them.
+inline AVFrame* cameraFrame(int width, int height)
 {
     AVFrame* f = av_frame_alloc();
     f->format = AV_PIX_FMT_YUYV422;
-    f->width = 320;
-    f->height = 240;
+    f->width = width;
+    f->height = height;
     av_frame_get_buffer(f, 0);
+    return f;
+}
+
+// The camera's picture `n`, with a pattern that moves from one to the next.
+inline AVFrame* cameraPicture(int n)
+{
+    AVFrame* f = cameraFrame(320, 240);
     for (int y = 0; y < f->height; ++y) {
         uint8_t* row = f->data[0] + y * f->linesize[0];
         for (int x = 0; x < f->width; ++x) {
@@ -70,11 +77,7 @@ inline RecorderVideoInput smallCameraInput()
 
 inline AVFrame* smallDetailedPicture(int n)
 {
-    AVFrame* f = av_frame_alloc();
-    f->format = AV_PIX_FMT_YUYV422;
-    f->width = 176;
-    f->height = 144;
-    av_frame_get_buffer(f, 0);
+    AVFrame* f = cameraFrame(176, 144);
     addDetail(f, n, 0, f->height);
     return f;
 }

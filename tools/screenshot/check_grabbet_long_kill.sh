@@ -20,22 +20,7 @@ grabbet_settings "$videos" "$tmp" -1
 sed -i 's/^VIDEO FORMAT=$/VIDEO FORMAT=YUYV 640 x 480, 30 fps/' "$settings"
 past=$(( (1 << 30) + (96 << 20) ))
 
-cat > "$tmp/session.sh" <<EOF
-set -u
-shot() { ffmpeg -hide_banner -loglevel error -y -f x11grab -video_size 1024x768 -i "\$DISPLAY" -frames:v 1 "\$1"; }
-windows() { xdotool search --onlyvisible --name 'LB Video Capture' | wc -l; }
-# Starts the program and waits until its two windows are shown; the main
-# window's place in X and Y.
-start() {
-  "$build/capture/grabbet" &
-  pid=\$!
-  until [ "\$(windows)" -ge 2 ]; do sleep 0.3; done
-  sleep 1
-  for w in \$(xdotool search --onlyvisible --name 'LB Video Capture'); do
-    eval "\$(xdotool getwindowgeometry --shell "\$w")"
-    [ "\$HEIGHT" -le 200 ] && break
-  done
-}
+{ grabbet_session "$build"; cat <<EOF
 
 echo "1. a recording past 1 GiB, killed"
 start
@@ -67,6 +52,7 @@ kill -TERM \$pid
 wait \$pid
 echo "the program ended with status \$?"
 EOF
+} > "$tmp/session.sh"
 on_screen 1024x768 bash "$tmp/session.sh"
 
 for f in "$videos"/*.avi; do
