@@ -10,6 +10,7 @@ extern "C" {
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace zib::capture::test {
 
@@ -45,18 +46,27 @@ inline AVFrame* cameraPicture(int n)
 }
 
 // Noise over the whole of the picture's rows from `from` to `to`, another in
-// every picture.
+// every picture: a stretch of noise made once, from a place of its own for
+// each picture.
 inline void addDetail(AVFrame* f, int n, int from, int to)
 {
-    uint64_t x = 0x9E3779B97F4A7C15ull * uint64_t(n + 1);
-    for (int y = from; y < to; ++y) {
-        uint8_t* row = f->data[0] + y * f->linesize[0];
-        for (int i = 0; i + 8 <= f->width * 2; i += 8) {
+    static const std::vector<uint8_t> noise = [] {
+        std::vector<uint8_t> bytes(size_t(4) << 20);
+        uint64_t x = 0x9E3779B97F4A7C15ull;
+        for (size_t i = 0; i + 8 <= bytes.size(); i += 8) {
             x ^= x << 13;
             x ^= x >> 7;
             x ^= x << 17;
-            std::memcpy(row + i, &x, 8);
+            std::memcpy(bytes.data() + i, &x, 8);
         }
+        return bytes;
+    }();
+    const size_t row = size_t(f->width) * 2;
+    size_t at = size_t(n) * 1000003 % (noise.size() / 2);
+    for (int y = from; y < to; ++y, at += row) {
+        if (at + row > noise.size())
+            at = 0;
+        std::memcpy(f->data[0] + y * f->linesize[0], noise.data() + at, row);
     }
 }
 

@@ -228,7 +228,7 @@ bool copyStart(const std::string& from, const std::string& to, int64_t bytes)
 
 }  // namespace
 
-TEST(LongRecordings, AKilledRecordingPastTheFirstPartIsFinishedWholeAtTheNextStart)
+TEST(LongRecordingKills, ARecordingPastTheFirstPartIsFinishedWholeAtTheNextStart)
 {
     for (const Family& family : families()) {
         SCOPED_TRACE(family.name);
@@ -260,7 +260,7 @@ TEST(LongRecordings, AKilledRecordingPastTheFirstPartIsFinishedWholeAtTheNextSta
     }
 }
 
-TEST(LongRecordings, AFullDiskPastTheFirstPartKeepsEveryPictureThatReachedIt)
+TEST(LongRecordingFullDisks, ADiskFullPastTheFirstPartKeepsEveryPictureThatReachedIt)
 {
     for (const Family& family : families()) {
         SCOPED_TRACE(family.name);
@@ -283,7 +283,7 @@ TEST(LongRecordings, AFullDiskPastTheFirstPartKeepsEveryPictureThatReachedIt)
     }
 }
 
-TEST(LongRecordings, AKillWhileTheFirstPartIsClosedLeavesAFileThatIsFinishedWhole)
+TEST(LongRecordingPartEnds, AKillWhileTheFirstPartIsClosedLeavesAFileThatIsFinishedWhole)
 {
     // Past 1 GiB the writer closes the first part: it ends the movie list
     // with the standard indexes, adds the old index, names the standard
