@@ -668,7 +668,8 @@ bool repairAvi(RecordingFile& file, std::string* error, AviRepairOutcome* outcom
                 at += size;
             }
         }
-        ok = ok && rename(layout.odml, "LIST") && patch(layout.dmlh, videoFrames(kept));
+        if (layout.odml >= 0)
+            ok = ok && rename(layout.odml, "LIST") && patch(layout.dmlh, videoFrames(kept));
     }
     for (size_t s = 0; s < streamCount && ok; ++s)
         ok = patch(layout.streams[s].strh + kStrhLength, lengthOf(layout.streams[s], kept.chunks[s], kept.bytes[s]));

@@ -40,9 +40,9 @@ constexpr int64_t kPartSize = int64_t(1) << 30;
 constexpr int64_t kBeyond = int64_t(40) << 20;
 
 // A compressor of each family.  Uncompressed pictures fill the file
-// themselves; the others' pictures are small, so their file
-// is filled by a tone of a high rate between pictures two seconds apart
-// (the frame slots between hold no picture, as when a camera lags).
+// themselves; the others' pictures are small, so their file is filled by a
+// tone of a high rate between pictures two seconds apart (the frame slots
+// between hold no picture, as when a camera lags).
 struct Family {
     const char* name;
     RecorderFeed feed;
@@ -102,9 +102,7 @@ bool hasSecondPart(const std::string& path)
     const QByteArray head = f.read(12);
     if (head.size() < 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "AVI ")
         return false;
-    const auto* b = reinterpret_cast<const uchar*>(head.constData() + 4);
-    const qint64 firstEnd = 8 + qint64(b[0] | b[1] << 8 | b[2] << 16 | uint32_t(b[3]) << 24);
-    return f.seek(firstEnd) && f.read(4) == "RIFF" && f.read(4).size() == 4 && f.read(4) == "AVIX";
+    return f.seek(8 + qint64(le32(head, 4))) && f.read(4) == "RIFF" && f.read(4).size() == 4 && f.read(4) == "AVIX";
 }
 
 // The standard indexes that the streams' super indexes name and that are not
@@ -133,9 +131,9 @@ QStringList missingStandardIndexes(const std::string& path)
 
 // What a recording past the first part must be, however it ended: in
 // several parts (or, ended while the first was closed, in one), every chunk
-// that had reached the disk (up to `reached` bytes) is there, ffprobe reads it without a complaint and with the length its
-// headers give, and the decoder finds exactly the marked pictures to be key
-// frames.
+// that had reached the disk (up to `reached` bytes) is there, ffprobe reads
+// it without a complaint and with the length its headers give, and the
+// decoder finds exactly the marked pictures to be key frames.
 void expectWholeLongRecording(const std::string& path, int64_t reached, const Family& family, bool severalParts = true)
 {
     SCOPED_TRACE(family.name);
