@@ -15,6 +15,14 @@ namespace {
 
 bool diskFull(const QString& error) { return error.contains(QString::fromUtf8(kDiskFullText)); }
 
+// What the user reads when a recording could not start: the disk, or
+// another reason.
+Recording::Message startFailure(const QString& why)
+{
+    return {caption(diskFull(why) ? u"디스크 공간이 부족하여 녹화를 시작할 수 없습니다." : u"녹화를 시작할 수 없습니다."),
+            why};
+}
+
 bool fileExists(const std::string& path)
 {
     struct stat st;
@@ -42,10 +50,7 @@ bool Recording::start(const CaptureSettings& settings, Message* failure)
     if (!session_.startRecording(r)) {
         // The file never received a recording: it goes again.
         ::unlink(r.path.c_str());
-        const QString error = session_.lastError();
-        failure->text = caption(diskFull(error) ? u"디스크 공간이 부족하여 녹화를 시작할 수 없습니다."
-                                                : u"녹화를 시작할 수 없습니다.");
-        failure->details = error;
+        *failure = startFailure(session_.lastError());
         return false;
     }
     file_ = r.path;
@@ -64,12 +69,20 @@ std::string Recording::end(const QString& abortError, bool* failed, Message* fai
         *failed = true;
         error = session_.lastError();
     }
+    const std::string file = std::exchange(file_, {});
+    if (session_.lastRecordingEmpty()) {
+        // Not one picture reached the file: the recording never started,
+        // and its file goes.
+        ::unlink(file.c_str());
+        *failed = true;
+        *failure = startFailure(error.isEmpty() ? caption(u"카메라에서 받은 영상이 없습니다.") : error);
+        return {};
+    }
     if (*failed) {
         failure->text = caption(diskFull(error) ? u"디스크 공간이 부족하여 녹화가 중단되었습니다."
                                                 : u"녹화가 중단되었습니다.");
         failure->details = error;
     }
-    const std::string file = std::exchange(file_, {});
     return fileExists(file) ? file : std::string();
 }
 

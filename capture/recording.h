@@ -37,7 +37,8 @@ public:
 
     // Ends the recording: the user stopped it (abortError empty), or it
     // ended by itself and the session said why.  Answers the finished file
-    // ("" when none was left); *failed and *failure tell whether the user
+    // ("" when none was left: a recording that holds no picture goes, as
+    // one that could not start); *failed and *failure tell whether the user
     // must hear of a recording that ended or was finished with an error.
     std::string end(const QString& abortError, bool* failed, Message* failure);
 

@@ -29,11 +29,71 @@ constexpr int kMaxWaitingPictures = 45;  // about 1.5 s at 30 frames per second
 constexpr int kIoBufferSize = 1 << 16;
 constexpr int64_t kOneThreadPixels = 1024 * 768;
 
+// Room for the index beyond the chunks: each chunk's entry in the old index
+// and in a standard index, and the headers of those indexes and of a part.
+constexpr int64_t kIndexBytesPerChunk = 24;
+constexpr int64_t kIndexBytesPerStream = 32;
+constexpr int64_t kIndexHeaderBytes = 64;
+// Chunks the writer may still add at the end (empty picture chunks up to the
+// last picture's end).
+constexpr int64_t kSpareChunks = 16;
+
 // The recorder's output.  Once a write has failed nothing more is written,
 // so that the file holds exactly what went out before the failure.
+//
+// As the file grows, room on the disk for the index of every chunk handed to
+// the writer is taken beyond its end, so that a full disk still leaves the
+// room to finish the file with all that it holds: a write that would leave
+// the index no room writes what of it fits and fails.  Where the file system
+// cannot take room ahead, the file is written as it comes.
 struct FileSink {
     std::unique_ptr<RecordingFile> file;
     int error = 0;
+    int64_t position = 0;  // where the next write goes
+    int64_t reserved = 0;  // the room taken on the disk reaches this far
+    bool reserving = true;
+    int64_t chunks = 0;    // handed to the writer so far
+    int64_t streams = 1;
+
+    int64_t indexRoom() const
+    {
+        return kIndexBytesPerChunk * (chunks + kSpareChunks) + kIndexBytesPerStream * streams + kIndexHeaderBytes;
+    }
+    // Takes the room up to the end of `bytes` at the position and the index
+    // after them; what lies before `reserved` has its room already.
+    bool reserve(int64_t bytes)
+    {
+        const int64_t from = std::max(position, reserved), to = position + bytes + indexRoom();
+        if (to <= from)
+            return true;
+        if (!file->reserve(from, to - from))
+            return false;
+        reserved = to;
+        return true;
+    }
+    // How many of `size` bytes at the position may go: all of them, or as
+    // many as leave the index its room (*err then says why not all).  Where
+    // the file system cannot take room ahead, everything goes as it comes.
+    int64_t room(int64_t size, int* err)
+    {
+        if (!reserving || reserve(size))
+            return size;
+        if (errno != ENOSPC && errno != EDQUOT && errno != EFBIG) {
+            // No room can be taken ahead on this file.
+            reserving = false;
+            return size;
+        }
+        *err = errno;
+        int64_t fits = std::clamp<int64_t>(reserved - indexRoom() - position, 0, size), refused = size;
+        while (refused - fits > 1) {
+            const int64_t half = fits + (refused - fits) / 2;
+            if (reserve(half))
+                fits = half;
+            else
+                refused = half;
+        }
+        return fits;
+    }
 };
 
 int writeSink(void* opaque, uint8_t* buf, int size)
@@ -41,14 +101,21 @@ int writeSink(void* opaque, uint8_t* buf, int size)
     auto* s = static_cast<FileSink*>(opaque);
     if (s->error)
         return AVERROR(s->error);
+    int noRoom = 0;
+    const int allowed = int(s->room(size, &noRoom));
     int done = 0;
-    while (done < size) {
-        const ssize_t w = s->file->write(buf + done, size_t(size - done));
+    while (done < allowed) {
+        const ssize_t w = s->file->write(buf + done, size_t(allowed - done));
         if (w <= 0) {
             s->error = w < 0 ? errno : ENOSPC;
             return AVERROR(s->error);
         }
         done += int(w);
+        s->position += w;
+    }
+    if (allowed < size) {
+        s->error = noRoom ? noRoom : ENOSPC;
+        return AVERROR(s->error);
     }
     return size;
 }
@@ -61,7 +128,10 @@ int64_t seekSink(void* opaque, int64_t offset, int whence)
         return size >= 0 ? size : AVERROR(EINVAL);
     }
     const int64_t r = s->file->seek(offset, whence & ~AVSEEK_FORCE);
-    return r < 0 ? AVERROR(errno) : r;
+    if (r < 0)
+        return AVERROR(errno);
+    s->position = r;
+    return r;
 }
 
 }  // namespace
@@ -101,6 +171,10 @@ struct AviRecorder::Impl {
     bool haveFirst = false;
     int64_t first = 0;
     int64_t lastPts = -1;
+    // What went to the writer: the last picture's frame slot, and the
+    // chunks that hold a picture.
+    int64_t lastVideoDts = -1;
+    int64_t pictures = 0;
 
     ~Impl()
     {
@@ -134,9 +208,19 @@ struct AviRecorder::Impl {
                 return r;
             av_packet_rescale_ts(pkt, enc->time_base, st->time_base);
             pkt->stream_index = st->index;
+            // The chunks this packet makes: a picture fills its frame slot
+            // and the empty ones before it.
+            const bool picture = st == vst && pkt->size > 0;
+            if (st == vst && pkt->dts != AV_NOPTS_VALUE && pkt->dts > lastVideoDts) {
+                sink.chunks += std::max<int64_t>(1, pkt->dts - lastVideoDts);
+                lastVideoDts = pkt->dts;
+            } else {
+                ++sink.chunks;
+            }
             r = av_interleaved_write_frame(out, pkt);
             if (r < 0)
                 return r;
+            pictures += picture;
         }
     }
 
@@ -390,6 +474,7 @@ bool AviRecorder::open(std::unique_ptr<RecordingFile> file, const std::string& v
     // not move the pictures on, which would leave the first picture's chunk
     // followed by empty ones.
     d.out->avoid_negative_ts = AVFMT_AVOID_NEG_TS_DISABLED;
+    d.sink.streams = d.out->nb_streams;
     r = avformat_write_header(d.out, nullptr);
     if (r < 0)
         return setError(error, "AVI", r);
@@ -525,15 +610,24 @@ bool AviRecorder::finish(std::string* error)
         d.headerWritten = false;
         const int r = av_write_trailer(d.out);
         avio_flush(d.out->pb);
+        pictures_ = d.pictures;
         if (d.sink.error) {
             std::string why;
-            if (!repairAvi(*d.sink.file, &why)) {
-                std::lock_guard<std::mutex> lock(mutex_);
+            AviRepairOutcome outcome;
+            const bool repaired = repairAvi(*d.sink.file, &why, &outcome);
+            pictures_ = outcome.pictures;
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (outcome.droppedSeconds > 0)
+                error_ += " " + droppedRecordingText(outcome.droppedSeconds);
+            if (!repaired) {
                 error_ += " " + std::string(kUnfinishedFileText);
                 logError("recorder: the file cannot be finished: " + why);
             }
         } else if ((r < 0 || d.out->pb->error < 0) && !failed_.load()) {
             fail(avErrorText(r < 0 ? r : d.out->pb->error));
+        } else {
+            // The room taken ahead for the index goes back.
+            d.sink.file->truncate(d.sink.file->size());
         }
     }
     if (d.sink.file) {

@@ -8,7 +8,8 @@
 // shows the previous one longer), sound is never dropped.
 //
 // The file is written through the descriptor it is given (created by the
-// caller), never opened by name.  When writing fails part way (a full disk),
+// caller), never opened by name.  Room on the disk for its index is kept
+// beyond its end as it grows.  When writing fails part way (a full disk),
 // the file is cut back to its last whole chunk and finished with its index
 // and header, so that what was recorded plays with its true length.
 #pragma once
@@ -73,8 +74,9 @@ public:
 
     // Writes what is waiting, ends the streams and the file, closes it.
     // False with the reason when any part of the file could not be written;
-    // the reason ends in kUnfinishedFileText when not even the index and
-    // header of what was written could be.
+    // the reason tells how much of the end went when the index had no room
+    // (droppedRecordingText), and ends in kUnfinishedFileText when not even
+    // the index and header of what was written could be.
     bool finish(std::string* error);
 
     bool failed() const { return failed_.load(); }
@@ -83,6 +85,8 @@ public:
 
     int64_t videoFramesWritten() const { return videoFrames_.load(); }
     int64_t videoFramesDropped() const { return dropped_.load(); }
+    // After finish(): the pictures the file holds.
+    int64_t picturesInFile() const { return pictures_; }
 
 private:
     struct Impl;
@@ -100,6 +104,7 @@ private:
     std::atomic<bool> failed_{false};
     std::atomic<int64_t> videoFrames_{0};
     std::atomic<int64_t> dropped_{0};
+    int64_t pictures_ = 0;
     std::string error_;
 };
 

@@ -22,8 +22,11 @@ namespace {
 
 constexpr uint32_t kHasIndex = 0x10;    // AVIF_HASINDEX
 constexpr uint32_t kKeyFrame = 0x10;    // AVIIF_KEYFRAME
+constexpr uint32_t kNotKeyFrame = 0x80000000u;  // in a standard index's entry
 constexpr int64_t kAvihTotalFrames = 16;
 constexpr int64_t kAvihFlags = 12;
+constexpr int64_t kStrhScale = 20;
+constexpr int64_t kStrhRate = 24;
 constexpr int64_t kStrhLength = 32;
 constexpr int64_t kStrhSampleSize = 44;
 constexpr size_t kMaxStreams = 100;
@@ -92,6 +95,7 @@ private:
 struct StreamHeader {
     int64_t strh = 0;  // data of its strh chunk
     uint32_t sampleSize = 0;
+    uint32_t scale = 0, rate = 0;  // its time unit: scale / rate seconds
     bool video = false;
     // The picture format (the BITMAPINFOHEADER of the strf chunk): its four
     // letters, size and depth, and where the codec's own settings that
@@ -100,12 +104,20 @@ struct StreamHeader {
     int width = 0, height = 0, bitCount = 0;
     int64_t extradata = 0;
     uint32_t extradataSize = 0;
+    // Its super index: the chunk ("JUNK" until the file has a second part,
+    // then "indx"), the four letters of the stream's chunks it names, and
+    // how many parts it has room for.
+    int64_t superIndex = -1;
+    char chunkId[4] = {};
+    uint32_t superIndexRoom = 0;
 };
 
 struct Layout {
     int64_t avih = -1;  // data of the avih chunk
     std::vector<StreamHeader> streams;
-    int64_t movi = -1;  // position of the "movi" type of the movie list
+    int64_t movi = -1;  // position of the "movi" type of the first movie list
+    int64_t odml = -1;  // the chunk of the "odml" list ("JUNK" until the file has a second part)
+    int64_t dmlh = -1;  // data of its dmlh chunk
 };
 
 bool fail(std::string* error, const char* why)
@@ -127,6 +139,58 @@ int streamOf(const Chunk& c)
     return (c.id[0] - '0') * 10 + (c.id[1] - '0');
 }
 
+// A standard index chunk ("ix00" ...).
+bool isStandardIndex(const Chunk& c)
+{
+    return c.id[0] == 'i' && c.id[1] == 'x' && c.id[2] >= '0' && c.id[2] <= '9' && c.id[3] >= '0' && c.id[3] <= '9';
+}
+
+// The super index of a stream list: an "indx" chunk, or the "JUNK" chunk the
+// writer keeps in its place, that is an index of indexes.
+void readSuperIndex(const Reader& r, const Chunk& c, StreamHeader& s)
+{
+    constexpr uint32_t kHeader = 24;
+    unsigned char b[kHeader];
+    if ((!c.is("indx") && !c.is("JUNK")) || c.size < kHeader || r.read(c.data(), b, kHeader) != kHeader)
+        return;
+    const bool indexOfIndexes = (b[0] | b[1] << 8) == 4 && b[2] == 0 && b[3] == 0;
+    if (!indexOfIndexes)
+        return;
+    s.superIndex = c.at;
+    std::memcpy(s.chunkId, b + 8, 4);
+    s.superIndexRoom = (c.size - kHeader) / 16;
+}
+
+void readStreamList(const Reader& r, const Chunk& strl, Layout& out)
+{
+    const auto strh = r.chunk(strl.data() + 4);
+    if (!strh || !strh->is("strh") || strh->size < kStrhSampleSize + 4)
+        return;
+    StreamHeader s;
+    s.strh = strh->data();
+    s.scale = r.u32(s.strh + kStrhScale).value_or(0);
+    s.rate = r.u32(s.strh + kStrhRate).value_or(0);
+    s.sampleSize = r.u32(s.strh + kStrhSampleSize).value_or(0);
+    s.video = r.fourcc(s.strh, "vids");
+    const auto strf = r.chunk(strh->end());
+    if (s.video && strf && strf->is("strf") && strf->size >= kBitmapHeaderSize) {
+        s.width = int32_t(r.u32(strf->data() + 4).value_or(0));
+        s.height = std::abs(int32_t(r.u32(strf->data() + 8).value_or(0)));
+        s.bitCount = int(r.u32(strf->data() + 12).value_or(0) >> 16);
+        s.compression = r.u32(strf->data() + 16).value_or(0);
+        s.extradata = strf->data() + kBitmapHeaderSize;
+        s.extradataSize = std::min(strf->size - kBitmapHeaderSize, kMaxExtradata);
+    }
+    for (int64_t p = strh->end(); p < strl.end() && s.superIndex < 0;) {
+        const auto c = r.chunk(p);
+        if (!c || c->end() > strl.end())
+            break;
+        readSuperIndex(r, *c, s);
+        p = c->end();
+    }
+    out.streams.push_back(s);
+}
+
 void readHeaderList(const Reader& r, const Chunk& hdrl, Layout& out)
 {
     for (int64_t p = hdrl.data() + 4; p < hdrl.data() + hdrl.size;) {
@@ -136,22 +200,12 @@ void readHeaderList(const Reader& r, const Chunk& hdrl, Layout& out)
         if (c->is("avih")) {
             out.avih = c->data();
         } else if (c->is("LIST") && r.fourcc(c->data(), "strl") && out.streams.size() < kMaxStreams) {
-            const auto strh = r.chunk(c->data() + 4);
-            if (strh && strh->is("strh") && strh->size >= kStrhSampleSize + 4) {
-                StreamHeader s;
-                s.strh = strh->data();
-                s.sampleSize = r.u32(s.strh + kStrhSampleSize).value_or(0);
-                s.video = r.fourcc(s.strh, "vids");
-                const auto strf = r.chunk(strh->end());
-                if (s.video && strf && strf->is("strf") && strf->size >= kBitmapHeaderSize) {
-                    s.width = int32_t(r.u32(strf->data() + 4).value_or(0));
-                    s.height = std::abs(int32_t(r.u32(strf->data() + 8).value_or(0)));
-                    s.bitCount = int(r.u32(strf->data() + 12).value_or(0) >> 16);
-                    s.compression = r.u32(strf->data() + 16).value_or(0);
-                    s.extradata = strf->data() + kBitmapHeaderSize;
-                    s.extradataSize = std::min(strf->size - kBitmapHeaderSize, kMaxExtradata);
-                }
-                out.streams.push_back(s);
+            readStreamList(r, *c, out);
+        } else if ((c->is("JUNK") || c->is("LIST")) && r.fourcc(c->data(), "odml")) {
+            const auto dmlh = r.chunk(c->data() + 4);
+            if (dmlh && dmlh->is("dmlh") && dmlh->size >= 4) {
+                out.odml = c->at;
+                out.dmlh = dmlh->data();
             }
         }
         p = c->end();
@@ -249,6 +303,9 @@ private:
         dec_->bits_per_coded_sample = h.bitCount;
         dec_->thread_count = 1;
         dec_->skip_frame = AVDISCARD_NONKEY;
+        // A later part starts where a picture refers to ones before it; what
+        // the decoder says of those is no news.
+        dec_->log_level_offset = AV_LOG_DEBUG - AV_LOG_ERROR;
         if (h.extradataSize > 0) {
             dec_->extradata = static_cast<uint8_t*>(av_mallocz(h.extradataSize + AV_INPUT_BUFFER_PADDING_SIZE));
             if (!dec_->extradata)
@@ -289,18 +346,75 @@ private:
     std::vector<size_t> keys_;
 };
 
+// One RIFF part of the file.
+struct Part {
+    int64_t riff = 0;  // its RIFF chunk
+    int64_t movi = 0;  // the "movi" type of its movie list
+    bool closed = false;
+};
+
+// What the parts hold, stream by stream.
+struct Counts {
+    explicit Counts(size_t streams) : chunks(streams), bytes(streams) {}
+    void add(size_t stream, uint32_t size, bool video)
+    {
+        ++chunks[stream];
+        bytes[stream] += size;
+        pictures += video && size > 0;
+    }
+    std::vector<uint64_t> chunks, bytes;
+    int64_t pictures = 0;
+};
+
+// A whole data chunk of the part that is being finished.
+struct Entry {
+    size_t stream;
+    char id[4];
+    uint32_t size;
+    int64_t at;  // position of its id
+    bool key;
+    int64_t end() const { return at + 8 + size + (size & 1); }
+};
+
+// Walks the chunks of a movie list from its first one up to `limit`, handing
+// each data chunk of a known stream to `visit`; stops at a chunk that is not
+// whole, at the indexes that end a movie list and at the next part.  Answers
+// the end of the last whole chunk.
+template <class Visit>
+int64_t walkMovie(const Reader& r, int64_t movi, int64_t limit, size_t streams, Visit&& visit)
+{
+    int64_t whole = movi + 4;
+    for (;;) {
+        const auto c = r.chunk(whole);
+        if (!c || c->end() > limit || c->is("idx1") || c->is("RIFF") || isStandardIndex(*c))
+            return whole;
+        const int s = streamOf(*c);
+        if (s >= 0 && size_t(s) < streams)
+            visit(*c, size_t(s));
+        whole = c->end();
+    }
+}
+
+// The length of a stream in the units of its header: chunks, or samples of
+// its sample size.
+uint32_t lengthOf(const StreamHeader& h, uint64_t chunks, uint64_t bytes)
+{
+    return uint32_t(h.sampleSize ? bytes / h.sampleSize : chunks);
+}
+
+bool noRoom(int err) { return err == ENOSPC || err == EFBIG || err == EDQUOT; }
+
 }  // namespace
 
-bool repairAvi(RecordingFile& file, std::string* error)
+bool repairAvi(RecordingFile& file, std::string* error, AviRepairOutcome* outcome)
 {
+    AviRepairOutcome unused;
+    AviRepairOutcome& result = outcome ? *outcome : unused;
+    result = {};
     const Reader r(file);
     const auto riff = r.chunk(0);
     if (!riff || !riff->is("RIFF") || !r.fourcc(8, "AVI "))
         return fail(error, "no AVI header");
-    // A first part that is already closed means the file went on in further
-    // parts, which this does not mend.
-    if (riff->size != 0 && riff->end() < r.size())
-        return fail(error, "AVI file in several parts");
 
     Layout layout;
     for (int64_t p = 12; layout.movi < 0;) {
@@ -315,109 +429,251 @@ bool repairAvi(RecordingFile& file, std::string* error)
     }
     if (layout.avih < 0 || layout.streams.empty())
         return fail(error, "no stream headers");
+    const size_t streamCount = layout.streams.size();
 
-    // The whole chunks of the movie list, and the index entry of each.
-    struct Entry {
-        size_t stream;
-        uint32_t size;
-        int64_t end;  // where the chunk ends, with its padding
-        unsigned char bytes[16];
-    };
-    // Sound chunks are all key frames; which pictures are is learnt from
-    // the pictures.  An empty picture chunk holds no picture: the one
-    // before shows longer.
-    std::vector<Entry> entries;
-    std::vector<std::unique_ptr<KeyPictures>> keyPictures(layout.streams.size());
-    for (size_t s = 0; s < layout.streams.size(); ++s)
-        if (layout.streams[s].video)
-            keyPictures[s] = std::make_unique<KeyPictures>(r, layout.streams[s]);
-    const int64_t first = layout.movi + 4;
-    int64_t whole = first;  // the end of the last whole chunk
-    for (;;) {
-        const auto c = r.chunk(whole);
-        if (!c || c->end() > r.size() || c->is("idx1"))
-            break;
-        const int s = streamOf(*c);
-        if (s >= 0 && size_t(s) < layout.streams.size()) {
-            Entry e{size_t(s), c->size, c->end(), {}};
-            const bool picture = keyPictures[e.stream] && c->id[2] == 'd';
-            if (picture)
-                keyPictures[e.stream]->add(entries.size(), *c);
-            std::memcpy(e.bytes, c->id, 4);
-            putLe32(e.bytes + 4, picture ? 0 : kKeyFrame);
-            putLe32(e.bytes + 8, uint32_t(c->at - layout.movi));
-            putLe32(e.bytes + 12, c->size);
-            entries.push_back(e);
+    // The parts: every one that has its size is whole.  After the last of
+    // them comes the part being written, when its own headers reached the
+    // disk.
+    std::vector<Part> parts;
+    for (int64_t p = 0;;) {
+        const auto c = r.chunk(p);
+        int64_t movi = layout.movi;
+        if (!parts.empty()) {
+            if (!c || !c->is("RIFF") || !r.fourcc(p + 8, "AVIX") || !r.fourcc(p + 12, "LIST") ||
+                !r.fourcc(p + 20, "movi"))
+                break;
+            movi = p + 20;
         }
-        whole = c->end();
-    }
-    for (const auto& pictures : keyPictures) {
-        if (!pictures)
-            continue;
-        pictures->finish();
-        for (const size_t entry : pictures->keys())
-            if (entry < entries.size())
-                putLe32(entries[entry].bytes + 4, kKeyFrame);
+        const bool closed = c->size != 0 && c->size != 0xFFFFFFFFu && c->end() <= r.size();
+        parts.push_back({p, movi, closed});
+        if (!closed)
+            break;
+        p = c->end();
     }
 
-    // Cut off the broken chunk, then append the index.  When the disk has
-    // no room for it, the last chunks go as well, until the index fits in
-    // the room the file took up.
-    const auto writeIndex = [&](size_t count, int64_t end) {
-        std::vector<unsigned char> index(8 + 16 * count);
-        std::memcpy(index.data(), "idx1", 4);
-        putLe32(index.data() + 4, uint32_t(16 * count));
-        for (size_t i = 0; i < count; ++i)
-            std::memcpy(index.data() + 8 + 16 * i, entries[i].bytes, 16);
-        return file.truncate(end) && file.writeAllAt(index.data(), index.size(), end);
+    // What the whole parts hold; the frame count of the first one goes in
+    // the main header.
+    Counts kept(streamCount);
+    const auto videoFrames = [&](const Counts& counts) {
+        uint64_t frames = 0;
+        for (size_t s = 0; s < streamCount; ++s)
+            if (layout.streams[s].video)
+                frames = std::max(frames, counts.chunks[s]);
+        return uint32_t(frames);
     };
-    size_t count = entries.size();
-    int64_t end = whole;
-    bool indexed = writeIndex(count, end);
-    int indexErrno = errno;
-    if (!indexed && (indexErrno == ENOSPC || indexErrno == EFBIG || indexErrno == EDQUOT)) {
-        const auto fits = [&](size_t n) {
-            const int64_t e = n ? entries[n - 1].end : first;
-            return e + 8 + 16 * int64_t(n) <= r.size();
-        };
-        while (count > 0 && !fits(count))
-            --count;
-        end = count ? entries[count - 1].end : first;
-        indexed = writeIndex(count, end);
-        indexErrno = errno;
+    uint32_t firstPartFrames = 0;
+    for (const Part& part : parts) {
+        if (!part.closed)
+            break;
+        const auto movie = r.chunk(part.movi - 8);
+        if (!movie || !movie->is("LIST") || movie->end() > r.chunk(part.riff)->end())
+            return fail(error, "a part without its movie list");
+        walkMovie(r, part.movi, movie->end(), streamCount,
+                  [&](const Chunk& c, size_t s) { kept.add(s, c.size, layout.streams[s].video); });
+        if (part.riff == 0)
+            firstPartFrames = videoFrames(kept);
     }
-    int64_t fileEnd = end + 8 + 16 * int64_t(count);
-    if (!indexed) {
+
+    // The whole chunks of the part being written, and the index entry of
+    // each.  Sound chunks are all key frames; which pictures are is learnt
+    // from the pictures.  An empty picture chunk holds no picture: the one
+    // before shows longer.
+    bool open = !parts.back().closed;
+    const Part last = parts.back();
+    std::vector<Entry> entries;
+    int64_t whole = last.movi + 4;  // the end of the last whole chunk
+    if (open) {
+        std::vector<std::unique_ptr<KeyPictures>> keyPictures(streamCount);
+        for (size_t s = 0; s < streamCount; ++s)
+            if (layout.streams[s].video)
+                keyPictures[s] = std::make_unique<KeyPictures>(r, layout.streams[s]);
+        whole = walkMovie(r, last.movi, r.size(), streamCount, [&](const Chunk& c, size_t s) {
+            const bool picture = keyPictures[s] && c.id[2] == 'd';
+            if (picture)
+                keyPictures[s]->add(entries.size(), c);
+            entries.push_back({s, {c.id[0], c.id[1], c.id[2], c.id[3]}, c.size, c.at, !picture});
+        });
+        for (const auto& pictures : keyPictures) {
+            if (!pictures)
+                continue;
+            pictures->finish();
+            for (const size_t entry : pictures->keys())
+                if (entry < entries.size())
+                    entries[entry].key = true;
+        }
+    }
+    const bool openFirst = open && parts.size() == 1;
+    // A later part goes when it holds no whole chunk.
+    const auto dropLast = [&] {
+        parts.pop_back();
+        open = false;
+    };
+    if (open && !openFirst && entries.empty())
+        dropLast();
+    if (open && !openFirst) {
+        // A later part has its standard indexes, which its streams' super
+        // indexes name.
+        for (const StreamHeader& h : layout.streams) {
+            if (h.superIndex < 0 || layout.odml < 0)
+                return fail(error, "a part without its super index");
+            if (h.superIndexRoom < parts.size())
+                return fail(error, "more parts than the super index has room for");
+        }
+    }
+
+    // The index of the first n entries: the old index "idx1" when the first
+    // part is being written, else the standard index of each stream.
+    const auto indexOf = [&](size_t n) {
+        std::vector<unsigned char> index;
+        const auto put = [&](const void* data, size_t size) {
+            const auto* b = static_cast<const unsigned char*>(data);
+            index.insert(index.end(), b, b + size);
+        };
+        const auto put32 = [&](uint32_t v) {
+            unsigned char b[4];
+            putLe32(b, v);
+            put(b, 4);
+        };
+        if (openFirst) {
+            put("idx1", 4);
+            put32(uint32_t(16 * n));
+            for (size_t i = 0; i < n; ++i) {
+                const Entry& e = entries[i];
+                put(e.id, 4);
+                put32(e.key ? kKeyFrame : 0);
+                put32(uint32_t(e.at - last.movi));
+                put32(e.size);
+            }
+            return index;
+        }
+        for (size_t s = 0; s < streamCount; ++s) {
+            uint32_t inStream = 0;
+            for (size_t i = 0; i < n; ++i)
+                inStream += entries[i].stream == s;
+            const char name[4] = {'i', 'x', char('0' + s / 10), char('0' + s % 10)};
+            put(name, 4);
+            put32(24 + 8 * inStream);
+            put32(2 | 1u << 24);  // two longs an entry, an index of chunks
+            put32(inStream);
+            put(layout.streams[s].chunkId, 4);
+            put32(uint32_t(last.movi));
+            put32(uint32_t(uint64_t(last.movi) >> 32));
+            put32(0);
+            for (size_t i = 0; i < n; ++i) {
+                const Entry& e = entries[i];
+                if (e.stream != s)
+                    continue;
+                put32(uint32_t(e.at + 8 - last.movi));
+                put32(e.size | (e.key ? 0 : kNotKeyFrame));
+            }
+        }
+        return index;
+    };
+    const auto indexSize = [&](size_t n) {
+        return openFirst ? 8 + 16 * int64_t(n) : (32 * int64_t(streamCount) + 8 * int64_t(n));
+    };
+
+    // The index goes after the last whole chunk, into the room the broken
+    // one took up and the room kept for it beyond the end; then the file is
+    // cut there.  When the disk has no room for it, the last chunks go as
+    // well, until the index fits in the room the file took up.
+    size_t count = entries.size();
+    const auto endOf = [&](size_t n) {
+        return n == entries.size() ? whole : n ? entries[n - 1].end() : last.movi + 4;
+    };
+    const auto writeIndex = [&](size_t n) {
+        const std::vector<unsigned char> index = indexOf(n);
+        return file.writeAllAt(index.data(), index.size(), endOf(n)) &&
+               file.truncate(endOf(n) + int64_t(index.size()));
+    };
+    bool indexed = !open || writeIndex(count);
+    int indexErrno = errno;
+    if (!indexed && noRoom(indexErrno)) {
+        while (count > 0 && endOf(count) + indexSize(count) > r.size())
+            --count;
+        if (count == 0 && !openFirst) {
+            dropLast();
+            indexed = true;
+        } else {
+            indexed = writeIndex(count);
+            indexErrno = errno;
+        }
+    }
+    if (!open)
+        count = 0;
+    // The end of the movie list's chunks, and of the file.
+    const int64_t end = open ? endOf(count) : r.chunk(parts.back().riff)->end();
+    int64_t fileEnd = open ? end + indexSize(count) : end;
+    if (!indexed || !open) {
         if (!file.truncate(end))
             return fail(error, std::strerror(errno));
         fileEnd = end;
     }
-    std::vector<uint32_t> chunks(layout.streams.size(), 0);
-    std::vector<uint64_t> bytes(layout.streams.size(), 0);
-    for (size_t i = 0; i < count; ++i) {
-        ++chunks[entries[i].stream];
-        bytes[entries[i].stream] += entries[i].size;
-    }
 
-    // The header: sizes of the file and of the movie list, the counts of
-    // frames and samples, and whether an index is there.
+    // What the index lost, the longest stretch of a stream.
+    std::vector<uint64_t> droppedChunks(streamCount), droppedBytes(streamCount);
+    for (size_t i = count; i < entries.size(); ++i) {
+        ++droppedChunks[entries[i].stream];
+        droppedBytes[entries[i].stream] += entries[i].size;
+    }
+    for (size_t s = 0; s < streamCount; ++s) {
+        const StreamHeader& h = layout.streams[s];
+        if (h.rate > 0)
+            result.droppedSeconds = std::max(
+                result.droppedSeconds, double(lengthOf(h, droppedChunks[s], droppedBytes[s])) * h.scale / h.rate);
+    }
+    Counts inLast(streamCount);
+    for (size_t i = 0; i < count; ++i)
+        inLast.add(entries[i].stream, entries[i].size, layout.streams[entries[i].stream].video);
+    for (size_t s = 0; s < streamCount; ++s) {
+        kept.chunks[s] += inLast.chunks[s];
+        kept.bytes[s] += inLast.bytes[s];
+    }
+    kept.pictures += inLast.pictures;
+    result.pictures = kept.pictures;
+
+    // The headers: the sizes of the part being finished and of its movie
+    // list, the super indexes and the frame count of the whole file when it
+    // has several parts, and the lengths of the streams.
     const auto patch = [&](int64_t at, uint32_t v) {
         unsigned char b[4];
         putLe32(b, v);
         return file.writeAllAt(b, 4, at);
     };
-    const uint32_t flags = r.u32(layout.avih + kAvihFlags).value_or(0);
-    bool ok = patch(4, uint32_t(fileEnd - 8)) && patch(layout.movi - 4, uint32_t(end - layout.movi)) &&
-              patch(layout.avih + kAvihFlags, indexed ? flags | kHasIndex : flags & ~kHasIndex);
-    uint32_t videoFrames = 0;
-    for (size_t s = 0; s < layout.streams.size() && ok; ++s) {
-        const StreamHeader& h = layout.streams[s];
-        const uint32_t length = h.sampleSize ? uint32_t(bytes[s] / h.sampleSize) : chunks[s];
-        if (h.video && chunks[s] > videoFrames)
-            videoFrames = chunks[s];
-        ok = patch(h.strh + kStrhLength, length);
+    const auto rename = [&](int64_t at, const char* fourcc) { return file.writeAllAt(fourcc, 4, at); };
+    bool ok = true;
+    if (open) {
+        ok = patch(last.riff + 4, uint32_t(fileEnd - last.riff - 8)) &&
+             patch(last.movi - 4, uint32_t((openFirst ? end : fileEnd) - last.movi));
     }
-    ok = ok && patch(layout.avih + kAvihTotalFrames, videoFrames);
+    if (openFirst) {
+        const uint32_t flags = r.u32(layout.avih + kAvihFlags).value_or(0);
+        ok = ok && patch(layout.avih + kAvihFlags, indexed ? flags | kHasIndex : flags & ~kHasIndex);
+        firstPartFrames = videoFrames(kept);
+        // The standard indexes of a first part that was being closed went
+        // with what followed its last whole chunk.
+        for (const StreamHeader& h : layout.streams)
+            if (h.superIndex >= 0 && r.fourcc(h.superIndex, "indx"))
+                ok = ok && rename(h.superIndex, "JUNK") && patch(h.superIndex + 8 + 4, 0);
+    } else if (parts.size() > 1) {
+        if (open && indexed) {
+            int64_t at = end;
+            for (size_t s = 0; s < streamCount && ok; ++s) {
+                const StreamHeader& h = layout.streams[s];
+                const int64_t entry = h.superIndex + 8 + 24 + 16 * int64_t(parts.size() - 1);
+                const uint32_t size = 32 + 8 * uint32_t(inLast.chunks[s]);
+                ok = rename(h.superIndex, "indx") && patch(h.superIndex + 8 + 4, uint32_t(parts.size())) &&
+                     patch(entry, uint32_t(at)) && patch(entry + 4, uint32_t(uint64_t(at) >> 32)) &&
+                     patch(entry + 8, size) && patch(entry + 12, lengthOf(h, inLast.chunks[s], inLast.bytes[s]));
+                at += size;
+            }
+        }
+        if (layout.odml >= 0)
+            ok = ok && rename(layout.odml, "LIST") && patch(layout.dmlh, videoFrames(kept));
+    }
+    for (size_t s = 0; s < streamCount && ok; ++s)
+        ok = patch(layout.streams[s].strh + kStrhLength, lengthOf(layout.streams[s], kept.chunks[s], kept.bytes[s]));
+    ok = ok && patch(layout.avih + kAvihTotalFrames, firstPartFrames);
     if (!ok)
         return fail(error, std::strerror(errno));
     if (!indexed)

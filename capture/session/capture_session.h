@@ -103,6 +103,8 @@ public:
     // the file could not be completed.
     virtual bool stopRecording() = 0;
     virtual bool recording() const = 0;
+    // Whether the recording that ended last holds no picture.
+    virtual bool lastRecordingEmpty() const = 0;
     // Milliseconds of the running recording (0 when none).
     virtual qint64 recordPosition() const = 0;
 

@@ -1,6 +1,7 @@
 #include "capture/session/error_text.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -68,6 +69,13 @@ std::string mediaErrorText(int averror)
     default:
         return "영상이나 소리를 처리하지 못했습니다.";
     }
+}
+
+std::string droppedRecordingText(double seconds)
+{
+    char amount[32];
+    std::snprintf(amount, sizeof amount, "%.1f", std::ceil(seconds * 10) / 10);
+    return std::string("녹화 파일을 마무리할 공간이 모자라 마지막 ") + amount + "초 분량을 지웠습니다.";
 }
 
 void logError(const std::string& what) { std::fprintf(stderr, "grabbet: %s\n", what.c_str()); }

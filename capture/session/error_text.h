@@ -14,6 +14,9 @@ constexpr const char* kDiskFullText = "디스크 공간이 부족합니다.";
 // The reason given when a file cannot grow any further.
 constexpr const char* kFileTooLargeText = "파일이 너무 커서 더 기록할 수 없습니다.";
 
+// What is said when the end of a recording went to make room for its index.
+std::string droppedRecordingText(double seconds);
+
 // The user's words for a system error number (errno).
 std::string systemErrorText(int err);
 // The user's words for an FFmpeg error code; system errors as above.

@@ -1,6 +1,7 @@
 #include "capture/session/recording_file.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,6 +65,15 @@ ssize_t RecordingFile::readAt(void* data, size_t size, int64_t offset) const
 }
 
 bool RecordingFile::truncate(int64_t size) { return ::ftruncate(fd_, off_t(size)) == 0; }
+
+bool RecordingFile::reserve(int64_t offset, int64_t length)
+{
+    int r;
+    do {
+        r = ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, off_t(offset), off_t(length));
+    } while (r != 0 && errno == EINTR);
+    return r == 0;
+}
 
 bool RecordingFile::close()
 {

@@ -30,7 +30,13 @@ public:
     int64_t size() const;
     // Reads up to size bytes at the offset; the count read or -1.
     ssize_t readAt(void* data, size_t size, int64_t offset) const;
-    bool truncate(int64_t size);
+    virtual bool truncate(int64_t size);
+    // Takes room on the disk for the bytes from offset on without changing
+    // the file's size (fallocate(2) with FALLOC_FL_KEEP_SIZE), so that
+    // writing there later cannot fail for want of room; cutting the file
+    // back gives the room beyond its end back.  False with errno
+    // (EOPNOTSUPP where the file system cannot do it).
+    virtual bool reserve(int64_t offset, int64_t length);
     // Closes the descriptor; false with errno when closing reports an error.
     bool close();
     int fd() const { return fd_; }

@@ -548,6 +548,7 @@ bool AvCaptureSession::endRecording(std::string* error)
     const bool ok = rec->finish(error);
     lastDropped_ = rec->videoFramesDropped();
     lastWritten_ = rec->videoFramesWritten();
+    lastPictures_ = rec->picturesInFile();
     return ok;
 }
 

@@ -71,6 +71,7 @@ public:
     bool startRecording(const RecordRequest& request) override;
     bool stopRecording() override;
     bool recording() const override { return recorder_ != nullptr; }
+    bool lastRecordingEmpty() const override { return lastPictures_ == 0; }
     qint64 recordPosition() const override;
     QString lastError() const override { return error_; }
 
@@ -130,7 +131,7 @@ private:
     QImage previewPool_[kPreviewPool];
     int previewPoolNext_ = 0;
     QString error_;
-    int64_t lastDropped_ = 0, lastWritten_ = 0;
+    int64_t lastDropped_ = 0, lastWritten_ = 0, lastPictures_ = 0;
 };
 
 }  // namespace zib::capture

@@ -33,6 +33,7 @@ public:
     int ownAudioFormat = 0;        // the entry of the microphone's own format
     bool failStart = false;        // startRecording fails
     bool failPreview = false;      // setPreview(true) fails
+    bool recordsNothing = false;   // a recording holds no picture
     qint64 position = 0;           // recordPosition() while recording
 
     // What was asked.
@@ -67,6 +68,7 @@ public:
     bool startRecording(const RecordRequest& request) override;
     bool stopRecording() override;
     bool recording() const override { return recording_; }
+    bool lastRecordingEmpty() const override { return recordsNothing; }
     qint64 recordPosition() const override { return recording_ ? position : 0; }
     QString lastError() const override { return error_; }
 

@@ -186,6 +186,41 @@ TEST(ControlForm, ARecordingThatNeverStartedDoesNotJoinTheStrip)
     EXPECT_TRUE(form.actSnapShot->isEnabled());
 }
 
+TEST(ControlForm, ARecordingThatHoldsNoPictureIsNotKeptAndCouldNotStart)
+{
+    // Stopped by the user before the camera gave a picture, or ended by the
+    // camera: either way the file goes, nothing joins the strip, and the
+    // user reads that the recording could not start, and why.
+    struct Case {
+        const char* end;
+        QString details;
+    } cases[] = {{"stopped", QStringLiteral("카메라에서 받은 영상이 없습니다.")},
+                 {"the camera went away", "the camera went away"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.end);
+        CaptureFixture fx;
+        ControlForm& form = fx.make();
+        form.show();
+        fx.fake->recordsNothing = true;
+        clickOn(form.btnCapture);
+        ASSERT_TRUE(form.isRecording());
+        EXPECT_TRUE(exists(form.settings().videoFolder + "/video000001.avi"));
+        CaptureMessageCatcher catcher;
+        if (std::string(c.end) == "stopped")
+            clickOn(form.btnCapture);
+        else
+            fx.fake->abortRecording(c.end);
+        EXPECT_FALSE(form.isRecording());
+        EXPECT_TRUE(form.strip().empty());
+        EXPECT_FALSE(exists(form.settings().videoFolder + "/video000001.avi"));
+        ASSERT_EQ(catcher.messages().size(), 1);
+        EXPECT_EQ(catcher.messages()[0].icon, QMessageBox::Critical);
+        EXPECT_EQ(catcher.messages()[0].text, QStringLiteral("녹화를 시작할 수 없습니다."));
+        EXPECT_EQ(catcher.messages()[0].details, c.details);
+        EXPECT_EQ(form.btnCapture->toolTip(), QStringLiteral("녹화"));
+    }
+}
+
 TEST(ControlForm, ARecordingEndedByTheDeviceIsKeptAndSaysWhy)
 {
     CaptureFixture fx;

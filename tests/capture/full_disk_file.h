@@ -16,14 +16,16 @@
 namespace zib::capture::test {
 
 // A file on a disk with room for `capacity` bytes: a write that would go
-// beyond it writes what fits and then fails with ENOSPC.  Space freed by
-// cutting the file back can be used again.  With `diskGone`, nothing at all
-// is written after the first refusal.  fillUp() stands for another program
+// beyond it writes what fits and then fails with ENOSPC.  Room taken ahead
+// (reserve) counts as the file's own until the file is cut back; space freed
+// by cutting the file back can be used again.  With `diskGone`, nothing at
+// all is written after the first refusal; without `reservable`, the disk's
+// file system cannot take room ahead.  fillUp() stands for another program
 // that takes the rest of the disk while the recording runs.
 class FullDiskFile : public RecordingFile {
 public:
-    FullDiskFile(int fd, int64_t capacity, bool diskGone = false)
-        : RecordingFile(fd), capacity_(capacity), diskGone_(diskGone)
+    FullDiskFile(int fd, int64_t capacity, bool diskGone = false, bool reservable = true)
+        : RecordingFile(fd), capacity_(capacity), diskGone_(diskGone), reservable_(reservable)
     {
     }
     ssize_t write(const void* data, size_t size) override
@@ -36,25 +38,51 @@ public:
         const size_t n = room(offset, size);
         return n ? RecordingFile::writeAt(data, n, offset) : refuse();
     }
+    bool reserve(int64_t offset, int64_t length) override
+    {
+        if (!reservable_) {
+            errno = EOPNOTSUPP;
+            return false;
+        }
+        if ((refused_ && diskGone_) || offset + length > std::max(held(), capacity_.load())) {
+            refuse();
+            return false;
+        }
+        reserved_ = std::max(reserved_.load(), offset + length);
+        return true;
+    }
+    bool truncate(int64_t size) override
+    {
+        reserved_ = 0;
+        return RecordingFile::truncate(size);
+    }
     // From now on the file cannot grow beyond what it holds.
-    void fillUp() { capacity_ = std::min<int64_t>(capacity_, size()); }
+    void fillUp() { capacity_ = std::min(capacity_.load(), held()); }
+    // The size of the file when the disk first refused it (-1: never).
+    int64_t sizeWhenFull() const { return sizeWhenFull_.load(); }
 
 private:
+    // The room the file holds on the disk.
+    int64_t held() const { return std::max(size(), reserved_.load()); }
     size_t room(int64_t at, size_t size) const
     {
         if (refused_ && diskGone_)
             return 0;
-        return size_t(std::clamp<int64_t>(capacity_.load() - at, 0, int64_t(size)));
+        return size_t(std::clamp<int64_t>(std::max(held(), capacity_.load()) - at, 0, int64_t(size)));
     }
     ssize_t refuse()
     {
-        refused_ = true;
+        if (!refused_.exchange(true))
+            sizeWhenFull_ = size();
         errno = ENOSPC;
         return -1;
     }
     std::atomic<int64_t> capacity_;
+    std::atomic<int64_t> reserved_{0};
     bool diskGone_;
-    bool refused_ = false;
+    bool reservable_;
+    std::atomic<bool> refused_{false};
+    std::atomic<int64_t> sizeWhenFull_{-1};
 };
 
 // A limit on the size of the files this process writes (RLIMIT_FSIZE) while

@@ -6,6 +6,7 @@
 // left alone.
 #include "camera_pictures.h"
 #include "capture_test_support.h"
+#include "recorder_feed.h"
 #include "media_probe.h"
 #include "recording_check.h"
 
@@ -47,68 +48,6 @@ const QString kNotFinished =
     QStringLiteral("마무리되지 않은 녹화 파일을 복구하지 못했습니다. 파일은 그대로 목록에 넣었습니다.");
 const QString kFinished =
     QStringLiteral("마무리되지 않은 녹화 파일을 복구하여 목록에 넣었습니다. 저장하지 않으면 종료할 때 삭제됩니다.");
-
-// A thirtieth of a second of a stereo tone.
-AVFrame* toneFrame(int n)
-{
-    AVFrame* f = av_frame_alloc();
-    f->format = AV_SAMPLE_FMT_S16;
-    f->sample_rate = 44100;
-    av_channel_layout_default(&f->ch_layout, 2);
-    f->nb_samples = 1470;
-    av_frame_get_buffer(f, 0);
-    auto* s = reinterpret_cast<int16_t*>(f->data[0]);
-    for (int i = 0; i < f->nb_samples; ++i)
-        s[2 * i] = s[2 * i + 1] = int16_t(((n * f->nb_samples + i) % 100 - 50) * 200);
-    return f;
-}
-
-// Records `frames` pictures (and sound with an audio encoder) in a child
-// process, into a file made by the program's own opening function, and kills
-// the child before it finishes the file: what a crash or a kill leaves.
-// With a record folder the child names the recording in a strip record of
-// its own there first, as the program does.  Answers the file's path.
-std::string killedRecording(const std::string& folder, const char* videoEncoder, const char* audioEncoder,
-                            int frames, const std::string& recordFolder = {})
-{
-    std::string path;
-    const int fd = createNextFreeFile(folder, "video", "avi", &path);
-    EXPECT_GE(fd, 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        StripRecord record;
-        std::vector<RecordedFile> ended;
-        if (!recordFolder.empty() && !(record.open(recordFolder, &ended) && record.write({}, path)))
-            ::_exit(4);
-        AviRecorder rec;
-        const RecorderVideoInput in = cameraInput();
-        RecorderAudioInput sound;
-        std::string error;
-        if (!rec.open(fd, videoEncoder, in, audioEncoder ? audioEncoder : "", audioEncoder ? &sound : nullptr,
-                      &error))
-            ::_exit(2);
-        for (int n = 0; n < frames; ++n) {
-            AVFrame* f = cameraPicture(n);
-            rec.pushVideo(f, n, AVRational{1, 30});
-            av_frame_free(&f);
-            if (audioEncoder) {
-                f = toneFrame(n);
-                rec.pushAudio(f);
-                av_frame_free(&f);
-            }
-            // One picture at a time, so that none is dropped.
-            while (rec.videoFramesWritten() < n + 1 && !rec.failed())
-                std::this_thread::yield();
-        }
-        ::kill(::getpid(), SIGKILL);
-        ::_exit(3);
-    }
-    ::close(fd);
-    int status = 0;
-    EXPECT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the recording child ended with " << status;
-    return path;
-}
 
 // The pictures of a file: for each, whether the file's index marks it a key
 // frame and whether the decoder finds it one; and the frame slot of the

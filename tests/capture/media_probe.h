@@ -30,7 +30,7 @@ inline std::vector<Stream> probe(const std::string& file, QString* errors = null
                         "stream=codec_type,codec_name,width,height,nb_read_frames,pix_fmt,profile,sample_rate,"
                         "channels,nb_frames,duration",
                         "-of", "json", QString::fromStdString(file)});
-    p.waitForFinished(30000);
+    p.waitForFinished(-1);
     if (errors)
         *errors = QString::fromUtf8(p.readAllStandardError()).trimmed();
     std::vector<Stream> out;

@@ -49,6 +49,9 @@ struct RecordingCheck {
     QStringList keyMismatches; // pictures the index and the decoder disagree on
     QStringList seekProblems;  // seeks that did not land on a picture that decodes cleanly
     std::vector<int> marks;    // per slot of the first ones: the mark's left edge (-1: no picture in the slot)
+    // The chunks of every stream: how far the last one reaches into the
+    // file, and how large the largest is.
+    int64_t lastChunkEnd = 0, largestChunk = 0;
     // Sound.
     bool sound = false;
     double soundHeaderSeconds = 0;
@@ -57,52 +60,42 @@ struct RecordingCheck {
 
 namespace detail {
 
-inline std::mutex& logMutex()
-{
-    static std::mutex m;
-    return m;
-}
-
-inline QStringList*& logSink()
-{
-    static QStringList* sink = nullptr;
-    return sink;
-}
+// Where the warnings and errors of FFmpeg's work on this thread go (none:
+// FFmpeg's own log).  The check opens its demuxer and decoders on its own
+// thread, and its decoders use no threads of their own, so that it hears
+// them and nothing that other threads do meanwhile (the test camera's
+// filters, a recorder's encoders).
+inline thread_local QStringList* logSink = nullptr;
 
 inline void collectLog(void* avcl, int level, const char* fmt, va_list vl)
 {
+    if (!logSink) {
+        av_log_default_callback(avcl, level, fmt, vl);
+        return;
+    }
     if (level > AV_LOG_WARNING)
         return;
     char line[1024];
     int prefix = 1;
     av_log_format_line(avcl, level, fmt, vl, line, sizeof line, &prefix);
-    std::lock_guard<std::mutex> lock(logMutex());
-    if (logSink())
-        *logSink() << QString::fromUtf8(line).trimmed();
+    *logSink << QString::fromUtf8(line).trimmed();
 }
 
-// Collects FFmpeg's warnings and errors while it lives (the innermost of
-// several).
+// Collects the warnings and errors of FFmpeg's work on this thread while it
+// lives (the innermost of several).
 class LogCollector {
 public:
-    explicit LogCollector(QStringList* sink)
+    explicit LogCollector(QStringList* sink) : previous_(std::exchange(logSink, sink))
     {
-        std::lock_guard<std::mutex> lock(logMutex());
-        previous_ = std::exchange(logSink(), sink);
-        av_log_set_callback(collectLog);
+        static std::once_flag installed;
+        std::call_once(installed, [] { av_log_set_callback(collectLog); });
     }
-    ~LogCollector()
-    {
-        std::lock_guard<std::mutex> lock(logMutex());
-        logSink() = previous_;
-        if (!previous_)
-            av_log_set_callback(av_log_default_callback);
-    }
+    ~LogCollector() { logSink = previous_; }
     LogCollector(const LogCollector&) = delete;
     LogCollector& operator=(const LogCollector&) = delete;
 
 private:
-    QStringList* previous_ = nullptr;
+    QStringList* previous_;
 };
 
 inline AVCodecContext* openDecoder(const AVStream* st)
@@ -230,6 +223,10 @@ inline RecordingCheck checkRecording(const std::string& path, int earlySlots = 0
         }
     };
     while (av_read_frame(fmt, pkt) >= 0) {
+        // A packet's position is that of its data, after the chunk's id and
+        // size.
+        out.lastChunkEnd = std::max(out.lastChunkEnd, pkt->pos + pkt->size);
+        out.largestChunk = std::max<int64_t>(out.largestChunk, pkt->size);
         if (pkt->stream_index == vs && pkt->size > 0) {
             const auto entry = indexKey.find(pkt->dts);
             if (entry == indexKey.end())

@@ -244,19 +244,25 @@ TEST(AvCaptureSession, AFullDiskEndsTheRecordingWithAFileThatPlaysAndSaysSo)
 
 TEST(AvCaptureSession, ADiskAlreadyFullAtTheStartRecordsNothing)
 {
-    // Room for nothing, and for part of the file's header: either way the
+    // Room for nothing, for part of the file's header, and for the header
+    // of pictures without sound but not for a picture: either way the
     // recording cannot start, and nothing is left behind.
-    for (const int64_t room : {0, 1000}) {
+    const struct {
+        int64_t room;
+        bool useAudio;
+    } cases[] = {{0, true}, {1000, true}, {8192, false}};
+    for (const auto& c : cases) {
+        const int64_t room = c.room;
         SCOPED_TRACE(room);
         AvFixture fx;
-        ControlForm& form = fx.makeAv(-1, -1, true);
+        ControlForm& form = fx.makeAv(-1, -1, c.useAudio);
         fx.av->recordingFile = [room](int fd) -> std::unique_ptr<RecordingFile> {
             return std::make_unique<FullDiskFile>(fd, room);
         };
         form.show();
         CaptureMessageCatcher catcher;
         clickOn(form.btnCapture);
-        EXPECT_FALSE(form.isRecording());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form.isRecording(); }, kEventTimeoutMs));
         EXPECT_FALSE(fx.av->recording());
         EXPECT_EQ(form.btnCapture->toolTip(), QStringLiteral("녹화"));
         ASSERT_EQ(catcher.messages().size(), 1);

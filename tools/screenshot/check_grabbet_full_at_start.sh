@@ -3,12 +3,15 @@
 # disk that is already full, presses its record button, takes a picture of
 # the screen with the program's message, then one of its strip, and checks
 # that the recording left no file behind.
-#   tools/screenshot/check_grabbet_full_at_start.sh BUILD_DIR OUT.png
+#   tools/screenshot/check_grabbet_full_at_start.sh BUILD_DIR OUT.png [FREE_KB]
 # (the strip goes to OUT-strip.png).  As root the folder is a 1 MB tmpfs
-# filled to the brim; otherwise a 1 KB file-size limit stands in for it.
+# filled to the brim, or with FREE_KB left free: then the recording takes
+# pictures only, whose file's header fits but not a picture; otherwise a
+# file-size limit of 1 KB (or FREE_KB) stands in for it.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 build=$(cd "${1:?build folder}" && pwd)
 out=${2:?output picture}
+free_kb=${3:-0}
 strip=${out%.png}-strip.png
 command -v xdotool >/dev/null || { echo "xdotool is needed (apt-get install xdotool)" >&2; exit 2; }
 
@@ -18,11 +21,13 @@ limit=()
 if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=1m tmpfs "$videos" 2>/dev/null; then
   trap 'umount "$videos" 2>/dev/null; rm -rf "$tmp"' EXIT
   dd if=/dev/zero of="$videos/filler" bs=4k 2>/dev/null || true
+  [ "$free_kb" -gt 0 ] && truncate -s "-${free_kb}K" "$videos/filler"
   echo "free on the disk: $(df --output=avail -B1 "$videos" | tail -n 1) bytes"
 else
-  limit=(trap "''" XFSZ '&&' ulimit -f 1 '&&')
+  limit=(trap "''" XFSZ '&&' ulimit -f $((free_kb > 0 ? free_kb : 1)) '&&')
 fi
 grabbet_settings "$videos" "$tmp" -1
+[ "$free_kb" -gt 0 ] && sed -i 's/^USE AUDIO=1$/USE AUDIO=0/' "$settings"
 ls -A "$videos" > "$tmp/before.txt"
 
 # On the virtual screen: start the program, press its record button, wait

@@ -19,24 +19,7 @@ videos="$tmp/videos" snaps="$tmp/snaps"
 mkdir -p "$videos" "$snaps" "$tmp/config/lbvideo"
 grabbet_settings "$videos" "$snaps" 0
 
-cat > "$tmp/session.sh" <<EOF
-set -u
-shot() { ffmpeg -hide_banner -loglevel error -y -f x11grab -video_size 1024x768 -i "\$DISPLAY" -frames:v 1 "\$1"; }
-windows() { xdotool search --onlyvisible --name 'LB Video Capture' | wc -l; }
-# Starts the program and waits until its two windows are shown; the main
-# window's place in X and Y.
-start() {
-  "$build/capture/grabbet" &
-  pid=\$!
-  until [ "\$(windows)" -ge 2 ]; do sleep 0.3; done
-  sleep 1
-  win=\$(xdotool search --onlyvisible --name 'LB Video Capture' | head -n 1)
-  for w in \$(xdotool search --onlyvisible --name 'LB Video Capture'); do
-    eval "\$(xdotool getwindowgeometry --shell "\$w")"
-    [ "\$HEIGHT" -le 200 ] && win=\$w && break
-  done
-  eval "\$(xdotool getwindowgeometry --shell "\$win")"
-}
+{ grabbet_session "$build"; cat <<EOF
 ended() { wait \$pid; echo "the program ended with status \$?"; }
 # The record button sits at (14, 10), 40 pixels wide; the snapshot button
 # at (68, 15).
@@ -76,6 +59,7 @@ shot "${out%.png}-3.png"
 kill -TERM \$pid
 ended
 EOF
+} > "$tmp/session.sh"
 on_screen 1024x768 bash "$tmp/session.sh"
 
 for f in "$videos"/*.avi; do

@@ -60,3 +60,26 @@ VIDEO FOLDER=$1
 SNAP FOLDER=$2
 EOF2
 }
+
+# grabbet_session BUILD_DIR: the start of a script that drives Grabbet on the
+# virtual screen: `shot FILE` takes a picture of the screen, `windows` counts
+# the program's visible windows, `start` runs the program (its process in
+# $pid), waits until its two windows are shown and leaves the main window's
+# place in X and Y.
+grabbet_session() {
+  cat <<EOF
+set -u
+shot() { ffmpeg -hide_banner -loglevel error -y -f x11grab -video_size 1024x768 -i "\$DISPLAY" -frames:v 1 "\$1"; }
+windows() { xdotool search --onlyvisible --name 'LB Video Capture' | wc -l; }
+start() {
+  "$1/capture/grabbet" &
+  pid=\$!
+  until [ "\$(windows)" -ge 2 ]; do sleep 0.3; done
+  sleep 1
+  for w in \$(xdotool search --onlyvisible --name 'LB Video Capture'); do
+    eval "\$(xdotool getwindowgeometry --shell "\$w")"
+    [ "\$HEIGHT" -le 200 ] && break
+  done
+}
+EOF
+}

@@ -4,6 +4,7 @@
 #include "tests/capture/camera_pictures.h"
 #include "tests/capture/full_disk_file.h"
 #include "tests/capture/media_probe.h"
+#include "tests/capture/recorder_feed.h"
 #include "tests/capture/recording_check.h"
 
 #include "capture/capture_settings.h"
@@ -37,24 +38,28 @@ struct Recorded {
     bool finished = false;
     std::string error;
     int pushed = 0;
+    int64_t sizeWhenFull = -1;  // the file's size when the disk first refused it
 };
 
 // Records pictures into a file in the folder, made by the program's own
 // opening function, on a disk of `capacity` bytes until the disk refuses
-// more.  The picture for frame slot `missing` never comes.
+// more.  The picture for frame slot `missing` never comes.  Without
+// `reservable` the disk's file system cannot take room ahead.
 Recorded recordUntilFull(const std::string& folder, int64_t capacity, bool diskGone, const char* encoder = "mjpeg",
-                         int missing = -1)
+                         int missing = -1, bool reservable = true)
 {
     Recorded out;
     const int fd = createNextFreeFile(folder, "video", "avi", &out.path);
     AviRecorder rec;
     const RecorderVideoInput in = cameraInput();
     std::string error;
-    if (!rec.open(std::make_unique<FullDiskFile>(fd, capacity, diskGone), encoder, in, "", nullptr, &error)) {
+    auto file = std::make_unique<FullDiskFile>(fd, capacity, diskGone, reservable);
+    const FullDiskFile& disk = *file;
+    if (!rec.open(std::move(file), encoder, in, "", nullptr, &error)) {
         ADD_FAILURE() << error;
         return out;
     }
-    for (int n = 0; n < 300 && !rec.failed(); ++n) {
+    for (int n = 0; n < 5000 && !rec.failed(); ++n) {
         if (n == missing)
             continue;
         AVFrame* f = cameraPicture(n);
@@ -69,6 +74,7 @@ Recorded recordUntilFull(const std::string& folder, int64_t capacity, bool diskG
         }
     }
     out.finished = rec.finish(&out.error);
+    out.sizeWhenFull = disk.sizeWhenFull();
     return out;
 }
 
@@ -185,4 +191,55 @@ TEST(AviRecorder, WhenTheIndexHasNoRoomTheLastPicturesMakeRoomForIt)
     EXPECT_GE(v->frames, 18);
     EXPECT_EQ(v->headerFrames, v->frames);
     EXPECT_LE(contents(path).size(), bytes.size());
+}
+
+TEST(AviRecorder, AFullDiskKeepsEveryPictureThatReachedItOrSaysHowMuchWent)
+{
+    // H.264 of the camera's pictures, most of them small, on a small disk:
+    // the index's 16 bytes a picture are the room of many pictures.  Where
+    // the file system takes room ahead, room for the index is kept as the
+    // file grows, and a full disk costs nothing of what reached it; where it
+    // cannot, the last pictures make room for the index, and the error says
+    // how much of the end went.
+    constexpr int64_t kRoom = 512 << 10;
+    for (const bool reservable : {true, false}) {
+        SCOPED_TRACE(reservable ? "room kept ahead" : "no room kept ahead");
+        QTemporaryDir dir;
+        std::string path;
+        const int fd = createNextFreeFile(dir.path().toStdString(), "video", "avi", &path);
+        auto file = std::make_unique<FullDiskFile>(fd, kRoom, false, reservable);
+        const FullDiskFile& disk = *file;
+        RecorderFeed feed;
+        feed.videoEncoder = "libx264";
+        AviRecorder rec;
+        std::string error;
+        ASSERT_TRUE(feed.open(rec, std::move(file), &error)) << error;
+        for (int n = 0; feed.feed(rec, n); ++n) {
+        }
+        EXPECT_FALSE(rec.finish(&error));
+        const RecordingCheck check = checkRecording(path);
+        ASSERT_TRUE(check.error.isEmpty()) << check.error.toStdString();
+        EXPECT_TRUE(check.complaints.isEmpty()) << check.complaints.join('\n').toStdString();
+        EXPECT_TRUE(check.keyMismatches.isEmpty()) << check.keyMismatches.join('\n').toStdString();
+        EXPECT_EQ(check.headerFrames, check.frameSlots);
+        EXPECT_LE(QFile(QString::fromStdString(path)).size(), kRoom);
+        const int64_t reached = disk.sizeWhenFull();
+        ASSERT_GT(reached, 0);
+        if (reservable) {
+            EXPECT_EQ(error, kDiskFullText);
+            // Every picture whose chunk had reached the disk is there.
+            EXPECT_GE(check.lastChunkEnd, reached - check.largestChunk - 9) << check.pictures << " pictures";
+        } else {
+            const std::string prefix = std::string(kDiskFullText) + " ";
+            ASSERT_EQ(error.substr(0, prefix.size()), prefix) << error;
+            const std::string said = error.substr(prefix.size());
+            const size_t number = said.find_first_of("0123456789");
+            ASSERT_NE(number, std::string::npos) << said;
+            const double seconds = std::stod(said.substr(number));
+            EXPECT_GT(seconds, 0);
+            EXPECT_EQ(said, droppedRecordingText(seconds));
+            // Pictures that had reached the disk went.
+            EXPECT_LT(check.lastChunkEnd, reached - check.largestChunk - 9) << check.pictures << " pictures";
+        }
+    }
 }

@@ -1,0 +1,334 @@
+// Recordings past 1 GiB, which the writer makes in several RIFF parts (the
+// first "AVI ", then "AVIX" parts with their own standard indexes): after a
+// kill the next start finishes them, after a full disk the recorder does.
+// Either way every picture that reached the disk plays, with its key marks,
+// and the headers give the whole length, as ffprobe and the decoder read it.
+// The recorder is fed faster than real time, so that every compressor's
+// recording passes 1 GiB within seconds.
+#include "camera_pictures.h"
+#include "capture_test_support.h"
+#include "full_disk_file.h"
+#include "recorder_feed.h"
+#include "media_probe.h"
+#include "recording_check.h"
+
+#include "capture/session/avi_repair.h"
+#include "capture/session/error_text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+using namespace zib::capture;
+using namespace zib::capture::test;
+
+namespace {
+
+// The writer starts a new part once the one it writes passes this size.
+constexpr int64_t kPartSize = int64_t(1) << 30;
+// How far beyond it the recordings go.
+constexpr int64_t kBeyond = int64_t(40) << 20;
+
+// A compressor of each family.  Uncompressed pictures fill the file
+// themselves; the others' pictures are small, so their file is filled by a
+// tone of a high rate between pictures two seconds apart (the frame slots
+// between hold no picture, as when a camera lags).
+struct Family {
+    const char* name;
+    RecorderFeed feed;
+};
+
+std::vector<Family> families()
+{
+    std::vector<Family> out;
+    RecorderFeed raw;
+    raw.videoEncoder = "rawvideo";
+    raw.audioEncoder = "pcm_s16le";
+    raw.camera = smallCameraInput();
+    raw.picture = smallDetailedPicture;
+    out.push_back({"uncompressed", raw});
+    // Pictures that stand alone, that refer to the one before, and that
+    // the encoder holds back while it looks ahead.
+    for (const char* encoder : {"mjpeg", "mpeg4", "libx264"}) {
+        RecorderFeed compressed;
+        compressed.videoEncoder = encoder;
+        compressed.audioEncoder = "pcm_s16le";
+        compressed.picture = busyCameraPicture;
+        compressed.slotsPerPicture = 60;
+        compressed.soundRate = 192000;
+        if (avcodec_find_encoder_by_name(encoder))
+            out.push_back({encoder, compressed});
+    }
+    return out;
+}
+
+// A folder for the recordings, in memory where the machine has a file
+// system there, so that writing them waits for no disk.
+std::unique_ptr<QTemporaryDir> recordingsFolder()
+{
+    const QFileInfo shm("/dev/shm");
+    const QString base = shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath();
+    return std::make_unique<QTemporaryDir>(base + "/grabbet-long-XXXXXX");
+}
+
+int64_t sizeOf(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? int64_t(st.st_size) : -1;
+}
+
+uint32_t le32(const QByteArray& b, qsizetype at)
+{
+    const auto* p = reinterpret_cast<const uchar*>(b.constData() + at);
+    return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24;
+}
+
+// Whether the file goes on in a second RIFF part after its first.
+bool hasSecondPart(const std::string& path)
+{
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = f.read(12);
+    if (head.size() < 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "AVI ")
+        return false;
+    return f.seek(8 + qint64(le32(head, 4))) && f.read(4) == "RIFF" && f.read(4).size() == 4 && f.read(4) == "AVIX";
+}
+
+// The standard indexes that the streams' super indexes name and that are not
+// where they say.
+QStringList missingStandardIndexes(const std::string& path)
+{
+    QStringList out;
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::ReadOnly))
+        return {"cannot be read"};
+    const QByteArray head = f.read(1 << 20);
+    for (qsizetype indx = head.indexOf("indx"); indx >= 0; indx = head.indexOf("indx", indx + 4)) {
+        const uint32_t entries = le32(head, indx + 12);
+        for (uint32_t i = 0; i < entries; ++i) {
+            const qsizetype entry = indx + 32 + 16 * qsizetype(i);
+            const int64_t at = int64_t(le32(head, entry)) | int64_t(le32(head, entry + 4)) << 32;
+            const uint32_t size = le32(head, entry + 8);
+            f.seek(at);
+            const QByteArray chunk = f.read(8);
+            if (chunk.size() < 8 || !chunk.startsWith("ix") || le32(chunk, 4) + 8 != size)
+                out << QString("part %1 of the stream at %2").arg(i + 1).arg(indx);
+        }
+    }
+    return out;
+}
+
+// What a recording past the first part must be, however it ended: in
+// several parts (or, ended while the first was closed, in one), every chunk
+// that had reached the disk (up to `reached` bytes) is there, ffprobe reads
+// it without a complaint and with the length its headers give, and the
+// decoder finds exactly the marked pictures to be key frames.
+void expectWholeLongRecording(const std::string& path, int64_t reached, const Family& family, bool severalParts = true)
+{
+    SCOPED_TRACE(family.name);
+    EXPECT_EQ(hasSecondPart(path), severalParts);
+    EXPECT_EQ(missingStandardIndexes(path), QStringList());
+    QString errors;
+    const auto streams = probe(path, &errors);
+    EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+    const Stream* v = streamOf(streams, "video");
+    const Stream* a = streamOf(streams, "audio");
+    ASSERT_NE(v, nullptr);
+    ASSERT_NE(a, nullptr);
+    EXPECT_NEAR(v->duration, v->headerFrames / 30.0, 1.0 / 30);
+
+    const RecordingCheck r = checkRecording(path);
+    ASSERT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+    EXPECT_GE(r.lastChunkEnd, reached - r.largestChunk - 9) << "the file was " << reached << " bytes";
+    EXPECT_TRUE(r.complaints.isEmpty()) << r.complaints.join('\n').toStdString();
+    EXPECT_EQ(r.pictures, v->frames);
+    // The length reaches the last picture, and the empty slots after it
+    // that reached the disk.
+    EXPECT_EQ(r.headerFrames, v->headerFrames);
+    EXPECT_GE(r.headerFrames, r.frameSlots);
+    EXPECT_LT(r.headerFrames, r.frameSlots + family.feed.slotsPerPicture);
+    EXPECT_GT(r.keyPictures, 0);
+    EXPECT_TRUE(r.keyMismatches.isEmpty()) << r.keyMismatches.join('\n').toStdString();
+    EXPECT_TRUE(r.seekProblems.isEmpty()) << r.seekProblems.join('\n').toStdString();
+    EXPECT_NEAR(r.soundHeaderSeconds, r.soundSeconds, 1 / r.frameRate);
+}
+
+// Where the pieces that close a file's first part lie, and the first chunk
+// of its second part.
+struct FirstPartEnd {
+    int64_t standardIndexes = -1;  // the first "ix" chunk, after the movie's chunks
+    int64_t oldIndex = -1;         // "idx1"
+    int64_t end = -1;              // of the part
+    int64_t secondsFirstChunkEnd = -1;
+};
+
+FirstPartEnd firstPartEndOf(const std::string& path)
+{
+    FirstPartEnd out;
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    const QByteArray head = f.read(1 << 20);
+    out.end = 8 + int64_t(le32(head, 4));
+    const qsizetype movi = head.indexOf("movi");
+    if (movi < 8 || head.mid(movi - 8, 4) != "LIST")
+        return out;
+    const int64_t movieEnd = movi + int64_t(le32(head, movi - 4));
+    for (int64_t at = movi + 4; at + 8 <= movieEnd;) {
+        f.seek(at);
+        const QByteArray chunk = f.read(8);
+        if (chunk.startsWith("ix")) {
+            out.standardIndexes = at;
+            break;
+        }
+        const uint32_t size = le32(chunk, 4);
+        at += 8 + size + (size & 1);
+    }
+    f.seek(movieEnd);
+    if (f.read(4) == "idx1")
+        out.oldIndex = movieEnd;
+    f.seek(out.end + 24);
+    const QByteArray first = f.read(8);
+    if (first.size() == 8) {
+        const uint32_t size = le32(first, 4);
+        out.secondsFirstChunkEnd = out.end + 32 + size + (size & 1);
+    }
+    return out;
+}
+
+// A new file `to` with the first `bytes` of `from`, copied within the
+// kernel.
+bool copyStart(const std::string& from, const std::string& to, int64_t bytes)
+{
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    while (in >= 0 && out >= 0 && bytes > 0) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(bytes), 0);
+        if (n <= 0)
+            break;
+        bytes -= n;
+    }
+    ::close(in);
+    ::close(out);
+    return bytes == 0;
+}
+
+}  // namespace
+
+TEST(LongRecordingKills, ARecordingPastTheFirstPartIsFinishedWholeAtTheNextStart)
+{
+    for (const Family& family : families()) {
+        SCOPED_TRACE(family.name);
+        CaptureFixture fx;
+        const auto clips = recordingsFolder();
+        const QString folder = clips->path();
+        KilledRecording how;
+        how.feed = family.feed;
+        how.recordFolder = fx.recordFolder();
+        how.enough = [](int, int fd) {
+            struct stat st;
+            return ::fstat(fd, &st) != 0 || st.st_size > kPartSize + kBeyond;
+        };
+        const std::string path = killedRecording(folder.toStdString(), how);
+        const int64_t reached = sizeOf(path);
+
+        CaptureMessageCatcher catcher;
+        fx.writeSettings("[CAPTURE]\nVIDEO FOLDER=" + folder.toStdString() + "\n");
+        ControlForm& form = fx.make();
+        ASSERT_EQ(form.strip().count(), 1);
+        EXPECT_EQ(form.strip().item(0).path, path);
+        ASSERT_EQ(catcher.messages().size(), 1);
+        EXPECT_EQ(catcher.messages()[0].text,
+                  QStringLiteral("마무리되지 않은 녹화 파일을 복구하여 목록에 넣었습니다. "
+                                 "저장하지 않으면 종료할 때 삭제됩니다."))
+            << catcher.messages()[0].details.toStdString();
+        expectWholeLongRecording(path, reached, family);
+        fx.form.reset();
+    }
+}
+
+TEST(LongRecordingFullDisks, ADiskFullPastTheFirstPartKeepsEveryPictureThatReachedIt)
+{
+    for (const Family& family : families()) {
+        SCOPED_TRACE(family.name);
+        const auto dir = recordingsFolder();
+        std::string path;
+        const int fd = createNextFreeFile(dir->path().toStdString(), "video", "avi", &path);
+        ASSERT_GE(fd, 0);
+        auto file = std::make_unique<FullDiskFile>(fd, kPartSize + kBeyond);
+        const FullDiskFile& disk = *file;
+        AviRecorder rec;
+        std::string error;
+        ASSERT_TRUE(family.feed.open(rec, std::move(file), &error)) << error;
+        for (int n = 0; family.feed.feed(rec, n); ++n) {
+        }
+        EXPECT_FALSE(rec.finish(&error));
+        // The disk was full, and nothing else went.
+        EXPECT_EQ(error, kDiskFullText);
+        expectWholeLongRecording(path, disk.sizeWhenFull(), family);
+        EXPECT_LE(sizeOf(path), kPartSize + kBeyond);
+    }
+}
+
+TEST(LongRecordingPartEnds, AKillWhileTheFirstPartIsClosedLeavesAFileThatIsFinishedWhole)
+{
+    // Past 1 GiB the writer closes the first part: it ends the movie list
+    // with the standard indexes, adds the old index, names the standard
+    // indexes in the headers, gives the part its size and starts the second
+    // part.  A kill can come anywhere in that; what it leaves is cut here
+    // from an uncompressed recording killed a little later.
+    const Family family = families().front();
+    const auto clips = recordingsFolder();
+    KilledRecording how;
+    how.feed = family.feed;
+    how.enough = [](int, int fd) {
+        struct stat st;
+        return ::fstat(fd, &st) != 0 || st.st_size > kPartSize + (int64_t(16) << 20);
+    };
+    const std::string killed = killedRecording(clips->path().toStdString(), how);
+    const FirstPartEnd at = firstPartEndOf(killed);
+    ASSERT_GT(at.standardIndexes, kPartSize);
+    ASSERT_GT(at.oldIndex, at.standardIndexes);
+    ASSERT_GT(at.end, at.oldIndex);
+    ASSERT_GT(at.secondsFirstChunkEnd, at.end);
+    // Where the kill cuts the file, and where the movie's chunks before the
+    // cut end.
+    const struct {
+        const char* where;
+        int64_t cut, chunksEnd;
+        bool severalParts;
+    } kills[] = {
+        {"in the first standard index", at.standardIndexes + 20, at.standardIndexes, false},
+        {"in the old index", at.oldIndex + 100, at.standardIndexes, false},
+        {"in the second part's headers", at.end + 10, at.standardIndexes, false},
+        {"in the second part's first chunk", at.end + 40, at.standardIndexes, false},
+        {"after the second part's first chunk", at.secondsFirstChunkEnd, at.secondsFirstChunkEnd, true},
+    };
+    for (const auto& kill : kills) {
+        SCOPED_TRACE(kill.where);
+        const std::string path = clips->filePath("cut.avi").toStdString();
+        ASSERT_TRUE(copyStart(killed, path, kill.cut));
+        {
+            RecordingFile file(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+            ASSERT_TRUE(aviUnfinished(file));
+            std::string error;
+            AviRepairOutcome outcome;
+            ASSERT_TRUE(repairAvi(file, &error, &outcome)) << error;
+            EXPECT_EQ(outcome.droppedSeconds, 0);
+            EXPECT_FALSE(aviUnfinished(file));
+        }
+        expectWholeLongRecording(path, kill.chunksEnd, family, kill.severalParts);
+        ::unlink(path.c_str());
+    }
+}

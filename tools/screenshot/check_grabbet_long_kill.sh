@@ -1,0 +1,64 @@
+#!/bin/bash
+# Records with the real Grabbet from its test devices, uncompressed 640 x 480
+# with sound, past 1 GiB (the file goes on in a second RIFF part after about
+# a minute), kills the program (SIGKILL) and starts it again: the start
+# finishes the recording and says so.  Takes a picture of the note with its
+# details open (OUT.png) and one of the strip (OUT-strip.png), then checks
+# the recording with ffprobe and a decode: its length as the headers give
+# it, the frames read, against the time it was recorded for.
+#   tools/screenshot/check_grabbet_long_kill.sh BUILD_DIR OUT.png
+# The recording takes about 1.2 GB in a temporary folder.
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+build=$(cd "${1:?build folder}" && pwd)
+out=${2:?output picture}
+strip=${out%.png}-strip.png
+command -v xdotool >/dev/null || { echo "xdotool is needed (apt-get install xdotool)" >&2; exit 2; }
+
+videos="$tmp/videos"
+mkdir -p "$videos"
+grabbet_settings "$videos" "$tmp" -1
+sed -i 's/^VIDEO FORMAT=$/VIDEO FORMAT=YUYV 640 x 480, 30 fps/' "$settings"
+past=$(( (1 << 30) + (96 << 20) ))
+
+{ grabbet_session "$build"; cat <<EOF
+
+echo "1. a recording past 1 GiB, killed"
+start
+# The record button sits at (14, 10), 40 pixels wide.
+xdotool mousemove \$((X + 34)) \$((Y + 30)) click 1
+began=\$SECONDS
+file=
+until [ -n "\$file" ] && [ "\$(stat -c %s "\$file")" -gt $past ]; do
+  sleep 0.5
+  file=\$(ls "$videos"/*.avi 2>/dev/null | head -n 1)
+done
+kill -KILL \$pid
+wait \$pid
+echo "recorded for \$((SECONDS - began)) s; left \$(stat -c %s "\$file") bytes"
+
+echo "2. the next start finishes it and says so"
+start
+until [ "\$(windows)" -gt 2 ]; do sleep 0.5; done
+sleep 1
+# The note's details open with the button beside OK.
+xdotool key Tab space
+sleep 1
+shot "$out"
+xdotool key shift+Tab Return
+until [ "\$(windows)" -le 2 ]; do sleep 0.5; done
+sleep 1
+shot "$strip"
+kill -TERM \$pid
+wait \$pid
+echo "the program ended with status \$?"
+EOF
+} > "$tmp/session.sh"
+on_screen 1024x768 bash "$tmp/session.sh"
+
+for f in "$videos"/*.avi; do
+  echo "$(basename "$f"): $(stat -c %s "$f") bytes"
+  ffprobe -v error -count_frames -show_entries format=duration:stream=codec_type,nb_frames,nb_read_frames,duration \
+    -of compact "$f"
+  ffmpeg -v error -i "$f" -f null - && echo "  decodes without an error"
+done
+echo "saved $out and $strip"
