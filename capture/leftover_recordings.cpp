@@ -46,8 +46,10 @@ bool namedByProgram(const std::string& path, const std::vector<std::string>& fol
 }
 
 // Finishes the file when it is an AVI recording whose writing never ended.
-// False when it is not to be taken back: it changed under its name, or it is
-// a recording that a program which runs still writes.
+// False when it is not to be taken back: it changed under its name, it is a
+// recording that a program which runs still writes, or a recording killed
+// before its first picture (removed then, as a recording that holds no
+// picture is when it ends).
 bool finishRecording(RestoredFile& f, const struct stat& named)
 {
     // Opened without following a link and without waiting on anything that
@@ -65,7 +67,15 @@ bool finishRecording(RestoredFile& f, const struct stat& named)
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
         return false;
     std::string why;
-    if (repairAvi(file, &why)) {
+    AviRepairOutcome outcome;
+    if (repairAvi(file, &why, &outcome)) {
+        if (outcome.pictures == 0) {
+            // Still the file repaired, which this run holds locked.
+            struct stat now;
+            if (::lstat(f.path.c_str(), &now) == 0 && now.st_ino == st.st_ino && now.st_dev == st.st_dev)
+                ::unlink(f.path.c_str());
+            return false;
+        }
         f.state = RestoredFile::State::Repaired;
     } else {
         logError("the recording " + f.path + " cannot be finished: " + why);

@@ -178,6 +178,31 @@ TEST(LeftoverRecordings, AKilledRecordingIsFinishedAtTheNextStartAndListed)
     }
 }
 
+// A recording killed before its first picture holds nothing to keep: the
+// next start removes it without a word, as a recording that ends without a
+// picture is removed at once, and lists the others.
+TEST(LeftoverRecordings, ARecordingKilledBeforeItsFirstPictureIsRemovedAtTheNextStart)
+{
+    for (const char* audio : {static_cast<const char*>(nullptr), "libmp3lame"}) {
+        SCOPED_TRACE(audio ? audio : "no sound");
+        CaptureFixture fx;
+        const QString folder = fx.dir.filePath("clips");
+        QDir().mkpath(folder);
+        const std::string empty = killedRecording(folder.toStdString(), "mpeg4", audio, 0, fx.recordFolder());
+        const std::string kept = killedRecording(folder.toStdString(), "mpeg4", audio, 10, fx.recordFolder());
+        ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(empty)));
+
+        CaptureMessageCatcher catcher;
+        ControlForm& form = startIn(fx, folder);
+        ASSERT_EQ(form.strip().count(), 1);
+        EXPECT_EQ(form.strip().item(0).path, kept);
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(empty)));
+        ASSERT_EQ(catcher.messages().size(), 1);
+        EXPECT_EQ(catcher.messages()[0].text, kFinished);
+        EXPECT_EQ(catcher.messages()[0].details, QString::fromStdString(kept).section('/', -1));
+    }
+}
+
 TEST(LeftoverRecordings, EveryCompressorsKilledRecordingGetsItsKeyFramesAndLengthsAtTheNextStart)
 {
     // Every compressor the settings offer, with and without sound, records

@@ -95,7 +95,8 @@ struct RecorderFeed {
 struct KilledRecording {
     RecorderFeed feed;
     // Asked after each picture n is written, with the file's descriptor:
-    // whether the kill comes now.
+    // whether the kill comes now.  Without it the kill comes before the
+    // first picture.
     std::function<bool(int n, int fd)> enough;
     // When given, the child first names the recording in a strip record of
     // its own there, as the program does.
@@ -120,7 +121,7 @@ inline std::string killedRecording(const std::string& folder, const KilledRecord
         const int watched = ::dup(fd);
         if (!how.feed.open(rec, std::make_unique<RecordingFile>(fd), &error))
             ::_exit(2);
-        for (int n = 0;; ++n) {
+        for (int n = 0; how.enough; ++n) {
             if (!how.feed.feed(rec, n))
                 ::_exit(5);
             if (how.enough(n, watched))
@@ -136,7 +137,7 @@ inline std::string killedRecording(const std::string& folder, const KilledRecord
     return path;
 }
 
-// The same, killed once `frames` pictures are written.
+// The same, killed once `frames` pictures are written (0: before the first).
 inline std::string killedRecording(const std::string& folder, const char* videoEncoder, const char* audioEncoder,
                                    int frames, const std::string& recordFolder = {})
 {
@@ -144,7 +145,8 @@ inline std::string killedRecording(const std::string& folder, const char* videoE
     how.feed.videoEncoder = videoEncoder;
     how.feed.audioEncoder = audioEncoder;
     how.recordFolder = recordFolder;
-    how.enough = [frames](int n, int) { return n + 1 >= frames; };
+    if (frames > 0)
+        how.enough = [frames](int n, int) { return n + 1 >= frames; };
     return killedRecording(folder, how);
 }
 
