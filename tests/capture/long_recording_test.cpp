@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -73,11 +74,14 @@ std::vector<Family> families()
 }
 
 // A folder for the recordings, in memory where the machine has a file
-// system there, so that writing them waits for no disk.
+// system there with room for a few of them (the suites run side by side),
+// so that writing them waits for no disk.
 std::unique_ptr<QTemporaryDir> recordingsFolder()
 {
     const QFileInfo shm("/dev/shm");
-    const QString base = shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath();
+    const bool inMemory = shm.isDir() && shm.isWritable() &&
+                          QStorageInfo(shm.filePath()).bytesAvailable() >= 4 * (kPartSize + kBeyond);
+    const QString base = inMemory ? shm.filePath() : QDir::tempPath();
     return std::make_unique<QTemporaryDir>(base + "/grabbet-long-XXXXXX");
 }
 
