@@ -84,17 +84,20 @@ function(zib_gtest name)
   # drives it, compiles unoptimized in about half the time (the sanitized
   # build checks it all the same).
   target_compile_options(${name} PRIVATE -O0)
-  # Most of a test source's compile time goes to the outside headers (Qt,
-  # GoogleTest).  The clang build takes them from its precompiled header;
-  # g++, whose precompiled headers load more slowly than it parses them,
-  # compiles the test sources of a program in batches of eight, one unit
-  # each, in about a quarter of the time.  The names each source keeps to
-  # itself must differ within its program therefore; g++ also warns of every
-  # test fixture in an unnamed namespace once it is compiled from a batch,
-  # which is the normal case here.
-  if(ZIB_TEST_BATCH GREATER 1 AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  # The test sources of a program compile in batches of eight, one unit
+  # each: the outside headers (Qt, GoogleTest) are read, and the templates
+  # the sources share made, once a batch.  That takes about a quarter of the
+  # time under g++ (whose precompiled headers load more slowly than it
+  # parses them, so it goes without) and a third under clang, precompiled
+  # header and all.  The names each source keeps to itself must differ
+  # within its program therefore; g++ also warns of every test fixture in an
+  # unnamed namespace once it is compiled from a batch, which is the normal
+  # case here.
+  if(ZIB_TEST_BATCH GREATER 1)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZIB_TEST_BATCH})
-    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    endif()
   endif()
   if(ZIB_TEST_PCH)
     target_precompile_headers(${name} REUSE_FROM ${ZIB_TEST_PCH})
