@@ -18,20 +18,9 @@ videos="$tmp/videos" snaps="$tmp/snaps"
 mkdir -p "$videos" "$snaps"
 grabbet_settings "$videos" "$snaps" 0
 
-cat > "$tmp/session.sh" <<EOF
-set -u
-shot() { ffmpeg -hide_banner -loglevel error -y -f x11grab -video_size 1024x768 -i "\$DISPLAY" -frames:v 1 "\$1"; }
-windows() { xdotool search --onlyvisible --name 'LB Video Capture' | wc -l; }
-"$build/capture/grabbet" &
-pid=\$!
-until [ "\$(windows)" -ge 2 ]; do sleep 0.3; done
-sleep 1
-# The tool bar is the low one of the two windows.
-for w in \$(xdotool search --onlyvisible --name 'LB Video Capture'); do
-  eval "\$(xdotool getwindowgeometry --shell "\$w")"
-  [ "\$HEIGHT" -le 200 ] && win=\$w && break
-done
-eval "\$(xdotool getwindowgeometry --shell "\$win")"
+{ grabbet_session "$build"; cat <<EOF
+start
+win=\$w
 where() { eval "\$(xdotool getwindowgeometry --shell "\$win")"; echo "the tool bar is at \$X,\$Y"; }
 
 echo "1. a double click on the record button, a click 3 s later"
@@ -69,6 +58,7 @@ where
 kill -TERM \$pid
 wait \$pid
 EOF
+} > "$tmp/session.sh"
 on_screen 1024x768 bash "$tmp/session.sh"
 for f in "$videos"/*.avi; do
   echo "$(basename "$f"): $(ffprobe -v error -show_entries format=duration -of csv=p=0 "$f") s"

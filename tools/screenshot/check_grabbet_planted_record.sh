@@ -52,24 +52,15 @@ sums() { (cd "$tmp" && find victim videos snaps \( -type f -o -type l \) ! -name
           ! -name 'img000001.jpg' -print0 | sort -z | xargs -0 sha256sum); }
 sums > "$tmp/before.txt"
 
-cat > "$tmp/session.sh" <<EOF
-set -u
-shot() { ffmpeg -hide_banner -loglevel error -y -f x11grab -video_size 1024x768 -i "\$DISPLAY" -frames:v 1 "\$1"; }
-windows() { xdotool search --onlyvisible --name 'LB Video Capture' | wc -l; }
-"$build/capture/grabbet" &
-pid=\$!
+{ grabbet_session "$build"; cat <<EOF
 # The two windows and the note.
-until [ "\$(windows)" -ge 3 ]; do sleep 0.3; done
-sleep 1
+launch 3
 shot "${out%.png}-1.png"
 xdotool key Return
 until [ "\$(windows)" -le 2 ]; do sleep 0.3; done
 sleep 1
 shot "${out%.png}-2.png"
-for w in \$(xdotool search --onlyvisible --name 'LB Video Capture'); do
-  eval "\$(xdotool getwindowgeometry --shell "\$w")"
-  [ "\$HEIGHT" -le 200 ] && break
-done
+toolbar
 # The close button sits at (322, 8); the question that follows is answered
 # with its "예" button.
 xdotool mousemove \$((X + 328)) \$((Y + 14)) click 1
@@ -80,6 +71,7 @@ xdotool key alt+y
 wait \$pid
 echo "the program ended with status \$?"
 EOF
+} > "$tmp/session.sh"
 on_screen 1024x768 bash "$tmp/session.sh"
 
 sums > "$tmp/after.txt"

@@ -63,23 +63,27 @@ EOF2
 
 # grabbet_session BUILD_DIR: the start of a script that drives Grabbet on the
 # virtual screen: `shot FILE` takes a picture of the screen, `windows` counts
-# the program's visible windows, `start` runs the program (its process in
-# $pid), waits until its two windows are shown and leaves the main window's
-# place in X and Y.
+# the program's visible windows, `launch [N]` runs the program (its process
+# in $pid) and waits until N windows (2, its own) are shown, `toolbar` leaves
+# the main window (the tool bar) in w and its place in X and Y, and `start`
+# does both.
 grabbet_session() {
   cat <<EOF
 set -u
 shot() { ffmpeg -hide_banner -loglevel error -y -f x11grab -video_size 1024x768 -i "\$DISPLAY" -frames:v 1 "\$1"; }
 windows() { xdotool search --onlyvisible --name 'LB Video Capture' | wc -l; }
-start() {
+launch() {
   "$1/capture/grabbet" &
   pid=\$!
-  until [ "\$(windows)" -ge 2 ]; do sleep 0.3; done
+  until [ "\$(windows)" -ge "\${1:-2}" ]; do sleep 0.3; done
   sleep 1
+}
+toolbar() {
   for w in \$(xdotool search --onlyvisible --name 'LB Video Capture'); do
     eval "\$(xdotool getwindowgeometry --shell "\$w")"
     [ "\$HEIGHT" -le 200 ] && break
   done
 }
+start() { launch; toolbar; }
 EOF
 }
