@@ -1,13 +1,13 @@
 // Two updater processes for one product.  The first is held in its download
 // by the service; meanwhile a second starts, without the runtime folder of
 // the first's session (from cron, ssh or a service), with the product's key
-// in other letters, after one or both of the lock files of the first were
-// removed (a clean-up of the cache, the user), or with something else in the
-// place of one (a link to a file of the user's, a pipe, a folder).  The
-// second stays out silently and touches nothing of the first's; the first
-// installs whole and starts the product, once.  Also single updaters with a
-// SharedDir= that is no absolute path.  The updaters read their settings
-// from the user's folders, as the program does.
+// in other letters (in a Turkish session too), after one or both of the lock
+// files of the first were removed (a clean-up of the cache, the user), or
+// with something else in the place of one (a link to a file of the user's, a
+// pipe, a folder).  The second stays out silently and touches nothing of the
+// first's; the first installs whole and starts the product, once.  Also
+// single updaters with a SharedDir= that is no absolute path.  The updaters
+// read their settings from the user's folders, as the program does.
 #include "tests/updater/tidewell_fixture.h"
 
 #include <QFileInfo>
@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <optional>
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -160,11 +161,12 @@ protected:
     // environment of the second, which is started with the key given and
     // runs until it ends; then the first goes on to its end.
     TwoUpdaters runTwo(const std::function<QProcessEnvironment(const std::vector<std::string>&)>& meanwhile,
-                       const QString& secondKey = QStringLiteral("Kinemark"))
+                       const QString& secondKey = QStringLiteral("Kinemark"),
+                       const std::optional<QProcessEnvironment>& firstEnv = std::nullopt)
     {
         TwoUpdaters r;
         QProcess first, second;
-        start(first, session());
+        start(first, firstEnv ? *firstEnv : session());
         EXPECT_TRUE(QTest::qWaitFor([&] { return gate_->reached() || first.state() == QProcess::NotRunning; },
                                     kEventTimeoutMs));
         EXPECT_TRUE(gate_->reached()) << first.readAllStandardError().toStdString();
@@ -269,6 +271,31 @@ TEST_F(TidewellProcesses, ASecondGivenTheKeyInOtherLettersStaysOut)
         EXPECT_FALSE(QFileInfo::exists(home_->filePath("cache/lbvideo/tmp/tidewell/" + keys[k])));
         EXPECT_FALSE(QFileInfo::exists(home_->filePath("data/lbvideo/tidewell-" + keys[k] + ".lock")));
     }
+}
+
+TEST_F(TidewellProcesses, ASecondGivenTheKeyInOtherLettersStaysOutInATurkishSession)
+{
+    // In Turkish the capital of "i" is not "I": a key's letters are compared
+    // as the product list compares them, whatever the user's language.
+    const QString locales = home_->filePath("locales");
+    ASSERT_TRUE(QDir().mkpath(locales));
+    QProcess make;
+    make.start(QStringLiteral("localedef"), {"-i", "tr_TR", "-f", "UTF-8", locales + "/tr_TR.UTF-8"});
+    if (!make.waitForFinished(kEventTimeoutMs) || make.exitStatus() != QProcess::NormalExit ||
+        make.exitCode() != 0)
+        GTEST_SKIP() << "no Turkish locale can be made here";
+    auto turkish = [&] {
+        QProcessEnvironment env = session();
+        env.insert("LOCPATH", locales);
+        env.remove("LC_ALL");
+        env.remove("LC_CTYPE");
+        env.insert("LANG", "tr_TR.UTF-8");
+        return env;
+    };
+    const TwoUpdaters r = runTwo([&](const std::vector<std::string>&) { return turkish(); },
+                                 QStringLiteral("KINEMARK"), turkish());
+    expectOneUpdate(r, "KINEMARK");
+    EXPECT_FALSE(QFileInfo::exists(home_->filePath("data/lbvideo/tidewell-KINEMARK.lock")));
 }
 
 TEST_F(TidewellProcesses, SomethingElseInTheDataLocksPlaceLetsNoSecondIn)

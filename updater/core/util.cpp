@@ -6,7 +6,6 @@
 #include "platform/process.h"
 #include "updater/core/version_note.h"
 
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -26,10 +25,13 @@ namespace zib::updater {
 
 namespace {
 
+// ASCII letters only, as the product list compares its names: the user's
+// language must not change them (in Turkish "i" has no capital "I").
 std::string upper(std::string s)
 {
     for (char& c : s)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
     return s;
 }
 
