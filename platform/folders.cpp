@@ -272,13 +272,16 @@ private:
     std::vector<Level> levels_;
 };
 
-// A folder on the way: no one but its owner and root may rename what lies
-// in it, unless it is a sticky folder of root's.
+// A folder on the way: this user's or root's (its owner may rename what
+// lies in it), and one that no one else may write into, unless it is a
+// sticky folder of root's.
 bool mayPassThrough(const struct stat& st, const std::string& path, FolderRefusal* why)
 {
     const bool stickyOfRoot = (st.st_mode & S_ISVTX) != 0 && st.st_uid == 0;
     if ((st.st_mode & S_IWOTH) != 0 && !stickyOfRoot)
         return refuse(why, FolderRefusal::Reason::OthersMayWrite, path, 0, st.st_uid, st.st_mode);
+    if (st.st_uid != ::getuid() && st.st_uid != 0)
+        return refuse(why, FolderRefusal::Reason::OtherOwner, path, 0, st.st_uid, st.st_mode);
     return true;
 }
 
@@ -324,7 +327,8 @@ FolderHandle openPrivateDir(const std::string& path, FolderRefusal* why)
             }
         }
         if (S_ISLNK(st.st_mode)) {
-            if (last && !isTrustedLink(st)) {
+            // Another user may replace a link of theirs in a sticky folder.
+            if (!isTrustedLink(st)) {
                 refuse(why, Reason::OtherOwner, here, 0, st.st_uid, st.st_mode);
                 return {};
             }

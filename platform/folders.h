@@ -81,13 +81,14 @@ private:
 // Makes the folder as makePrivateDir does and opens it, checking every
 // folder on the way from the root, each opened from the one before it
 // without following a link (O_DIRECTORY | O_NOFOLLOW): a folder on the way
-// that every user may write into is refused (a sticky folder of root's,
-// such as /tmp, is not: others cannot rename what lies in it), and so is
-// anything but a folder.  A symbolic link on the way is followed by
-// walking what it names the same way; one in the folder's own place is
-// followed only when it is this user's (or root's).  The folder itself must
-// be this user's and not one that every user may write into.  An empty
-// handle when it is refused (why names the folder as found on the way).
+// that belongs to another user than this one or root, or that every user
+// may write into, is refused (a sticky folder of root's, such as /tmp, is
+// not: others cannot rename what lies in it), and so is anything but a
+// folder.  A symbolic link, on the way or in the folder's own place, is
+// followed only when it is this user's (or root's), by walking what it
+// names the same way.  The folder itself must be this user's and not one
+// that every user may write into.  An empty handle when it is refused (why
+// names the folder as found on the way).
 FolderHandle openPrivateDir(const std::string& path, FolderRefusal* why = nullptr);
 
 // A new, private (0600), uniquely named empty file in dir whose name starts

@@ -191,6 +191,20 @@ TEST(Folders, AFolderOpenedPrivateIsCheckedAllTheWay)
                     ::chown((base + "/theirsticky").c_str(), 65534, 65534) == 0;
          },
          Reason::OthersMayWrite, base + "/theirsticky"},
+        {"under a folder of another user's that only they may write into", base + "/theirs755/mine",
+         [&] {
+             return root_ && dirWithMode(base + "/theirs755/mine", 0700) &&
+                    ::chmod((base + "/theirs755").c_str(), 0755) == 0 &&
+                    ::chown((base + "/theirs755").c_str(), 65534, 65534) == 0;
+         },
+         Reason::OtherOwner, base + "/theirs755"},
+        {"through another user's link in a sticky folder of root's", base + "/sticky2/theirway/mine",
+         [&] {
+             return root_ && dirWithMode(base + "/sticky2", 01777) && dirWithMode(base + "/way/mine", 0700) &&
+                    ::symlink((base + "/way").c_str(), (base + "/sticky2/theirway").c_str()) == 0 &&
+                    ::lchown((base + "/sticky2/theirway").c_str(), 65534, 65534) == 0;
+         },
+         Reason::OtherOwner, base + "/sticky2/theirway"},
         {"itself writable by all", base + "/all", [&] { return dirWithMode(base + "/all", 0757); },
          Reason::OthersMayWrite, base + "/all"},
         {"itself another user's", base + "/theirs",

@@ -492,6 +492,9 @@ TEST_F(Tidewell, AFileThatCannotArriveBeforeItsDeadlineIsGivenUpWithinAMinuteOrS
 }
 
 const char* const kFailed = "업데이트를 하지 못했습니다. 프로그램은 이전 상태 그대로 실행됩니다.\n";
+const char* const kOtherOwner =
+    " 폴더는 다른 사용자의 것이어서 그 사용자가 바꿀 수 있으므로 쓰지 않습니다. 이 폴더를 옮기거나 지운 뒤 다시 "
+    "실행하여 주십시오.";
 const char* const kOthersMayWrite =
     " 폴더는 다른 사용자도 바꿀 수 있어서 쓰지 않습니다. 이 폴더에서 다른 사용자의 쓰기 권한을 없앤 뒤 다시 실행하여 "
     "주십시오.";
@@ -514,19 +517,21 @@ TEST_F(Tidewell, ASharedDirIsCheckedAllTheWayAndUsedAsChecked)
     const struct {
         const char* what;
         mode_t above;  // the folder that holds the shared folder
+        bool aboveIsTheirs;  // it belongs to another user
         bool swapAfterTheCheck;
         bool refused;
     } cases[] = {
-        {"under a folder that every user may write into", 0777, false, true},
-        {"under a folder that all but its group may write into", 0757, false, true},
-        {"under a sticky folder of root's", 01777, false, false},
-        {"renamed after the check, a link to another user's folder in its place", 0755, true, false},
+        {"under a folder that every user may write into", 0777, false, false, true},
+        {"under a folder that all but its group may write into", 0757, false, false, true},
+        {"under a folder of another user's that only they may write into", 0755, true, false, true},
+        {"under a sticky folder of root's", 01777, false, false, false},
+        {"renamed after the check, a link to another user's folder in its place", 0755, false, true, false},
     };
     size_t started = 0;
     for (size_t i = 0; i < std::size(cases); ++i) {
         const auto& c = cases[i];
         SCOPED_TRACE(c.what);
-        if ((c.above & S_ISVTX) && ::geteuid() != 0) {
+        if (((c.above & S_ISVTX) || c.aboveIsTheirs) && ::geteuid() != 0) {
             std::cout << "[   NOTE   ] not made here: " << c.what << "\n";
             continue;
         }
@@ -536,6 +541,9 @@ TEST_F(Tidewell, ASharedDirIsCheckedAllTheWayAndUsedAsChecked)
         const std::string shared = above + "/shared", checked = above + "/checked";
         ASSERT_TRUE(QDir().mkpath(QString::fromStdString(shared)));
         ASSERT_EQ(::chmod(above.c_str(), c.above), 0);
+        if (c.aboveIsTheirs) {
+            ASSERT_EQ(::chown(above.c_str(), 65534, 65534), 0);
+        }
         FrmMain::Options o = options({"Kinemark"});
         o.settings.systemDir = shared + "/";
         if (c.swapAfterTheCheck) {
@@ -551,7 +559,7 @@ TEST_F(Tidewell, ASharedDirIsCheckedAllTheWayAndUsedAsChecked)
         const QStringList messages = run(w);
         const std::string log = ::testing::internal::GetCapturedStderr();
         if (c.refused) {
-            const std::string reason = above + kOthersMayWrite;
+            const std::string reason = above + (c.aboveIsTheirs ? kOtherOwner : kOthersMayWrite);
             EXPECT_EQ(messages.join("|").toStdString(), kFailed + reason) << log;
             EXPECT_NE(log.find("tidewell: Kinemark: " + reason + " ("), std::string::npos) << log;
             EXPECT_EQ(updater::GetFileVersionString(program_), "1.0.0.1");
