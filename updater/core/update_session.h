@@ -41,8 +41,9 @@ struct Settings {
     // (each with a trailing "/"); by default GetSystemDir and GetTempDir.
     // Either is refused, as the default ones are, when it is not this
     // user's own, every user may write into it or into a folder on its way
-    // (but a sticky one of root's).  SharedDir= is an absolute path, or one
-    // that starts with "~/" for the home folder; any other is kept as it is
+    // (but a sticky one of root's), or a folder on its way belongs to
+    // another user than root.  SharedDir= is an absolute path, or one that
+    // starts with "~/" for the home folder; any other is kept as it is
     // written, and refused.
     std::string systemDir;  // SharedDir=
     std::string workDir;    // (not a setting)
