@@ -22,6 +22,9 @@ constexpr const char* kSans = "NanumGothic";
 constexpr const char* kSerif = "NanumMyeongjo";
 constexpr const char* kFixed = "NanumGothicCoding";
 constexpr int kMaxPixelSize = 4096;
+// The most columns rasterised past a region on either side for slanted
+// letters: enough for every letter up to the largest size unstretched.
+constexpr int kMaxSlantReach = 4096;
 constexpr int kDefaultCellHeight = 16;  // lfHeight 0: the system's default size
 
 std::string asciiLower(const std::string& s)
@@ -174,10 +177,26 @@ void announce(size_t bytes)
         tAllocationWatcher(bytes);
 }
 
+// How far a letter's ink may reach sideways past the box by which the
+// painter decides whether to draw it at all.  That box leaves out the slant
+// of the slanted style made for faces without an italic of their own, which
+// leans the top of a letter right and its descender left by about a fifth of
+// their height above and below the baseline (stretched with the letter); a
+// third of the line's height leaves room to spare.
+int slantReach(const Metrics& m)
+{
+    if (!m.font.italic())
+        return 0;
+    const double reach = std::ceil(m.lineHeight * m.sx / 3.0) + 2;
+    return int(std::min(reach, double(kMaxSlantReach)));
+}
+
 // Coverage of the laid-out lines inside region (target coordinates).  Only
 // the region is rasterised, and of the lines only those whose cells, with a
 // line's height of room above and below for glyphs that reach out of them,
-// meet it.
+// meet it.  The rasterised columns reach past the region on either side by
+// the slant, so that a letter beside the region whose ink leans into it is
+// drawn: the painter leaves out the letters whose box lies off its target.
 std::vector<uint8_t> render(const std::vector<PlacedLine>& lines, const Metrics& m,
                             const QRect& region, const QRect& clip, bool clipped)
 {
@@ -186,17 +205,19 @@ std::vector<uint8_t> render(const std::vector<PlacedLine>& lines, const Metrics&
     const size_t pixels = size_t(region.width()) * size_t(region.height());
     announce(pixels);
     std::vector<uint8_t> cov(pixels, 0);
-    const QRect area = clipped ? clip.intersected(region) : region;
+    const int reach = slantReach(m);
+    const QRect drawn = region.adjusted(-reach, 0, reach, 0);
+    const QRect area = clipped ? clip.intersected(drawn) : drawn;
     const int64_t top = region.top(), bottom = int64_t(region.top()) + region.height();
     std::vector<const PlacedLine*> shown;
     for (const PlacedLine& l : lines)
         if (!l.text.isEmpty() && int64_t(l.y) + 2 * int64_t(m.lineHeight) > top &&
             int64_t(l.y) - m.lineHeight < bottom)
             shown.push_back(&l);
-    if (shown.empty() || area.isEmpty())
+    if (shown.empty() || area.isEmpty() || !area.intersects(region))
         return cov;
-    announce(pixels * 4);
-    QImage img(region.size(), QImage::Format_ARGB32_Premultiplied);
+    announce(size_t(drawn.width()) * size_t(drawn.height()) * 4);
+    QImage img(drawn.size(), QImage::Format_ARGB32_Premultiplied);
     if (img.isNull())
         throw std::bad_alloc();
     img.fill(Qt::transparent);
@@ -204,7 +225,7 @@ std::vector<uint8_t> render(const std::vector<PlacedLine>& lines, const Metrics&
         QPainter p(&img);
         p.setRenderHint(QPainter::Antialiasing, true);
         p.setRenderHint(QPainter::TextAntialiasing, true);
-        p.translate(-region.left(), -region.top());
+        p.translate(-drawn.left(), -drawn.top());
         if (clipped)
             p.setClipRect(area);
         p.setPen(Qt::white);
@@ -219,7 +240,7 @@ std::vector<uint8_t> render(const std::vector<PlacedLine>& lines, const Metrics&
         }
     }
     for (int y = 0; y < region.height(); ++y) {
-        const QRgb* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        const QRgb* row = reinterpret_cast<const QRgb*>(img.constScanLine(y)) + reach;
         uint8_t* dst = cov.data() + size_t(y) * size_t(region.width());
         for (int x = 0; x < region.width(); ++x)
             dst[x] = uint8_t(qAlpha(row[x]));

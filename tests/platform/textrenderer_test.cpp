@@ -5,6 +5,9 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <thread>
 
 using namespace zib;
@@ -205,4 +208,52 @@ TEST(TextRenderer, DrawsOnWorkerThreads)
         TextRenderer::draw(fiveTimes, "자막 1", lf, 0xFFFFFFFF, fiveTimes.boundsRect(), dtLeft);
     for (const auto& b : out)
         EXPECT_EQ(b, fiveTimes);
+}
+
+// A region of the target gets the pixels the whole drawing gives there, also
+// where a letter beside it leans into it: the painter leaves out a letter
+// whose box lies off its target, and a slanted letter's ink reaches past it.
+TEST(TextRenderer, APartOfTheTargetIsDrawnAsTheWholeDrawingHasIt)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        int32_t height;
+        bool italic;
+        int stretch;  // percent of the face's own width
+    };
+    const Case cases[] = {
+        {"tall slanted letters", "jW", 1000, true, 100},
+        {"slanted and stretched", "fj", 300, true, 250},
+        {"slanted lines", "f\nj\nW", 200, true, 100},
+        {"small slanted letters", "jfjfjfjf", 40, true, 100},
+        {"upright letters", "jW", 1000, false, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogFontA lf = font("굴림", c.height);
+        lf.italic = c.italic ? 1 : 0;
+        if (c.stretch != 100) {
+            const double avg = QFontMetricsF(TextRenderer::qfont(lf)).averageCharWidth();
+            lf.width = int32_t(std::lround(avg * c.stretch / 100.0));
+        }
+        const QSize size = TextRenderer::measure(c.text, lf);
+        const QRect rect(0, 0, size.width() + c.height, size.height());
+        const std::vector<uint8_t> whole = TextRenderer::coverage(rect, c.text, lf, rect, dtLeft);
+        for (int step = 1; step < 32; ++step) {
+            const int x0 = rect.width() * step / 32, y0 = rect.height() * (step % 3) / 8;
+            for (const QRect part : {QRect(x0, y0, rect.width() - x0, rect.height() - y0),
+                                     QRect(0, 0, x0, rect.height() - y0)}) {
+                SCOPED_TRACE(testing::Message() << "columns " << part.left() << " to " << part.right());
+                const std::vector<uint8_t> cov = TextRenderer::coverage(part, c.text, lf, rect, dtLeft);
+                int worst = 0;
+                for (int y = 0; y < part.height(); ++y)
+                    for (int x = 0; x < part.width(); ++x) {
+                        const int w = whole[size_t(y + part.top()) * size_t(rect.width()) + size_t(x + part.left())];
+                        worst = std::max(worst, std::abs(w - cov[size_t(y) * size_t(part.width()) + size_t(x)]));
+                    }
+                EXPECT_LE(worst, 8);
+            }
+        }
+    }
 }
