@@ -168,6 +168,22 @@ void expectWholeLongRecording(const std::string& path, int64_t reached, const Fa
     EXPECT_NEAR(r.soundHeaderSeconds, r.soundSeconds, 1 / r.frameRate);
 }
 
+// The program starts recording into the folder, lists the killed recording
+// there and says that it finished it.
+void startsFinishingIt(CaptureFixture& fx, const std::string& folder, const std::string& path)
+{
+    CaptureMessageCatcher catcher;
+    fx.writeSettings("[CAPTURE]\nVIDEO FOLDER=" + folder + "\n");
+    ControlForm& form = fx.make();
+    ASSERT_EQ(form.strip().count(), 1);
+    EXPECT_EQ(form.strip().item(0).path, path);
+    ASSERT_EQ(catcher.messages().size(), 1);
+    EXPECT_EQ(catcher.messages()[0].text,
+              QStringLiteral("마무리되지 않은 녹화 파일을 복구하여 목록에 넣었습니다. "
+                             "저장하지 않으면 종료할 때 삭제됩니다."))
+        << catcher.messages()[0].details.toStdString();
+}
+
 // Where the pieces that close a file's first part lie, and the first chunk
 // of its second part.
 struct FirstPartEnd {
@@ -279,16 +295,7 @@ TEST(LongRecordingKills, ARecordingPastTheFirstPartIsFinishedWholeAtTheNextStart
         const std::string path = killedRecording(folder.toStdString(), how);
         const int64_t reached = sizeOf(path);
 
-        CaptureMessageCatcher catcher;
-        fx.writeSettings("[CAPTURE]\nVIDEO FOLDER=" + folder.toStdString() + "\n");
-        ControlForm& form = fx.make();
-        ASSERT_EQ(form.strip().count(), 1);
-        EXPECT_EQ(form.strip().item(0).path, path);
-        ASSERT_EQ(catcher.messages().size(), 1);
-        EXPECT_EQ(catcher.messages()[0].text,
-                  QStringLiteral("마무리되지 않은 녹화 파일을 복구하여 목록에 넣었습니다. "
-                                 "저장하지 않으면 종료할 때 삭제됩니다."))
-            << catcher.messages()[0].details.toStdString();
+        startsFinishingIt(fx, folder.toStdString(), path);
         expectWholeLongRecording(path, reached, family);
         fx.form.reset();
     }
@@ -394,15 +401,7 @@ TEST(LongRecordingPartEnds, AKillRightAfterALaterPartIsClosedLeavesAFileThatIsFi
     ASSERT_LT(second.end, sizeOf(path));
     ASSERT_EQ(::truncate(path.c_str(), second.end), 0);
 
-    CaptureMessageCatcher catcher;
-    fx.writeSettings("[CAPTURE]\nVIDEO FOLDER=" + clips->path().toStdString() + "\n");
-    ControlForm& form = fx.make();
-    ASSERT_EQ(form.strip().count(), 1);
-    EXPECT_EQ(form.strip().item(0).path, path);
-    ASSERT_EQ(catcher.messages().size(), 1);
-    EXPECT_EQ(catcher.messages()[0].text,
-              QStringLiteral("마무리되지 않은 녹화 파일을 복구하여 목록에 넣었습니다. "
-                             "저장하지 않으면 종료할 때 삭제됩니다."));
+    startsFinishingIt(fx, clips->path().toStdString(), path);
     expectWholeLongRecording(path, second.standardIndexes, family);
     fx.form.reset();
 }
