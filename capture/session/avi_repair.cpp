@@ -212,6 +212,22 @@ void readHeaderList(const Reader& r, const Chunk& hdrl, Layout& out)
     }
 }
 
+// The headers of the file up to its first movie list; false when it has none.
+bool readLayout(const Reader& r, Layout& layout)
+{
+    for (int64_t p = 12; layout.movi < 0;) {
+        const auto c = r.chunk(p);
+        if (!c)
+            return false;
+        if (c->is("LIST") && r.fourcc(c->data(), "hdrl"))
+            readHeaderList(r, *c, layout);
+        else if (c->is("LIST") && r.fourcc(c->data(), "movi"))
+            layout.movi = c->data();
+        p = c->end();
+    }
+    return true;
+}
+
 // Which pictures of a stream are key frames (pictures that decode without
 // the ones before them), learnt from the pictures:
 // - a compression whose pictures all stand alone (Motion JPEG, Huffyuv,
@@ -417,16 +433,8 @@ bool repairAvi(RecordingFile& file, std::string* error, AviRepairOutcome* outcom
         return fail(error, "no AVI header");
 
     Layout layout;
-    for (int64_t p = 12; layout.movi < 0;) {
-        const auto c = r.chunk(p);
-        if (!c)
-            return fail(error, "no movie list");
-        if (c->is("LIST") && r.fourcc(c->data(), "hdrl"))
-            readHeaderList(r, *c, layout);
-        else if (c->is("LIST") && r.fourcc(c->data(), "movi"))
-            layout.movi = c->data();
-        p = c->end();
-    }
+    if (!readLayout(r, layout))
+        return fail(error, "no movie list");
     if (layout.avih < 0 || layout.streams.empty())
         return fail(error, "no stream headers");
     const size_t streamCount = layout.streams.size();
@@ -688,15 +696,19 @@ bool aviUnfinished(const RecordingFile& file)
     if (!riff || !riff->is("RIFF") || !r.fourcc(8, "AVI "))
         return false;
     // Every part of a finished file has its size, and the last one ends
-    // where the file does.
+    // where the file does.  A file of several parts is finished last of
+    // all by naming its "odml" list: until then the file may end with a
+    // part that was just closed, before the next one reached the disk.
     int64_t p = 0;
-    for (;;) {
+    for (bool several = false;; several = true) {
         const auto c = r.chunk(p);
         if (!c || !c->is("RIFF") || c->size == 0 || c->size == 0xFFFFFFFFu || c->end() > r.size())
             return true;
         p = c->end();
-        if (p == r.size())
-            return false;
+        if (p == r.size()) {
+            Layout layout;
+            return several && readLayout(r, layout) && layout.odml >= 0 && !r.fourcc(layout.odml, "LIST");
+        }
     }
 }
 

@@ -36,7 +36,8 @@ struct AviRepairOutcome {
 bool repairAvi(RecordingFile& file, std::string* error, AviRepairOutcome* outcome = nullptr);
 
 // Whether the file is an AVI file whose writing never ended: a part without
-// its size, or one that reaches beyond the end of the file.
+// its size, one that reaches beyond the end of the file, or several parts
+// whose headers were never told that there are several.
 bool aviUnfinished(const RecordingFile& file);
 
 }  // namespace zib::capture

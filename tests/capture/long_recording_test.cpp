@@ -168,6 +168,22 @@ void expectWholeLongRecording(const std::string& path, int64_t reached, const Fa
     EXPECT_NEAR(r.soundHeaderSeconds, r.soundSeconds, 1 / r.frameRate);
 }
 
+// The program starts recording into the folder, lists the killed recording
+// there and says that it finished it.
+void startsFinishingIt(CaptureFixture& fx, const std::string& folder, const std::string& path)
+{
+    CaptureMessageCatcher catcher;
+    fx.writeSettings("[CAPTURE]\nVIDEO FOLDER=" + folder + "\n");
+    ControlForm& form = fx.make();
+    ASSERT_EQ(form.strip().count(), 1);
+    EXPECT_EQ(form.strip().item(0).path, path);
+    ASSERT_EQ(catcher.messages().size(), 1);
+    EXPECT_EQ(catcher.messages()[0].text,
+              QStringLiteral("마무리되지 않은 녹화 파일을 복구하여 목록에 넣었습니다. "
+                             "저장하지 않으면 종료할 때 삭제됩니다."))
+        << catcher.messages()[0].details.toStdString();
+}
+
 // Where the pieces that close a file's first part lie, and the first chunk
 // of its second part.
 struct FirstPartEnd {
@@ -211,6 +227,38 @@ FirstPartEnd firstPartEndOf(const std::string& path)
     return out;
 }
 
+// Where the standard indexes that close a later part (the RIFF chunk at
+// `at`) begin, and where the part ends.
+struct LaterPartEnd {
+    int64_t standardIndexes = -1;
+    int64_t end = -1;
+};
+
+LaterPartEnd laterPartEndOf(const std::string& path, int64_t at)
+{
+    LaterPartEnd out;
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::ReadOnly) || !f.seek(at))
+        return out;
+    const QByteArray head = f.read(24);
+    if (head.size() < 24 || !head.startsWith("RIFF") || head.mid(8, 4) != "AVIX" || head.mid(20, 4) != "movi")
+        return out;
+    out.end = at + 8 + int64_t(le32(head, 4));
+    for (int64_t chunk = at + 24; chunk + 8 <= out.end;) {
+        f.seek(chunk);
+        const QByteArray c = f.read(8);
+        if (c.size() < 8)
+            break;
+        if (c.startsWith("ix")) {
+            out.standardIndexes = chunk;
+            break;
+        }
+        const uint32_t size = le32(c, 4);
+        chunk += 8 + size + (size & 1);
+    }
+    return out;
+}
+
 // A new file `to` with the first `bytes` of `from`, copied within the
 // kernel.
 bool copyStart(const std::string& from, const std::string& to, int64_t bytes)
@@ -247,16 +295,7 @@ TEST(LongRecordingKills, ARecordingPastTheFirstPartIsFinishedWholeAtTheNextStart
         const std::string path = killedRecording(folder.toStdString(), how);
         const int64_t reached = sizeOf(path);
 
-        CaptureMessageCatcher catcher;
-        fx.writeSettings("[CAPTURE]\nVIDEO FOLDER=" + folder.toStdString() + "\n");
-        ControlForm& form = fx.make();
-        ASSERT_EQ(form.strip().count(), 1);
-        EXPECT_EQ(form.strip().item(0).path, path);
-        ASSERT_EQ(catcher.messages().size(), 1);
-        EXPECT_EQ(catcher.messages()[0].text,
-                  QStringLiteral("마무리되지 않은 녹화 파일을 복구하여 목록에 넣었습니다. "
-                                 "저장하지 않으면 종료할 때 삭제됩니다."))
-            << catcher.messages()[0].details.toStdString();
+        startsFinishingIt(fx, folder.toStdString(), path);
         expectWholeLongRecording(path, reached, family);
         fx.form.reset();
     }
@@ -335,4 +374,34 @@ TEST(LongRecordingPartEnds, AKillWhileTheFirstPartIsClosedLeavesAFileThatIsFinis
         expectWholeLongRecording(path, kill.chunksEnd, family, kill.severalParts);
         ::unlink(path.c_str());
     }
+}
+
+TEST(LongRecordingPartEnds, AKillRightAfterALaterPartIsClosedLeavesAFileThatIsFinishedWhole)
+{
+    // The writer closes a later part with its standard indexes and its size;
+    // the next part's headers wait in its buffer for the chunks that follow
+    // them, and the file's headers learn of the later parts only when it is
+    // finished.  A kill meanwhile leaves a file that ends where its second
+    // part does, as one killed a little later is cut here.
+    const Family family = families().front();
+    const auto clips = recordingsFolder();
+    CaptureFixture fx;
+    KilledRecording how;
+    how.feed = family.feed;
+    how.recordFolder = fx.recordFolder();
+    how.enough = [](int, int fd) {
+        struct stat st;
+        return ::fstat(fd, &st) != 0 || st.st_size > 2 * kPartSize + (int64_t(16) << 20);
+    };
+    const std::string path = killedRecording(clips->path().toStdString(), how);
+    const FirstPartEnd first = firstPartEndOf(path);
+    const LaterPartEnd second = laterPartEndOf(path, first.end);
+    ASSERT_GT(second.standardIndexes, first.end);
+    ASSERT_GT(second.end, second.standardIndexes);
+    ASSERT_LT(second.end, sizeOf(path));
+    ASSERT_EQ(::truncate(path.c_str(), second.end), 0);
+
+    startsFinishingIt(fx, clips->path().toStdString(), path);
+    expectWholeLongRecording(path, second.standardIndexes, family);
+    fx.form.reset();
 }

@@ -8,10 +8,15 @@
 # it, the frames read, against the time it was recorded for.
 #   tools/screenshot/check_grabbet_long_kill.sh BUILD_DIR OUT.png
 # The recording takes about 1.2 GB in a temporary folder.
+#   tools/screenshot/check_grabbet_long_kill.sh BUILD_DIR OUT.png closed-part
+# records past 2 GiB instead (about 2.2 GB) and, after the kill, cuts the file
+# where its second part ends, as a kill right after the writer closed that
+# part leaves it when the next part's headers have not reached the disk.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 build=$(cd "${1:?build folder}" && pwd)
 out=${2:?output picture}
 strip=${out%.png}-strip.png
+mode=${3:-}
 command -v xdotool >/dev/null || { echo "xdotool is needed (apt-get install xdotool)" >&2; exit 2; }
 
 videos="$tmp/videos"
@@ -19,6 +24,21 @@ mkdir -p "$videos"
 grabbet_settings "$videos" "$tmp" -1
 sed -i 's/^VIDEO FORMAT=$/VIDEO FORMAT=YUYV 640 x 480, 30 fps/' "$settings"
 past=$(( (1 << 30) + (96 << 20) ))
+# The cut, where it is asked for: at the end of the file's second RIFF part.
+if [ "$mode" = closed-part ]; then
+  past=$(( (2 << 30) + (32 << 20) ))
+  cat > "$tmp/cut.py" <<'EOF2'
+import os, struct, sys
+path = sys.argv[1]
+with open(path, 'rb') as f:
+    end = 0
+    for _ in range(2):
+        f.seek(end)
+        end += 8 + struct.unpack('<I', f.read(8)[4:])[0]
+os.truncate(path, end)
+print(f"cut at the end of the second part, {end} bytes")
+EOF2
+fi
 
 { grabbet_session "$build"; cat <<EOF
 
@@ -35,6 +55,10 @@ done
 kill -KILL \$pid
 wait \$pid
 echo "recorded for \$((SECONDS - began)) s; left \$(stat -c %s "\$file") bytes"
+if [ "$mode" = closed-part ]; then
+  python3 "$tmp/cut.py" "\$file"
+  echo "before the next start ffprobe reads \$(ffprobe -v error -show_entries format=duration -of csv=p=0 "\$file") s"
+fi
 
 echo "2. the next start finishes it and says so"
 start
