@@ -330,6 +330,8 @@ FolderHandle openPrivateDir(const std::string& path, FolderRefusal* why)
             // Another user may replace a link of theirs in a sticky folder.
             if (!isTrustedLink(st)) {
                 refuse(why, Reason::OtherOwner, here, 0, st.st_uid, st.st_mode);
+                if (why)
+                    why->onTheWay = !last;
                 return {};
             }
             std::string target(PATH_MAX, '\0');
@@ -361,8 +363,11 @@ FolderHandle openPrivateDir(const std::string& path, FolderRefusal* why)
             return {};
         }
         walk.push(fd, here);
-        if (!mayPassThrough(st, here, why))
+        if (!mayPassThrough(st, here, why)) {
+            if (why)
+                why->onTheWay = !last;
             return {};
+        }
     }
     // The folder the walk ended in ("/" or one reached through "..", too).
     if (::fstat(walk.fd(), &st) != 0) {

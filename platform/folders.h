@@ -24,6 +24,8 @@ struct FolderRefusal {
     int error = 0;
     unsigned owner = 0;
     unsigned mode = 0;
+    // The folder (or link) refused lies on the way to the one asked for.
+    bool onTheWay = false;
 
     explicit operator bool() const { return reason != Reason::None; }
     // The folder and the reason, in English, for logs.

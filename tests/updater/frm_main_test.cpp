@@ -492,9 +492,9 @@ TEST_F(Tidewell, AFileThatCannotArriveBeforeItsDeadlineIsGivenUpWithinAMinuteOrS
 }
 
 const char* const kFailed = "업데이트를 하지 못했습니다. 프로그램은 이전 상태 그대로 실행됩니다.\n";
-const char* const kOtherOwner =
-    " 폴더는 다른 사용자의 것이어서 그 사용자가 바꿀 수 있으므로 쓰지 않습니다. 이 폴더를 옮기거나 지운 뒤 다시 "
-    "실행하여 주십시오.";
+const char* const kOtherOwnersWay =
+    " 폴더는 다른 사용자의 것이어서 그 사용자가 그 안을 바꿀 수 있으므로 그 아래의 폴더는 쓰지 않습니다. 다른 "
+    "사용자의 폴더 밖에 있는 폴더를 쓰도록 설정한 뒤 다시 실행하여 주십시오.";
 const char* const kOthersMayWrite =
     " 폴더는 다른 사용자도 바꿀 수 있어서 쓰지 않습니다. 이 폴더에서 다른 사용자의 쓰기 권한을 없앤 뒤 다시 실행하여 "
     "주십시오.";
@@ -559,7 +559,7 @@ TEST_F(Tidewell, ASharedDirIsCheckedAllTheWayAndUsedAsChecked)
         const QStringList messages = run(w);
         const std::string log = ::testing::internal::GetCapturedStderr();
         if (c.refused) {
-            const std::string reason = above + (c.aboveIsTheirs ? kOtherOwner : kOthersMayWrite);
+            const std::string reason = above + (c.aboveIsTheirs ? kOtherOwnersWay : kOthersMayWrite);
             EXPECT_EQ(messages.join("|").toStdString(), kFailed + reason) << log;
             EXPECT_NE(log.find("tidewell: Kinemark: " + reason + " ("), std::string::npos) << log;
             EXPECT_EQ(updater::GetFileVersionString(program_), "1.0.0.1");

@@ -196,6 +196,12 @@ std::string FolderReasonText(const FolderRefusal& refusal)
         return folder + " 자리에 폴더가 아닌 파일이나 링크가 있어서 쓰지 않습니다. 그것을 옮기거나 지운 뒤 다시 "
                         "실행하여 주십시오.";
     case FolderRefusal::Reason::OtherOwner:
+        // Another user's folder on the way cannot be moved by this one:
+        // what helps is a folder elsewhere.
+        if (refusal.onTheWay)
+            return folder + " 폴더는 다른 사용자의 것이어서 그 사용자가 그 안을 바꿀 수 있으므로 그 아래의 폴더는 "
+                            "쓰지 않습니다. 다른 사용자의 폴더 밖에 있는 폴더를 쓰도록 설정한 뒤 다시 실행하여 "
+                            "주십시오.";
         return folder + " 폴더는 다른 사용자의 것이어서 그 사용자가 바꿀 수 있으므로 쓰지 않습니다. 이 폴더를 "
                         "옮기거나 지운 뒤 다시 실행하여 주십시오.";
     case FolderRefusal::Reason::OthersMayWrite:
