@@ -105,7 +105,9 @@ inline GstPictures gstPictures(const std::string& file)
         env.insert("GST_REGISTRY", QDir::tempPath() + QString("/zib-tests-gst-registry-%1.bin").arg(::getuid()));
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start("gst-launch-1.0", {"-v", "filesrc", "location=" + QString::fromStdString(file), "!", "avidemux",
+    // gst-launch-1.0 joins its arguments into one description; the quotes
+    // keep a path with spaces whole.
+    p.start("gst-launch-1.0", {"-v", "filesrc", "location=\"" + QString::fromStdString(file) + "\"", "!", "avidemux",
                                "name=d", "d.video_0", "!", "fakesink", "silent=false"});
     if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit) {
         out.error = "gst-launch-1.0 did not run: " + p.errorString();
