@@ -201,7 +201,8 @@ bool StripRecord::open(const std::string& folder, std::vector<RecordedFile>* end
         }
         ::closedir(dir);
     }
-    run_ = lastRun + 1;
+    // A run number has no more digits than a record's reader takes.
+    run_ = std::min<uint64_t>(lastRun + 1, 999'999'999'999'999'999u);
     std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
         if (a.contents.run != b.contents.run)
             return a.contents.run < b.contents.run;

@@ -530,7 +530,9 @@ bool repairAvi(RecordingFile& file, std::string* error, AviRepairOutcome* outcom
     }
 
     // The index of the first n entries: the old index "idx1" when the first
-    // part is being written, else the standard index of each stream.
+    // part is being written, else the standard index of each stream that
+    // has chunks among them (a stream without any has none in this part,
+    // and its super index passes the part by).
     const auto indexOf = [&](size_t n) {
         std::vector<unsigned char> index;
         const auto put = [&](const void* data, size_t size) {
@@ -558,6 +560,8 @@ bool repairAvi(RecordingFile& file, std::string* error, AviRepairOutcome* outcom
             uint32_t inStream = 0;
             for (size_t i = 0; i < n; ++i)
                 inStream += entries[i].stream == s;
+            if (inStream == 0)
+                continue;
             const char name[4] = {'i', 'x', char('0' + s / 10), char('0' + s % 10)};
             put(name, 4);
             put32(24 + 8 * inStream);
@@ -577,9 +581,18 @@ bool repairAvi(RecordingFile& file, std::string* error, AviRepairOutcome* outcom
         }
         return index;
     };
-    const auto indexSize = [&](size_t n) {
-        return openFirst ? 8 + 16 * int64_t(n) : (32 * int64_t(streamCount) + 8 * int64_t(n));
+    // Its size, from the chunks of each stream among them.
+    const auto indexSize = [&](size_t n, const std::vector<uint64_t>& inStreams) {
+        if (openFirst)
+            return 8 + 16 * int64_t(n);
+        int64_t size = 0;
+        for (const uint64_t chunks : inStreams)
+            size += chunks ? 32 + 8 * int64_t(chunks) : 0;
+        return size;
     };
+    std::vector<uint64_t> inStreams(streamCount);
+    for (const Entry& e : entries)
+        ++inStreams[e.stream];
 
     // The index goes after the last whole chunk, into the room the broken
     // one took up and the room kept for it beyond the end; then the file is
@@ -597,8 +610,10 @@ bool repairAvi(RecordingFile& file, std::string* error, AviRepairOutcome* outcom
     bool indexed = !open || writeIndex(count);
     int indexErrno = errno;
     if (!indexed && noRoom(indexErrno)) {
-        while (count > 0 && endOf(count) + indexSize(count) > r.size())
+        while (count > 0 && endOf(count) + indexSize(count, inStreams) > r.size()) {
             --count;
+            --inStreams[entries[count].stream];
+        }
         if (count == 0 && !openFirst) {
             dropLast();
             indexed = true;
@@ -611,7 +626,7 @@ bool repairAvi(RecordingFile& file, std::string* error, AviRepairOutcome* outcom
         count = 0;
     // The end of the movie list's chunks, and of the file.
     const int64_t end = open ? endOf(count) : r.chunk(parts.back().riff)->end();
-    int64_t fileEnd = open ? end + indexSize(count) : end;
+    int64_t fileEnd = open ? end + indexSize(count, inStreams) : end;
     if (!indexed || !open) {
         if (!file.truncate(end))
             return fail(error, std::strerror(errno));
@@ -665,14 +680,22 @@ bool repairAvi(RecordingFile& file, std::string* error, AviRepairOutcome* outcom
                 ok = ok && rename(h.superIndex, "JUNK") && patch(h.superIndex + 8 + 4, 0);
     } else if (parts.size() > 1) {
         if (open && indexed) {
+            // Each stream's super index names the standard indexes of the
+            // parts before, and this part's when it has chunks of the
+            // stream.
             int64_t at = end;
             for (size_t s = 0; s < streamCount && ok; ++s) {
                 const StreamHeader& h = layout.streams[s];
+                ok = rename(h.superIndex, "indx");
+                if (inLast.chunks[s] == 0) {
+                    ok = ok && patch(h.superIndex + 8 + 4, uint32_t(parts.size() - 1));
+                    continue;
+                }
                 const int64_t entry = h.superIndex + 8 + 24 + 16 * int64_t(parts.size() - 1);
                 const uint32_t size = 32 + 8 * uint32_t(inLast.chunks[s]);
-                ok = rename(h.superIndex, "indx") && patch(h.superIndex + 8 + 4, uint32_t(parts.size())) &&
-                     patch(entry, uint32_t(at)) && patch(entry + 4, uint32_t(uint64_t(at) >> 32)) &&
-                     patch(entry + 8, size) && patch(entry + 12, lengthOf(h, inLast.chunks[s], inLast.bytes[s]));
+                ok = ok && patch(h.superIndex + 8 + 4, uint32_t(parts.size())) && patch(entry, uint32_t(at)) &&
+                     patch(entry + 4, uint32_t(uint64_t(at) >> 32)) && patch(entry + 8, size) &&
+                     patch(entry + 12, lengthOf(h, inLast.chunks[s], inLast.bytes[s]));
                 at += size;
             }
         }

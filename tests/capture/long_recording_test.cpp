@@ -110,8 +110,9 @@ bool hasSecondPart(const std::string& path)
 }
 
 // The standard indexes that the streams' super indexes name and that are not
-// where they say.
-QStringList missingStandardIndexes(const std::string& path)
+// where they say, or that index no chunk (a part that holds no chunk of a
+// stream has no index of it, which not every reader takes).
+QStringList standardIndexProblems(const std::string& path)
 {
     QStringList out;
     QFile f(QString::fromStdString(path));
@@ -125,9 +126,11 @@ QStringList missingStandardIndexes(const std::string& path)
             const int64_t at = int64_t(le32(head, entry)) | int64_t(le32(head, entry + 4)) << 32;
             const uint32_t size = le32(head, entry + 8);
             f.seek(at);
-            const QByteArray chunk = f.read(8);
-            if (chunk.size() < 8 || !chunk.startsWith("ix") || le32(chunk, 4) + 8 != size)
+            const QByteArray chunk = f.read(16);
+            if (chunk.size() < 16 || !chunk.startsWith("ix") || le32(chunk, 4) + 8 != size)
                 out << QString("part %1 of the stream at %2").arg(i + 1).arg(indx);
+            else if (le32(chunk, 12) == 0)
+                out << QString("part %1 of the stream at %2 indexes no chunk").arg(i + 1).arg(indx);
         }
     }
     return out;
@@ -142,7 +145,8 @@ void expectWholeLongRecording(const std::string& path, int64_t reached, const Fa
 {
     SCOPED_TRACE(family.name);
     EXPECT_EQ(hasSecondPart(path), severalParts);
-    EXPECT_EQ(missingStandardIndexes(path), QStringList());
+    const QStringList indexProblems = standardIndexProblems(path);
+    EXPECT_TRUE(indexProblems.isEmpty()) << indexProblems.join('\n').toStdString();
     QString errors;
     const auto streams = probe(path, &errors);
     EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
@@ -166,6 +170,7 @@ void expectWholeLongRecording(const std::string& path, int64_t reached, const Fa
     EXPECT_TRUE(r.keyMismatches.isEmpty()) << r.keyMismatches.join('\n').toStdString();
     EXPECT_TRUE(r.seekProblems.isEmpty()) << r.seekProblems.join('\n').toStdString();
     EXPECT_NEAR(r.soundHeaderSeconds, r.soundSeconds, 1 / r.frameRate);
+    expectSameWithSecondReader(path, r);
 }
 
 // The program starts recording into the folder, lists the killed recording

@@ -6,6 +6,8 @@
 // moving mark stands in the first pictures.
 #pragma once
 
+#include "media_probe.h"
+
 #include "capture/session/codec_tables.h"
 #include "capture/session/session_av.h"
 
@@ -367,6 +369,19 @@ inline RecordRequest requestFor(const RecordingCase& c, int fd, const std::strin
     return r;
 }
 
+// GStreamer's demuxer, a reader that shares no code with the library that
+// wrote the file, reads it without a complaint and finds the pictures, the
+// key frames and the end that FFmpeg's reader found.
+inline void expectSameWithSecondReader(const std::string& path, const RecordingCheck& r)
+{
+    const GstPictures g = gstPictures(path);
+    ASSERT_TRUE(g.error.isEmpty()) << g.error.toStdString();
+    EXPECT_TRUE(g.warnings.isEmpty()) << g.warnings.join('\n').toStdString();
+    EXPECT_EQ(g.pictures, r.pictures);
+    EXPECT_EQ(g.keyPictures, r.keyPictures);
+    EXPECT_NEAR(g.endSeconds, r.frameSlots / r.frameRate, 0.5 / r.frameRate);
+}
+
 // What a recording that ended before its time must be, however it ended:
 // the index marks as key frames exactly the pictures the decoder finds to
 // be, a seek lands on a picture that decodes cleanly, the header gives the
@@ -385,6 +400,7 @@ inline void expectWholeRecording(const std::string& path, const RecordingCase& c
     // What was written before the end is there.
     EXPECT_GE(r.frameSlots, recorded / 2);
     EXPECT_NEAR(r.headerFrames, r.frameSlots, 1);
+    expectSameWithSecondReader(path, r);
     EXPECT_EQ(r.sound, c.useAudio);
     if (r.sound) {
         EXPECT_GT(r.soundSeconds, 0);

@@ -284,3 +284,33 @@ TEST(StripRecord, RecordsOfTheEarlierVersionComeFirstInTheOrderTheyWereWritten)
     EXPECT_TRUE(ended[1].saved);
     EXPECT_EQ(readStripRecord(next.path()).run, 3u);
 }
+
+TEST(StripRecord, RunsAfterTheLargestNumberARecordHoldsStillWriteOneTheNextStartReads)
+{
+    // A record (damaged, or put there by someone) of a run with the largest
+    // number a record holds: the runs after it are numbered as it is, not
+    // taken for records of the earlier version.
+    QTemporaryDir dir;
+    const std::string folder = dir.filePath("Strip").toStdString();
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    constexpr uint64_t kLargest = 999'999'999'999'999'999u;
+    QFile planted(QString::fromStdString(folder + "/strip-planted"));
+    ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+    planted.write("grabbet strip 1\nrun 999999999999999999\nfile /videos/video000001.avi\nend\n");
+    planted.close();
+
+    StripRecord after;
+    std::vector<RecordedFile> ended;
+    ASSERT_TRUE(after.open(folder, &ended));
+    EXPECT_EQ(pathsOf(ended), std::vector<std::string>{"/videos/video000001.avi"});
+    ASSERT_TRUE(after.write({{"/videos/video000002.avi", false}}, {}));
+    EXPECT_EQ(readStripRecord(after.path()).run, kLargest);
+    after.dropEnded();
+    after.close();
+
+    StripRecord next;
+    ended.clear();
+    ASSERT_TRUE(next.open(folder, &ended));
+    EXPECT_EQ(pathsOf(ended), std::vector<std::string>{"/videos/video000002.avi"});
+    EXPECT_EQ(readStripRecord(next.path()).run, kLargest);
+}

@@ -12,6 +12,11 @@
 # records past 2 GiB instead (about 2.2 GB) and, after the kill, cuts the file
 # where its second part ends, as a kill right after the writer closed that
 # part leaves it when the next part's headers have not reached the disk.
+#   tools/screenshot/check_grabbet_long_kill.sh BUILD_DIR OUT.png part-start
+# cuts the file after the first chunk of its second part instead, as a kill
+# right after the writer started that part leaves it: the part holds no
+# chunk of one of the streams.
+# The recording is read at the end by ffprobe and by GStreamer's AVI demuxer.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 build=$(cd "${1:?build folder}" && pwd)
 out=${2:?output picture}
@@ -39,6 +44,20 @@ os.truncate(path, end)
 print(f"cut at the end of the second part, {end} bytes")
 EOF2
 fi
+if [ "$mode" = part-start ]; then
+  cat > "$tmp/cut.py" <<'EOF2'
+import os, struct, sys
+path = sys.argv[1]
+with open(path, 'rb') as f:
+    first = 8 + struct.unpack('<I', f.read(8)[4:])[0]
+    f.seek(first + 24)
+    head = f.read(8)
+    size = struct.unpack('<I', head[4:])[0]
+end = first + 24 + 8 + size + (size & 1)
+os.truncate(path, end)
+print(f"cut after the second part's first chunk ({head[:4].decode()}), {end} bytes")
+EOF2
+fi
 
 { grabbet_session "$build"; cat <<EOF
 
@@ -55,7 +74,7 @@ done
 kill -KILL \$pid
 wait \$pid
 echo "recorded for \$((SECONDS - began)) s; left \$(stat -c %s "\$file") bytes"
-if [ "$mode" = closed-part ]; then
+if [ -n "$mode" ]; then
   python3 "$tmp/cut.py" "\$file"
   echo "before the next start ffprobe reads \$(ffprobe -v error -show_entries format=duration -of csv=p=0 "\$file") s"
 fi
@@ -84,5 +103,9 @@ for f in "$videos"/*.avi; do
   ffprobe -v error -count_frames -show_entries format=duration:stream=codec_type,nb_frames,nb_read_frames,duration \
     -of compact "$f"
   ffmpeg -v error -i "$f" -f null - && echo "  decodes without an error"
+  gst-launch-1.0 -v filesrc location="$f" ! avidemux name=d d.video_0 ! fakesink silent=false > "$tmp/gst.log" 2>&1 ||
+    echo "  GStreamer's demuxer refuses it: $(grep -m 1 ERROR "$tmp/gst.log")"
+  echo "  GStreamer's demuxer reads $(grep -c 'chain.*bytes' "$tmp/gst.log") pictures, the last at" \
+       "$(grep 'chain.*bytes' "$tmp/gst.log" | tail -n 1 | sed 's/.*dts: \([^,]*\),.*duration: \([^,]*\),.*/\1 for \2/')"
 done
 echo "saved $out and $strip"
