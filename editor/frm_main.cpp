@@ -194,7 +194,7 @@ void FrmMain::WMCopyData(uint32_t tag, const QByteArray& data)
 {
     if (tag != kFileListTag || data.isEmpty())
         return;
-    const QStringList paths = ParseFileList(data);
+    const QList<QByteArray> paths = ParseFileList(data);
     if (!paths.isEmpty() && editor_)
         editor_->AddHandedOverFiles(paths);
 }
