@@ -532,6 +532,15 @@ TEST(FrmMain, CaptionStripLinks)
     ASSERT_EQ(urls.urls.size(), 2);
     EXPECT_EQ(urls.urls[0], QUrl("https://www.lbvideo.invalid/h_summary4.jsp"));
     EXPECT_EQ(urls.urls[1], QUrl("https://www.lbvideo.invalid/help_vfaq.jsp"));
+    // A double click on a link opens its page once.
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    windowDoubleClick(main.findChild<QLabel*>("lblHelp"));
+    windowDoubleClick(main.findChild<QLabel*>("lblFAQ"));
+    ASSERT_EQ(urls.urls.size(), 4);
+    EXPECT_EQ(urls.urls[2], QUrl("https://www.lbvideo.invalid/h_summary4.jsp"));
+    EXPECT_EQ(urls.urls[3], QUrl("https://www.lbvideo.invalid/help_vfaq.jsp"));
+    urls.urls.clear();
 
     // The service's address is a setting.
     IniFile ini;
@@ -553,8 +562,9 @@ TEST(FrmMain, CaptionStripLinks)
         });
         QTest::mouseClick(main.findChild<QLabel*>("lblNotice"), Qt::LeftButton);
         main.ImageButton1Click();
+        windowDoubleClick(main.findChild<QLabel*>("lblNotice"));
     }
-    EXPECT_EQ(shown, (std::vector<QString>{"DlgTip", "FrmService"}));
+    EXPECT_EQ(shown, (std::vector<QString>{"DlgTip", "FrmService", "DlgTip"}));
 }
 
 TEST(FrmMain, CloseWithAnEmptyBasketAsksNothing)
