@@ -567,6 +567,51 @@ TEST(FrmMain, CaptionStripLinks)
     EXPECT_EQ(shown, (std::vector<QString>{"DlgTip", "FrmService", "DlgTip"}));
 }
 
+// The pages go into the path of the service's address, in front of its
+// query and fragment, whichever link opens them.
+TEST(FrmMain, ServicePagesGoIntoTheAddressPath)
+{
+    struct Case {
+        const char* address;
+        const char* help;  // the help page
+        const char* root;  // the tip's link to the home page
+        const char* service;  // the service window's "/lumbrook.jsp"
+    };
+    const Case cases[] = {
+        {"https://svc.example?lang=ko", "https://svc.example/h_summary4.jsp?lang=ko", "https://svc.example/?lang=ko",
+         "https://svc.example/lumbrook.jsp?lang=ko"},
+        {"https://svc.example/#top", "https://svc.example/h_summary4.jsp#top", "https://svc.example/#top",
+         "https://svc.example/lumbrook.jsp#top"},
+        {"https://svc.example/app/?a=1&b=%2F#x", "https://svc.example/app/h_summary4.jsp?a=1&b=%2F#x",
+         "https://svc.example/app/?a=1&b=%2F#x", "https://svc.example/app/lumbrook.jsp?a=1&b=%2F#x"},
+        {"http://svc.example:8080/a%20b//", "http://svc.example:8080/a%20b/h_summary4.jsp",
+         "http://svc.example:8080/a%20b/", "http://svc.example:8080/a%20b/lumbrook.jsp"},
+        {"https://svc.example", "https://svc.example/h_summary4.jsp", "https://svc.example/",
+         "https://svc.example/lumbrook.jsp"},
+    };
+    for (const Case& c : cases) {
+        ScopedUserFolders folders;
+        ASSERT_TRUE(QDir().mkpath(folders.config() + "/lbvideo"));
+        IniFile ini;
+        ini.writeString("Service", "Address", c.address);
+        ASSERT_TRUE(ini.save((folders.config() + "/lbvideo/editor.ini").toStdString()));
+        ScopedUrlCatcher urls;
+        FrmMain main;
+        main.show();
+        QTest::mouseClick(main.findChild<QLabel*>("lblHelp"), Qt::LeftButton);
+        DlgTip tip;
+        tip.show();
+        QTest::mouseClick(tip.findChild<QLabel*>("imgURL"), Qt::LeftButton);
+        FrmService service;
+        service.show();
+        QTest::mouseClick(service.button(15), Qt::LeftButton);
+        ASSERT_EQ(urls.urls.size(), 3) << c.address;
+        EXPECT_EQ(urls.urls[0], QUrl(c.help)) << urls.urls[0].toString().toStdString();
+        EXPECT_EQ(urls.urls[1], QUrl(c.root)) << urls.urls[1].toString().toStdString();
+        EXPECT_EQ(urls.urls[2], QUrl(c.service)) << urls.urls[2].toString().toStdString();
+    }
+}
+
 TEST(FrmMain, CloseWithAnEmptyBasketAsksNothing)
 {
     ScopedUserFolders folders;
