@@ -40,6 +40,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -588,7 +589,13 @@ QString shownName(const QString& name)
     constexpr qsizetype kMost = 72;
     if (name.size() <= kMost)
         return name;
-    return name.left(kMost / 2 - 1) + QStringLiteral("…") + name.right(kMost / 2 - 1);
+    QString head = name.left(kMost / 2 - 1), tail = name.right(kMost / 2 - 1);
+    // No character is cut in two.
+    if (head.back().isHighSurrogate())
+        head.chop(1);
+    if (tail.front().isLowSurrogate())
+        tail.remove(0, 1);
+    return head + QStringLiteral("…") + tail;
 }
 
 // The heading and the names, at most kNoticeNames of them in `text` (with
@@ -614,18 +621,24 @@ FrmVEditor::Notice FrmVEditor::RefusedFilesMessage(const QStringList& paths, con
     QStringList types;
     for (const QString& e : openFilterExtensions())
         types << e.toUpper();
-    QStringList names;
+    // Each name once, in the order given.
+    QStringList names, unreadablePaths;
+    QSet<QString> seen;
     for (const QString& p : paths) {
         QString name = QFileInfo(p).fileName();
         if (name.isEmpty())
             name = p;
-        if (!names.contains(name))
+        if (!seen.contains(name)) {
+            seen.insert(name);
             names << name;
+        }
     }
-    QStringList unreadablePaths;
+    seen.clear();
     for (const QString& p : unreadable)
-        if (!unreadablePaths.contains(p))
+        if (!seen.contains(p)) {
+            seen.insert(p);
             unreadablePaths << p;
+        }
 
     Notice notice;
     bool leftOut = false;

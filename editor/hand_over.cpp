@@ -313,10 +313,8 @@ bool SendMessage(const QString& path, uint32_t tag, const QByteArray& data, int 
     return SendMessageTo(path, tag, data, timeoutMs, waitForAnswer) == SendOutcome::Delivered;
 }
 
-bool SendToRunningEditor(uint32_t tag, const QByteArray& data, int timeoutMs, QString* reached)
+bool SendToRunningEditor(uint32_t tag, const QByteArray& data, int timeoutMs)
 {
-    if (reached)
-        reached->clear();
     QElapsedTimer clock;
     clock.start();
     // A socket file that nobody answers at was left by an editor that ended;
@@ -324,11 +322,8 @@ bool SendToRunningEditor(uint32_t tag, const QByteArray& data, int timeoutMs, QS
     for (const QString& path : editorSocketCandidates()) {
         const int left = std::max<int>(1, timeoutMs - static_cast<int>(clock.elapsed()));
         const SendOutcome outcome = SendMessageTo(path, tag, data, left, true);
-        if (outcome == SendOutcome::NotReached)
-            continue;
-        if (reached)
-            *reached = path;
-        return outcome == SendOutcome::Delivered;
+        if (outcome != SendOutcome::NotReached)
+            return outcome == SendOutcome::Delivered;
     }
     return false;
 }

@@ -59,7 +59,7 @@ QByteArray EncodeMessage(uint32_t tag, const QByteArray& data);
 // <private runtime folder>/kinemark: where the editor listens (empty when
 // the runtime folder cannot be made).
 QString editorSocketPath();
-// Where running editors may listen, the one to try first first:
+// Where running editors may listen, in the order to try them:
 // editorSocketPath(), then the "kinemark-<process id>" sockets of editors
 // that found that name taken when they started, in the order they began to
 // listen.  Only sockets of this user in the private runtime folder.
@@ -131,9 +131,8 @@ bool SendMessage(const QString& path, uint32_t tag, const QByteArray& data, int 
                  bool waitForAnswer);
 // Hands a message to a running editor: the first of editorSocketCandidates()
 // that takes the connection gets it and is waited for (up to timeoutMs in
-// all); it is never sent twice.  True when that editor answered; `reached`
-// is the socket it went to (empty when no editor listens).
-bool SendToRunningEditor(uint32_t tag, const QByteArray& data, int timeoutMs, QString* reached = nullptr);
+// all); it is never sent twice.  True when that editor answered.
+bool SendToRunningEditor(uint32_t tag, const QByteArray& data, int timeoutMs);
 
 // Tells the media manager named by `name` (the editor's third argument)
 // that the editor is ready and listens at editorSocket.  A name that is

@@ -522,6 +522,41 @@ TEST(FrmMain, RefusalNoticeOfManyNamesStaysOnTheScreen)
             << i;
 }
 
+// The notice names eight files of each kind, says how many more there are
+// and shortens a name too long for the screen in the middle; its details
+// then hold every name in full.
+TEST(FrmMain, RefusalNoticeShortensWhatWouldNotFit)
+{
+    auto paths = [](int n, const QString& name) {
+        QStringList p;
+        for (int i = 1; i <= n; ++i)
+            p << QStringLiteral("/v/%1 %2").arg(name).arg(i);
+        return p;
+    };
+    const QString longName = QString(40, QLatin1Char('a')) + QStringLiteral("영상😀") + QString(40, QLatin1Char('b'));
+    struct Case {
+        QStringList refused, unreadable;
+        QStringList inText, notInText, inDetails;
+    };
+    const Case cases[] = {
+        {paths(8, "r"), {}, {"    r 8\n\n"}, {"외"}, {}},
+        {paths(9, "r"), {}, {"    r 8\n    … 외 1개"}, {"r 9"}, {"    r 9"}},
+        {paths(3, "r"), paths(10, "u"), {"    r 3\n\n다음", "    /v/u 8\n    … 외 2개"}, {"u 9"}, {"    r 1", "/v/u 10"}},
+        {{"/v/" + longName}, {}, {QString(35, QLatin1Char('a')) + "…" + QString(35, QLatin1Char('b'))}, {longName},
+         {longName}},
+    };
+    for (const Case& c : cases) {
+        const FrmVEditor::Notice n = FrmVEditor::RefusedFilesMessage(c.refused, c.unreadable);
+        for (const QString& t : c.inText)
+            EXPECT_TRUE(n.text.contains(t)) << n.text.toStdString() << "\n-- " << t.toStdString();
+        for (const QString& t : c.notInText)
+            EXPECT_FALSE(n.text.contains(t)) << n.text.toStdString() << "\n-- " << t.toStdString();
+        for (const QString& t : c.inDetails)
+            EXPECT_TRUE(n.details.contains(t)) << n.details.toStdString() << "\n-- " << t.toStdString();
+        EXPECT_EQ(n.details.isEmpty(), c.inDetails.isEmpty()) << n.text.toStdString();
+    }
+}
+
 TEST(FrmMain, CaptionStripLinks)
 {
     ScopedUserFolders folders;
