@@ -122,6 +122,12 @@ void ClickPicture::mousePressEvent(QMouseEvent* e)
     e->accept();
 }
 
+void ClickPicture::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    // The second press of a double click is no second click.
+    e->accept();
+}
+
 ControlFormPaths ControlFormPaths::defaults()
 {
     return {defaultProgramFolder(), defaultSettingsPath()};

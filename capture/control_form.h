@@ -60,7 +60,8 @@ private:
     int tag_;
 };
 
-// A picture that acts on a click (the strip's paging arrows).
+// A picture that acts on a click (the strip's paging arrows), once for a
+// double click.
 class ClickPicture : public QLabel {
     Q_OBJECT
 public:
@@ -70,6 +71,7 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
 };
 
 struct ControlFormPaths {

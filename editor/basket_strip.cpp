@@ -6,6 +6,7 @@
 #include "controls/image_button.h"
 #include "editor/dlg_make_cover.h"
 #include "editor/dlg_set_effect.h"
+#include "editor/ui/click.h"
 #include "editor/ui/form_helpers.h"
 #include "editor/ui/message_box.h"
 #include "editor/ui/modal.h"
@@ -248,6 +249,7 @@ void BasketStrip::buildPanel(int n)
     p.chk->setGeometry(6, 93, 16, 16);
     p.chk->setProperty("tag", tag);
     connect(p.chk, &QCheckBox::clicked, this, [this, tag] { CheckCutClip(tag); });
+    ignoreDoubleClickPress(p.chk);
     p.lbl = clickLabel(p.pnl, QStringLiteral("lblCut%1").arg(n), QStringLiteral("#%1").arg(n),
                        QRect(22, 94, 22, 14), tag);
     p.lblTime = clickLabel(p.pnl, QStringLiteral("lblCutTime%1").arg(n), QStringLiteral("00:00:00"),
@@ -260,7 +262,7 @@ void BasketStrip::buildPanel(int n)
         "QLabel { border: 1px solid #7A7F8C; background: #EEF0F4; color: #333742; font-weight: bold; }"));
     p.pnlEffect->setCursor(Qt::PointingHandCursor);
     setHint(p.pnlEffect, QString::fromUtf8(kPanelHint));
-    p.pnlEffect->installEventFilter(this);
+    onClick(p.pnlEffect, [this, tag] { pnlEffectClick(tag); });
 
     const QString delName = (n == 6 || n == 7) ? QStringLiteral("pnlDelCut%1").arg(n) : QStringLiteral("lblDelCut%1").arg(n);
     p.lblDel = clickLabel(p.pnl, delName, QStringLiteral("x"), QRect(110, 92, 12, 16), tag);
@@ -271,7 +273,7 @@ void BasketStrip::buildPanel(int n)
     p.lblDel->setStyleSheet(QStringLiteral("color: red;"));
     p.lblDel->setAlignment(Qt::AlignCenter);
     p.lblDel->setCursor(Qt::PointingHandCursor);
-    p.lblDel->installEventFilter(this);
+    onClick(p.lblDel, [this, tag] { lblDelCutClick(tag); });
 
     p.pnl->hide();
 }
@@ -545,24 +547,10 @@ bool BasketStrip::eventFilter(QObject* watched, QEvent* event)
     const int tag = tagValue.toInt();
     if (tag < 0 || tag >= Basket::kPanelCount) return QWidget::eventFilter(watched, event);
     const Panel& p = panels_[size_t(tag)];
-    if (event->type() == QEvent::MouseButtonPress) {
-        if (watched == p.img || watched == p.shp) {
-            SelectCutClip(tag);
-            return true;
-        }
-    } else if (event->type() == QEvent::MouseButtonRelease) {
-        auto* me = static_cast<QMouseEvent*>(event);
-        auto* w = static_cast<QWidget*>(watched);
-        if (me->button() == Qt::LeftButton && w->rect().contains(me->position().toPoint())) {
-            if (watched == p.lblDel) {
-                lblDelCutClick(tag);
-                return true;
-            }
-            if (watched == p.pnlEffect) {
-                pnlEffectClick(tag);
-                return true;
-            }
-        }
+    // A press selects (the second press of a double click is no press).
+    if (event->type() == QEvent::MouseButtonPress && (watched == p.img || watched == p.shp)) {
+        SelectCutClip(tag);
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }

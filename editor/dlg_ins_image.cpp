@@ -2,6 +2,7 @@
 
 #include "controls/image_button.h"
 #include "editor/ui/dialog_parts.h"
+#include "editor/ui/click.h"
 #include "editor/ui/form_helpers.h"
 #include "editor/ui/modal.h"
 #include "editor/ui/picture_adjust.h"
@@ -14,7 +15,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLinearGradient>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QSpinBox>
 
@@ -172,7 +172,7 @@ DlgInsImage::DlgInsImage(QWidget* parent) : LayerDialog(parent)
     imgDownload_->setPixmap(downloadBanner());
     imgDownload_->setGeometry(kPanel.left(), kBodyHeight - 10 - 70, 476, 70);
     imgDownload_->setCursor(Qt::PointingHandCursor);
-    imgDownload_->installEventFilter(this);
+    onClick(imgDownload_, [this] { imgDownloadClick(); });
     // FormCreate: the picture's layer, hidden until a picture is opened, and
     // a white font for the text boxes.
     pictureLayer_ = ImgView_->layers().create<PictureLayer>(&ImgView_->bitmap());
@@ -182,16 +182,6 @@ DlgInsImage::DlgInsImage(QWidget* parent) : LayerDialog(parent)
 }
 
 void DlgInsImage::SetPictureSize(int w, int h) { setFrameSize(w, h); }
-
-bool DlgInsImage::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == imgDownload_ && event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        imgDownloadClick();
-        return true;
-    }
-    return LayerDialog::eventFilter(watched, event);
-}
 
 void DlgInsImage::imgDownloadClick()
 {

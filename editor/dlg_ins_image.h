@@ -68,7 +68,6 @@ public slots:
 
 protected:
     void layerSelected(Layer* layer) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void AddTextLayer();

@@ -1,6 +1,7 @@
 #include "editor/dlg_make_cover.h"
 
 #include "controls/image_button.h"
+#include "editor/ui/click.h"
 #include "editor/ui/form_helpers.h"
 #include "editor/ui/message_box.h"
 #include "editor/ui/modal.h"
@@ -12,7 +13,6 @@
 #include <QFontDatabase>
 #include <QImageReader>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QSpinBox>
@@ -203,12 +203,12 @@ void DlgMakeCover::buildControls()
         if (n == 4) {
             pnCommonColor4Over_ = colourPanel(b, QStringLiteral("pnCommonColor4Over"), place.adjusted(-1, -1, 1, 1),
                                               kFrameColour);
-            pnCommonColor4Over_->installEventFilter(this);
+            onClick(pnCommonColor4Over_, [this] { swatchClick(pnCommonColor4Over_); });
             parent = pnCommonColor4Over_;
             geometry = QRect(1, 1, kSwatchWidth, kSwatchHeight);
         }
         QWidget* s = colourPanel(parent, QStringLiteral("pnCommonColor%1").arg(n), geometry, kPalette[size_t(n - 1)]);
-        s->installEventFilter(this);
+        onClick(s, [this, s] { swatchClick(s); });
         swatches_[size_t(n - 1)] = s;
     }
     y += 4 * (kSwatchHeight + kSwatchGap) + 8;
@@ -410,19 +410,11 @@ void DlgMakeCover::RenderCover(Bitmap32& picture)
     picture = std::move(surface);
 }
 
-bool DlgMakeCover::eventFilter(QObject* watched, QEvent* event)
+void DlgMakeCover::swatchClick(QWidget* swatch)
 {
-    if (event->type() == QEvent::MouseButtonRelease) {
-        auto* w = qobject_cast<QWidget*>(watched);
-        auto* me = static_cast<QMouseEvent*>(event);
-        const QVariant rgb = watched->property("rgb");
-        if (w && rgb.isValid() && me->button() == Qt::LeftButton && w->rect().contains(me->position().toPoint()) &&
-            (watched == pnCommonColor4Over_ || std::find(swatches_.begin(), swatches_.end(), w) != swatches_.end())) {
-            pnCommonColorClick(QRgb(rgb.toUInt()) | 0xFF000000u);
-            return true;
-        }
-    }
-    return LayerDialog::eventFilter(watched, event);
+    const QVariant rgb = swatch->property("rgb");
+    if (rgb.isValid())
+        pnCommonColorClick(QRgb(rgb.toUInt()) | 0xFF000000u);
 }
 
 }  // namespace zib

@@ -85,7 +85,6 @@ public:
     QWidget* swatch(int n) const { return swatches_[size_t(n - 1)]; }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     // Only the text boxes are picked by a press.
     bool pickable(const Layer* layer) const override;
     // The colour, font and style controls show the selected box; with none,
@@ -93,6 +92,8 @@ protected:
     void layerSelected(Layer* layer) override;
 
 private:
+    // A click on a colour swatch (or the frame round the fourth).
+    void swatchClick(QWidget* swatch);
     void buildControls();
     void setSelectColor(const QColor& c);
     void applyColour(const QColor& c);

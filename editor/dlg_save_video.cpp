@@ -1,6 +1,7 @@
 #include "editor/dlg_save_video.h"
 
 #include "controls/image_button.h"
+#include "editor/ui/click.h"
 #include "editor/ui/form_helpers.h"
 #include "editor/ui/message_box.h"
 #include "engine/cut_info.h"
@@ -10,7 +11,6 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -177,7 +177,7 @@ void DlgSaveVideo::buildControls()
         img->setStyleSheet(QStringLiteral("background: black;"));
         img->setProperty("tag", i);
         img->setCursor(Qt::PointingHandCursor);
-        img->installEventFilter(this);
+        onClick(img, [this, i] { imgThumbClick(i); });
         imgThumb_[size_t(i)] = img;
         auto* rb = new QRadioButton(pnlThumb_);
         rb->setObjectName(QStringLiteral("rbThumb%1").arg(i + 1));
@@ -537,18 +537,6 @@ void DlgSaveVideo::MakeThumbnails(const std::vector<QImage>& thumbs)
     btnUpload_->show();
     cbPreview_->hide();
     btnCancel_->hide();
-}
-
-bool DlgSaveVideo::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::MouseButtonRelease) {
-        for (QLabel* img : imgThumb_)
-            if (watched == img) {
-                imgThumbClick(img->property("tag").toInt());
-                return true;
-            }
-    }
-    return FrmBase::eventFilter(watched, event);
 }
 
 void DlgSaveVideo::imgThumbClick(int tag)

@@ -2,13 +2,13 @@
 
 #include "controls/hint.h"
 #include "controls/image_button.h"
+#include "editor/ui/click.h"
 #include "editor/ui/form_helpers.h"
 #include "platform/widgets/image_view.h"
 #include "transitions/zibeffect.h"
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRandomGenerator>
@@ -232,7 +232,7 @@ void DlgSetEffect::buildControls()
             l->setProperty("cell", cell);
             l->setCursor(Qt::PointingHandCursor);
             setHint(l, hint);
-            l->installEventFilter(this);
+            onClick(l, [this, cell] { imgSelectEffectOver_0Click(cell); });
             (look == 0 ? over_ : down_)[size_t(cell)] = l;
         }
         over_[size_t(cell)]->raise();
@@ -364,19 +364,5 @@ void DlgSetEffect::btnOkClick()
 }
 
 void DlgSetEffect::btnCancelClick() { done(2); }
-
-bool DlgSetEffect::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::MouseButtonRelease) {
-        const QVariant cell = watched->property("cell");
-        auto* me = static_cast<QMouseEvent*>(event);
-        if (cell.isValid() && me->button() == Qt::LeftButton &&
-            static_cast<QWidget*>(watched)->rect().contains(me->position().toPoint())) {
-            imgSelectEffectOver_0Click(cell.toInt());
-            return true;
-        }
-    }
-    return FrmBase::eventFilter(watched, event);
-}
 
 }  // namespace zib

@@ -1,12 +1,12 @@
 #include "editor/dlg_tip.h"
 
 #include "controls/skin_button.h"
+#include "editor/ui/click.h"
 #include "editor/ui/form_helpers.h"
 #include "editor/ui/pictures.h"
 #include "editor/url_opener.h"
 
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -197,7 +197,7 @@ DlgTip::DlgTip(QWidget* parent) : FrmBase(parent)
     imgURL_->adjustSize();
     imgURL_->move(12, kBodyHeight - 44);
     imgURL_->setCursor(Qt::PointingHandCursor);
-    imgURL_->installEventFilter(this);
+    onClick(imgURL_, [this] { imgURLClick(); });
 
     btnOk_ = makeSkinButton(body(), "btnOk", QStringLiteral("확인"));
     btnOk_->setGeometry(kBodyWidth - 10 - 96, kBodyHeight - 46, 96, 32);
@@ -218,16 +218,5 @@ void DlgTip::FormCreate()
 void DlgTip::btnOkClick() { accept(); }
 
 void DlgTip::imgURLClick() { openUrl(serviceUrl(QStringLiteral("/"))); }
-
-bool DlgTip::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == imgURL_ && event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
-        imgURL_->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
-        imgURLClick();
-        return true;
-    }
-    return FrmBase::eventFilter(watched, event);
-}
 
 }  // namespace zib

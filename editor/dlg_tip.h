@@ -24,7 +24,6 @@ public slots:
     void imgURLClick();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FormCreate();

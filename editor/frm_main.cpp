@@ -4,6 +4,7 @@
 #include "controls/image_button.h"
 #include "controls/window_placement.h"
 #include "editor/dlg_tip.h"
+#include "editor/ui/click.h"
 #include "editor/ui/form_helpers.h"
 #include "editor/frm_service.h"
 #include "editor/frm_veditor.h"
@@ -19,7 +20,6 @@
 #include <QKeyEvent>
 #include <QFile>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QVBoxLayout>
 
 namespace zib {
@@ -76,10 +76,11 @@ FrmMain::FrmMain(QWidget* parent) : FrmBase(parent)
     lblFAQ_ = stripLabel(this, "lblFAQ", QStringLiteral("FAQ"), true, false);
     lblNotice_ = stripLabel(this, "lblNotice", QStringLiteral("?"), true, true);
     lblVer_ = stripLabel(this, "lblVer", QStringLiteral("Ver1.0"), false, false);
-    for (QLabel* l : {lblHelp_, lblFAQ_, lblNotice_}) {
+    for (QLabel* l : {lblHelp_, lblFAQ_, lblNotice_})
         setHint(l, QString::fromUtf8(kLabelHint));
-        l->installEventFilter(this);
-    }
+    onClick(lblHelp_, [this] { lblHelpClick(); });
+    onClick(lblFAQ_, [this] { lblFAQClick(); });
+    onClick(lblNotice_, [this] { lblNoticeClick(); });
     ImageButton1_ = new ImageButton(this);
     ImageButton1_->setObjectName("ImageButton1");
     ImageButton1_->setImageUp(servicePicture(false));
@@ -194,7 +195,7 @@ void FrmMain::WMCopyData(uint32_t tag, const QByteArray& data)
 {
     if (tag != kFileListTag || data.isEmpty())
         return;
-    const QStringList paths = ParseFileList(data);
+    const QList<QByteArray> paths = ParseFileList(data);
     if (!paths.isEmpty() && editor_)
         editor_->AddHandedOverFiles(paths);
 }
@@ -251,24 +252,6 @@ void FrmMain::resizeEvent(QResizeEvent* event)
 {
     FrmBase::resizeEvent(event);
     layoutCaptionStrip();
-}
-
-bool FrmMain::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        auto* label = qobject_cast<QLabel*>(watched);
-        if (label && label->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
-            if (label == lblHelp_)
-                lblHelpClick();
-            else if (label == lblFAQ_)
-                lblFAQClick();
-            else if (label == lblNotice_)
-                lblNoticeClick();
-            return true;
-        }
-    }
-    return FrmBase::eventFilter(watched, event);
 }
 
 std::vector<std::pair<QWidget*, int>> FrmMain::captionStripItems() const

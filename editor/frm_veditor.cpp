@@ -14,6 +14,7 @@
 #include "editor/dlg_setup.h"
 #include "editor/ui/form_helpers.h"
 #include "editor/frm_ad.h"
+#include "editor/hand_over.h"
 #include "editor/ui/message_box.h"
 #include "editor/ui/modal.h"
 #include "editor/objects/dlg_balloon_obj.h"
@@ -32,16 +33,21 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QSpinBox>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
+
+#include <sys/stat.h>
 
 namespace zib {
 
@@ -60,6 +66,10 @@ const char* const kHintText =
 const char* const kOpenTitle = "비디오 파일열기";
 const char* const kOpenFilter = "All Video files|*.avi;*.wmv;*.mpg;*.mpeg;*.asf;*.mp4;*.mkv";
 const char* const kRefusedFiles = "다음 파일은 없거나 동영상 파일이 아니어서 목록에 넣지 않았습니다:";
+const char* const kUnreadableNames =
+    "다음 파일은 이름의 글자를 읽을 수 없어서 열 수 없습니다. 파일(또는 폴더)의 이름을 바꾸면 목록에 넣을 수 "
+    "있습니다:";
+const char* const kMoreNames = "    … 외 %1개 (모든 이름은 자세한 정보에 있습니다)";
 const char* const kOpenableTypes = "불러올 수 있는 형식: %1";
 const char* const kSettingsFirst =
     "먼저, \"설정\"버튼을 눌러 편집할 동영상의\r\n\r\n화면크기, 품질, 저장형식을 선택하십시오.";
@@ -557,40 +567,119 @@ bool FrmVEditor::OpenDialogAccepts(const QString& path)
     return info.isFile() && openFilterExtensions().contains(info.suffix().toLower());
 }
 
-QString FrmVEditor::RefusedFilesMessage(const QStringList& paths)
+namespace {
+
+// Whether the open dialog would list the file but for its name: an absolute
+// path of an existing regular file (or a link to one) whose extension is
+// one of its filter's, told from the path's bytes.
+bool offeredButForItsName(const QByteArray& path)
+{
+    struct stat st {};
+    if (!path.startsWith('/') || ::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
+    const qsizetype dot = name.lastIndexOf('.');
+    return dot >= 0 && openFilterExtensions().contains(QString::fromLatin1(name.mid(dot + 1)).toLower());
+}
+
+// A name as the notice lists it: one that would make the box wider than the
+// screen keeps its start and its end.
+QString shownName(const QString& name)
+{
+    constexpr qsizetype kMost = 72;
+    if (name.size() <= kMost)
+        return name;
+    QString head = name.left(kMost / 2 - 1), tail = name.right(kMost / 2 - 1);
+    // No character is cut in two.
+    if (head.back().isHighSurrogate())
+        head.chop(1);
+    if (tail.front().isLowSurrogate())
+        tail.remove(0, 1);
+    return head + QStringLiteral("…") + tail;
+}
+
+// The heading and the names, at most kNoticeNames of them in `text` (with
+// how many more there are), all of them in `details`.
+void listNames(const QString& heading, const QStringList& names, QString& text, QString& details, bool& leftOut)
+{
+    text += heading;
+    details += heading;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        details += QStringLiteral("\n    ") + names[i];
+        if (i < FrmVEditor::kNoticeNames)
+            text += QStringLiteral("\n    ") + shownName(names[i]);
+        leftOut = leftOut || i >= FrmVEditor::kNoticeNames || shownName(names[i]) != names[i];
+    }
+    if (names.size() > FrmVEditor::kNoticeNames)
+        text += QStringLiteral("\n") + qs(kMoreNames).arg(names.size() - FrmVEditor::kNoticeNames);
+}
+
+}  // namespace
+
+FrmVEditor::Notice FrmVEditor::RefusedFilesMessage(const QStringList& paths, const QStringList& unreadable)
 {
     QStringList types;
     for (const QString& e : openFilterExtensions())
         types << e.toUpper();
-    QString text = qs(kRefusedFiles);
-    QStringList names;
+    // Each name once, in the order given.
+    QStringList names, unreadablePaths;
+    QSet<QString> seen;
     for (const QString& p : paths) {
         QString name = QFileInfo(p).fileName();
         if (name.isEmpty())
             name = p;
-        if (!names.contains(name))
+        if (!seen.contains(name)) {
+            seen.insert(name);
             names << name;
+        }
     }
-    for (const QString& n : names)
-        text += QStringLiteral("\n    ") + n;
-    return text + QStringLiteral("\n\n") + qs(kOpenableTypes).arg(types.join(QStringLiteral(", ")));
+    seen.clear();
+    for (const QString& p : unreadable)
+        if (!seen.contains(p)) {
+            seen.insert(p);
+            unreadablePaths << p;
+        }
+
+    Notice notice;
+    bool leftOut = false;
+    if (!names.isEmpty())
+        listNames(qs(kRefusedFiles), names, notice.text, notice.details, leftOut);
+    if (!unreadablePaths.isEmpty()) {
+        if (!names.isEmpty()) {
+            notice.text += QStringLiteral("\n\n");
+            notice.details += QStringLiteral("\n\n");
+        }
+        listNames(qs(kUnreadableNames), unreadablePaths, notice.text, notice.details, leftOut);
+    }
+    notice.text += QStringLiteral("\n\n") + qs(kOpenableTypes).arg(types.join(QStringLiteral(", ")));
+    if (!leftOut)
+        notice.details.clear();
+    return notice;
 }
 
-void FrmVEditor::AddHandedOverFiles(const QStringList& paths)
+void FrmVEditor::AddHandedOverFiles(const QList<QByteArray>& paths)
 {
-    QStringList accepted, refused;
-    for (const QString& p : paths) {
-        if (OpenDialogAccepts(p))
-            accepted << p;
-        else if (!p.isEmpty())
-            refused << p;
+    QStringList accepted, refused, unreadable;
+    for (const QByteArray& bytes : paths) {
+        if (bytes.isEmpty())
+            continue;
+        if (const std::optional<QString> p = ReadablePath(bytes)) {
+            (OpenDialogAccepts(*p) ? accepted : refused) << *p;
+            continue;
+        }
+        // The file cannot be opened by a name whose characters cannot be
+        // read; when that is all that keeps it out, say so.
+        const QString shown = QFile::decodeName(bytes);
+        (offeredButForItsName(bytes) ? unreadable : refused) << shown;
     }
     if (!accepted.isEmpty())
         AddVideoFiles(accepted);
-    if (refused.isEmpty())
+    if (refused.isEmpty() && unreadable.isEmpty())
         return;
     // Not from here: the sender waits for its answer until this returns.
-    QTimer::singleShot(0, this, [this, text = RefusedFilesMessage(refused)] { showInfo(this, text); });
+    QTimer::singleShot(0, this, [this, notice = RefusedFilesMessage(refused, unreadable)] {
+        showInfo(this, notice.text, notice.details);
+    });
 }
 
 void FrmVEditor::RefreshFileIcons()

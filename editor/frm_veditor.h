@@ -13,7 +13,9 @@
 #include "editor/model/edit_model.h"
 #include "editor/preview_player.h"
 
+#include <QByteArray>
 #include <QImage>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -61,16 +63,28 @@ public:
     void AddVideoFile(const QString& path);
     // Hides the tip and adds the files in order.
     void AddVideoFiles(const QStringList& paths);
-    // Another program's list: adds the files that the open dialog would
-    // offer (OpenDialogAccepts) and, once the sender has had its answer,
-    // names the others in a notice.  Empty entries are passed over.
-    void AddHandedOverFiles(const QStringList& paths);
+    // Another program's list, the paths as the file system's bytes: adds
+    // the files that the open dialog would offer (OpenDialogAccepts) and,
+    // once the sender has had its answer, names the others in a notice;
+    // those that only a name whose characters cannot be read (ReadablePath)
+    // keeps out are named apart, with the advice to rename them.  Empty
+    // entries are passed over.
+    void AddHandedOverFiles(const QList<QByteArray>& paths);
     // Whether "비디오 파일열기" would offer the file: an absolute path of an
     // existing regular file (or a link to one) whose extension, in any case,
     // is one of its filter's.
     static bool OpenDialogAccepts(const QString& path);
-    // The notice that names the files a hand-over refused.
-    static QString RefusedFilesMessage(const QStringList& paths);
+    // The notice that names the files a hand-over refused (`paths`, by their
+    // names) and those it could not open by their names (`unreadable`, whole
+    // paths).  Each list shows at most kNoticeNames names and how many more
+    // there are, so that the box stays on the screen; the details hold every
+    // name in full when the text leaves any out or shortens it.
+    static constexpr qsizetype kNoticeNames = 8;
+    struct Notice {
+        QString text;
+        QString details;
+    };
+    static Notice RefusedFilesMessage(const QStringList& paths, const QStringList& unreadable = {});
     void DeleteVideoFile();
     void ClearVideoFiles();
     // Gives every item its own thumbnail again.

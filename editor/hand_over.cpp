@@ -1,6 +1,5 @@
 #include "editor/hand_over.h"
 
-#include "engine/util_common.h"
 #include "platform/folders.h"
 
 #include <QElapsedTimer>
@@ -11,7 +10,12 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <algorithm>
+#include <vector>
+
+#include <dirent.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -40,25 +44,40 @@ QString socketPathIn(const std::string& name)
 
 }  // namespace
 
-QStringList ParseFileList(const QByteArray& block)
+QList<QByteArray> ParseFileList(const QByteArray& block)
 {
-    const qsizetype nul = block.indexOf('\0');
-    std::string text = block.left(nul < 0 ? block.size() : nul).toStdString();
-    QStringList paths;
-    while (!text.empty())
-        paths << QFile::decodeName(QByteArray::fromStdString(NextToken(text, kListSeparator)));
+    QList<QByteArray> paths;
+    for (const QByteArray& field : block.split('\0'))
+        if (!field.isEmpty())
+            paths << field;
     return paths;
+}
+
+QByteArray JoinFileList(const QList<QByteArray>& paths)
+{
+    QByteArray out;
+    for (const QByteArray& p : paths) {
+        out += p;
+        out += '\0';
+    }
+    return out;
 }
 
 QByteArray JoinFileList(const QStringList& paths)
 {
-    QByteArray out;
-    for (qsizetype i = 0; i < paths.size(); ++i) {
-        if (i > 0)
-            out += kListSeparator;
-        out += QFile::encodeName(paths[i]);
-    }
-    return out;
+    QList<QByteArray> bytes;
+    bytes.reserve(paths.size());
+    for (const QString& p : paths)
+        bytes << QFile::encodeName(p);
+    return JoinFileList(bytes);
+}
+
+std::optional<QString> ReadablePath(const QByteArray& path)
+{
+    QString name = QFile::decodeName(path);
+    if (QFile::encodeName(name) != path)
+        return std::nullopt;
+    return name;
 }
 
 QByteArray EncodeMessage(uint32_t tag, const QByteArray& data)
@@ -70,6 +89,48 @@ QByteArray EncodeMessage(uint32_t tag, const QByteArray& data)
 }
 
 QString editorSocketPath() { return socketPathIn(kEditorSocketName); }
+
+QStringList editorSocketCandidates()
+{
+    const QString first = editorSocketPath();
+    if (first.isEmpty())
+        return {};
+    const std::string dir = userRuntimeDir();
+    struct Other {
+        timespec began;
+        unsigned long pid;
+        QString path;
+    };
+    std::vector<Other> others;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        const std::string prefix = std::string(kEditorSocketName) + "-";
+        while (const dirent* e = ::readdir(d)) {
+            const std::string name = e->d_name;
+            if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+                name.size() > prefix.size() + 10 ||
+                name.find_first_not_of("0123456789", prefix.size()) != std::string::npos)
+                continue;
+            const std::string path = dir + "/" + name;
+            struct stat st {};
+            if (::lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != ::getuid())
+                continue;
+            others.push_back({st.st_mtim, std::stoul(name.substr(prefix.size())),
+                              QFile::decodeName(QByteArray::fromStdString(path))});
+        }
+        ::closedir(d);
+    }
+    std::sort(others.begin(), others.end(), [](const Other& a, const Other& b) {
+        if (a.began.tv_sec != b.began.tv_sec)
+            return a.began.tv_sec < b.began.tv_sec;
+        if (a.began.tv_nsec != b.began.tv_nsec)
+            return a.began.tv_nsec < b.began.tv_nsec;
+        return a.pid < b.pid;
+    });
+    QStringList paths{first};
+    for (const Other& o : others)
+        paths << o.path;
+    return paths;
+}
 
 QString mediaManagerSocketPath(const std::string& name)
 {
@@ -212,38 +273,59 @@ void HandOverServer::finish(QLocalSocket* socket)
 
 // ---------------------------------------------------------------------------
 
-bool SendMessage(const QString& path, uint32_t tag, const QByteArray& data, int timeoutMs, bool waitForAnswer)
+SendOutcome SendMessageTo(const QString& path, uint32_t tag, const QByteArray& data, int timeoutMs,
+                          bool waitForAnswer)
 {
     if (path.isEmpty() || data.size() > kMaxMessageBytes)
-        return false;
+        return SendOutcome::NotReached;
     QElapsedTimer clock;
     clock.start();
     auto left = [&] { return std::max<int>(1, timeoutMs - static_cast<int>(clock.elapsed())); };
     QLocalSocket socket;
     socket.connectToServer(path);
     if (!socket.waitForConnected(left()))
-        return false;
+        return SendOutcome::NotReached;
     // Only a peer of this user hears from us.
     if (peerUid(socket) != static_cast<long>(::getuid())) {
         socket.abort();
-        return false;
+        return SendOutcome::NotReached;
     }
     socket.write(EncodeMessage(tag, data));
     while (socket.bytesToWrite() > 0)
         if (!socket.waitForBytesWritten(left()))
-            return false;
+            return SendOutcome::Failed;
     if (!waitForAnswer) {
         socket.disconnectFromServer();
-        return true;
+        return SendOutcome::Delivered;
     }
     QByteArray answer;
     while (answer.size() < 4) {
         if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(left()))
-            return false;
+            return SendOutcome::Failed;
         answer += socket.read(4 - answer.size());
     }
     socket.disconnectFromServer();
-    return true;
+    return SendOutcome::Delivered;
+}
+
+bool SendMessage(const QString& path, uint32_t tag, const QByteArray& data, int timeoutMs, bool waitForAnswer)
+{
+    return SendMessageTo(path, tag, data, timeoutMs, waitForAnswer) == SendOutcome::Delivered;
+}
+
+bool SendToRunningEditor(uint32_t tag, const QByteArray& data, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    // A socket file that nobody answers at was left by an editor that ended;
+    // the first editor that answers takes the message, and only it.
+    for (const QString& path : editorSocketCandidates()) {
+        const int left = std::max<int>(1, timeoutMs - static_cast<int>(clock.elapsed()));
+        const SendOutcome outcome = SendMessageTo(path, tag, data, left, true);
+        if (outcome != SendOutcome::NotReached)
+            return outcome == SendOutcome::Delivered;
+    }
+    return false;
 }
 
 bool NotifyMediaManagerPeer(const std::string& name, const QString& editorSocket)

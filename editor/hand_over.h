@@ -1,7 +1,7 @@
 // Messages between the editor and other programs of the same user, over
 // local sockets in the user's private runtime folder:
 //   - another program hands the editor a list of video files to add (the
-//     editor listens; tag kFileListTag);
+//     editor listens; tag kFileListTag; see ParseFileList for the list);
 //   - at start the editor tells the media manager that it is ready and where
 //     it listens (tag kEditorReadyTag).
 //
@@ -13,12 +13,14 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 
@@ -31,19 +33,25 @@ inline constexpr uint32_t kFileListTag = 0x4A;
 inline constexpr uint32_t kEditorReadyTag = 0x551;
 inline constexpr int kMaxMessageBytes = 64 * 1024;
 inline constexpr int kMessageHeaderBytes = 8;
-// Separator of the paths in a file list.
+// Separator of the fields of the log-in argument ("id/nn...").
 inline constexpr const char* kListSeparator = "/nn";
 // The media manager listens under this name followed by the name given to
 // the editor as its third argument.
 inline constexpr const char* kMediaManagerPrefix = "Lumbrook LBMediaManager___";
 
-// The paths of a file list block: the bytes up to the first NUL (all of them
-// when there is none), split at "/nn".  Empty fields (two separators in a
-// row, or "null") are kept as empty entries; a trailing separator adds
-// nothing.  Paths are the file system's bytes.
-QStringList ParseFileList(const QByteArray& block);
-// The block that ParseFileList reads back as these paths.
+// A file list block holds the paths as the file system's bytes, each ended
+// by a NUL byte, the one byte that no path holds: every path arrives whole,
+// whatever its name ("/nn", blanks, any code page).  Bytes after the last
+// NUL are one more path; empty fields name nothing and are dropped.
+QList<QByteArray> ParseFileList(const QByteArray& block);
+// The block that ParseFileList reads back as these paths (byte paths, and
+// names in the file system's encoding).
+QByteArray JoinFileList(const QList<QByteArray>& paths);
 QByteArray JoinFileList(const QStringList& paths);
+// The path's bytes as a name, when its characters can be read (the bytes
+// are text in the file system's encoding, UTF-8, and the name gives them
+// back); otherwise nothing: such a file cannot be opened by its name.
+std::optional<QString> ReadablePath(const QByteArray& path);
 
 // A message: header and data.
 QByteArray EncodeMessage(uint32_t tag, const QByteArray& data);
@@ -51,6 +59,11 @@ QByteArray EncodeMessage(uint32_t tag, const QByteArray& data);
 // <private runtime folder>/kinemark: where the editor listens (empty when
 // the runtime folder cannot be made).
 QString editorSocketPath();
+// Where running editors may listen, in the order to try them:
+// editorSocketPath(), then the "kinemark-<process id>" sockets of editors
+// that found that name taken when they started, in the order they began to
+// listen.  Only sockets of this user in the private runtime folder.
+QStringList editorSocketCandidates();
 // <private runtime folder>/<kMediaManagerPrefix><name>.  Empty when the name
 // is not usable as one file name (it holds "/" or NUL) or the path would be
 // too long for a socket address.
@@ -103,11 +116,23 @@ private:
     QHash<QLocalSocket*, Pending*> pending_;
 };
 
+enum class SendOutcome {
+    Delivered,   // sent (and answered when an answer was waited for)
+    NotReached,  // nobody listens there, or the listener is not this user: nothing was sent
+    Failed,      // connected, but the message or its answer did not get through
+};
+
 // Sends one message to the socket at `path` and waits (up to timeoutMs in
-// all) for the answer when waitForAnswer.  Returns false when the peer cannot
-// be reached, is not this user, or does not answer.
+// all) for the answer when waitForAnswer.
+SendOutcome SendMessageTo(const QString& path, uint32_t tag, const QByteArray& data, int timeoutMs,
+                          bool waitForAnswer);
+// The same; false unless delivered.
 bool SendMessage(const QString& path, uint32_t tag, const QByteArray& data, int timeoutMs,
                  bool waitForAnswer);
+// Hands a message to a running editor: the first of editorSocketCandidates()
+// that takes the connection gets it and is waited for (up to timeoutMs in
+// all); it is never sent twice.  True when that editor answered.
+bool SendToRunningEditor(uint32_t tag, const QByteArray& data, int timeoutMs);
 
 // Tells the media manager named by `name` (the editor's third argument)
 // that the editor is ready and listens at editorSocket.  A name that is

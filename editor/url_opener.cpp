@@ -54,6 +54,16 @@ QString serviceAddress()
     return address;
 }
 
-QUrl serviceUrl(const QString& path) { return QUrl(serviceAddress() + path); }
+QUrl serviceUrl(const QString& path)
+{
+    // The page goes at the end of the address's path; a query or a fragment
+    // of the address stays behind it.
+    QUrl url(serviceAddress());
+    QString base = url.path(QUrl::FullyEncoded);
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    url.setPath(base + path, QUrl::TolerantMode);
+    return url;
+}
 
 }  // namespace zib

@@ -24,8 +24,10 @@ void openUrl(const QUrl& url);
 // https address; otherwise the placeholder kDefaultServiceAddress.
 inline constexpr const char* kDefaultServiceAddress = "https://www.lbvideo.invalid";
 QString serviceAddress();
-// A page of the service's web site: its address followed by the path
-// ("/contents.jsp").
+// A page of the service's web site: the path ("/contents.jsp") added to the
+// address's path; the address's query and fragment stay as they are
+// ("https://svc.example/app?lang=ko" gives
+// "https://svc.example/app/contents.jsp?lang=ko").
 QUrl serviceUrl(const QString& path);
 
 }  // namespace zib

@@ -1,13 +1,13 @@
 #include "editor/content/content_widgets.h"
 
 #include "editor/content/shop_browser.h"
+#include "editor/ui/click.h"
 #include "editor/ui/form_helpers.h"
 
 #include <QEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLinearGradient>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
@@ -25,10 +25,11 @@ void BitmapBox::paintEvent(QPaintEvent*)
         p.drawImage(QPoint(0, 0), bitmap_.constView());
 }
 
-PictureBox::PictureBox(QWidget* parent, std::function<void()> clicked)
-    : QWidget(parent), clicked_(std::move(clicked))
+PictureBox::PictureBox(QWidget* parent, std::function<void()> clicked) : QWidget(parent)
 {
     setCursor(Qt::PointingHandCursor);
+    if (clicked)
+        onClick(this, std::move(clicked));
 }
 
 void PictureBox::setPicture(const Bitmap32& picture)
@@ -46,12 +47,6 @@ void PictureBox::paintEvent(QPaintEvent*)
     }
     // Stretched over the client rectangle, nearest pixel.
     p.drawImage(rect(), picture_.constView());
-}
-
-void PictureBox::mouseReleaseEvent(QMouseEvent* e)
-{
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && clicked_)
-        clicked_();
 }
 
 namespace {

@@ -26,7 +26,8 @@ private:
     const Bitmap32& bitmap_;
 };
 
-// A box that shows a picture stretched over it and calls back on a click.
+// A box that shows a picture stretched over it and calls back on a click
+// (one for a double click; editor/ui/click.h).
 class PictureBox : public QWidget {
 public:
     PictureBox(QWidget* parent, std::function<void()> clicked);
@@ -35,11 +36,9 @@ public:
 
 protected:
     void paintEvent(class QPaintEvent*) override;
-    void mouseReleaseEvent(class QMouseEvent*) override;
 
 private:
     Bitmap32 picture_;
-    std::function<void()> clicked_;
 };
 
 class ShopBrowser;

@@ -31,6 +31,23 @@ TEST(ControlFormButtons, ADoubleClickActsOnce)
     }
 }
 
+// A double click on the strip's paging arrows pages by one file.
+TEST(ControlFormButtons, ADoubleClickOnAPagingArrowPagesOnce)
+{
+    CaptureFixture fx;
+    ControlForm& form = fx.make();
+    form.actExpand->trigger();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    for (int i = 0; i < 7; ++i)
+        form.strip().add("/nowhere/snap" + std::to_string(i) + ".jpg");
+    ASSERT_EQ(form.strip().firstShown(), 3);
+    zib::test::windowDoubleClick(form.imgPrev);
+    EXPECT_EQ(form.strip().firstShown(), 2);
+    zib::test::windowDoubleClick(form.imgNext);
+    EXPECT_EQ(form.strip().firstShown(), 3);
+}
+
 namespace {
 
 // The pixels in which two pictures of a button differ, leaving out where its

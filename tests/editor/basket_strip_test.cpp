@@ -15,6 +15,7 @@
 #include "platform/widgets/image_view.h"
 #include "tests/common/event_wait.h"
 #include "tests/common/typing.h"
+#include "tests/common/window_mouse.h"
 #include "tests/common/media_time.h"
 
 #include <QCheckBox>
@@ -357,6 +358,40 @@ TEST_F(StripTest, DeleteMarkDeletesAndShowsTheCutBefore)
     EXPECT_TRUE(model.basket.empty());
     EXPECT_TRUE(shown("pnlBasketTip"));
     EXPECT_FALSE(shown("pnlCut1"));
+}
+
+// A double click (press, release, double-click press, release, as the
+// window system delivers it) on a cut's delete mark deletes that cut alone,
+// on the transition mark opens the transition dialog once, on a check box
+// toggles it once.
+TEST_F(StripTest, DoubleClickIsOneClick)
+{
+    fill("VVVE");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(strip.get()));
+    zib::test::windowDoubleClick(child("lblDelCut3"));
+    ASSERT_EQ(model.basket.count(), 3);
+    EXPECT_EQ(model.basket.at(1)->sourceFile, "/clips/1.avi");
+    EXPECT_EQ(model.basket.at(2)->kind, CutKind::Ending);
+    // The mark of panel 6 is named apart.
+    strip->ClearCuts();
+    fill("VVVVVVV");
+    zib::test::windowDoubleClick(child("pnlDelCut6"));
+    EXPECT_EQ(model.basket.count(), 6);
+    EXPECT_EQ(model.basket.at(5)->sourceFile, "/clips/6.avi");
+
+    {
+        ScopedModalAnswer answer([](QDialog&) { return 2; });
+        zib::test::windowDoubleClick(child("pnlEffect2"));
+        EXPECT_EQ(answer.shown(), 1);
+    }
+
+    QCheckBox* check = strip->checkBox(2);
+    ASSERT_TRUE(check->isChecked());
+    const QString before = totalTime();
+    zib::test::windowDoubleClick(check);
+    EXPECT_FALSE(check->isChecked());
+    EXPECT_FALSE(model.basket.at(1)->checked);
+    EXPECT_NE(totalTime(), before);
 }
 
 TEST_F(StripTest, MovesAndTheirRefusals)

@@ -20,6 +20,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include "tests/common/window_mouse.h"
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -337,6 +338,14 @@ TEST_F(PictureDialogTest, TheBannerOpensTheDownloadPage)
     ASSERT_EQ(pages.size(), 1);
     EXPECT_EQ(pages[0], ContentLinkSettings::load().downloadPage());
     EXPECT_TRUE(pages[0].path().endsWith(QStringLiteral("/download.jsp")));
+    // A double click opens it once more, not twice; a release that ends no
+    // press on the banner opens nothing.
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    zib::test::windowDoubleClick(dlg->findChild<QLabel*>("imgDownload"));
+    EXPECT_EQ(pages.size(), 2);
+    QTest::mouseRelease(dlg->findChild<QLabel*>("imgDownload"), Qt::LeftButton);
+    EXPECT_EQ(pages.size(), 2);
 }
 
 TEST(PictureAdjust, TheDialogsOwnCommandsFollowTheirRules)

@@ -18,8 +18,10 @@
 #include "shell_support.h"
 #include "tests/common/event_wait.h"
 #include "tests/common/next_modal.h"
+#include "tests/common/window_mouse.h"
 
 #include <QAbstractButton>
+#include <QMessageBox>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -36,7 +38,11 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace zib;
 using namespace zib::test;
@@ -286,7 +292,7 @@ TEST(FrmMain, FileListsFromOtherPrograms)
     // file: it is passed over without a word.
     ScopedMessageCatcher boxes;
     main.editor()->ClearVideoFiles();
-    main.WMCopyData(kFileListTag, (a + "/nn/nn" + b).toUtf8());
+    main.WMCopyData(kFileListTag, QFile::encodeName(a) + QByteArray(2, '\0') + QFile::encodeName(b));
     EXPECT_EQ(main.editor()->model().videoPaths, (std::vector<std::string>{a.toStdString(), b.toStdString()}));
     ASSERT_TRUE(deliverPostedEvents());
     EXPECT_TRUE(boxes.requests().isEmpty());
@@ -360,6 +366,197 @@ TEST(FrmMain, HandedOverFilesAreThoseTheOpenDialogOffers)
     EXPECT_EQ(list->count(), 2);
 }
 
+// Paths arrive whole over the real socket, from the real sender, whatever
+// they hold: "/nn" in a folder's name ("/home/nnguyen", "/media/nn") or a
+// file's, blanks, Korean; 200 of them in one list.
+TEST(FrmMain, HandOverCarriesEveryPathWhole)
+{
+    ScopedUserFolders folders;
+    QTemporaryDir root;
+    QStringList files = {
+        root.filePath("nnguyen/clip.avi"), root.filePath("nnfolder/x.wmv"), root.filePath("nnclip.mpg"),
+        root.filePath("nn/x.avi"),         root.filePath("nn/nn.avi"),       root.filePath("a b/c d.avi"),
+        root.filePath(QStringLiteral("영상/첫 장면 nn.mp4")),
+    };
+    for (int i = int(files.size()); i < 200; ++i)
+        files << root.filePath(QStringLiteral("nnmany/nn클립 %1/nn.mkv").arg(i, 3, 10, QLatin1Char('0')));
+    for (const QString& f : files) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(f).path()));
+        ASSERT_TRUE(makeFile(f));
+    }
+    ScopedMessageCatcher boxes;
+    FrmMain main;
+    ASSERT_TRUE(main.FormCreate(args("u/nn")));
+
+    QProcess tool;
+    tool.start(QStringLiteral(ZIB_SEND_TOOL), files);
+    ASSERT_TRUE(tool.waitForStarted(kEventTimeoutMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tool.state() == QProcess::NotRunning; }, kEventTimeoutMs));
+    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+
+    std::vector<std::string> expected;
+    for (const QString& f : files)
+        expected.push_back(f.toStdString());
+    EXPECT_EQ(main.editor()->model().videoPaths, expected);
+    VideoFileList* list = main.editor()->lvVideoFile();
+    ASSERT_EQ(list->count(), 200);
+    EXPECT_EQ(list->caption(0), "clip.avi");
+    EXPECT_EQ(list->caption(2), "nnclip.mpg");
+    EXPECT_EQ(list->caption(6), QStringLiteral("첫 장면 nn.mp4"));
+    ASSERT_TRUE(deliverPostedEvents());
+    EXPECT_TRUE(boxes.requests().isEmpty());
+}
+
+namespace {
+
+// Runs kinemark-send with arguments given as bytes (names in any code
+// page), letting the event loop run meanwhile; its exit code.
+int runSendToolWithBytes(const std::vector<QByteArray>& arguments)
+{
+    std::vector<QByteArray> all{QByteArray(ZIB_SEND_TOOL)};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (QByteArray& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, kEventTimeoutMs));
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool makeFileWithBytes(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+}  // namespace
+
+// A video file whose name is no UTF-8 text (code page 949 bytes from an old
+// archive) cannot be opened by its name: the notice says that the name's
+// characters cannot be read and that renaming the file lets it in.  A file
+// of such a name that the list would not take anyway is named as before.
+TEST(FrmMain, NameWhoseCharactersCannotBeRead)
+{
+    ScopedUserFolders folders;
+    QTemporaryDir dir;
+    const QByteArray base = QFile::encodeName(dir.path());
+    const QByteArray video = base + "/\xBF\xB5\xBB\xF3.avi";        // 영상.avi
+    const QByteArray text = base + "/\xB8\xDE\xB8\xF0.txt";         // 메모.txt
+    const QByteArray missing = base + "/\xBE\xF8\xC0\xBD.wmv";      // 없음.wmv
+    const QByteArray clip = base + "/clip.avi";
+    for (const QByteArray& f : {video, text, clip})
+        ASSERT_TRUE(makeFileWithBytes(f));
+
+    ScopedMessageCatcher boxes;
+    FrmMain main;
+    ASSERT_TRUE(main.FormCreate(args("u/nn")));
+    EXPECT_EQ(runSendToolWithBytes({video, text, missing, clip}), 0);
+    EXPECT_EQ(main.editor()->model().videoPaths, std::vector<std::string>{clip.toStdString()});
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.requests().isEmpty(); }, kEventTimeoutMs));
+    ASSERT_EQ(boxes.requests().size(), 1);
+    const QString shownText = QFileInfo(QFile::decodeName(text)).fileName();
+    const QString shownMissing = QFileInfo(QFile::decodeName(missing)).fileName();
+    EXPECT_EQ(boxes.requests()[0].text,
+              QStringLiteral("다음 파일은 없거나 동영상 파일이 아니어서 목록에 넣지 않았습니다:\n    ") + shownText +
+                  QStringLiteral("\n    ") + shownMissing +
+                  QStringLiteral("\n\n다음 파일은 이름의 글자를 읽을 수 없어서 열 수 없습니다. 파일(또는 폴더)의 "
+                                 "이름을 바꾸면 목록에 넣을 수 있습니다:\n    ") +
+                  QFile::decodeName(video) +
+                  QStringLiteral("\n\n불러올 수 있는 형식: AVI, WMV, MPG, MPEG, ASF, MP4, MKV"));
+    EXPECT_TRUE(boxes.requests()[0].details.isEmpty());
+}
+
+// The notice that names 80 refused files stays on a screen of 768 rows: it
+// names the first of them and how many more there are, and lists them all
+// in its details, which open within the screen too.  Its OK button closes
+// it.
+TEST(FrmMain, RefusalNoticeOfManyNamesStaysOnTheScreen)
+{
+    ScopedUserFolders folders;
+    const QRect screen(0, 0, 1024, 768);
+    ScopedAvailableArea area(screen);
+    FrmMain main;
+    ASSERT_TRUE(main.FormCreate(args("u/nn")));
+    main.show();
+    QStringList names;
+    for (int i = 1; i <= 80; ++i)
+        names << QStringLiteral("/gone/missing clip %1.avi").arg(i);
+
+    bool closed = false;
+    QString text, details;
+    QRect shown, shownWithDetails, okButton;
+    onNextModal<QMessageBox>([&](QMessageBox& box) {
+        text = box.text();
+        details = box.detailedText();
+        shown = box.frameGeometry();
+        QAbstractButton* ok = box.button(QMessageBox::Ok);
+        okButton = QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size());
+        for (QAbstractButton* b : box.buttons())
+            if (box.buttonRole(b) == QMessageBox::ActionRole)
+                QTest::mouseClick(b, Qt::LeftButton);
+        QApplication::processEvents();
+        shownWithDetails = box.frameGeometry();
+        QTest::mouseClick(ok, Qt::LeftButton);
+        closed = true;
+    });
+    sendFrom(main.handOver()->serverPath(), kFileListTag, JoinFileList(names));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closed; }, kEventTimeoutMs));
+
+    EXPECT_TRUE(screen.contains(shown)) << shown.height();
+    EXPECT_TRUE(screen.contains(okButton));
+    EXPECT_TRUE(screen.contains(shownWithDetails)) << shownWithDetails.height();
+    EXPECT_GT(shownWithDetails.height(), shown.height());
+    EXPECT_TRUE(text.contains(QStringLiteral("\n    missing clip 8.avi\n    … 외 72개")));
+    EXPECT_FALSE(text.contains(QStringLiteral("missing clip 9.avi")));
+    for (int i = 1; i <= 80; ++i)
+        EXPECT_TRUE(details.contains(QStringLiteral("    missing clip %1.avi\n").arg(i)) ||
+                    details.endsWith(QStringLiteral("    missing clip %1.avi").arg(i)))
+            << i;
+}
+
+// The notice names eight files of each kind, says how many more there are
+// and shortens a name too long for the screen in the middle; its details
+// then hold every name in full.
+TEST(FrmMain, RefusalNoticeShortensWhatWouldNotFit)
+{
+    auto paths = [](int n, const QString& name) {
+        QStringList p;
+        for (int i = 1; i <= n; ++i)
+            p << QStringLiteral("/v/%1 %2").arg(name).arg(i);
+        return p;
+    };
+    const QString longName = QString(40, QLatin1Char('a')) + QStringLiteral("영상😀") + QString(40, QLatin1Char('b'));
+    struct Case {
+        QStringList refused, unreadable;
+        QStringList inText, notInText, inDetails;
+    };
+    const Case cases[] = {
+        {paths(8, "r"), {}, {"    r 8\n\n"}, {"외"}, {}},
+        {paths(9, "r"), {}, {"    r 8\n    … 외 1개"}, {"r 9"}, {"    r 9"}},
+        {paths(3, "r"), paths(10, "u"), {"    r 3\n\n다음", "    /v/u 8\n    … 외 2개"}, {"u 9"}, {"    r 1", "/v/u 10"}},
+        {{"/v/" + longName}, {}, {QString(35, QLatin1Char('a')) + "…" + QString(35, QLatin1Char('b'))}, {longName},
+         {longName}},
+    };
+    for (const Case& c : cases) {
+        const FrmVEditor::Notice n = FrmVEditor::RefusedFilesMessage(c.refused, c.unreadable);
+        for (const QString& t : c.inText)
+            EXPECT_TRUE(n.text.contains(t)) << n.text.toStdString() << "\n-- " << t.toStdString();
+        for (const QString& t : c.notInText)
+            EXPECT_FALSE(n.text.contains(t)) << n.text.toStdString() << "\n-- " << t.toStdString();
+        for (const QString& t : c.inDetails)
+            EXPECT_TRUE(n.details.contains(t)) << n.details.toStdString() << "\n-- " << t.toStdString();
+        EXPECT_EQ(n.details.isEmpty(), c.inDetails.isEmpty()) << n.text.toStdString();
+    }
+}
+
 TEST(FrmMain, CaptionStripLinks)
 {
     ScopedUserFolders folders;
@@ -370,6 +567,15 @@ TEST(FrmMain, CaptionStripLinks)
     ASSERT_EQ(urls.urls.size(), 2);
     EXPECT_EQ(urls.urls[0], QUrl("https://www.lbvideo.invalid/h_summary4.jsp"));
     EXPECT_EQ(urls.urls[1], QUrl("https://www.lbvideo.invalid/help_vfaq.jsp"));
+    // A double click on a link opens its page once.
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    windowDoubleClick(main.findChild<QLabel*>("lblHelp"));
+    windowDoubleClick(main.findChild<QLabel*>("lblFAQ"));
+    ASSERT_EQ(urls.urls.size(), 4);
+    EXPECT_EQ(urls.urls[2], QUrl("https://www.lbvideo.invalid/h_summary4.jsp"));
+    EXPECT_EQ(urls.urls[3], QUrl("https://www.lbvideo.invalid/help_vfaq.jsp"));
+    urls.urls.clear();
 
     // The service's address is a setting.
     IniFile ini;
@@ -391,8 +597,54 @@ TEST(FrmMain, CaptionStripLinks)
         });
         QTest::mouseClick(main.findChild<QLabel*>("lblNotice"), Qt::LeftButton);
         main.ImageButton1Click();
+        windowDoubleClick(main.findChild<QLabel*>("lblNotice"));
     }
-    EXPECT_EQ(shown, (std::vector<QString>{"DlgTip", "FrmService"}));
+    EXPECT_EQ(shown, (std::vector<QString>{"DlgTip", "FrmService", "DlgTip"}));
+}
+
+// The pages go into the path of the service's address, in front of its
+// query and fragment, whichever link opens them.
+TEST(FrmMain, ServicePagesGoIntoTheAddressPath)
+{
+    struct Case {
+        const char* address;
+        const char* help;  // the help page
+        const char* root;  // the tip's link to the home page
+        const char* service;  // the service window's "/lumbrook.jsp"
+    };
+    const Case cases[] = {
+        {"https://svc.example?lang=ko", "https://svc.example/h_summary4.jsp?lang=ko", "https://svc.example/?lang=ko",
+         "https://svc.example/lumbrook.jsp?lang=ko"},
+        {"https://svc.example/#top", "https://svc.example/h_summary4.jsp#top", "https://svc.example/#top",
+         "https://svc.example/lumbrook.jsp#top"},
+        {"https://svc.example/app/?a=1&b=%2F#x", "https://svc.example/app/h_summary4.jsp?a=1&b=%2F#x",
+         "https://svc.example/app/?a=1&b=%2F#x", "https://svc.example/app/lumbrook.jsp?a=1&b=%2F#x"},
+        {"http://svc.example:8080/a%20b//", "http://svc.example:8080/a%20b/h_summary4.jsp",
+         "http://svc.example:8080/a%20b/", "http://svc.example:8080/a%20b/lumbrook.jsp"},
+        {"https://svc.example", "https://svc.example/h_summary4.jsp", "https://svc.example/",
+         "https://svc.example/lumbrook.jsp"},
+    };
+    for (const Case& c : cases) {
+        ScopedUserFolders folders;
+        ASSERT_TRUE(QDir().mkpath(folders.config() + "/lbvideo"));
+        IniFile ini;
+        ini.writeString("Service", "Address", c.address);
+        ASSERT_TRUE(ini.save((folders.config() + "/lbvideo/editor.ini").toStdString()));
+        ScopedUrlCatcher urls;
+        FrmMain main;
+        main.show();
+        QTest::mouseClick(main.findChild<QLabel*>("lblHelp"), Qt::LeftButton);
+        DlgTip tip;
+        tip.show();
+        QTest::mouseClick(tip.findChild<QLabel*>("imgURL"), Qt::LeftButton);
+        FrmService service;
+        service.show();
+        QTest::mouseClick(service.button(15), Qt::LeftButton);
+        ASSERT_EQ(urls.urls.size(), 3) << c.address;
+        EXPECT_EQ(urls.urls[0], QUrl(c.help)) << urls.urls[0].toString().toStdString();
+        EXPECT_EQ(urls.urls[1], QUrl(c.root)) << urls.urls[1].toString().toStdString();
+        EXPECT_EQ(urls.urls[2], QUrl(c.service)) << urls.urls[2].toString().toStdString();
+    }
 }
 
 TEST(FrmMain, CloseWithAnEmptyBasketAsksNothing)

@@ -5,6 +5,8 @@
 #include "shell_support.h"
 #include "tests/common/event_wait.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
@@ -14,6 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -59,6 +64,44 @@ QByteArray sendRaw(const QString& path, const QByteArray& bytes)
     return answer;
 }
 
+// Runs kinemark-send with the arguments (in `workingFolder` when given),
+// letting the event loop run meanwhile; its exit code.
+int runSendTool(const QStringList& arguments, const QString& workingFolder = {})
+{
+    QProcess tool;
+    if (!workingFolder.isEmpty())
+        tool.setWorkingDirectory(workingFolder);
+    tool.start(QStringLiteral(ZIB_SEND_TOOL), arguments);
+    EXPECT_TRUE(tool.waitForStarted(kEventTimeoutMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tool.state() == QProcess::NotRunning; }, kEventTimeoutMs));
+    EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
+    return tool.exitCode();
+}
+
+// A socket file that nobody listens at, as an editor that ended leaves it.
+void bindAndLeave(const QString& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, QFile::encodeName(path).constData(), sizeof addr.sun_path - 1);
+    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ::close(fd);
+}
+
+bool makeFileAt(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly);
+}
+
+// Sets the file's modification time to `seconds` after the epoch.
+bool setChangeTime(const QString& path, int seconds)
+{
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 QByteArray header(uint32_t tag, int32_t length)
 {
     QByteArray h(8, '\0');
@@ -69,26 +112,44 @@ QByteArray header(uint32_t tag, int32_t length)
 
 }  // namespace
 
-TEST(FileListBlock, SplitsAtTheSeparator)
+// Every path comes back whole, whatever its bytes: "/nn" in a folder's or a
+// file's name (the old separator), blanks, Korean, a code page other than
+// the file system's.
+TEST(FileListBlock, CarriesEveryPathWhole)
 {
+    const QList<QByteArray> paths = {
+        "/home/nnguyen/clip.avi", "/v/nnfolder/x.wmv", "/v/nnclip.mpg", "/media/nn/x.avi",
+        "/v/a b/c d.avi",         QStringLiteral("/v/영상/첫 장면.mp4").toUtf8(),
+        "/v/\xBF\xB5\xBB\xF3.avi",  // 영상 in code page 949
+        "/v/a.avi/nn/v/b.wmv",     // the old list form is one name
+    };
+    EXPECT_EQ(ParseFileList(JoinFileList(paths)), paths);
+    EXPECT_EQ(JoinFileList(QStringList{"/v/a.avi", QStringLiteral("/v/영상.avi")}),
+              QByteArray("/v/a.avi\0", 9) + QStringLiteral("/v/영상.avi").toUtf8() + '\0');
+
     struct Case {
         QByteArray block;
-        QStringList paths;
+        QList<QByteArray> paths;
     };
     const Case cases[] = {
-        {"/v/a.avi/nn/v/b.wmv", {"/v/a.avi", "/v/b.wmv"}},
-        {"/v/a.avi/nn", {"/v/a.avi"}},
-        {"a/nn/nnb", {"a", "", "b"}},
-        {"a/nnnull/nnb", {"a", "", "b"}},
-        {"/v/a.avi", {"/v/a.avi"}},
+        {QByteArray("/v/a.avi\0/v/b.wmv\0", 18), {"/v/a.avi", "/v/b.wmv"}},
+        {QByteArray("/v/a.avi\0/v/b.wmv", 17), {"/v/a.avi", "/v/b.wmv"}},  // the last NUL left off
+        {QByteArray("\0\0/v/a.avi\0\0\0/v/b.wmv\0\0", 23), {"/v/a.avi", "/v/b.wmv"}},
+        {QByteArray("\0", 1), {}},
         {"", {}},
-        {QByteArray("/v/a.avi\0/v/hidden.avi", 22), {"/v/a.avi"}},
-        {QByteArray("\0/v/a.avi", 9), {}},
-        {"/v/영상.avi", {QStringLiteral("/v/영상.avi")}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ParseFileList(c.block), c.paths) << c.block.toStdString();
-    EXPECT_EQ(ParseFileList(JoinFileList({"/a b/c.avi", "/d.wmv"})), QStringList({"/a b/c.avi", "/d.wmv"}));
+}
+
+// A name whose bytes are no UTF-8 text cannot be read as a name.
+TEST(FileListBlock, ReadablePaths)
+{
+    EXPECT_EQ(ReadablePath("/v/a b.avi"), QStringLiteral("/v/a b.avi"));
+    EXPECT_EQ(ReadablePath(QStringLiteral("/v/영상.avi").toUtf8()), QStringLiteral("/v/영상.avi"));
+    for (const QByteArray& bytes : {QByteArray("/v/\xBF\xB5\xBB\xF3.avi"), QByteArray("/v/\xC0\xAF.avi"),
+                                    QByteArray("/\xED\xA0\x80/a.avi"), QByteArray("/v/\xFF.avi")})
+        EXPECT_FALSE(ReadablePath(bytes).has_value()) << bytes.toHex().toStdString();
 }
 
 TEST(HandOver, TwoPathsArriveWithTheirTag)
@@ -100,11 +161,12 @@ TEST(HandOver, TwoPathsArriveWithTheirTag)
     EXPECT_EQ(info.dir().path(), folders.runtime() + "/lbvideo");
     EXPECT_EQ(QFileInfo(info.dir().path()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
 
-    const QByteArray answer = sendRaw(r.server.serverPath(), EncodeMessage(kFileListTag, "/v/a.avi/nn/v/b.wmv"));
+    const QByteArray answer =
+        sendRaw(r.server.serverPath(), EncodeMessage(kFileListTag, JoinFileList(QStringList{"/v/a.avi", "/v/b.wmv"})));
     EXPECT_EQ(answer, QByteArray(4, '\0'));
     ASSERT_EQ(r.tags.size(), 1u);
     EXPECT_EQ(r.tags[0], kFileListTag);
-    EXPECT_EQ(ParseFileList(r.blocks[0]), QStringList({"/v/a.avi", "/v/b.wmv"}));
+    EXPECT_EQ(ParseFileList(r.blocks[0]), QList<QByteArray>({"/v/a.avi", "/v/b.wmv"}));
 }
 
 TEST(HandOver, ReadsOnlyTheGivenLength)
@@ -199,21 +261,67 @@ TEST(HandOver, SenderToolHandsOverFiles)
 {
     ScopedUserFolders folders;
     Receiver r;
-    QProcess tool;
-    tool.start(QStringLiteral(ZIB_SEND_TOOL), {"/v/a.avi", "/v/b c.wmv"});
-    ASSERT_TRUE(tool.waitForStarted(kEventTimeoutMs));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tool.state() == QProcess::NotRunning; }, kEventTimeoutMs));
-    EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    // Relative names are made absolute against the tool's working folder.
+    const QString work = folders.path() + "/work";
+    ASSERT_TRUE(QDir().mkpath(work));
+    EXPECT_EQ(runSendTool({"/v/a.avi", "/v/b c.wmv", "rel/./x.avi", "../up.avi", "/v//nn/../nn/y.avi"}, work), 0);
     ASSERT_EQ(r.blocks.size(), 1u);
     EXPECT_EQ(r.tags[0], kFileListTag);
-    EXPECT_EQ(ParseFileList(r.blocks[0]), QStringList({"/v/a.avi", "/v/b c.wmv"}));
+    EXPECT_EQ(ParseFileList(r.blocks[0]),
+              QList<QByteArray>({"/v/a.avi", "/v/b c.wmv", QFile::encodeName(work + "/rel/x.avi"),
+                                 QFile::encodeName(folders.path() + "/up.avi"), "/v/nn/y.avi"}));
 
     // With no editor listening the tool says so.
     QProcess lone;
     lone.start(QStringLiteral(ZIB_SEND_TOOL), {"--to", folders.path() + "/nobody", "/v/a.avi"});
     ASSERT_TRUE(lone.waitForFinished(kEventTimeoutMs));
     EXPECT_EQ(lone.exitCode(), 1);
+}
+
+// kinemark-send reaches a running editor whichever started first: the one at
+// "kinemark" while it runs, then those that found that name taken, in the
+// order they began to listen.  A socket file left by an editor that ended,
+// and files that are no editor's socket, are passed over.
+TEST(HandOver, SenderReachesARunningEditorWhicheverStartedFirst)
+{
+    ScopedUserFolders folders;
+    const QString dir = folders.runtime() + "/lbvideo/";
+    auto first = std::make_unique<Receiver>();
+    auto second = std::make_unique<Receiver>();
+    ASSERT_EQ(second->server.serverPath(), dir + QStringLiteral("kinemark-%1").arg(::getpid()));
+    // Two more that began to listen before the second, the one with the
+    // higher number first, and one that ended long ago.
+    auto early = std::make_unique<Receiver>(dir + "kinemark-200");
+    auto later = std::make_unique<Receiver>(dir + "kinemark-100");
+    bindAndLeave(dir + "kinemark-300");
+    ASSERT_TRUE(makeFileAt(dir + "kinemark-400"));
+    ASSERT_TRUE(makeFileAt(dir + "kinemark-x"));
+    const std::pair<QString, int> began[] = {{"kinemark-300", 100}, {"kinemark-400", 150}, {"kinemark-x", 150},
+                                             {"kinemark-200", 200}, {"kinemark-100", 300}};
+    for (const auto& [name, seconds] : began)
+        ASSERT_TRUE(setChangeTime(dir + name, seconds)) << name.toStdString();
+
+    EXPECT_EQ(editorSocketCandidates(),
+              QStringList({dir + "kinemark", dir + "kinemark-300", dir + "kinemark-200", dir + "kinemark-100",
+                           second->server.serverPath()}));
+
+    auto taken = [](const Receiver& r) { return r.blocks.size(); };
+    EXPECT_EQ(runSendTool({"/v/1.avi"}), 0);
+    EXPECT_EQ(taken(*first), 1u);
+    // The first editor quits: the one that began to listen first of the
+    // others gets the list, and only it.
+    first.reset();
+    EXPECT_EQ(runSendTool({"/v/2.avi"}), 0);
+    EXPECT_EQ(taken(*early), 1u);
+    EXPECT_EQ(taken(*later) + taken(*second), 0u);
+    early.reset();
+    later.reset();
+    EXPECT_EQ(runSendTool({"/v/3.avi"}), 0);
+    ASSERT_EQ(taken(*second), 1u);
+    EXPECT_EQ(ParseFileList(second->blocks[0]), QList<QByteArray>({"/v/3.avi"}));
+    // None runs.
+    second.reset();
+    EXPECT_EQ(runSendTool({"/v/4.avi"}), 1);
 }
 
 TEST(HandOver, MediaManagerNameIsAName)

@@ -12,6 +12,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include "tests/common/window_mouse.h"
 #include <gtest/gtest.h>
 
 using namespace zib;
@@ -45,6 +46,10 @@ TEST(DlgTip, ButtonsAndLink)
     ASSERT_EQ(urls.urls.size(), 1);
     EXPECT_EQ(urls.urls[0], QUrl("https://www.lbvideo.invalid/"));
     EXPECT_TRUE(dlg.isVisible());
+    // A double click opens the page once.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    zib::test::windowDoubleClick(dlg.findChild<QLabel*>("imgURL"));
+    EXPECT_EQ(urls.urls.size(), 2);
 
     dlg.findChild<QPushButton*>("btnOk")->click();
     EXPECT_EQ(dlg.result(), int(QDialog::Accepted));

@@ -383,10 +383,12 @@ int main(int argc, char** argv)
         FrmMain main;
         if (!showMain(main))
             return 1;
-        const QStringList files = filesNamed(argc, argv);
+        // The names as bytes, as another program hands them over.
+        QList<QByteArray> files;
+        for (int i = 3; i < argc; ++i)
+            files << QByteArray(argv[i]);
         bool ok = false;
         shootNextModal(out, ok);
-        // The list as another program hands it over.
         main.WMCopyData(kFileListTag, JoinFileList(files));
         QTimer::singleShot(20000, [] { QApplication::exit(1); });
         auto* done = new QTimer(qApp);

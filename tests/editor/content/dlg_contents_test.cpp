@@ -12,6 +12,7 @@
 
 #include <QDesktopServices>
 #include <QTest>
+#include "tests/common/window_mouse.h"
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -132,7 +133,10 @@ TEST(DlgContents, BannerOpensTheDownloadPage)
     QDesktopServices::setUrlHandler("https", &catcher, "open");
     QDesktopServices::setUrlHandler("http", &catcher, "open");
     DlgContents dlg;
-    dlg.imgDownloadClick();
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    // A double click is one click.
+    zib::test::windowDoubleClick(dlg.findChild<QWidget*>("imgDownload"));
     QDesktopServices::unsetUrlHandler("https");
     QDesktopServices::unsetUrlHandler("http");
     ASSERT_EQ(catcher.opened.size(), 1);
