@@ -287,8 +287,12 @@ TEST_F(Tidewell, ARefusedFolderIsNamedWithItsReasonAndWhatToDo)
     const char* const othersMayWrite =
         " 폴더는 다른 사용자도 바꿀 수 있어서 쓰지 않습니다. 이 폴더에서 다른 사용자의 쓰기 권한을 없앤 뒤 다시 "
         "실행하여 주십시오.";
+    // Another user's folder this user can neither move nor remove.
     const char* const otherOwner =
-        " 폴더는 다른 사용자의 것이어서 그 사용자가 바꿀 수 있으므로 쓰지 않습니다. 이 폴더를 옮기거나 지운 뒤 다시 "
+        " 폴더는 다른 사용자의 것이어서 그 사용자가 바꿀 수 있으므로 쓰지 않습니다. 자신의 폴더를 쓰도록 설정하거나 "
+        "그 사용자나 관리자에게 이 폴더를 치워 달라고 한 뒤 다시 실행하여 주십시오.";
+    const char* const otherOwnersLink =
+        " 자리에 다른 사용자의 링크가 있어서 쓰지 않습니다. 그 링크를 지우거나 자신의 폴더를 쓰도록 설정한 뒤 다시 "
         "실행하여 주십시오.";
     const char* const notAFolder =
         " 자리에 폴더가 아닌 파일이나 링크가 있어서 쓰지 않습니다. 그것을 옮기거나 지운 뒤 다시 실행하여 주십시오.";
@@ -336,7 +340,7 @@ TEST_F(Tidewell, ARefusedFolderIsNamedWithItsReasonAndWhatToDo)
         {"a file in place of the shared folder", shared, aFile, notAFolder, false},
         {"the cache folder at 0777", cache, mode(0777), othersMayWrite, false},
         {"the work folder at 0777", work, mode(0777), othersMayWrite, false},
-        {"another user's link in place of the work folder", work, anotherUsersLink, otherOwner, false},
+        {"another user's link in place of the work folder", work, anotherUsersLink, otherOwnersLink, false},
         {"a file in place of the cache's base", cache, aFileAbove, cannotMake, false},
         {"SharedDir= at 0777", "elsewhere/shared", mode(0777), othersMayWrite, true},
         {"SharedDir= at 0757", "elsewhere/shared", mode(0757), othersMayWrite, true},
@@ -616,7 +620,10 @@ TEST_F(Tidewell, ADataFolderMovedAndLinkedInItsPlaceIsUsed)
     }
     EXPECT_EQ(updater::GetFileVersionString(program_), "1.0.0.2");
     EXPECT_EQ(readAll(moved + "/shared/LBAppsLauncher"), launcher_);
-    EXPECT_TRUE(QFileInfo(QString::fromStdString(moved + "/tidewell-Kinemark.lock")).isFile());
+    // The lock lies under the home folder, wherever the data folder is.
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(env.root() + "/HOME/.local/share/lbvideo/tidewell-Kinemark.lock"))
+                    .isFile());
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(moved + "/tidewell-Kinemark.lock")));
     EXPECT_EQ(linesOf(productLog_, 1).back(), "1.0.0.2");
     ASSERT_TRUE(waitUntilTheProductEnds());
 

@@ -622,10 +622,11 @@ TEST_F(UpdateSessionTest, WhatAKilledRunLeftIsPutRightAtTheNextStart)
     auto write = [](const std::string& path, const std::string& bytes) { std::ofstream(path) << bytes; };
     const std::string folder = machine_->work + "Kinemark/";
     QDir().mkpath(QString::fromStdString(folder));
-    // Downloads: a partial one, a whole one; the description and a
-    // temporary of it; and another product's description, which stays.
+    // Downloads under their scratch names: a partial one, an unpacking cut
+    // short; the description and a temporary of it; and another product's
+    // description, which stays.
     write(folder + ".missing.dat.Ab3dEf6hIj9k.part", "part");
-    write(folder + "libnewer.so", "whole");
+    write(folder + ".Kinemark.Ab3dEf6hIj9k.unpack", "unpacked in part");
     write(machine_->work + "Kinemark.qmUpdateInfo.ini", "old");
     write(machine_->work + ".Kinemark.qmUpdateInfo.ini.Ab3dEf6hIj9k.tmp", "old");
     write(machine_->work + "Grabbet.qmUpdateInfo.ini", "other");

@@ -305,11 +305,13 @@ TEST_F(TidewellProcesses, SomethingElseInTheDataLocksPlaceLetsNoSecondIn)
     const struct {
         const char* what;
         std::function<bool(const std::string&)> put;
+        const char* named;  // what the box says lies there
     } cases[] = {
         {"a link to a file of the user's",
-         [&](const std::string& at) { return ::symlink(notes.c_str(), at.c_str()) == 0; }},
-        {"a pipe", [](const std::string& at) { return ::mkfifo(at.c_str(), 0600) == 0; }},
-        {"a folder", [](const std::string& at) { return ::mkdir(at.c_str(), 0700) == 0; }},
+         [&](const std::string& at) { return ::symlink(notes.c_str(), at.c_str()) == 0; }, "링크가"},
+        {"a pipe", [](const std::string& at) { return ::mkfifo(at.c_str(), 0600) == 0; },
+         "특수 파일(파이프나 장치, 소켓)이"},
+        {"a folder", [](const std::string& at) { return ::mkdir(at.c_str(), 0700) == 0; }, "폴더가"},
     };
     const std::string kept = "the user's own notes\n";
     for (size_t k = 0; k < std::size(cases); ++k) {
@@ -334,9 +336,9 @@ TEST_F(TidewellProcesses, SomethingElseInTheDataLocksPlaceLetsNoSecondIn)
         QProcess alone;
         start(alone, session());
         const Ended e = waitForEnd(alone);
-        const std::string reason =
-            dataLock + " 자리에 업데이트의 잠금 파일로 쓸 수 없는 것(링크나 폴더, 특수 파일, 다른 사용자의 파일)이 "
-                       "있습니다. 그것을 옮기거나 지운 뒤 다시 실행하면 됩니다.";
+        const std::string reason = dataLock + " 자리에 " + cases[k].named +
+                                   " 있어서 업데이트의 잠금 파일로 쓸 수 없습니다. 그것을 옮기거나 지운 뒤 다시 "
+                                   "실행하면 됩니다.";
         EXPECT_TRUE(e.ended);
         EXPECT_EQ(e.out, "box: 업데이트를 하지 못했습니다. 프로그램은 이전 상태 그대로 실행됩니다. | " + reason + "\n")
             << e.err;
