@@ -33,6 +33,7 @@
 #include <thread>
 
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -782,6 +783,37 @@ TEST_F(UpdateSessionTest, TheCleanUpLeavesTheUsersFilesWhereverTheFoldersLead)
             EXPECT_EQ(after, before);
         }
     }
+}
+
+TEST_F(UpdateSessionTest, ManyFilesHeldOpenUntilTheirInstallationStayWithinTheOpenFilesLimit)
+{
+    // Each download stays open until it is installed: 400 files where the
+    // process may open only 100 more than it holds.
+    constexpr int kFiles = 400;
+    std::string names, sections;
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string name = "part" + std::to_string(i) + ".dat";
+        service_.put("/update/" + name, "bytes of " + name);
+        names += name + ";";
+        sections += "[" + name + "]\r\nVERSION=1.0.0.1\r\nSHA256=" + Sha256Hex("bytes of " + name) + "\r\n";
+    }
+    publish("[COMMON]\r\nhomeurl=" + home() + "\r\n[Kinemark FILE]\r\nUseFile=" + names + "\r\n" + sections);
+    size_t open = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++open;
+    struct rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    if (before.rlim_max != RLIM_INFINITY && before.rlim_max < rlim_t(open + kFiles + 300)) {
+        std::cout << "[   NOTE   ] the open files limit is too low here for this test\n";
+        return;
+    }
+    struct rlimit low = before;
+    low.rlim_cur = rlim_t(open + 100);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    const Outcome o = run(settings());
+    ::setrlimit(RLIMIT_NOFILE, &before);
+    EXPECT_TRUE(o.installed) << o.error;
+    EXPECT_EQ(readAll(machine_->shared + "part399.dat"), "bytes of part399.dat");
 }
 
 // The steps of the work, for the table below.

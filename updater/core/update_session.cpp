@@ -18,6 +18,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -623,6 +624,21 @@ UpdateSession::Lock UpdateSession::holdDownloadFolder(FolderRefusal& refusal, st
 
 namespace {
 
+// Room for this many more open files besides what the program holds: the
+// downloads stay open from their download to their installation.
+void makeRoomForOpenFiles(size_t files)
+{
+    constexpr rlim_t kProgramsOwn = 256;
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return;
+    const rlim_t wanted = rlim_t(files) + kProgramsOwn;
+    if (limit.rlim_cur >= wanted)
+        return;
+    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, limit.rlim_max);
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
 // The names in a folder held open.
 std::vector<std::string> namesIn(int folder)
 {
@@ -812,6 +828,7 @@ bool UpdateSession::download(Observer& observer, const Pacer& pacer, const std::
         if (fd >= 0)
             ::close(fd);
     downloads_.assign(files_.size(), -1);
+    makeRoomForOpenFiles(files_.size());
     FolderRefusal refusal;
     std::string why;
     if (!workFolderInPlace()) {
