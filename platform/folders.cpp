@@ -379,6 +379,57 @@ FolderHandle openPrivateDir(const std::string& path, FolderRefusal* why)
     return FolderHandle(walk.release(), path);
 }
 
+FolderHandle openPrivateDirIn(const FolderHandle& parent, const std::string& name, FolderRefusal* why)
+{
+    using Reason = FolderRefusal::Reason;
+    const std::string path = joined(parent.path(), name);
+    if (!parent || name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+        refuse(why, Reason::CannotMake, path, ENOENT);
+        return {};
+    }
+    struct stat st;
+    if (::fstatat(parent.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT || (::mkdirat(parent.fd(), name.c_str(), 0700) != 0 && errno != EEXIST) ||
+            ::fstatat(parent.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            refuse(why, Reason::CannotMake, path, errno);
+            return {};
+        }
+    }
+    if (S_ISLNK(st.st_mode)) {
+        if (!isTrustedLink(st)) {
+            refuse(why, Reason::OtherOwner, path, 0, st.st_uid, st.st_mode);
+            return {};
+        }
+        std::string target(PATH_MAX, '\0');
+        const ssize_t n = ::readlinkat(parent.fd(), name.c_str(), target.data(), target.size());
+        if (n <= 0 || size_t(n) >= target.size()) {
+            refuse(why, Reason::CannotMake, path, n <= 0 ? errno : ENAMETOOLONG);
+            return {};
+        }
+        target.resize(size_t(n));
+        const FolderHandle led = openPrivateDir(target[0] == '/' ? target : joined(parent.path(), target), why);
+        const int fd = led ? ::fcntl(led.fd(), F_DUPFD_CLOEXEC, 0) : -1;
+        if (led && fd < 0)
+            refuse(why, Reason::CannotMake, path, errno);
+        return fd >= 0 ? FolderHandle(fd, path) : FolderHandle();
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        refuse(why, Reason::NotAFolder, path, 0, st.st_uid, st.st_mode);
+        return {};
+    }
+    int fd = ::openat(parent.fd(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES)
+        fd = ::openat(parent.fd(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        refuse(why, Reason::CannotMake, path, errno);
+        if (fd >= 0)
+            ::close(fd);
+        return {};
+    }
+    FolderHandle held(fd, path);
+    return isOwnFolderStat(st, path, why) ? std::move(held) : FolderHandle();
+}
+
 std::string makePrivateTempFile(const std::string& dir, const std::string& prefix,
                                 const std::string& suffix)
 {

@@ -93,6 +93,15 @@ private:
 // names the folder as found on the way).
 FolderHandle openPrivateDir(const std::string& path, FolderRefusal* why = nullptr);
 
+// The folder of that name inside a folder held open, made (0700) when it
+// is missing and checked as openPrivateDir checks its folder; reached
+// through the folder held, whatever its path names meanwhile.  A link of
+// this user's (or root's) in its place is followed as openPrivateDir
+// follows one, by walking where it leads from the root (a relative one
+// from the held folder's path).  The handle's path is the held folder's
+// path and the name.
+FolderHandle openPrivateDirIn(const FolderHandle& parent, const std::string& name, FolderRefusal* why = nullptr);
+
 // A new, private (0600), uniquely named empty file in dir whose name starts
 // with prefix and ends with suffix.  Returns the path, or "" on failure.
 // The file is created with O_EXCL, so no other user or process can have

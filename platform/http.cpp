@@ -692,6 +692,15 @@ Result post(const Request& request, const Body& body, const Policy& policy)
     return r;
 }
 
+Result downloadInto(const Request& request, int fd, const Policy& policy)
+{
+    FileSink sink(fd);
+    Result r = perform(request, nullptr, sink, policy);
+    if (r.ok() && ::fsync(fd) != 0)
+        r = fail(Error::File, hostOf(request.url), std::string("cannot write the file: ") + std::strerror(errno));
+    return r;
+}
+
 Result download(const Request& request, const std::string& targetPath, const Policy& policy)
 {
     const size_t slash = targetPath.rfind('/');
@@ -712,10 +721,7 @@ Result download(const Request& request, const std::string& targetPath, const Pol
     }
     if (fd < 0)
         return fail(Error::File, host, "cannot create a file beside " + targetPath + ": " + std::strerror(errno));
-    FileSink sink(fd);
-    Result r = perform(request, nullptr, sink, policy);
-    if (r.ok() && ::fsync(fd) != 0)
-        r = fail(Error::File, host, std::string("cannot write the file: ") + std::strerror(errno));
+    Result r = downloadInto(request, fd, policy);
     if (::close(fd) != 0 && r.ok())
         r = fail(Error::File, host, std::string("cannot write the file: ") + std::strerror(errno));
     if (!r.ok())

@@ -134,6 +134,11 @@ Result get(const Request& request, const Policy& policy);
 // temporary file removed.  The file is created with mode 0600.
 Result download(const Request& request, const std::string& targetPath, const Policy& policy);
 
+// GET into a file that the caller holds open for writing: the reply
+// replaces what it holds, from its start, and is flushed to disk.  On a failure the file holds a part of the reply or
+// nothing.  The descriptor stays the caller's.
+Result downloadInto(const Request& request, int fd, const Policy& policy);
+
 // POST of the body; the reply in memory.  No redirect is followed.
 Result post(const Request& request, const Body& body, const Policy& policy);
 

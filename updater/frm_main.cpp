@@ -407,9 +407,16 @@ void FrmMain::CheckForUpdates()
     std::string listedKey;
     productProgram_ = QString::fromStdString(updater::GetProductExePath(key, products, &listedKey));
     const std::string program = productProgram_.toStdString();
+    // A product that is not there gets nothing made for it: no lock, no
+    // folder.
+    if (listedKey.empty() || !updater::FileExists(program)) {
+        message(QMessageBox::Critical, productKey_ + u8(" 프로그램이 \"삭제\"되었거나 \"설치\"되어 있지 않습니다.") +
+                                           QStringLiteral("\n") + u8("프로그램을 설치하여 주십시오."));
+        QMetaObject::invokeMethod(this, &FrmMain::CloseUpdater, Qt::QueuedConnection);
+        return;
+    }
     // Before anything else: what an earlier run left half done is put right.
-    session_ = std::make_unique<updater::UpdateSession>(options_.settings, listedKey.empty() ? key : listedKey,
-                                                        program);
+    session_ = std::make_unique<updater::UpdateSession>(options_.settings, listedKey, program);
     if (!session_->recover() && session_->failure() == updater::Failure::Busy) {
         // The other updater starts the product when it is done.
         failed(false);
@@ -417,12 +424,6 @@ void FrmMain::CheckForUpdates()
         return;
     }
     logRecovery();
-    if (!updater::FileExists(program)) {
-        message(QMessageBox::Critical, productKey_ + u8(" 프로그램이 \"삭제\"되었거나 \"설치\"되어 있지 않습니다.") +
-                                           QStringLiteral("\n") + u8("프로그램을 설치하여 주십시오."));
-        QMetaObject::invokeMethod(this, &FrmMain::CloseUpdater, Qt::QueuedConnection);
-        return;
-    }
     if (updater::IsProgramRunning(program)) {
         message(QMessageBox::Information, QString::fromStdString(updater::FileNameOf(program)) +
                                               u8(" (이)가 실행중입니다. 종료 후 다시 실행하여 주십시오."));
@@ -604,9 +605,11 @@ void FrmMain::failed(bool mayTell)
     const updater::Failure failure = session_->failure();
     const std::string& subject = session_->failureSubject();
     const QString reason = QString::fromStdString(
-        session_->failureFolder()
-            ? updater::FolderReasonText(session_->failureFolder())
-            : updater::ReasonText(failure, updater::SubjectIsFromDescription(failure) ? fromAnsi(subject) : subject));
+        session_->failureFolder()     ? updater::FolderReasonText(session_->failureFolder())
+        : session_->failureObstacle() ? updater::ObstacleText(session_->failureObstacle())
+                                      : updater::ReasonText(failure, updater::SubjectIsFromDescription(failure)
+                                                                         ? fromAnsi(subject)
+                                                                         : subject));
     writeLog(reason + QStringLiteral(" (") + QString::fromStdString(session_->error()) + ")");
     if (mayTell && updater::IsToldToUser(failure))
         message(QMessageBox::Warning, u8(kFailed) + QStringLiteral("\n") + reason);

@@ -1,5 +1,5 @@
-// Points the XDG base folder variables (config, data, cache, runtime) into a
-// temporary folder for one test, and puts them back afterwards.
+// Points the XDG base folder variables (config, data, cache, runtime) and
+// HOME into a temporary folder for one test, and puts them back afterwards.
 #pragma once
 
 #include <QTemporaryDir>
@@ -35,12 +35,13 @@ public:
     XdgEnv& operator=(const XdgEnv&) = delete;
 
     // The folder that holds one folder per variable, named after it
-    // (root() + "/XDG_CONFIG_HOME" ...); those are made on demand.
+    // (root() + "/XDG_CONFIG_HOME" ... root() + "/HOME"); those are made on
+    // demand.
     std::string root() const { return root_.path().toStdString(); }
 
 private:
     static constexpr const char* kVars[] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                                            "XDG_RUNTIME_DIR"};
+                                            "XDG_RUNTIME_DIR", "HOME"};
     QTemporaryDir root_;
     std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
 };

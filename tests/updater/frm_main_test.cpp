@@ -6,8 +6,9 @@
 // reported in Korean and starts the product with its old files, as a close
 // during the check does; a service out of reach and a missing key are only
 // logged; a folder that is not fit to use is named with the reason and what
-// to do; a file that could not arrive before its deadline is given up after
-// a minute of its speed.
+// to do, as is what lies where the journal or the copy of the description
+// goes, and a name longer than the file system allows; a file that could
+// not arrive before its deadline is given up after a minute of its speed.
 #include "tests/common/next_modal.h"
 #include "tests/common/unanswered_lookups.h"
 #include "tests/common/xdg_env.h"
@@ -22,6 +23,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <thread>
@@ -287,8 +289,12 @@ TEST_F(Tidewell, ARefusedFolderIsNamedWithItsReasonAndWhatToDo)
     const char* const othersMayWrite =
         " 폴더는 다른 사용자도 바꿀 수 있어서 쓰지 않습니다. 이 폴더에서 다른 사용자의 쓰기 권한을 없앤 뒤 다시 "
         "실행하여 주십시오.";
+    // Another user's folder this user can neither move nor remove.
     const char* const otherOwner =
-        " 폴더는 다른 사용자의 것이어서 그 사용자가 바꿀 수 있으므로 쓰지 않습니다. 이 폴더를 옮기거나 지운 뒤 다시 "
+        " 폴더는 다른 사용자의 것이어서 그 사용자가 바꿀 수 있으므로 쓰지 않습니다. 자신의 폴더를 쓰도록 설정하거나 "
+        "그 사용자나 관리자에게 이 폴더를 치워 달라고 한 뒤 다시 실행하여 주십시오.";
+    const char* const otherOwnersLink =
+        " 자리에 다른 사용자의 링크가 있어서 쓰지 않습니다. 그 링크를 지우거나 자신의 폴더를 쓰도록 설정한 뒤 다시 "
         "실행하여 주십시오.";
     const char* const notAFolder =
         " 자리에 폴더가 아닌 파일이나 링크가 있어서 쓰지 않습니다. 그것을 옮기거나 지운 뒤 다시 실행하여 주십시오.";
@@ -336,7 +342,7 @@ TEST_F(Tidewell, ARefusedFolderIsNamedWithItsReasonAndWhatToDo)
         {"a file in place of the shared folder", shared, aFile, notAFolder, false},
         {"the cache folder at 0777", cache, mode(0777), othersMayWrite, false},
         {"the work folder at 0777", work, mode(0777), othersMayWrite, false},
-        {"another user's link in place of the work folder", work, anotherUsersLink, otherOwner, false},
+        {"another user's link in place of the work folder", work, anotherUsersLink, otherOwnersLink, false},
         {"a file in place of the cache's base", cache, aFileAbove, cannotMake, false},
         {"SharedDir= at 0777", "elsewhere/shared", mode(0777), othersMayWrite, true},
         {"SharedDir= at 0757", "elsewhere/shared", mode(0757), othersMayWrite, true},
@@ -616,7 +622,10 @@ TEST_F(Tidewell, ADataFolderMovedAndLinkedInItsPlaceIsUsed)
     }
     EXPECT_EQ(updater::GetFileVersionString(program_), "1.0.0.2");
     EXPECT_EQ(readAll(moved + "/shared/LBAppsLauncher"), launcher_);
-    EXPECT_TRUE(QFileInfo(QString::fromStdString(moved + "/tidewell-Kinemark.lock")).isFile());
+    // The lock lies under the home folder, wherever the data folder is.
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(env.root() + "/HOME/.local/share/lbvideo/tidewell-Kinemark.lock"))
+                    .isFile());
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(moved + "/tidewell-Kinemark.lock")));
     EXPECT_EQ(linesOf(productLog_, 1).back(), "1.0.0.2");
     ASSERT_TRUE(waitUntilTheProductEnds());
 
@@ -630,6 +639,105 @@ TEST_F(Tidewell, ADataFolderMovedAndLinkedInItsPlaceIsUsed)
     EXPECT_EQ(linesOf(productLog_, 2).back(), "1.0.0.2");
     ASSERT_TRUE(waitUntilTheProductEnds());
     ::chmod(moved.c_str(), 0700);
+}
+
+TEST_F(Tidewell, WhatLiesWhereTheJournalOrTheDescriptionsCopyGoesIsNamedBeforeAnythingIsFetched)
+{
+    // A folder with a file of the user's in it (which no clean-up removes)
+    // where the updater keeps its journal or its copy of the description,
+    // the user's own or another user's.
+    publish(false);
+    const struct {
+        const char* what;
+        const char* name;
+        bool anotherUsers;
+        const char* reason;
+    } cases[] = {
+        {"a folder in the journal's place", "Kinemark.install", false,
+         " 자리에 폴더가 있어서 설치 기록 파일로 쓸 수 없습니다. 그것을 옮기거나 지운 뒤 다시 실행하면 됩니다."},
+        {"another user's folder in the journal's place", "Kinemark.install", true,
+         " 자리에 다른 사용자의 폴더가 있어서 설치 기록 파일로 쓸 수 없습니다. 그 폴더의 주인이나 관리자에게 치워 "
+         "달라고 한 뒤 다시 실행하면 됩니다."},
+        {"a folder in the description's copy's place", "Kinemark.qmUpdateInfo.ini", false,
+         " 자리에 폴더가 있어서 업데이트 정보의 사본으로 쓸 수 없습니다. 그것을 옮기거나 지운 뒤 다시 실행하면 "
+         "됩니다."},
+    };
+    size_t started = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.anotherUsers && ::geteuid() != 0) {
+            std::cout << "[   NOTE   ] not made here: " << c.what << "\n";
+            continue;
+        }
+        const std::string place = path("work/") + c.name;
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(place)));
+        std::ofstream(place + "/kept") << "the user's";
+        if (c.anotherUsers) {
+            ASSERT_EQ(::chown(place.c_str(), 65534, 65534), 0);
+        }
+        const size_t asked = server_->requestCount();
+        FrmMain w(options({"Kinemark"}));
+        ::testing::internal::CaptureStderr();
+        const QStringList messages = run(w);
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(messages.join("|").toStdString(),
+                  std::string("업데이트를 하지 못했습니다. 프로그램은 이전 상태 그대로 실행됩니다.\n") + place + c.reason)
+            << log;
+        EXPECT_NE(log.find("tidewell: Kinemark: " + place + c.reason + " (cannot "), std::string::npos) << log;
+        // Nothing was downloaded only to fail at its end.
+        EXPECT_EQ(server_->requestCount(), asked);
+        EXPECT_EQ(readAll(place + "/kept"), "the user's");
+        EXPECT_EQ(linesOf(productLog_, ++started).back(), "1.0.0.1");
+        ASSERT_TRUE(waitUntilTheProductEnds());
+        // Once it is out of the way, the update runs.
+        std::filesystem::remove_all(place);
+        FrmMain again(options({"Kinemark"}));
+        EXPECT_TRUE(run(again).isEmpty());
+        EXPECT_EQ(linesOf(productLog_, ++started).back(), "1.0.0.2");
+        ASSERT_TRUE(waitUntilTheProductEnds());
+        QFile::remove(QString::fromStdString(program_));
+        ASSERT_TRUE(QFile::copy(ZIB_FAKE_PRODUCT_V1, QString::fromStdString(program_)));
+    }
+}
+
+TEST_F(Tidewell, ANameLongerThanTheFileSystemAllowsIsSaidToBe)
+{
+    // One part of the shared folder's path, or of the cache folder's, longer
+    // than a name may be.
+    publish(true);
+    const std::string longName(300, 'n');
+    const struct {
+        const char* what;
+        bool sharedDir;
+    } cases[] = {{"SharedDir=", true}, {"the cache folder", false}};
+    size_t started = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::XdgEnv env;
+        const std::string config = env.root() + "/XDG_CONFIG_HOME/lbvideo";
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(config)));
+        std::ofstream(config + "/products.ini") << "[KINEMARK]\nKinemark=" << program_ << "\n";
+        const std::string folder = env.root() + "/" + longName;
+        if (!c.sharedDir)
+            ::setenv("XDG_CACHE_HOME", (folder + "/cache").c_str(), 1);
+        FrmMain::Options o = options({"Kinemark"});
+        o.settings.systemDir = c.sharedDir ? folder + "/shared/" : std::string();
+        o.settings.workDir.clear();
+        o.settings.lockDir.clear();
+        o.settings.productsFile.clear();
+        FrmMain w(o);
+        ::testing::internal::CaptureStderr();
+        const QStringList messages = run(w);
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(messages.join("|").toStdString(),
+                  kFailed + folder +
+                      " 폴더는 이름이 파일 시스템이 허용하는 것보다 길어서 만들 수 없습니다. 더 짧은 이름의 폴더를 "
+                      "쓰도록 설정한 뒤 다시 실행하여 주십시오.")
+            << log;
+        EXPECT_NE(log.find("File name too long"), std::string::npos) << log;
+        EXPECT_EQ(linesOf(productLog_, ++started).back(), "1.0.0.1");
+        ASSERT_TRUE(waitUntilTheProductEnds());
+    }
 }
 
 TEST_F(Tidewell, ALongPathShowsWholeInTheBox)

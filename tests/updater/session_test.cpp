@@ -2,7 +2,9 @@
 // made by the test: the description (signed), the files that are newer,
 // equal or missing, compressed ones, and a table of hostile cases, each of
 // which must leave nothing written outside, nothing half-installed, and the
-// failure reported.  Also the overall bar's arithmetic.
+// failure reported.  The clean-up of a killed run leaves the user's files
+// wherever the folders lead; folders renamed or replaced during the work
+// change nothing of what is installed.  Also the overall bar's arithmetic.
 #include "platform/ini.h"
 #include "tests/common/local_server.h"
 #include "tests/common/unanswered_lookups.h"
@@ -21,12 +23,20 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <fcntl.h>
+#include <iostream>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace zib::updater {
 namespace {
@@ -622,10 +632,11 @@ TEST_F(UpdateSessionTest, WhatAKilledRunLeftIsPutRightAtTheNextStart)
     auto write = [](const std::string& path, const std::string& bytes) { std::ofstream(path) << bytes; };
     const std::string folder = machine_->work + "Kinemark/";
     QDir().mkpath(QString::fromStdString(folder));
-    // Downloads: a partial one, a whole one; the description and a
-    // temporary of it; and another product's description, which stays.
+    // Downloads under their scratch names: a partial one, an unpacking cut
+    // short; the description and a temporary of it; and another product's
+    // description, which stays.
     write(folder + ".missing.dat.Ab3dEf6hIj9k.part", "part");
-    write(folder + "libnewer.so", "whole");
+    write(folder + ".Kinemark.Ab3dEf6hIj9k.unpack", "unpacked in part");
     write(machine_->work + "Kinemark.qmUpdateInfo.ini", "old");
     write(machine_->work + ".Kinemark.qmUpdateInfo.ini.Ab3dEf6hIj9k.tmp", "old");
     write(machine_->work + "Grabbet.qmUpdateInfo.ini", "other");
@@ -667,6 +678,310 @@ TEST_F(UpdateSessionTest, WhatAKilledRunLeftIsPutRightAtTheNextStart)
 
     // The update then runs as usual.
     EXPECT_EQ(session.check(), UpdateSession::Check::Update) << session.error();
+}
+
+// Every file under a folder, with the SHA-256 of its bytes, and every folder.
+std::map<std::string, std::string> everythingIn(const std::string& root)
+{
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> out;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(root)) {
+        const std::string name = e.path().lexically_relative(root).string();
+        if (e.is_symlink())
+            out[name] = "-> " + fs::read_symlink(e.path()).string();
+        else if (e.is_regular_file())
+            out[name] = Sha256Hex(readAll(e.path().string()));
+        else
+            out[name] = "<folder>";
+    }
+    return out;
+}
+
+// A folder of the user's files, among them some with the names that the
+// updater gives its downloads and unpacked files (but the download
+// folder's own, in the working folder).
+void putTheUsersFiles(const std::string& folder, bool working)
+{
+    QDir().mkpath(QString::fromStdString(folder + "/letters"));
+    std::ofstream(folder + "/notes.txt") << "the user's notes";
+    std::ofstream(folder + "/letters/to the bank.txt") << "a letter";
+    for (const char* name : {"Kinemark.zip", "libnewer.so", "missing.dat", ".missing.dat.part", ".Kinemark.unpack",
+                             "Kinemark.qmUpdateInfo.ini.bak", "Kinemark.install.old"})
+        std::ofstream(folder + "/" + name) << "the user's own " << name;
+    if (!working)
+        std::ofstream(folder + "/Kinemark") << "the user's own Kinemark";
+}
+
+TEST_F(UpdateSessionTest, TheCleanUpLeavesTheUsersFilesWhereverTheFoldersLead)
+{
+    // The user's files lie in the download folder (a real one), or in a
+    // folder that a link of the user's in place of the download folder or
+    // of the working folder leads to, on this disk or on another one.
+    std::unique_ptr<QTemporaryDir> otherDisk;
+    struct stat here {}, there {};
+    if (::stat("/dev/shm", &there) == 0 && ::stat(machine_->home.c_str(), &here) == 0 && here.st_dev != there.st_dev) {
+        otherDisk = std::make_unique<QTemporaryDir>("/dev/shm/tidewell-test-XXXXXX");
+        if (!otherDisk->isValid())
+            otherDisk.reset();
+    }
+    enum class Place { DownloadFolder, LinkedDownloadFolder, LinkedWorkFolder };
+    const struct {
+        const char* what;
+        Place place;
+        bool onAnotherDisk;
+    } cases[] = {
+        {"the download folder itself", Place::DownloadFolder, false},
+        {"a link in place of the download folder", Place::LinkedDownloadFolder, false},
+        {"a link in place of the download folder, into another disk", Place::LinkedDownloadFolder, true},
+        {"a link in place of the working folder", Place::LinkedWorkFolder, false},
+        {"a link in place of the working folder, into another disk", Place::LinkedWorkFolder, true},
+    };
+    for (const auto& c : cases) {
+        for (const bool reachable : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (reachable ? ", the service reachable" : ", the service out of reach"));
+            if (c.onAnotherDisk && !otherDisk) {
+                std::cout << "[   NOTE   ] no other disk here: " << c.what << "\n";
+                continue;
+            }
+            machine_ = std::make_unique<Machine>();
+            SetUp();
+            const std::string base = c.onAnotherDisk ? otherDisk->path().toStdString() + "/" +
+                                                           std::to_string(&c - cases) + std::to_string(reachable)
+                                                     : machine_->home;
+            const std::string documents = base + "/Documents";
+            putTheUsersFiles(documents, c.place == Place::LinkedWorkFolder);
+            Settings s = settings();
+            switch (c.place) {
+            case Place::DownloadFolder:
+                ASSERT_EQ(::rename(documents.c_str(), (machine_->work + "Kinemark").c_str()), 0);
+                break;
+            case Place::LinkedDownloadFolder:
+                ASSERT_EQ(::symlink(documents.c_str(), (machine_->work + "Kinemark").c_str()), 0);
+                break;
+            case Place::LinkedWorkFolder:
+                s.workDir = machine_->home + "/cache/tidewell/";
+                QDir().mkpath(QString::fromStdString(machine_->home + "/cache"));
+                ASSERT_EQ(::symlink(documents.c_str(), (machine_->home + "/cache/tidewell").c_str()), 0);
+                break;
+            }
+            const std::string users = c.place == Place::DownloadFolder ? machine_->work + "Kinemark" : documents;
+            const auto before = everythingIn(users);
+            if (!reachable)
+                s.homeUrl = "https://127.0.0.1:1/";
+            const Outcome o = run(s);
+            if (reachable) {
+                EXPECT_TRUE(o.installed) << o.error;
+                EXPECT_EQ(readAll(machine_->program), v2_);
+            } else {
+                EXPECT_EQ(o.failure, Failure::Unreachable) << o.error;
+            }
+            auto after = everythingIn(users);
+            // Beside the journal's lock, when the working folder is there.
+            after.erase("Kinemark.lock");
+            if (c.place == Place::LinkedWorkFolder)
+                after.erase("Kinemark");  // the download folder, empty
+            EXPECT_EQ(after, before);
+        }
+    }
+}
+
+TEST_F(UpdateSessionTest, ManyFilesHeldOpenUntilTheirInstallationStayWithinTheOpenFilesLimit)
+{
+    // Each download stays open until it is installed: 400 files where the
+    // process may open only 100 more than it holds.
+    constexpr int kFiles = 400;
+    std::string names, sections;
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string name = "part" + std::to_string(i) + ".dat";
+        service_.put("/update/" + name, "bytes of " + name);
+        names += name + ";";
+        sections += "[" + name + "]\r\nVERSION=1.0.0.1\r\nSHA256=" + Sha256Hex("bytes of " + name) + "\r\n";
+    }
+    publish("[COMMON]\r\nhomeurl=" + home() + "\r\n[Kinemark FILE]\r\nUseFile=" + names + "\r\n" + sections);
+    size_t open = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++open;
+    struct rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    if (before.rlim_max != RLIM_INFINITY && before.rlim_max < rlim_t(open + kFiles + 300)) {
+        std::cout << "[   NOTE   ] the open files limit is too low here for this test\n";
+        return;
+    }
+    struct rlimit low = before;
+    low.rlim_cur = rlim_t(open + 100);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    const Outcome o = run(settings());
+    ::setrlimit(RLIMIT_NOFILE, &before);
+    EXPECT_TRUE(o.installed) << o.error;
+    EXPECT_EQ(readAll(machine_->shared + "part399.dat"), "bytes of part399.dat");
+}
+
+// The steps of the work, for the table below.
+const char* stepName(UpdateSession::Step step)
+{
+    switch (step) {
+    case UpdateSession::Step::Downloaded: return "after the download";
+    case UpdateSession::Step::Checked: return "between the checksum and the unpacking";
+    case UpdateSession::Step::Staged: return "during the staging";
+    }
+    return "";
+}
+
+TEST_F(UpdateSessionTest, FoldersSwappedDuringTheWorkChangeNothingOfWhatIsInstalled)
+{
+    // Another user who may rename what lies in a folder on the way to the
+    // working folder (its group's, say) moves the user's folder away and
+    // puts one of theirs in its place, with their own program under every
+    // name that the updater gives or reads there, at each step of the work.
+    const std::string evil = "#!/bin/sh\necho theirs\n";
+    const std::string evilZip = [&] {
+        const std::string path = machine_->home + "/evil.zip";
+        EXPECT_TRUE(test::makeZip(path, {{"Kinemark", evil}}));
+        const std::string bytes = readAll(path);
+        QFile::remove(QString::fromStdString(path));
+        return bytes;
+    }();
+    const std::vector<std::string> onTheWay = {"cache", "cache/lbvideo", "cache/lbvideo/tmp",
+                                               "cache/lbvideo/tmp/tidewell", "cache/lbvideo/tmp/tidewell/Kinemark"};
+    const std::string work = "cache/lbvideo/tmp/tidewell";
+    for (const UpdateSession::Step when :
+         {UpdateSession::Step::Downloaded, UpdateSession::Step::Checked, UpdateSession::Step::Staged}) {
+        for (const std::string& swapped : onTheWay) {
+            SCOPED_TRACE(std::string(stepName(when)) + ": " + swapped);
+            machine_ = std::make_unique<Machine>();
+            SetUp();
+            const std::string home = machine_->home + "/";
+            QDir().mkpath(QString::fromStdString(home + work));
+            Settings s = settings();
+            s.workDir = home + work + "/";
+            // Their folder: the rest of the way, and their files in the
+            // download folder's and the working folder's places.
+            const std::string theirs = home + "theirs";
+            const std::string theirWork = theirs + work.substr(swapped.size() > work.size() ? work.size() : swapped.size());
+            const std::string theirDownloads = swapped.size() > work.size() ? theirs : theirWork + "/Kinemark";
+            QDir().mkpath(QString::fromStdString(theirDownloads));
+            for (const char* name : {"Kinemark", "libnewer.so", "missing.dat"})
+                std::ofstream(theirDownloads + "/" + name) << evil;
+            std::ofstream(theirDownloads + "/Kinemark.zip") << evilZip;
+            if (theirDownloads != theirs)
+                std::ofstream(theirWork + "/Kinemark.install") << evil;
+            if (::geteuid() == 0) {
+                std::error_code ec;
+                for (const auto& e : std::filesystem::recursive_directory_iterator(theirs))
+                    ASSERT_EQ(::lchown(e.path().c_str(), 65534, 65534), 0);
+                ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+            }
+            const auto theirsBefore = everythingIn(theirs);
+
+            UpdateSession session(s, "Kinemark", machine_->program);
+            bool swappedNow = false;
+            session.afterStep = [&](UpdateSession::Step step, size_t i) {
+                if (step != when || i != 0 || swappedNow)
+                    return;
+                swappedNow = true;
+                const std::string at = home + swapped;
+                ASSERT_EQ(::rename(at.c_str(), (at + ".moved").c_str()), 0);
+                ASSERT_EQ(::rename(theirs.c_str(), at.c_str()), 0);
+            };
+            ASSERT_EQ(session.check(), UpdateSession::Check::Update) << session.error();
+            Observer quiet;
+            std::atomic<bool> cancel{false};
+            const bool installed = session.download(quiet, Pacer(0), cancel) && session.install(quiet, Pacer(0));
+            session.deleteDownloads();
+            EXPECT_TRUE(swappedNow);
+            // What the service signed is installed, or nothing and the user
+            // is told; never theirs, and nothing of theirs is touched.
+            EXPECT_NE(readAll(machine_->program), evil);
+            EXPECT_NE(readAll(machine_->shared + "libnewer.so"), evil);
+            EXPECT_NE(readAll(machine_->shared + "missing.dat"), evil);
+            if (installed) {
+                EXPECT_EQ(readAll(machine_->program), v2_);
+                EXPECT_EQ(readAll(machine_->shared + "libnewer.so"), newerLib_);
+                EXPECT_EQ(readAll(machine_->shared + "missing.dat"), missing_);
+            } else {
+                EXPECT_TRUE(IsToldToUser(session.failure())) << session.error();
+                EXPECT_EQ(readAll(machine_->program), readAll(ZIB_FAKE_PRODUCT_V1));
+            }
+            // The folders were held: it goes on as if nothing happened.
+            EXPECT_TRUE(installed) << session.error();
+            EXPECT_EQ(everythingIn(home + swapped), theirsBefore);
+        }
+    }
+}
+
+// Runs f in a child process as another user than root (uid and gid 65534)
+// when the tests run as root, else as this user: what f returns, or
+// "<failed>".
+std::string asAnotherUser(const std::function<std::string()>& f)
+{
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return "<failed>";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(out[0]);
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+                                 ::setresuid(65534, 65534, 65534) != 0))
+            ::_exit(1);
+        const std::string r = f();
+        const bool written = ::write(out[1], r.data(), r.size()) == ssize_t(r.size());
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(out[1]);
+    std::string r;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;)
+        r.append(buf, size_t(n));
+    ::close(out[0]);
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "<failed>";
+    return r;
+}
+
+TEST_F(UpdateSessionTest, AsAUserOtherThanRootTheBoxesAdviseWhatThatUserCanDo)
+{
+    // A folder of the user's (65534 when the tests run as root).
+    QTemporaryDir dir;
+    const std::string home = dir.path().toStdString();
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(home.c_str(), 65534, 65534), 0);
+    }
+    auto reasonOf = [&](const Settings& s, const std::function<void()>& arrange) {
+        return asAnotherUser([&] {
+            arrange();
+            UpdateSession session(s, "Kinemark", machine_->program);
+            if (session.recover())
+                return std::string("<recovered>");
+            return session.failureFolder()     ? FolderReasonText(session.failureFolder())
+                   : session.failureObstacle() ? ObstacleText(session.failureObstacle())
+                                               : ReasonText(session.failure(), session.failureSubject());
+        });
+    };
+    Settings s = settings();
+    s.workDir = home + "/work/";
+    s.lockDir = home + "/locks/";
+    s.systemDir = home + "/shared/";
+
+    // A SharedDir= of root's, the root folder itself among them.
+    for (const char* shared : {"/", "/usr/lib"}) {
+        SCOPED_TRACE(shared);
+        Settings root = s;
+        root.systemDir = shared;
+        EXPECT_EQ(reasonOf(root, [] {}), std::string(shared == std::string("/") ? "/" : shared) +
+                                             " 폴더는 관리자(root)의 것이어서 쓰지 않습니다. 자신의 폴더를 쓰도록 "
+                                             "설정한 뒤 다시 실행하여 주십시오.");
+    }
+    // The user's own lock file, which the user cannot read.
+    EXPECT_EQ(reasonOf(s,
+                       [&] {
+                           ::mkdir(s.lockDir.c_str(), 0700);
+                           const std::string lock = s.lockDir + "tidewell-Kinemark.lock";
+                           std::ofstream(lock) << "";
+                           ::chmod(lock.c_str(), 0);
+                       }),
+              s.lockDir + "tidewell-Kinemark.lock 자리에 읽거나 쓸 수 없는 파일이 있어서 업데이트의 잠금 파일로 쓸 수 "
+                          "없습니다. 그것을 옮기거나 지운 뒤 다시 실행하면 됩니다.");
 }
 
 TEST(UpdateFailureReasons, KoreanForPeople)

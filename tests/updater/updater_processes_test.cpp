@@ -6,8 +6,10 @@
 // with something else in the place of one (a link to a file of the user's, a
 // pipe, a folder).  The second stays out silently and touches nothing of the
 // first's; the first installs whole and starts the product, once.  Also
-// single updaters with a SharedDir= that is no absolute path.  The updaters
-// read their settings from the user's folders, as the program does.
+// single updaters with a SharedDir= that is no absolute path, and with a
+// key that no product list names.  A second started with the session's
+// data, cache or runtime folder elsewhere stays out too.  The updaters read
+// their settings from the user's folders, as the program does.
 #include "tests/updater/tidewell_fixture.h"
 
 #include <QFileInfo>
@@ -236,6 +238,32 @@ TEST_F(TidewellProcesses, ASecondStartedWithoutTheRuntimeFolderStaysOut)
     expectOneUpdate(r);
 }
 
+TEST_F(TidewellProcesses, ASecondStartedWithTheSessionsFoldersElsewhereStaysOut)
+{
+    // The same user and home, the same settings and product list, and the
+    // session's data, cache or runtime folder elsewhere, or all three: the
+    // second has folders of its own, and a lock that no variable moves.
+    const std::vector<std::vector<QString>> moved = {
+        {"XDG_DATA_HOME"}, {"XDG_CACHE_HOME"}, {"XDG_RUNTIME_DIR"}, {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}};
+    for (size_t k = 0; k < moved.size(); ++k) {
+        SCOPED_TRACE(QStringList(moved[k].begin(), moved[k].end()).join(' ').toStdString());
+        if (k > 0)
+            again();
+        const TwoUpdaters r = runTwo([&](const std::vector<std::string>&) {
+            QProcessEnvironment env = session();
+            for (const QString& var : moved[k]) {
+                const QString elsewhere = home_->filePath("elsewhere/" + var);
+                EXPECT_TRUE(QDir().mkpath(elsewhere));
+                ::chmod(elsewhere.toLocal8Bit().constData(), 0700);
+                env.insert(var, elsewhere);
+            }
+            return env;
+        });
+        expectOneUpdate(r);
+        EXPECT_EQ(dataLockOf(r.locksOfFirst), home_->filePath(".local/share/lbvideo/tidewell-Kinemark.lock").toStdString());
+    }
+}
+
 TEST_F(TidewellProcesses, ALockFileRemovedUnderTheFirstLetsNoSecondIn)
 {
     // Each lock file of the first in turn, in a run of its own.
@@ -305,11 +333,13 @@ TEST_F(TidewellProcesses, SomethingElseInTheDataLocksPlaceLetsNoSecondIn)
     const struct {
         const char* what;
         std::function<bool(const std::string&)> put;
+        const char* named;  // what the box says lies there
     } cases[] = {
         {"a link to a file of the user's",
-         [&](const std::string& at) { return ::symlink(notes.c_str(), at.c_str()) == 0; }},
-        {"a pipe", [](const std::string& at) { return ::mkfifo(at.c_str(), 0600) == 0; }},
-        {"a folder", [](const std::string& at) { return ::mkdir(at.c_str(), 0700) == 0; }},
+         [&](const std::string& at) { return ::symlink(notes.c_str(), at.c_str()) == 0; }, "링크가"},
+        {"a pipe", [](const std::string& at) { return ::mkfifo(at.c_str(), 0600) == 0; },
+         "특수 파일(파이프나 장치, 소켓)이"},
+        {"a folder", [](const std::string& at) { return ::mkdir(at.c_str(), 0700) == 0; }, "폴더가"},
     };
     const std::string kept = "the user's own notes\n";
     for (size_t k = 0; k < std::size(cases); ++k) {
@@ -334,9 +364,9 @@ TEST_F(TidewellProcesses, SomethingElseInTheDataLocksPlaceLetsNoSecondIn)
         QProcess alone;
         start(alone, session());
         const Ended e = waitForEnd(alone);
-        const std::string reason =
-            dataLock + " 자리에 업데이트의 잠금 파일로 쓸 수 없는 것(링크나 폴더, 특수 파일, 다른 사용자의 파일)이 "
-                       "있습니다. 그것을 옮기거나 지운 뒤 다시 실행하면 됩니다.";
+        const std::string reason = dataLock + " 자리에 " + cases[k].named +
+                                   " 있어서 업데이트의 잠금 파일로 쓸 수 없습니다. 그것을 옮기거나 지운 뒤 다시 "
+                                   "실행하면 됩니다.";
         EXPECT_TRUE(e.ended);
         EXPECT_EQ(e.out, "box: 업데이트를 하지 못했습니다. 프로그램은 이전 상태 그대로 실행됩니다. | " + reason + "\n")
             << e.err;
@@ -357,6 +387,56 @@ TEST_F(TidewellProcesses, BothLockFilesRemovedLeaveTheFirstsDownloadAlone)
         return session();
     });
     expectOneUpdate(r);
+}
+
+// Every folder and file under a folder (links not followed), with its kind
+// and size.
+std::vector<std::string> listingOf(const std::string& root)
+{
+    namespace fs = std::filesystem;
+    std::vector<std::string> out;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(root)) {
+        const std::string name = e.path().lexically_relative(root).string();
+        if (e.is_symlink())
+            out.push_back(name + " -> " + fs::read_symlink(e.path()).string());
+        else if (e.is_directory())
+            out.push_back(name + "/");
+        else
+            out.push_back(name + " " + std::to_string(fs::file_size(e.path())));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST_F(TidewellProcesses, AKeyThatNoProductListNamesMakesNothing)
+{
+    gate_->open();
+    // The folders as an earlier run of another product left them, and as a
+    // first start finds them.
+    for (const bool earlierRun : {false, true}) {
+        if (earlierRun) {
+            QProcess first;
+            start(first, session());
+            const Ended e = waitForEnd(first);
+            ASSERT_EQ(e.out, "") << e.err;
+            ASSERT_TRUE(waitUntilTheProductEnds());
+        }
+        for (const QString& key : {QStringLiteral("Grabbet"), QStringLiteral("KİNEMARK")}) {
+            SCOPED_TRACE(key.toStdString() + (earlierRun ? " after an earlier run" : " at a first start"));
+            const std::vector<std::string> before = listingOf(home_->path().toStdString());
+            const size_t asked = server_->requestCount();
+            QProcess p;
+            start(p, session(), key);
+            const Ended e = waitForEnd(p);
+            EXPECT_EQ(e.out, "box: " + key.toStdString() +
+                                 " 프로그램이 \"삭제\"되었거나 \"설치\"되어 있지 않습니다. | 프로그램을 설치하여 "
+                                 "주십시오.\n")
+                << e.err;
+            EXPECT_EQ(listingOf(home_->path().toStdString()), before);
+            EXPECT_EQ(server_->requestCount(), asked);
+        }
+    }
+    EXPECT_EQ(linesOf(productLog_, 1).size(), 1u);  // only by the earlier run
 }
 
 TEST_F(TidewellProcesses, ASharedDirThatIsNoAbsolutePathIsRefused)

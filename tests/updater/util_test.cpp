@@ -208,9 +208,12 @@ TEST(UpdaterUtil, TheUsersFoldersKeepTheirModes)
         EXPECT_EQ(modeOf(dir), 0755u) << dir;
     for (const std::string& dir : {cache + "/lbvideo", cache + "/lbvideo/tmp", GetTempDir(), session.downloadFolder()})
         EXPECT_EQ(modeOf(dir), 0700u) << dir;
-    // The locks lie in the suite's data folder and beside the journal, not
-    // in the session's runtime folder.
-    EXPECT_EQ(session.lockFile().rfind(data + "/", 0), 0u) << session.lockFile();
+    // The locks lie under the home folder at a fixed place, whatever the
+    // session's data folder, and beside the journal; not in the session's
+    // runtime folder.
+    const std::string fixed = env.root() + "/HOME/.local/share/lbvideo";
+    EXPECT_EQ(session.lockFile(), fixed + "/tidewell-Kinemark.lock");
+    EXPECT_EQ(modeOf(fixed), 0700u);
     EXPECT_EQ(session.journalLockFile().rfind(GetTempDir(), 0), 0u) << session.journalLockFile();
     EXPECT_EQ(session.journalFile().rfind(GetTempDir(), 0), 0u) << session.journalFile();
     for (const std::string& lock : {session.lockFile(), session.journalLockFile()})

@@ -1,6 +1,7 @@
 // Unpacking of a file published as a zip archive, and the archives that are
 // refused.
 #include "tests/updater/zip_support.h"
+#include "updater/core/util.h"
 #include "updater/core/zip_unpack.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,11 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <optional>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace zib::updater {
 namespace {
@@ -20,6 +26,32 @@ QStringList entriesOf(const QString& dir)
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+// Unpacks the archive at its path into its folder, as the updater does with
+// the archive and the folder held open; the unpacked bytes, or none.
+std::optional<std::string> unpack(const std::string& archive, std::string& why)
+{
+    const int in = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
+    const int folder = ::open(FolderOf(archive).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int out = ExtractArchive(in, FileNameOf(archive), folder, 1 << 20, why);
+    std::optional<std::string> bytes;
+    if (out >= 0) {
+        bytes.emplace();
+        char buf[4096];
+        for (off_t at = 0;;) {
+            const ssize_t n = ::pread(out, buf, sizeof buf, at);
+            if (n <= 0)
+                break;
+            bytes->append(buf, size_t(n));
+            at += n;
+        }
+        ::close(out);
+    }
+    for (int fd : {in, folder})
+        if (fd >= 0)
+            ::close(fd);
+    return bytes;
+}
+
 TEST(UpdateZip, UnpacksTheOneExpectedEntry)
 {
     QTemporaryDir dir;
@@ -28,15 +60,14 @@ TEST(UpdateZip, UnpacksTheOneExpectedEntry)
     const std::string data(100'000, 'p');
     ASSERT_TRUE(makeZip(archive, {{"Player.dll", data}, {"readme.txt", "other entries are left packed"}}));
     std::string why;
-    const std::string out = ExtractArchive(archive, base, 1 << 20, why);
-    ASSERT_EQ(out, base + "Player.dll") << why;
-    QFile f(QString::fromStdString(out));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll().toStdString(), data);
-    EXPECT_EQ(entriesOf(dir.path()), (QStringList{"Player.dll", "Player.zip"}));
+    const std::optional<std::string> out = unpack(archive, why);
+    ASSERT_TRUE(out) << why;
+    EXPECT_TRUE(*out == data);
+    // The unpacked file has no name: nothing is left when it is closed.
+    EXPECT_EQ(entriesOf(dir.path()), QStringList{"Player.zip"});
     // The extension is the entry's own.
     ASSERT_TRUE(makeZip(base + "Tool.zip", {{"Tool", "x", false, true}}));
-    EXPECT_EQ(ExtractArchive(base + "Tool.zip", base, 1 << 20, why), base + "Tool") << why;
+    EXPECT_EQ(unpack(base + "Tool.zip", why), std::optional<std::string>("x")) << why;
 }
 
 TEST(UpdateZip, RefusedArchives)
@@ -66,7 +97,7 @@ TEST(UpdateZip, RefusedArchives)
         else
             QFile(QString::fromStdString(archive)).open(QIODevice::WriteOnly);
         std::string why;
-        EXPECT_EQ(ExtractArchive(archive, base, 1 << 20, why), "");
+        EXPECT_FALSE(unpack(archive, why));
         EXPECT_FALSE(why.empty());
         EXPECT_EQ(entriesOf(dir.path()), QStringList{"Player.zip"});
         EXPECT_FALSE(QFile::exists(QString::fromStdString(base + "../evil")));
@@ -90,14 +121,14 @@ TEST(UpdateZip, DamagedData)
     f.write(bytes);
     f.close();
     std::string why;
-    EXPECT_EQ(ExtractArchive(archive, base, 1 << 20, why), "");
+    EXPECT_FALSE(unpack(archive, why));
     EXPECT_EQ(entriesOf(dir.path()), QStringList{"Player.zip"});
     // Not an archive at all.
     QFile text(QString::fromStdString(base + "Text.zip"));
     text.open(QIODevice::WriteOnly);
     text.write("not a zip");
     text.close();
-    EXPECT_EQ(ExtractArchive(base + "Text.zip", base, 1 << 20, why), "");
+    EXPECT_FALSE(unpack(base + "Text.zip", why));
 }
 
 }  // namespace

@@ -1,9 +1,18 @@
 // Shows the updater's window in the middle of an update served by a local
 // HTTPS server, and saves a picture of it (run through shot_tidewell.sh
-// under Xvfb).  With "long-path", the shared folder lies under a home
-// folder of 225 characters and every user may write into it: the picture
-// is of the whole screen with the message box that names it.
-//   zib_shot_tidewell WORK_FOLDER OUT.png [long-path]
+// under Xvfb).  With a box's name, the picture is of the whole screen with
+// the message box that the updater shows for it:
+//   long-path        the shared folder under a home folder of 225
+//                    characters, and every user may write into it
+//   journal-folder   a folder of the user's where the journal goes
+//   copy-theirs      another user's folder where the copy of the
+//                    description goes (run as root)
+//   long-name        SharedDir= with a part longer than a name may be
+//   shared-theirs    SharedDir= a folder of another user's (run as root)
+//   shared-root      SharedDir=/ (run as another user than root)
+//   lock-unreadable  a lock file that the user cannot read (run as another
+//                    user than root)
+//   zib_shot_tidewell WORK_FOLDER OUT.png [BOX]
 #include "platform/codepage.h"
 #include "tests/common/local_server.h"
 #include "updater/core/signature.h"
@@ -23,6 +32,7 @@
 #include <map>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zib;
 
@@ -84,10 +94,37 @@ int main(int argc, char** argv)
     options.settings.extraCaFile = cert.certFile;
     options.settings.systemDir = (work + "/shared/").toStdString();
     options.settings.workDir = (work + "/work/").toStdString();
+    options.settings.lockDir = (work + "/locks/").toStdString();
     options.settings.productsFile = products;
     options.pace = 1.0;
-    const bool longPath = argc > 3 && std::strcmp(argv[3], "long-path") == 0;
-    if (longPath) {
+    const std::string box = argc > 3 ? argv[3] : "";
+    const bool showsBox = !box.empty();
+    // A folder with a file in it, of another user's when asked.
+    auto folderAt = [](const QString& path, bool theirs) {
+        QDir().mkpath(path);
+        std::ofstream((path + "/kept").toStdString()) << "kept";
+        if (theirs && ::chown(path.toLocal8Bit().constData(), 65534, 65534) != 0)
+            std::fprintf(stderr, "cannot give %s to another user\n", qPrintable(path));
+    };
+    if (box == "journal-folder")
+        folderAt(work + "/work/Kinemark.install", false);
+    if (box == "copy-theirs")
+        folderAt(work + "/work/Kinemark.qmUpdateInfo.ini", true);
+    if (box == "long-name")
+        options.settings.systemDir = (work + "/" + QString(300, QLatin1Char('n')) + "/shared/").toStdString();
+    if (box == "shared-theirs") {
+        folderAt(work + "/theirs", true);
+        options.settings.systemDir = (work + "/theirs/").toStdString();
+    }
+    if (box == "shared-root")
+        options.settings.systemDir = "/";
+    if (box == "lock-unreadable") {
+        QDir().mkpath(work + "/locks");
+        const std::string lock = (work + "/locks/tidewell-Kinemark.lock").toStdString();
+        std::ofstream(lock) << "";
+        ::chmod(lock.c_str(), 0);
+    }
+    if (box == "long-path") {
         QString home = work + "/home/editing-room-third-floor/documentary-and-interview-productions/kim.jihoon";
         home += QLatin1Char('/') + QString(std::max<qsizetype>(1, 224 - home.size()), QLatin1Char('x'));
         const QString shared = home + "/.local/share/lbvideo/shared";
@@ -97,14 +134,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "home of %d characters\n", int(home.size()));
     }
     FrmMain window(options);
-    if (!longPath) {
+    if (!showsBox) {
         window.setMessageHandler([](QMessageBox::Icon, const QString& text) {
             std::fprintf(stderr, "message: %s\n", qPrintable(text));
         });
     }
     window.show();
 
-    if (longPath) {
+    if (showsBox) {
         // The box shows on its own; the picture is of the whole screen.
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {

@@ -52,17 +52,19 @@ bool present(int dir, const std::string& name)
 // Removes the file; true when it is gone.
 bool removeFile(int dir, const std::string& name) { return ::unlinkat(dir, name.c_str(), 0) == 0 || errno == ENOENT; }
 
+// Copies the whole of in, from its start, whatever its offset.
 bool copyInto(int in, int out)
 {
     std::vector<char> buf(1 << 16);
-    for (;;) {
-        const ssize_t n = ::read(in, buf.data(), buf.size());
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(in, buf.data(), buf.size(), at);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             return false;
         if (n == 0)
             return true;
+        at += n;
         for (ssize_t done = 0; done < n;) {
             const ssize_t w = ::write(out, buf.data() + done, size_t(n - done));
             if (w < 0 && errno == EINTR)
@@ -88,7 +90,7 @@ std::string besideTarget(const std::string& target, const char* suffix)
 // Flushes the folder of the file named (a name in dir, or a path).
 void syncFolder(int dir, const std::string& file)
 {
-    const std::string folder = dir == AT_FDCWD ? FolderOf(file) : std::string();
+    const std::string folder = FolderOf(file);
     const int fd = ::openat(dir, folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
@@ -98,8 +100,9 @@ void syncFolder(int dir, const std::string& file)
 
 }  // namespace
 
-Installer::Installer(std::vector<InstallItem> items, std::string journal)
-    : items_(std::move(items)), staged_(items_.size(), false), journal_(std::move(journal))
+Installer::Installer(std::vector<InstallItem> items, std::string journal, int journalFolder)
+    : items_(std::move(items)), staged_(items_.size(), false), journal_(std::move(journal)),
+      journalFolder_(journalFolder)
 {
     for (const InstallItem& item : items_) {
         Entry e;
@@ -140,14 +143,15 @@ bool Installer::note(const char* phase)
     // The new journal is locked before it takes the journal's name, so that
     // no recovery takes it for one that was left behind.
     int fd = -1;
-    if (!WriteFileReplacing(journal_, text, &fd)) {
+    if (!WriteFileReplacingAt(journalFolder_, journal_, text, &fd)) {
+        journalError_ = errno;
         error_ = "cannot note the installation: " + reason();
         return false;
     }
     if (journalFd_ >= 0)
         ::close(journalFd_);
     journalFd_ = fd;
-    syncFolder(AT_FDCWD, journal_);
+    syncFolder(journalFolder_, journal_);
     noted_ = true;
     step();
     return true;
@@ -161,7 +165,7 @@ void Installer::discardStaged()
         staged_[i] = false;
     }
     if (noted_ && !keepJournal_)
-        ::unlink(journal_.c_str());
+        ::unlinkat(journalFolder_, journal_.c_str(), 0);
     noted_ = false;
     if (journalFd_ >= 0)
         ::close(journalFd_);
@@ -176,7 +180,9 @@ bool Installer::stage(size_t i)
         return false;
     const InstallItem& item = items_[i];
     Entry& e = entries_[i];
-    const int in = ::open(item.source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    // The file held open is read as it is; a path is opened here.
+    const int in = item.sourceFd >= 0 ? ::fcntl(item.sourceFd, F_DUPFD_CLOEXEC, 0)
+                                      : ::open(item.source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     struct stat srcSt {};
     if (in < 0 || ::fstat(in, &srcSt) != 0 || !S_ISREG(srcSt.st_mode)) {
         error_ = "cannot read the downloaded file " + FileNameOf(item.source);
@@ -312,9 +318,9 @@ namespace {
 // fd, for the caller to close.
 enum class JournalFile { Missing, Read, Refused, InUse };
 
-JournalFile readJournal(const std::string& path, std::string& text, std::string& why, int& fd)
+JournalFile readJournal(int folder, const std::string& name, std::string& text, std::string& why, int& fd)
 {
-    switch (OpenLocked(path, O_RDONLY | O_NONBLOCK | O_NOCTTY, fd)) {
+    switch (OpenLocked(folder, name, O_RDONLY | O_NONBLOCK | O_NOCTTY, fd)) {
     case FileLock::Locked:
         break;
     case FileLock::Held:
@@ -375,11 +381,11 @@ struct FdCloser {
 
 // Removes what lies at the journal's place, whatever it is (a link itself,
 // not what it names; an empty folder).
-void removeJournal(const std::string& path, std::string& why)
+void removeJournal(int folder, const std::string& name, std::string& why)
 {
-    if (::unlink(path.c_str()) == 0 || errno == ENOENT)
+    if (::unlinkat(folder, name.c_str(), 0) == 0 || errno == ENOENT)
         return;
-    if ((errno == EISDIR || errno == EPERM) && ::rmdir(path.c_str()) == 0)
+    if ((errno == EISDIR || errno == EPERM) && ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0)
         return;
     why += "; it cannot be removed: " + reason();
 }
@@ -404,13 +410,14 @@ int InstallScope::folderOf(const std::string& target) const
     return allows(target) ? sharedFolder : -1;
 }
 
-Installer::Recovery Installer::Recover(const std::string& journal, const InstallScope& scope, std::string& why)
+Installer::Recovery Installer::Recover(const std::string& journal, const InstallScope& scope, std::string& why,
+                                      int journalFolder)
 {
     why.clear();
     std::string text, refusal;
     int fd = -1;
     const FdCloser closer{fd};
-    switch (readJournal(journal, text, refusal, fd)) {
+    switch (readJournal(journalFolder, journal, text, refusal, fd)) {
     case JournalFile::Missing:
         return Recovery::Nothing;
     case JournalFile::InUse:
@@ -418,7 +425,7 @@ Installer::Recovery Installer::Recover(const std::string& journal, const Install
         return Recovery::InUse;
     case JournalFile::Refused:
         why = "the journal of an interrupted installation " + journal + " is not used (" + refusal + ")";
-        removeJournal(journal, why);
+        removeJournal(journalFolder, journal, why);
         return Recovery::Failed;
     case JournalFile::Read:
         break;
@@ -459,7 +466,7 @@ Installer::Recovery Installer::Recover(const std::string& journal, const Install
         why = outside.empty() ? "the journal of an interrupted installation is unreadable"
                               : "the journal of an interrupted installation names a file outside the product's "
                                 "folders: " + outside;
-        removeJournal(journal, why);
+        removeJournal(journalFolder, journal, why);
         return Recovery::Failed;
     }
 
@@ -480,8 +487,8 @@ Installer::Recovery Installer::Recover(const std::string& journal, const Install
         why = "cannot put the files of an interrupted installation right: " + reason();
         return Recovery::Failed;
     }
-    ::unlink(journal.c_str());
-    syncFolder(AT_FDCWD, journal);
+    ::unlinkat(journalFolder, journal.c_str(), 0);
+    syncFolder(journalFolder, journal);
     return outcome;
 }
 

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+
 namespace zib::updater {
 
 struct InstallItem {
@@ -31,6 +33,10 @@ struct InstallItem {
     // and the files beside it are reached by their names, whatever its
     // path names meanwhile; -1: they are reached by their paths.
     int folder = -1;
+    // The downloaded file held open (not owned), read from its start in
+    // place of source: what was checked is what is installed.  -1: source
+    // is opened by its path.
+    int sourceFd = -1;
 };
 
 // Where an installation of one product may put files: the product's program
@@ -52,8 +58,9 @@ struct InstallScope {
 
 class Installer {
 public:
-    // journal: a file in the updater's private folder ("" for none).
-    explicit Installer(std::vector<InstallItem> items, std::string journal = {});
+    // journal: a file in the updater's private folder ("" for none): its
+    // name in journalFolder held open (not owned), or its path (AT_FDCWD).
+    explicit Installer(std::vector<InstallItem> items, std::string journal = {}, int journalFolder = AT_FDCWD);
     ~Installer();  // removes what stage() left when commit() was not called
     Installer(const Installer&) = delete;
     Installer& operator=(const Installer&) = delete;
@@ -65,6 +72,10 @@ public:
     // file back and returns false.
     bool commit();
     const std::string& error() const { return error_; }
+    // Whether the step failed because the journal could not be written
+    // (error() says why, errno's value in journalError()).
+    bool journalFailed() const { return journalError_ != 0; }
+    int journalError() const { return journalError_; }
 
     enum class Recovery {
         Nothing,     // no installation was interrupted
@@ -80,8 +91,10 @@ public:
     // every target allowed by scope, every other name one of the hidden
     // names beside its target.  Anything else in its place (a folder, a
     // link, a pipe, a device, a file of other names) is removed untouched,
-    // with Failed and why.  Neither reading nor the lock ever waits.
-    static Recovery Recover(const std::string& journal, const InstallScope& scope, std::string& why);
+    // with Failed and why.  Neither reading nor the lock ever waits.  The
+    // journal is a name in journalFolder held open, or a path (AT_FDCWD).
+    static Recovery Recover(const std::string& journal, const InstallScope& scope, std::string& why,
+                            int journalFolder = AT_FDCWD);
 
     // The largest journal written and read; an installation of more files
     // than fit fails before it touches anything.
@@ -107,7 +120,9 @@ private:
     std::vector<Entry> entries_;
     std::vector<bool> staged_;
     std::string journal_;
+    int journalFolder_;
     int journalFd_ = -1;  // holds the journal's lock
+    int journalError_ = 0;
     bool noted_ = false;
     bool keepJournal_ = false;
     std::string error_;

@@ -5,6 +5,7 @@
 #include <sodium.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <mutex>
 #include <vector>
@@ -121,29 +122,34 @@ std::string Sha256Hex(const std::string& bytes)
 
 std::string Sha256OfFile(const std::string& path)
 {
-    init();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return {};
+    const std::string hash = Sha256OfOpenFile(fd);
+    ::close(fd);
+    return hash;
+}
+
+std::string Sha256OfOpenFile(int fd)
+{
+    init();
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return {};
-    }
     crypto_hash_sha256_state state;
     crypto_hash_sha256_init(&state);
     std::vector<unsigned char> buf(1 << 16);
-    for (;;) {
-        const ssize_t n = ::read(fd, buf.data(), buf.size());
-        if (n < 0) {
-            ::close(fd);
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(fd, buf.data(), buf.size(), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
             return {};
-        }
         if (n == 0)
             break;
         crypto_hash_sha256_update(&state, buf.data(), size_t(n));
+        at += n;
     }
-    ::close(fd);
     unsigned char digest[crypto_hash_sha256_BYTES];
     crypto_hash_sha256_final(&state, digest);
     return hex(digest, sizeof digest);

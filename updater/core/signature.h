@@ -32,6 +32,9 @@ void GenerateKeyPair(std::string& publicKey, std::string& secretKey);
 std::string Sha256Hex(const std::string& bytes);
 // The SHA-256 of a file; "" when it cannot be read.
 std::string Sha256OfFile(const std::string& path);
+// The SHA-256 of a file held open, from its start (its offset is left as it
+// is); "" when it is no regular file or cannot be read.
+std::string Sha256OfOpenFile(int fd);
 // Whether the text is 64 hexadecimal digits (either case).
 bool IsSha256Text(const std::string& text);
 

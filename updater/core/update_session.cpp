@@ -13,11 +13,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <filesystem>
 #include <thread>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,6 +47,11 @@ std::string withSlash(std::string dir)
     if (!dir.empty() && dir.back() != '/')
         dir += '/';
     return dir;
+}
+
+std::string withoutSlash(const std::string& dir)
+{
+    return dir.size() > 1 && dir.back() == '/' ? dir.substr(0, dir.size() - 1) : dir;
 }
 
 // A product key becomes a folder name and a section name: no folder
@@ -148,10 +154,16 @@ std::string ReasonText(Failure failure, const std::string& subject)
     case Failure::Unreachable: return "업데이트 서버에 연결할 수 없습니다.";
     case Failure::NoKey: return "업데이트 정보를 확인할 공개 키가 설정되어 있지 않습니다.";
     case Failure::Busy: return "이 프로그램의 업데이트가 이미 실행중입니다.";
-    case Failure::LocalFiles: return "업데이트에 쓸 폴더나 파일을 만들 수 없습니다.";
+    case Failure::LocalFiles:
+        if (subject.empty())
+            return "업데이트에 쓸 폴더나 파일을 만들 수 없습니다.";
+        return subject + " 폴더에 업데이트에 쓸 파일을 만들 수 없습니다. 그 폴더에 쓸 수 있는지, 디스크에 빈 곳이 "
+                         "있는지 확인한 뒤 다시 실행하면 됩니다.";
     case Failure::LockFile:
-        return subject + " 자리에 업데이트의 잠금 파일로 쓸 수 없는 것(링크나 폴더, 특수 파일, 다른 사용자의 파일)이 "
-                         "있습니다. 그것을 옮기거나 지운 뒤 다시 실행하면 됩니다.";
+        return subject + " 자리에 업데이트의 잠금 파일로 쓸 수 없는 것(링크나 폴더, 특수 파일, 다른 사용자의 파일, "
+                         "읽거나 쓸 수 없는 파일)이 있습니다. 그것을 치운 뒤 다시 실행하면 됩니다.";
+    case Failure::InTheWay:
+        return subject + " 자리에 업데이트가 쓸 파일 대신 다른 것이 있습니다. 그것을 치운 뒤 다시 실행하면 됩니다.";
     case Failure::ProductKey: return "프로그램 이름이 올바르지 않습니다.";
     case Failure::Setting:
         return "설정의 " + subject + " 값은 절대 경로가 아니어서 쓰지 않습니다. 설정 파일에서 이 값을 / 또는 ~/로 "
@@ -187,9 +199,15 @@ bool SubjectIsFromDescription(Failure failure)
 std::string FolderReasonText(const FolderRefusal& refusal)
 {
     const std::string& folder = refusal.path;
+    // Whatever is another user's (root's among them), this user can neither
+    // move nor remove: what helps is a folder of the user's own.
+    const bool others = refusal.owner != ::getuid();
     switch (refusal.reason) {
     case FolderRefusal::Reason::None: return {};
     case FolderRefusal::Reason::CannotMake:
+        if (refusal.error == ENAMETOOLONG)
+            return folder + " 폴더는 이름이 파일 시스템이 허용하는 것보다 길어서 만들 수 없습니다. 더 짧은 이름의 "
+                            "폴더를 쓰도록 설정한 뒤 다시 실행하여 주십시오.";
         return folder + " 폴더를 만들 수 없습니다. 그 위 폴더에 쓸 수 있는지, 디스크에 빈 곳이 있는지 확인한 뒤 다시 "
                         "실행하여 주십시오.";
     case FolderRefusal::Reason::NotAFolder:
@@ -202,13 +220,94 @@ std::string FolderReasonText(const FolderRefusal& refusal)
             return folder + " 폴더는 다른 사용자의 것이어서 그 사용자가 그 안을 바꿀 수 있으므로 그 아래의 폴더는 "
                             "쓰지 않습니다. 다른 사용자의 폴더 밖에 있는 폴더를 쓰도록 설정한 뒤 다시 실행하여 "
                             "주십시오.";
-        return folder + " 폴더는 다른 사용자의 것이어서 그 사용자가 바꿀 수 있으므로 쓰지 않습니다. 이 폴더를 "
-                        "옮기거나 지운 뒤 다시 실행하여 주십시오.";
+        if (S_ISLNK(refusal.mode))
+            return folder + " 자리에 다른 사용자의 링크가 있어서 쓰지 않습니다. 그 링크를 지우거나 자신의 폴더를 "
+                            "쓰도록 설정한 뒤 다시 실행하여 주십시오.";
+        if (refusal.owner == 0)
+            return folder + " 폴더는 관리자(root)의 것이어서 쓰지 않습니다. 자신의 폴더를 쓰도록 설정한 뒤 다시 "
+                            "실행하여 주십시오.";
+        return folder + " 폴더는 다른 사용자의 것이어서 그 사용자가 바꿀 수 있으므로 쓰지 않습니다. 자신의 폴더를 "
+                        "쓰도록 설정하거나 그 사용자나 관리자에게 이 폴더를 치워 달라고 한 뒤 다시 실행하여 "
+                        "주십시오.";
     case FolderRefusal::Reason::OthersMayWrite:
+        if (others)
+            return folder + " 폴더는 다른 사용자도 바꿀 수 있어서 쓰지 않습니다. 이 폴더 밖에 있는 자신의 폴더를 "
+                            "쓰도록 설정하거나 이 폴더의 주인이나 관리자에게 다른 사용자의 쓰기 권한을 없애 달라고 "
+                            "한 뒤 다시 실행하여 주십시오.";
         return folder + " 폴더는 다른 사용자도 바꿀 수 있어서 쓰지 않습니다. 이 폴더에서 다른 사용자의 쓰기 권한을 "
                         "없앤 뒤 다시 실행하여 주십시오.";
     }
     return {};
+}
+
+// --- what lies in the way --------------------------------------------------------
+
+std::string Obstacle::describe() const
+{
+    std::string text;
+    switch (role) {
+    case Role::None: return {};
+    case Role::Lock: text = "cannot take the lock "; break;
+    case Role::Journal: text = "cannot note the installation in "; break;
+    case Role::DescriptionCopy: text = "cannot keep the update description in "; break;
+    }
+    text += path + ": ";
+    switch (kind) {
+    case Kind::Link: return text + "a symbolic link lies there";
+    case Kind::Folder: return text + "a folder lies there";
+    case Kind::OtherUsersFolder: return text + "a folder of another user lies there";
+    case Kind::Special: return text + "a special file (a pipe, a device or a socket) lies there";
+    case Kind::OtherUsersFile: return text + "a file of another user lies there";
+    case Kind::Unusable: return text + "the file there cannot be used (" + std::strerror(error) + ")";
+    }
+    return text;
+}
+
+Obstacle Obstacle::At(Role role, int folder, const std::string& name, const std::string& path, int error)
+{
+    struct stat st {};
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return {};
+    Obstacle o{role, Kind::Unusable, path, error};
+    const bool mine = st.st_uid == ::geteuid();
+    if (S_ISLNK(st.st_mode))
+        o.kind = Kind::Link;
+    else if (S_ISDIR(st.st_mode))
+        o.kind = mine ? Kind::Folder : Kind::OtherUsersFolder;
+    else if (!S_ISREG(st.st_mode))
+        o.kind = Kind::Special;
+    else if (!mine)
+        o.kind = Kind::OtherUsersFile;
+    else if (error == 0)
+        return {};
+    return o;
+}
+
+std::string ObstacleText(const Obstacle& o)
+{
+    if (!o)
+        return {};
+    const char* what = "";
+    switch (o.kind) {
+    case Obstacle::Kind::Link: what = "링크가"; break;
+    case Obstacle::Kind::Folder: what = "폴더가"; break;
+    case Obstacle::Kind::OtherUsersFolder: what = "다른 사용자의 폴더가"; break;
+    case Obstacle::Kind::Special: what = "특수 파일(파이프나 장치, 소켓)이"; break;
+    case Obstacle::Kind::OtherUsersFile: what = "다른 사용자의 파일이"; break;
+    case Obstacle::Kind::Unusable: what = "읽거나 쓸 수 없는 파일이"; break;
+    }
+    const char* role = "";
+    switch (o.role) {
+    case Obstacle::Role::None: break;
+    case Obstacle::Role::Lock: role = "업데이트의 잠금 파일로"; break;
+    case Obstacle::Role::Journal: role = "설치 기록 파일로"; break;
+    case Obstacle::Role::DescriptionCopy: role = "업데이트 정보의 사본으로"; break;
+    }
+    // A folder of another user's this user can neither move nor remove.
+    const char* advice = o.kind == Obstacle::Kind::OtherUsersFolder
+                             ? "그 폴더의 주인이나 관리자에게 치워 달라고 한 뒤 다시 실행하면 됩니다."
+                             : "그것을 옮기거나 지운 뒤 다시 실행하면 됩니다.";
+    return o.path + " 자리에 " + what + " 있어서 " + role + " 쓸 수 없습니다. " + advice;
 }
 
 // --- the session ---------------------------------------------------------------
@@ -227,7 +326,7 @@ UpdateSession::UpdateSession(Settings settings, std::string productKey, std::str
     };
     orDefault(settings_.systemDir, GetSystemDir);
     orDefault(settings_.workDir, GetTempDir);
-    orDefault(settings_.lockDir, userDataDir);
+    orDefault(settings_.lockDir, GetLockDir);
     // A SharedDir= that is no absolute path stays as written, to be refused.
     if (settings_.systemDir.rfind('/', 0) == 0)
         settings_.systemDir = withSlash(settings_.systemDir);
@@ -237,6 +336,9 @@ UpdateSession::UpdateSession(Settings settings, std::string productKey, std::str
 
 UpdateSession::~UpdateSession()
 {
+    for (int fd : downloads_)
+        if (fd >= 0)
+            ::close(fd);
     for (int fd : {lockFd_, journalLockFd_, programFolder_})
         if (fd >= 0)
             ::close(fd);
@@ -247,6 +349,7 @@ bool UpdateSession::fail(Failure failure, std::string subject, std::string error
     failure_ = failure;
     subject_ = std::move(subject);
     folder_ = {};
+    obstacle_ = {};
     error_ = std::move(error);
     return false;
 }
@@ -258,11 +361,54 @@ bool UpdateSession::failFolder(const FolderRefusal& refusal)
     return false;
 }
 
+bool UpdateSession::failObstacle(Failure failure, const Obstacle& obstacle)
+{
+    fail(failure, obstacle.path, obstacle.describe());
+    obstacle_ = obstacle;
+    return false;
+}
+
+// A file of the updater's in the working folder could not be written: what
+// lies in its place is named, or else the folder.
+bool UpdateSession::failWrite(Obstacle::Role role, const std::string& name, int error)
+{
+    const Obstacle there = Obstacle::At(role, workFolder_.fd(), name, settings_.workDir + name);
+    if (there)
+        return failObstacle(Failure::InTheWay, there);
+    return fail(Failure::LocalFiles, withoutSlash(settings_.workDir),
+                "cannot write " + settings_.workDir + name + ": " + std::strerror(error));
+}
+
+// The working folder held open, unless it was removed meanwhile (by the
+// user, or a cleaner of the cache): then it is made and checked again, as
+// at the start.  A folder renamed is not removed: the one held is used.
+bool UpdateSession::workFolderInPlace()
+{
+    struct stat st {};
+    if (::fstat(workFolder_.fd(), &st) == 0 && st.st_nlink > 0)
+        return true;
+    FolderRefusal refusal;
+    FolderHandle again = openPrivateDir(withoutSlash(settings_.workDir), &refusal);
+    if (!again)
+        return failFolder(refusal);
+    workFolder_ = std::move(again);
+    return true;
+}
+
+void UpdateSession::step(Step s, size_t i) const
+{
+    if (afterStep)
+        afterStep(s, i);
+}
+
+std::string UpdateSession::descriptionName() const { return productKey_ + "." + kDescriptionName; }
+
+std::string UpdateSession::journalName() const { return productKey_ + ".install"; }
+
 std::string UpdateSession::localDescriptionFile() const
 {
-    return settings_.workDir.empty() || !isSafeKey(productKey_)
-               ? std::string()
-               : settings_.workDir + productKey_ + "." + kDescriptionName;
+    return settings_.workDir.empty() || !isSafeKey(productKey_) ? std::string()
+                                                                : settings_.workDir + descriptionName();
 }
 
 std::string UpdateSession::downloadFolder() const
@@ -273,8 +419,7 @@ std::string UpdateSession::downloadFolder() const
 
 std::string UpdateSession::journalFile() const
 {
-    return settings_.workDir.empty() || !isSafeKey(productKey_) ? std::string()
-                                                                : settings_.workDir + productKey_ + ".install";
+    return settings_.workDir.empty() || !isSafeKey(productKey_) ? std::string() : settings_.workDir + journalName();
 }
 
 std::string UpdateSession::lockFile() const
@@ -317,37 +462,18 @@ bool UpdateSession::recover()
     }
     if (lockFailure_ == Failure::LocalFiles && folderRefusal_)
         return failFolder(folderRefusal_);
+    if (lockObstacle_)
+        return failObstacle(lockFailure_, lockObstacle_);
     if (lockFailure_ != Failure::None)
         return fail(lockFailure_, lockSubject_, lockError_);
     return true;
 }
 
-namespace {
-
-std::string withoutSlash(const std::string& dir)
-{
-    return dir.size() > 1 && dir.back() == '/' ? dir.substr(0, dir.size() - 1) : dir;
-}
-
-// What lies in a lock's place, for the log.
-std::string whatLiesThere(const struct stat& st)
-{
-    if (S_ISLNK(st.st_mode))
-        return "a symbolic link";
-    if (S_ISDIR(st.st_mode))
-        return "a folder";
-    if (!S_ISREG(st.st_mode))
-        return "a special file (a pipe, a device or a socket)";
-    return "a file of another user (uid " + std::to_string(st.st_uid) + ")";
-}
-
-}  // namespace
-
 // Every folder the session works in is this user's own, and neither it nor
 // a folder on its way is one that every user may change: a default one as it
 // was made, one that the settings name as it is.  They are held open from
-// here on, so that a folder renamed or replaced after this check changes
-// nothing.
+// here on, and everything in them is reached through them, so that a folder
+// renamed or replaced after this check changes nothing.
 bool UpdateSession::openFolders()
 {
     if (!folderRefusal_) {
@@ -391,11 +517,13 @@ Failure UpdateSession::takeLock()
     // user, or a cleaner of the cache), and either lock file too, or be
     // replaced by something else, without letting a second one in.  Each is
     // tried: any of them held keeps this one out.
-    std::string why[3];
+    std::string why;
+    Obstacle obstacles[2];
     FolderRefusal downloadRefusal;
-    const Lock locks[3] = {lockOne(lockFolder_, FileNameOf(lockFile()), lockFd_, why[0]),
-                           lockOne(workFolder_, FileNameOf(journalLockFile()), journalLockFd_, why[1]),
-                           holdDownloadFolder(downloadRefusal, why[2])};
+    const Lock locks[3] = {lockOne(lockFolder_, FileNameOf(lockFile()), lockFile(), lockFd_, obstacles[0]),
+                           lockOne(workFolder_, FileNameOf(journalLockFile()), journalLockFile(), journalLockFd_,
+                                   obstacles[1]),
+                           holdDownloadFolder(downloadRefusal, why)};
     const std::string paths[3] = {lockFile(), journalLockFile(), downloadFolder()};
     for (int i = 0; i < 3; ++i) {
         if (locks[i] == Lock::Held) {
@@ -406,50 +534,61 @@ Failure UpdateSession::takeLock()
     for (int i = 0; i < 3; ++i) {
         if (locks[i] != Lock::InTheWay)
             continue;
-        if (i == 2 && downloadRefusal) {
-            folderRefusal_ = downloadRefusal;
-            lockError_ = folderRefusal_.describe();
+        if (i < 2 && obstacles[i]) {
+            lockObstacle_ = obstacles[i];
+            return Failure::LockFile;
+        }
+        if (i < 2) {
+            lockSubject_ = withoutSlash(i == 0 ? settings_.lockDir : settings_.workDir);
+            lockError_ = "cannot make the lock " + paths[i] + ": " + std::strerror(obstacles[i].error);
             return Failure::LocalFiles;
         }
-        lockSubject_ = paths[i];
-        lockError_ = "cannot take the lock " + paths[i] + ": " + why[i];
-        return Failure::LockFile;
+        folderRefusal_ = downloadRefusal;
+        lockError_ = why;
+        return Failure::LocalFiles;
     }
     // An installation that still runs is another updater's, whatever
     // folders it was started with: it is left to finish.
     InstallScope scope{productProgram_, settings_.systemDir, programFolder_, sharedFolder_.fd()};
-    recovery_ = Installer::Recover(journalFile(), scope, recoveryError_);
+    recovery_ = Installer::Recover(journalName(), scope, recoveryError_, workFolder_.fd());
     if (recovery_ == Installer::Recovery::InUse) {
         lockError_ = "another updater installs " + productKey_;
         return Failure::Busy;
     }
+    if (!recoveryError_.empty())
+        recoveryError_ += " (in " + settings_.workDir + ")";
     holdsLocks_ = true;
     removeLeftovers();
-    return Failure::None;
+    return checkOwnPlaces();
 }
 
-UpdateSession::Lock UpdateSession::lockOne(const FolderHandle& folder, const std::string& name, int& fd,
-                                           std::string& why) const
+UpdateSession::Lock UpdateSession::lockOne(const FolderHandle& folder, const std::string& name,
+                                           const std::string& path, int& fd, Obstacle& obstacle) const
 {
     // Whatever lies in the lock's place is looked at before it is opened:
     // a link is not followed (to a file of the user's, say), and a pipe is
     // not opened at all.
-    struct stat st {};
-    if (::fstatat(folder.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
-        why = whatLiesThere(st) + " lies there";
+    obstacle = Obstacle::At(Obstacle::Role::Lock, folder.fd(), name, path);
+    if (obstacle)
         return Lock::InTheWay;
-    }
     switch (OpenLocked(folder.fd(), name, O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY, fd)) {
     case FileLock::Locked:
         break;
     case FileLock::Held:
         return Lock::Held;
-    case FileLock::Failed:
-        why = errno == ELOOP ? std::string("a symbolic link lies there") : std::string(std::strerror(errno));
+    case FileLock::Failed: {
+        // What lies there now (it may have changed since it was looked at),
+        // or nothing: the file cannot be made.
+        const int error = errno;
+        obstacle = Obstacle::At(Obstacle::Role::Lock, folder.fd(), name, path, error);
+        if (!obstacle)
+            obstacle.error = error;
         return Lock::InTheWay;
     }
+    }
+    struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
-        why = whatLiesThere(st) + " lies there";
+        obstacle = {Obstacle::Role::Lock, Obstacle::Kind::OtherUsersFile, path};
         ::close(fd);
         fd = -1;
         return Lock::InTheWay;
@@ -459,44 +598,120 @@ UpdateSession::Lock UpdateSession::lockOne(const FolderHandle& folder, const std
 
 // The download folder is held locked as long as the session lives: a sign
 // that an updater works on the product which stays when both lock files are
-// removed.  A folder removed under the session and made anew is taken anew.
+// removed.  It is reached through the working folder held open; a folder
+// removed under the session and made anew is taken anew.
 UpdateSession::Lock UpdateSession::holdDownloadFolder(FolderRefusal& refusal, std::string& why)
 {
-    const std::string folder = withoutSlash(downloadFolder());
-    if (downloadFolder_ && downloadFolder_.isAt(folder))
+    struct stat held {}, named {};
+    if (downloadFolder_ && ::fstat(downloadFolder_.fd(), &held) == 0 &&
+        ::fstatat(workFolder_.fd(), productKey_.c_str(), &named, 0) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino)
         return Lock::Taken;
-    FolderHandle held = openPrivateDir(folder, &refusal);
-    if (!held) {
+    FolderHandle folder = openPrivateDirIn(workFolder_, productKey_, &refusal);
+    if (!folder) {
         why = refusal.describe();
         return Lock::InTheWay;
     }
-    if (::flock(held.fd(), LOCK_EX | LOCK_NB) != 0) {
+    if (::flock(folder.fd(), LOCK_EX | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK)
             return Lock::Held;
         why = std::strerror(errno);
         return Lock::InTheWay;
     }
-    downloadFolder_ = std::move(held);
+    downloadFolder_ = std::move(folder);
     return Lock::Taken;
 }
 
-// What a run that was killed left in the private folder: downloads, the
-// description and the temporaries of the description and the journal.
+namespace {
+
+// Room for this many more open files besides what the program holds: the
+// downloads stay open from their download to their installation.
+void makeRoomForOpenFiles(size_t files)
+{
+    constexpr rlim_t kProgramsOwn = 256;
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return;
+    const rlim_t wanted = rlim_t(files) + kProgramsOwn;
+    if (limit.rlim_cur >= wanted)
+        return;
+    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, limit.rlim_max);
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+// The names in a folder held open.
+std::vector<std::string> namesIn(int folder)
+{
+    std::vector<std::string> names;
+    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return names;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return names;
+    }
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+// Removes the file of that name when it is a file of this user's.
+void removeOwnFile(int folder, const std::string& name)
+{
+    struct stat st {};
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+        st.st_uid == ::geteuid())
+        ::unlinkat(folder, name.c_str(), 0);
+}
+
+}  // namespace
+
+// What a run that was killed left: only names that the updater gives its
+// own files, never another file, wherever the folders really are (a user's
+// link may lead the download folder into a folder of the user's files).
+// In the download folder: partial downloads and unpacked files, under
+// their scratch names (this version holds its downloads without names;
+// they have them for a moment only where the file system has no unnamed
+// files).  In the working folder: the copy of the description and the
+// temporary files of it and of the journal.
 void UpdateSession::removeLeftovers() const
 {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const std::string folder = downloadFolder();
-    for (const fs::directory_entry& e : fs::directory_iterator(folder, ec))
-        if (!e.is_directory(ec))
-            fs::remove(e.path(), ec);
-    const std::string description = localDescriptionFile(), journal = journalFile();
-    fs::remove(description, ec);
-    for (const fs::directory_entry& e : fs::directory_iterator(settings_.workDir, ec)) {
-        const std::string path = e.path().string();
-        if (IsHiddenSibling(path, description, ".tmp") || IsHiddenSibling(path, journal, ".tmp"))
-            fs::remove(e.path(), ec);
+    if (downloadFolder_) {
+        for (const std::string& name : namesIn(downloadFolder_.fd()))
+            if (IsScratchName(name, ".part") || IsScratchName(name, ".unpack"))
+                removeOwnFile(downloadFolder_.fd(), name);
     }
+    const int work = workFolder_.fd();
+    ::unlinkat(work, descriptionName().c_str(), 0);
+    for (const std::string& name : namesIn(work))
+        if (IsHiddenSibling(name, descriptionName(), ".tmp") || IsHiddenSibling(name, journalName(), ".tmp"))
+            removeOwnFile(work, name);
+}
+
+// Nothing lies where the journal and the copy of the description go (what
+// the clean-up and the recovery could not remove), so that no update is
+// downloaded only to fail at its end.
+Failure UpdateSession::checkOwnPlaces()
+{
+    const int work = workFolder_.fd();
+    struct stat st {};
+    const bool journalKept = ::fstatat(work, journalName().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                             S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+    const Obstacle journal =
+        journalKept ? Obstacle{} : Obstacle::At(Obstacle::Role::Journal, work, journalName(), journalFile());
+    const Obstacle copy = Obstacle::At(Obstacle::Role::DescriptionCopy, work, descriptionName(), localDescriptionFile());
+    for (const Obstacle& o : {journal, copy}) {
+        if (o) {
+            lockObstacle_ = o;
+            return Failure::InTheWay;
+        }
+    }
+    return Failure::None;
 }
 
 namespace {
@@ -556,6 +771,7 @@ UpdateSession::Check UpdateSession::check(const std::atomic<bool>* cancel)
     failure_ = Failure::None;
     subject_.clear();
     folder_ = {};
+    obstacle_ = {};
     error_.clear();
     files_.clear();
     if (!recover())
@@ -569,11 +785,12 @@ UpdateSession::Check UpdateSession::check(const std::atomic<bool>* cancel)
         return Check::Failed;
     }
     std::string text;
-    if (!fetchDescription(text, cancel))
+    if (!fetchDescription(text, cancel) || !workFolderInPlace())
         return Check::Failed;
-    const std::string local = localDescriptionFile();
-    if (!WriteFileReplacing(local, text)) {
-        fail(Failure::LocalFiles, {}, "cannot keep the update description: " + std::string(std::strerror(errno)));
+    // The copy is kept for people; the description used is the one that was
+    // checked, as it is in memory.
+    if (!WriteFileReplacingAt(workFolder_.fd(), descriptionName(), text)) {
+        failWrite(Obstacle::Role::DescriptionCopy, descriptionName(), errno);
         return Check::Failed;
     }
 
@@ -582,7 +799,7 @@ UpdateSession::Check UpdateSession::check(const std::atomic<bool>* cancel)
     ini.setProductProgram(productProgram_);
     ini.setSystemDir(settings_.systemDir, sharedFolder_.fd());
     ini.setDescriptionUrl(settings_.descriptionUrl());
-    if (!ini.LoadUpdateIni(local)) {
+    if (!ini.LoadFromText(text)) {
         fail(Failure::Refused, {}, ini.error());
         return Check::Failed;
     }
@@ -603,11 +820,21 @@ bool UpdateSession::download(Observer& observer, const Pacer& pacer, const std::
 {
     failure_ = Failure::None;
     folder_ = {};
+    obstacle_ = {};
     error_.clear();
     const std::string folder = downloadFolder();
     const int total = int(files_.size());
+    for (int fd : downloads_)
+        if (fd >= 0)
+            ::close(fd);
+    downloads_.assign(files_.size(), -1);
+    makeRoomForOpenFiles(files_.size());
     FolderRefusal refusal;
     std::string why;
+    if (!workFolderInPlace()) {
+        observer.downloadsEnded();
+        return false;
+    }
     const Lock held = holdDownloadFolder(refusal, why);
     bool ok = held == Lock::Taken;
     if (held == Lock::Held)
@@ -615,7 +842,7 @@ bool UpdateSession::download(Observer& observer, const Pacer& pacer, const std::
     else if (!ok && refusal)
         failFolder(refusal);
     else if (!ok)
-        fail(Failure::LocalFiles, {}, "cannot hold the download folder " + folder + ": " + why);
+        fail(Failure::LocalFiles, withoutSlash(folder), "cannot hold the download folder " + folder + ": " + why);
     http::Policy policy = policyFor(settings_);
     policy.totalTimeoutMs = settings_.fileDeadlineMs;
     policy.minBytesPerSecond = settings_.fileMinBytesPerSecond;
@@ -632,7 +859,6 @@ bool UpdateSession::download(Observer& observer, const Pacer& pacer, const std::
     }
     for (int i = 0; ok && i < total; ++i) {
         UpdateFiles& f = files_[size_t(i)];
-        f.localFile.clear();
         if (cancel) {
             pacer.pause(1000);
             ok = fail(Failure::Cancelled, {}, "cancelled");
@@ -644,8 +870,16 @@ bool UpdateSession::download(Observer& observer, const Pacer& pacer, const std::
         if (!f.description.empty())
             pacer.pause(500);
 
-        const std::string target = folder + f.downloadName;
-        ::unlink(target.c_str());
+        // The file is held open from its download to its installation,
+        // without a name in the folder: what was checked is what is
+        // unpacked and installed, whatever the folder's path names
+        // meanwhile.
+        const int file = OpenScratchFile(downloadFolder_.fd(), f.downloadName, ".part");
+        if (file < 0) {
+            ok = fail(Failure::LocalFiles, withoutSlash(folder),
+                      "cannot create a file in " + folder + ": " + std::strerror(errno));
+            break;
+        }
         http::Request request;
         request.url = baseUrl_ + http::pathSegment(f.downloadName);
         request.maxBytes = settings_.maxFileBytes;
@@ -654,29 +888,34 @@ bool UpdateSession::download(Observer& observer, const Pacer& pacer, const std::
             observer.gauge(done, all);
             return true;
         };
-        const http::Result r = http::download(request, target, policy);
+        const http::Result r = http::downloadInto(request, file, policy);
         if (!r.ok()) {
+            ::close(file);
             ok = r.error == http::Error::Cancelled
                      ? fail(Failure::Cancelled, {}, "cancelled")
                      : fail(Failure::Download, f.fileName, "cannot download " + f.fileName + ": " + r.message);
             break;
         }
-        if (Sha256OfFile(target) != f.sha256) {
-            ::unlink(target.c_str());
+        step(Step::Downloaded, size_t(i));
+        if (Sha256OfOpenFile(file) != f.sha256) {
+            ::close(file);
             ok = fail(Failure::Checksum, f.fileName, "the download of " + f.fileName + " does not match its checksum");
             break;
         }
+        step(Step::Checked, size_t(i));
         if (f.compressed && lower(f.downloadName.substr(f.downloadName.size() >= 4 ? f.downloadName.size() - 4 : 0)) ==
                                 ".zip") {
             std::string why;
-            f.localFile = ExtractArchive(target, folder, settings_.maxFileBytes, why);
-            ::unlink(target.c_str());
-            if (f.localFile.empty()) {
+            const int unpacked =
+                ExtractArchive(file, f.downloadName, downloadFolder_.fd(), settings_.maxFileBytes, why);
+            ::close(file);
+            if (unpacked < 0) {
                 ok = fail(Failure::Unpack, f.fileName, "cannot unpack " + f.downloadName + ": " + why);
                 break;
             }
+            downloads_[size_t(i)] = unpacked;
         } else {
-            f.localFile = target;
+            downloads_[size_t(i)] = file;
         }
         pacer.pause(200);
         observer.overall(i + 1, total);
@@ -690,16 +929,25 @@ bool UpdateSession::install(Observer& observer, const Pacer& pacer)
 {
     failure_ = Failure::None;
     folder_ = {};
+    obstacle_ = {};
     error_.clear();
     if (files_.empty())
         return true;
+    if (!workFolderInPlace())
+        return false;
     std::vector<InstallItem> items;
-    for (const UpdateFiles& f : files_) {
-        if (f.localFile.empty() || !FileExists(f.localFile))
+    for (size_t i = 0; i < files_.size(); ++i) {
+        const UpdateFiles& f = files_[i];
+        if (i >= downloads_.size() || downloads_[i] < 0)
             return fail(Failure::Install, f.fileName, "the download of " + f.fileName + " is missing");
-        items.push_back({f.localFile, targetOf(f), f.mainProgram ? programFolder_ : sharedFolder_.fd()});
+        InstallItem item;
+        item.source = downloadFolder() + f.fileName;
+        item.target = targetOf(f);
+        item.folder = f.mainProgram ? programFolder_ : sharedFolder_.fd();
+        item.sourceFd = downloads_[i];
+        items.push_back(std::move(item));
     }
-    Installer installer(items, journalFile());
+    Installer installer(items, journalName(), workFolder_.fd());
     installer.beforeReplace = beforeReplace;
     const int total = int(files_.size());
     for (int i = 0; i < total; ++i) {
@@ -709,32 +957,36 @@ bool UpdateSession::install(Observer& observer, const Pacer& pacer)
         observer.showDescription(f.description);
         if (!f.description.empty())
             pacer.pause(500);
-        if (!installer.stage(size_t(i)))
+        if (!installer.stage(size_t(i))) {
+            if (installer.journalFailed())
+                return failWrite(Obstacle::Role::Journal, journalName(), installer.journalError());
             return fail(Failure::Install, f.fileName, installer.error());
+        }
+        step(Step::Staged, size_t(i));
         pacer.pause(200);
         observer.overall(i + 1, total);
     }
-    if (!installer.commit())
+    if (!installer.commit()) {
+        if (installer.journalFailed())
+            return failWrite(Obstacle::Role::Journal, journalName(), installer.journalError());
         return fail(Failure::Install, {}, installer.error());
+    }
     return true;
 }
 
 void UpdateSession::deleteDownloads()
 {
+    // The downloads have no names: closed, they are gone.
+    for (int& fd : downloads_) {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
     // A session that stayed out made nothing: what lies there is another
     // updater's.
     if (!holdsLocks_)
         return;
-    const std::string folder = downloadFolder();
-    for (UpdateFiles& f : files_) {
-        if (!f.localFile.empty())
-            ::unlink(f.localFile.c_str());
-        if (!folder.empty())
-            ::unlink((folder + f.downloadName).c_str());
-        f.localFile.clear();
-    }
-    if (const std::string local = localDescriptionFile(); !local.empty())
-        ::unlink(local.c_str());
+    ::unlinkat(workFolder_.fd(), descriptionName().c_str(), 0);
 }
 
 }  // namespace zib::updater

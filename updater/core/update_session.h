@@ -48,9 +48,9 @@ struct Settings {
     std::string systemDir;  // SharedDir=
     std::string workDir;    // (not a setting)
     // Where the updaters of this user hold their locks, one file for each
-    // product, which no updater ever removes; by default the suite's data
-    // folder, which is the same whatever the session's environment and
-    // which no clean-up of the cache touches.  Each updater also holds a
+    // product, which no updater ever removes; by default GetLockDir(), a
+    // fixed place under the home folder that no session variable moves
+    // and no clean-up of the cache touches.  Each updater also holds a
     // lock beside its journal in the working folder: as long as one of the
     // two files is left, no second updater of the product gets in.
     // (not a setting)
@@ -96,6 +96,7 @@ enum class Failure {
     Busy,          // another updater works on this product
     LocalFiles,    // the updater's own folders or files cannot be made
     LockFile,      // something that is no lock file of ours lies in a lock's place (subject: its path)
+    InTheWay,      // something lies where the journal or the description's copy goes (subject: its path)
     ProductKey,    // the product key cannot name a folder
     Setting,       // a setting cannot be used (subject: the setting as written)
     BadKey,        // the key in the settings is not a key
@@ -123,6 +124,37 @@ bool SubjectIsFromDescription(Failure failure);
 // Which folder cannot be used, why, and what the user may do about it, in
 // Korean.
 std::string FolderReasonText(const FolderRefusal& refusal);
+
+// Something that lies where the updater keeps a file of its own (a lock,
+// the journal, the copy of the description) and that it cannot use or
+// replace.
+struct Obstacle {
+    enum class Role { None, Lock, Journal, DescriptionCopy };
+    enum class Kind {
+        Link,
+        Folder,            // a folder of this user's
+        OtherUsersFolder,  // which this user cannot remove
+        Special,           // a pipe, a device or a socket
+        OtherUsersFile,
+        Unusable,          // a file of this user's that cannot be opened (error)
+    };
+    Role role = Role::None;
+    Kind kind = Kind::Unusable;
+    std::string path;
+    int error = 0;
+
+    explicit operator bool() const { return role != Role::None; }
+    // What lies there, in English, for logs.
+    std::string describe() const;
+    // What lies at name in the folder held open (path names it for people);
+    // an empty Obstacle when nothing lies there or it is a file of this
+    // user's (error: why it could not be opened, when it was tried).
+    static Obstacle At(Role role, int folder, const std::string& name, const std::string& path, int error = 0);
+};
+
+// What lies where, why the updater cannot use it, and what the user may do,
+// in Korean.
+std::string ObstacleText(const Obstacle& obstacle);
 
 // The visible pauses of the steps.  scale 0 (tests) makes them vanish;
 // a pause ends early when the cancel flag is set.
@@ -201,6 +233,9 @@ public:
     const std::string& failureSubject() const { return subject_; }
     // The folder that the failure is about, when it is about one.
     const FolderRefusal& failureFolder() const { return folder_; }
+    // What lies in the way of a file of the updater's, when that is the
+    // failure.
+    const Obstacle& failureObstacle() const { return obstacle_; }
     const std::string& error() const { return error_; }
     bool cancelled() const { return failure_ == Failure::Cancelled; }
     const std::string& baseUrl() const { return baseUrl_; }
@@ -225,17 +260,35 @@ public:
 
     // For tests: called before each replacing rename of the installation.
     std::function<bool(size_t)> beforeReplace;
+    // For tests: called with the file's index after each step of the work
+    // in the working folder, where a test may rename or replace folders.
+    enum class Step {
+        Downloaded,  // the file arrived, before its checksum is checked
+        Checked,     // its checksum matched, before it is unpacked
+        Staged,      // its copy beside its target was made
+    };
+    std::function<void(Step, size_t)> afterStep;
 
 private:
     bool fetchDescription(std::string& text, const std::atomic<bool>* cancel);
     bool fail(Failure failure, std::string subject, std::string error);
     bool failFolder(const FolderRefusal& refusal);
+    bool failObstacle(Failure failure, const Obstacle& obstacle);
+    bool failWrite(Obstacle::Role role, const std::string& name, int error);
+    void step(Step s, size_t i) const;
+    bool workFolderInPlace();
     Failure takeLock();
     bool openFolders();
     enum class Lock { Taken, Held, InTheWay };
-    Lock lockOne(const FolderHandle& folder, const std::string& name, int& fd, std::string& why) const;
+    Lock lockOne(const FolderHandle& folder, const std::string& name, const std::string& path, int& fd,
+                 Obstacle& obstacle) const;
     Lock holdDownloadFolder(FolderRefusal& refusal, std::string& why);
     void removeLeftovers() const;
+    Failure checkOwnPlaces();
+    // Where the journal and the copy of the description lie in the working
+    // folder.
+    std::string journalName() const;
+    std::string descriptionName() const;
 
     Settings settings_;
     std::string productKey_, productProgram_;
@@ -244,11 +297,13 @@ private:
     Failure failure_ = Failure::None;
     std::string subject_;
     FolderRefusal folder_;
+    Obstacle obstacle_;
     std::string error_;
     bool recovered_ = false;
     Failure lockFailure_ = Failure::None;
     std::string lockError_;
     std::string lockSubject_;
+    Obstacle lockObstacle_;
     // A default folder that could not be had, or the one of the lock's
     // failure.
     FolderRefusal folderRefusal_;
@@ -260,6 +315,9 @@ private:
     bool holdsLocks_ = false;
     int lockFd_ = -1;
     int journalLockFd_ = -1;
+    // The downloaded (and unpacked) files, held open without names, one for
+    // each of files_ (-1: none yet).
+    std::vector<int> downloads_;
     Installer::Recovery recovery_ = Installer::Recovery::Nothing;
     std::string recoveryError_;
 };

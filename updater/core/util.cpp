@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <random>
 #include <thread>
 
 #include <fcntl.h>
@@ -75,6 +76,18 @@ std::string GetTempDir(FolderRefusal* why)
     if (tmp.empty() || !makePrivateDir(tmp + "/tidewell", why))
         return {};
     return tmp + "/tidewell/";
+}
+
+std::string GetLockDir(FolderRefusal* why)
+{
+    const std::string home = userHomeDir();
+    if (home.empty()) {
+        if (why)
+            *why = FolderRefusal{FolderRefusal::Reason::CannotMake, "~/.local/share/lbvideo", ENOENT};
+        return {};
+    }
+    const std::string dir = home + "/.local/share/lbvideo";
+    return makePrivateDir(dir, why) ? dir + "/" : std::string();
 }
 
 std::string SplitFirst(std::string& text, const std::string& delimiter)
@@ -195,12 +208,41 @@ bool IsHiddenSibling(const std::string& path, const std::string& file, const std
     return true;
 }
 
+namespace {
+
+std::string randomLetters(size_t n)
+{
+    thread_local std::mt19937_64 rng{std::random_device{}()};
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string s;
+    for (size_t i = 0; i < n; ++i)
+        s += letters[rng() % (sizeof letters - 1)];
+    return s;
+}
+
+constexpr size_t kScratchLetters = 12;
+
+}  // namespace
+
 bool WriteFileReplacing(const std::string& path, const std::string& bytes, int* lockedFd)
 {
-    TempFileGuard temp(makePrivateTempFile(FolderOf(path), hiddenStem(path), ".tmp"));
-    if (temp.path().empty())
+    return WriteFileReplacingAt(AT_FDCWD, path, bytes, lockedFd);
+}
+
+bool WriteFileReplacingAt(int folder, const std::string& name, const std::string& bytes, int* lockedFd)
+{
+    if (name.empty() || name.back() == '/') {
+        errno = EINVAL;
         return false;
-    const int fd = ::open(temp.path().c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    }
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = HiddenSiblingPrefix(name) + randomLetters(kScratchLetters) + ".tmp";
+        fd = ::openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
     if (fd < 0)
         return false;
     size_t done = 0;
@@ -208,25 +250,70 @@ bool WriteFileReplacing(const std::string& path, const std::string& bytes, int* 
         const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (w < 0 && errno == EINTR)
             continue;
-        if (w <= 0)
+        if (w <= 0) {
+            if (w == 0)
+                errno = ENOSPC;
             break;
+        }
         done += size_t(w);
     }
-    const bool ok = done == bytes.size() && ::fsync(fd) == 0 && (!lockedFd || ::flock(fd, LOCK_EX | LOCK_NB) == 0);
-    if (lockedFd) {
-        if (!ok || ::rename(temp.path().c_str(), path.c_str()) != 0) {
-            const int error = errno;
+    bool ok = done == bytes.size() && ::fsync(fd) == 0 && (!lockedFd || ::flock(fd, LOCK_EX | LOCK_NB) == 0);
+    if (!lockedFd)
+        ok = ::close(fd) == 0 && ok;
+    ok = ok && ::renameat(folder, temp.c_str(), folder, name.c_str()) == 0;
+    if (!ok) {
+        const int error = errno;
+        ::unlinkat(folder, temp.c_str(), 0);
+        if (lockedFd)
             ::close(fd);
-            errno = error;
-            return false;
-        }
-        temp.release();
-        *lockedFd = fd;
-        return true;
-    }
-    if (::close(fd) != 0 || !ok || ::rename(temp.path().c_str(), path.c_str()) != 0)
+        errno = error;
         return false;
-    temp.release();
+    }
+    if (lockedFd)
+        *lockedFd = fd;
+    return true;
+}
+
+int OpenScratchFile(int folder, const std::string& stem, const std::string& suffix)
+{
+    const int fd = ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
+        return fd;
+    // No unnamed files here: a name of its own, for a moment.  A run ended
+    // in that moment leaves a scratch name, which the next start removes.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = "." + stem + "." + randomLetters(kScratchLetters) + suffix;
+        const int named = ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (named < 0 && errno == EEXIST)
+            continue;
+        if (named >= 0 && ::unlinkat(folder, name.c_str(), 0) != 0) {
+            const int error = errno;
+            ::close(named);
+            errno = error;
+            return -1;
+        }
+        return named;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+bool IsScratchName(const std::string& name, const std::string& suffix)
+{
+    const size_t tail = 1 + kScratchLetters + suffix.size();
+    if (name.size() < 1 + 1 + tail || name[0] != '.' || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    const size_t dot = name.size() - tail;
+    if (name[dot] != '.')
+        return false;
+    for (size_t i = 1; i < dot; ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (c < 0x20 || c == 0x7f || c == '/')
+            return false;
+    }
+    for (size_t i = dot + 1; i < dot + 1 + kScratchLetters; ++i)
+        if (!isAsciiAlnum(name[i]))
+            return false;
     return true;
 }
 

@@ -24,6 +24,12 @@ std::string GetSystemDir(FolderRefusal* why = nullptr);
 // <user cache folder>/tmp/tidewell/.  "" when it cannot be had.
 std::string GetTempDir(FolderRefusal* why = nullptr);
 
+// Where the updaters of this user hold their lock files, with a trailing
+// "/": <home folder>/.local/share/lbvideo/, whatever the session's
+// XDG_DATA_HOME says, so that updaters started with other environments
+// meet there.  "" when it cannot be had.
+std::string GetLockDir(FolderRefusal* why = nullptr);
+
 // The part of text before the first delimiter (case-sensitive); text becomes
 // what follows the delimiter.  Without the delimiter the whole text is the
 // result and text becomes empty.
@@ -76,8 +82,24 @@ bool IsHiddenSibling(const std::string& path, const std::string& file, const std
 // Writes bytes to path through a private temporary file beside it, flushed
 // to disk, and a rename; false (errno set) when it cannot.  With lockedFd
 // the new file is locked (flock) before it takes the path, and stays open
-// and locked: *lockedFd is its descriptor, for the caller to close.
+// and locked: *lockedFd is its descriptor, for the caller to close.  The
+// temporary file's name is a scratch name (IsScratchName, ".tmp").
 bool WriteFileReplacing(const std::string& path, const std::string& bytes, int* lockedFd = nullptr);
+// The same for the file of that name in a folder held open.
+bool WriteFileReplacingAt(int folder, const std::string& name, const std::string& bytes,
+                          int* lockedFd = nullptr);
+
+// A new, empty file of this user's (mode 0600) in a folder held open, open
+// for reading and writing, without a name: nothing else reaches it, and it
+// is gone when its last descriptor closes, however the program ends.  On a
+// file system without such files it is made under a scratch name (stem, a
+// dot, 12 letters or digits, suffix) that is removed at once.  -1 (errno
+// set) when it cannot be made.
+int OpenScratchFile(int folder, const std::string& stem, const std::string& suffix);
+// Whether a name in a folder is one of the updater's scratch names: ".",
+// a name without control characters, ".", 12 letters or digits, and the
+// suffix.
+bool IsScratchName(const std::string& name, const std::string& suffix);
 
 // Opens the file at path (flags as for open(); O_NOFOLLOW and O_CLOEXEC are
 // added, and mode 0600 for a file made) and locks it (flock, exclusive)

@@ -77,57 +77,62 @@ std::string withoutExtension(const std::string& name)
 
 }  // namespace
 
-std::string ExtractArchive(const std::string& archive, const std::string& baseFolder, int64_t maxBytes,
-                           std::string& why)
+int ExtractArchive(int archiveFd, const std::string& archiveName, int folder, int64_t maxBytes, std::string& why)
 {
     why.clear();
-    int error = 0;
-    std::unique_ptr<zip_t, ArchiveCloser> z(zip_open(archive.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
-    if (!z) {
+    // libzip takes the descriptor it is given and closes it.
+    const int own = archiveFd >= 0 ? ::fcntl(archiveFd, F_DUPFD_CLOEXEC, 0) : -1;
+    if (own < 0) {
         why = "the archive cannot be read";
-        return {};
+        return -1;
+    }
+    int error = 0;
+    std::unique_ptr<zip_t, ArchiveCloser> z(zip_fdopen(own, ZIP_CHECKCONS, &error));
+    if (!z) {
+        ::close(own);
+        why = "the archive cannot be read";
+        return -1;
     }
     const zip_int64_t count = zip_get_num_entries(z.get(), 0);
     if (count < 1 || count > kMaxEntries) {
         why = count < 1 ? "the archive is empty" : "the archive has too many entries";
-        return {};
+        return -1;
     }
     for (zip_int64_t i = 0; i < count; ++i) {
         if (!entryIsSafe(z.get(), zip_uint64_t(i), zip_get_name(z.get(), zip_uint64_t(i), 0), why))
-            return {};
+            return -1;
     }
 
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(z.get(), 0, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) || !(st.valid & ZIP_STAT_SIZE)) {
         why = "the archive's first entry cannot be read";
-        return {};
+        return -1;
     }
     const std::string entry = st.name;
-    const std::string wanted = withoutExtension(FileNameOf(archive)) + extension(entry);
+    const std::string wanted = withoutExtension(FileNameOf(archiveName)) + extension(entry);
     if (entry != wanted || !IsSafeFileName(entry)) {
         why = "the archive's first entry is not the expected file";
-        return {};
+        return -1;
     }
     if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) {
         why = "the archive's entry is encrypted";
-        return {};
+        return -1;
     }
     if (st.size > zip_uint64_t(maxBytes)) {
         why = "the archive's entry is too large";
-        return {};
+        return -1;
     }
 
     std::unique_ptr<zip_file_t, EntryCloser> in(zip_fopen_index(z.get(), 0, 0));
     if (!in) {
         why = "the archive's entry cannot be read";
-        return {};
+        return -1;
     }
-    TempFileGuard temp(makePrivateTempFile(baseFolder, "." + entry + ".", ".unpack"));
-    const int fd = temp.path().empty() ? -1 : ::open(temp.path().c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = OpenScratchFile(folder, entry, ".unpack");
     if (fd < 0) {
         why = std::string("cannot create a file in the download folder: ") + std::strerror(errno);
-        return {};
+        return -1;
     }
     std::vector<char> buf(1 << 16);
     uint64_t total = 0;
@@ -152,7 +157,7 @@ std::string ExtractArchive(const std::string& archive, const std::string& baseFo
             if (w < 0 && errno == EINTR)
                 continue;
             if (w <= 0) {
-                why = std::string("cannot write the unpacked file: ") + std::strerror(errno);
+                why = std::string("cannot write the unpacked file: ") + std::strerror(w < 0 ? errno : ENOSPC);
                 ok = false;
                 break;
             }
@@ -169,17 +174,11 @@ std::string ExtractArchive(const std::string& archive, const std::string& baseFo
         why = std::string("cannot write the unpacked file: ") + std::strerror(errno);
         ok = false;
     }
-    ::close(fd);
-    in.reset();
-    if (!ok)
-        return {};
-    const std::string result = baseFolder + entry;
-    if (::rename(temp.path().c_str(), result.c_str()) != 0) {
-        why = std::string("cannot place the unpacked file: ") + std::strerror(errno);
-        return {};
+    if (!ok) {
+        ::close(fd);
+        return -1;
     }
-    temp.release();
-    return result;
+    return fd;
 }
 
 }  // namespace zib::updater

@@ -8,14 +8,16 @@
 
 namespace zib::updater {
 
-// Unpacks the first entry of the archive into baseFolder (which ends in
-// "/") as <archive base name><the entry's extension>, and returns that path.
-// Returns "" and says why when the archive cannot be read, any entry's name
-// is absolute, leaves its folder or is a link, the first entry is not a
-// plain file with the expected name, it is encrypted, its size is above
-// maxBytes (as declared, or as it comes out), or its data are damaged.  A
-// failed unpacking leaves nothing behind.
-std::string ExtractArchive(const std::string& archive, const std::string& baseFolder, int64_t maxBytes,
-                           std::string& why);
+// Unpacks the first entry of the archive held open by archiveFd (read from
+// its start; the descriptor stays the caller's, its offset is moved) and
+// named archiveName ("Name.zip") into a new file without a name in the
+// folder held open (OpenScratchFile), and returns that file's descriptor,
+// open for reading and writing, for the caller to close.  Returns -1 and
+// says why when the archive cannot be read, any entry's name is absolute,
+// leaves its folder or is a link, the first entry is not a plain file
+// named <archive base name><the entry's extension>, it is encrypted, its
+// size is above maxBytes (as declared, or as it comes out), or its data
+// are damaged.  A failed unpacking leaves nothing behind.
+int ExtractArchive(int archiveFd, const std::string& archiveName, int folder, int64_t maxBytes, std::string& why);
 
 }  // namespace zib::updater
