@@ -10,6 +10,7 @@
 #include "tests/av/late_clips.h"
 #include "tests/common/event_wait.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -108,6 +109,44 @@ TEST_F(ClipLength, FromTheFirstPictureToTheEndOfTheLast)
         EXPECT_TRUE(middle == atFive);
         EXPECT_FALSE(middle == last);
     }
+}
+
+// A recording cut short (a crash in the middle of writing) is as long as
+// what is left of it.
+TEST_F(ClipLength, ARecordingCutShortIsAsLongAsWhatRemains)
+{
+    QFile whole(dir_->filePath("piped.mkv"));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    const QString cut = dir_->filePath("cut_short.mkv");
+    QFile part(cut);
+    ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+    ASSERT_EQ(part.write(bytes.left(bytes.size() * 6 / 10)), bytes.size() * 6 / 10);
+    part.close();
+
+    auto r = av::ffmpegLibrary().openReader(cut.toStdString());
+    ASSERT_TRUE(r);
+    const Decoded d = decode(*r, 0, av::kMaxTicks, true, false);
+    ASSERT_GT(d.frameTimes.size(), 100u);
+    ASSERT_LT(d.frameTimes.size(), 300u);
+    // To the end of its last whole picture, or of its sound a little after.
+    EXPECT_GE(r->duration(), d.frameTimes.back() + kTicksPerSecond / 30 - kMs);
+    EXPECT_LT(r->duration(), d.frameTimes.back() + 2 * kTicksPerSecond / 30);
+
+    auto clock = std::make_shared<av::ManualClock>();
+    av::PlaybackOptions o;
+    o.sound = av::PlaybackOptions::Sound::Off;
+    o.clock = clock;
+    auto p = av::createPlayback(o);
+    ASSERT_TRUE(p->open(cut.toStdString()));
+    EXPECT_EQ(p->duration(), r->duration());
+    p->play();
+    clock->advance(kTenSeconds);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !p->waitForFrame(test::kEventTimeoutMs) || p->state() == av::Playback::State::Ended; },
+        test::kEventTimeoutMs));
+    EXPECT_EQ(p->state(), av::Playback::State::Ended);
+    EXPECT_EQ(p->frameTime(), d.frameTimes.back());
 }
 
 // A raw stream that nothing measures: the playback finds its length by
