@@ -11,6 +11,12 @@ namespace zib::av::ff {
 namespace {
 
 constexpr int64_t kOneThreadPixels = 1024 * 768;
+// The tail of a file read for the end of its last packets: 256 KiB, doubled
+// up to 16 MiB while no timestamp is found in it, and never more packets
+// than this from one place.
+constexpr int64_t kTailBytes = 256 * 1024;
+constexpr int kTailAttempts = 7;
+constexpr int kTailPackets = 200'000;
 // A production's decoder runs beside the composition and the encoder, which
 // take longer a frame; two threads keep it ahead of them.  Each more thread
 // would hold pictures of its own without making the movie sooner.
@@ -122,13 +128,114 @@ bool DecodedStreams::openStreams(DecoderUse use)
         aTb_ = raw->streams[aIdx_]->time_base;
         aOrigin_ = av_rescale_q(originUs_, AV_TIME_BASE_Q, aTb_);
     }
-    duration_ = 0;
+    duration_ = findLength();
+    return true;
+}
+
+int64_t DecodedStreams::findLength()
+{
+    // The length runs from time 0 to where the last picture or sound ends.
+    // A container's own length cannot be taken for it: MP4, MOV and
+    // Matroska count theirs from 0, not from the first timestamp, and a
+    // Matroska file written through a pipe states none.
+    AVFormatContext* raw = fmt_.get();
+    int64_t length = 0;
+    bool unstated = false;
+    for (int idx : {vIdx_, aIdx_}) {
+        if (idx < 0)
+            continue;
+        // The stream's own length, from its index, its header or its
+        // timestamps (a guess from the bit rate does not count).
+        const AVStream* s = raw->streams[idx];
+        if (raw->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE || s->duration == AV_NOPTS_VALUE ||
+            s->duration <= 0) {
+            unstated = true;
+            continue;
+        }
+        const int64_t origin = idx == vIdx_ ? vOrigin_ : aOrigin_;
+        const int64_t start = s->start_time != AV_NOPTS_VALUE ? s->start_time : origin;
+        const int64_t end = start > INT64_MAX - s->duration ? INT64_MAX : start + s->duration;
+        const int64_t t = streamTicks(end, origin, s->time_base.num, s->time_base.den);
+        if (t != kNoTime)
+            length = std::max(length, t);
+    }
+    // Where the last packets end, as players find it.
+    if (unstated)
+        length = std::max(length, endOfLastPackets());
+    if (length > 0)
+        return length;
+
+    // The container's length, counted from its own start; a playback grows
+    // an unknown length as it reads (0 here).
     if (raw->duration != AV_NOPTS_VALUE && raw->duration > 0) {
         const int64_t startUs = raw->start_time != AV_NOPTS_VALUE ? raw->start_time : originUs_;
         const __int128 endTicks = (static_cast<__int128>(startUs) + raw->duration - originUs_) * 10;
-        duration_ = static_cast<int64_t>(std::clamp<__int128>(endTicks, 0, kMaxTicks));
+        return static_cast<int64_t>(std::clamp<__int128>(endTicks, 0, kMaxTicks));
     }
-    return true;
+    return 0;
+}
+
+int64_t DecodedStreams::endOfLastPackets()
+{
+    AVFormatContext* fmt = fmt_.get();
+    if (!fmt->pb)
+        return 0;
+    PacketPtr pkt(av_packet_alloc());
+    int64_t end = 0;
+    bool found = false;
+    auto readToEnd = [&] {
+        for (int n = 0; pkt && n < kTailPackets; ++n) {
+            const int err = av_read_frame(fmt, pkt.get());
+            if (err == AVERROR(EAGAIN))
+                continue;
+            if (err < 0)
+                break;
+            const int idx = pkt->stream_index;
+            const int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+            if ((idx == vIdx_ || idx == aIdx_) && ts != AV_NOPTS_VALUE) {
+                // A picture without a length of its own lasts one frame.
+                const AVRational tb = fmt->streams[idx]->time_base;
+                int64_t t = streamTicks(ts, idx == vIdx_ ? vOrigin_ : aOrigin_, tb.num, tb.den);
+                if (pkt->duration > 0)
+                    t += streamTicks(pkt->duration, 0, tb.num, tb.den);
+                else if (idx == vIdx_)
+                    t += frameTicks_;
+                if (t != kNoTime) {
+                    end = std::max(end, std::min(t, kMaxTicks));
+                    found = true;
+                }
+            }
+            av_packet_unref(pkt.get());
+        }
+    };
+    bool moved = false;
+    const int64_t size = avio_size(fmt->pb);
+    if (!(fmt->iformat->flags & AVFMT_NO_BYTE_SEEK) && size > 0) {
+        moved = true;
+        // The tail of the file, twice as much each time no timestamp is
+        // found in it; a small file is read whole.
+        for (int attempt = 0; attempt < kTailAttempts && !found; ++attempt) {
+            const int64_t from = size - (kTailBytes << attempt);
+            if (from <= 0) {
+                if (seekStreams(0))
+                    readToEnd();
+                break;
+            }
+            if (av_seek_frame(fmt, -1, from, AVSEEK_FLAG_BYTE) < 0)
+                break;
+            readToEnd();
+        }
+    } else if (const int idx = vIdx_ >= 0 ? vIdx_ : aIdx_; avformat_index_get_entries_count(fmt->streams[idx]) > 0) {
+        // The index's last key frame and what follows it.
+        AVStream* s = fmt->streams[idx];
+        const AVIndexEntry* last = avformat_index_get_entry(s, avformat_index_get_entries_count(s) - 1);
+        moved = true;
+        if (last && av_seek_frame(fmt, idx, last->timestamp, AVSEEK_FLAG_BACKWARD) >= 0)
+            readToEnd();
+    }
+    if (moved)
+        seekStreams(0);  // back to the start
+    return end;
 }
 
 bool DecodedStreams::seekStreams(int64_t ticks)

@@ -35,6 +35,12 @@ protected:
     // opened when first asked for.  Null when the picture decoder already
     // uses every processor, or when it cannot be opened.
     AVCodecContext* catchUpDecoder();
+    // The length of the opened file in media time (0 when it cannot be
+    // found), and where the last packets of its picture and sound streams
+    // end (0 when no timestamp is found).  Both leave the demuxer at the
+    // start.
+    int64_t findLength();
+    int64_t endOfLastPackets();
 
     MediaInput fmt_;
     int vIdx_ = -1, aIdx_ = -1;

@@ -116,7 +116,9 @@ public:
     // The media time of the shown frame (of the clock for a file without
     // pictures); the duration once the end was reached.
     virtual int64_t position() const = 0;
-    // Length of the file in ticks (0 when unknown).
+    // Length of the file in ticks, as the Reader measures it; for a file
+    // whose length cannot be found, as far as it has been read so far (0
+    // before anything was).
     virtual int64_t duration() const = 0;
     virtual bool hasVideo() const = 0;
     virtual bool hasAudio() const = 0;

@@ -138,7 +138,8 @@ public:
     void pause() override;
     void seek(int64_t time, SeekMode mode) override;
     int64_t position() const override;
-    int64_t duration() const override { return duration_; }
+    // A file whose length could not be found is as long as what was read.
+    int64_t duration() const override { return duration_ > 0 ? duration_ : readEnd_.load(); }
     bool hasVideo() const override { return vIdx_ >= 0; }
     bool hasAudio() const override { return aIdx_ >= 0; }
     int width() const override { return vDec_ ? vDec_->width : 0; }
@@ -165,6 +166,7 @@ private:
     void onAudioFrame(AVFrame* f);
     void deliverVideo(const AVFrame* f, int64_t t);
     void finishRun();
+    void noteReadEnd(int64_t t);
     bool wantSound() const { return aIdx_ >= 0 && (soundOn_ || probing_); }
     bool wantVideo() const { return vIdx_ >= 0; }
     bool roomLocked() const;
@@ -220,6 +222,7 @@ private:
     int64_t lastQueuedTime_ = kNoTime;   // newest picture queued for serial_
     int64_t soundPos_ = 0;               // sample frame the sound output is at
     std::atomic<bool> wakePosted_{false};
+    std::atomic<int64_t> readEnd_{0};    // the furthest end of a picture (of sound without pictures) decoded
 
     // Owner side only.
     bool awaitingFirst_ = false;
@@ -358,6 +361,7 @@ void FfPlayback::close()
     eof_ = false;
     eofSerial_ = 0;
     lastQueuedTime_ = kNoTime;
+    readEnd_.store(0);
     commandPending_ = false;
     pictures_.reset();
     resampler_.reset();
@@ -646,6 +650,7 @@ void FfPlayback::deliverVideo(const AVFrame* f, int64_t t)
     run_.deliveredVideo = true;
     run_.lastVideoDelivered = t;
     run_.lastDropped.reset();
+    noteReadEnd(std::min(t + frameTicks_, kMaxTicks));
     bool wake = false;
     {
         std::lock_guard lk(mu_);
@@ -702,6 +707,8 @@ void FfPlayback::onAudioFrame(AVFrame* f)
     chunk.first = run_.audioNext;
     run_.audioNext += n;
     run_.audioEnd = timeOfSample(run_.audioNext);
+    if (!wantVideo())
+        noteReadEnd(run_.audioEnd);
     {
         std::lock_guard lk(mu_);
         if (run_.serial != serial_)
@@ -751,6 +758,15 @@ void FfPlayback::finishRun()
     }
     ownerCv_.notify_all();
     postWake();
+}
+
+void FfPlayback::noteReadEnd(int64_t t)
+{
+    if (duration_ > 0)
+        return;
+    int64_t seen = readEnd_.load();
+    while (t > seen && !readEnd_.compare_exchange_weak(seen, t)) {
+    }
 }
 
 // ---- owner side ----------------------------------------------------------------------
@@ -971,8 +987,10 @@ int64_t FfPlayback::position() const
     std::lock_guard lk(mu_);
     if (state_ == State::Closed)
         return 0;
-    if (state_ == State::Ended)
-        return duration_ > 0 ? duration_ : endTimeLocked();
+    if (state_ == State::Ended) {
+        const int64_t d = duration();
+        return d > 0 ? d : endTimeLocked();
+    }
     if (awaitingFirst_)
         return seekTarget_;
     if (wantVideo() && currentTime_ != kNoTime)

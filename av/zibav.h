@@ -122,7 +122,9 @@ public:
     // Picture size of the video stream (0 x 0 without video).
     virtual int width() const = 0;
     virtual int height() const = 0;
-    // Length of the file in ticks, 0 when unknown.
+    // Length of the file in ticks, from time 0 to where its last picture or
+    // sound ends, whatever the container counts its own length from; 0 when
+    // unknown.
     virtual int64_t duration() const = 0;
 
     // Decodes [start, end] (ticks, media time).  Video: every frame whose time

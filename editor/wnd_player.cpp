@@ -382,8 +382,13 @@ void WndPlayer::ReadDuration()
 
 void WndPlayer::SetPosition(int64_t t)
 {
-    if (active())
-        core_->seek(t, av::SeekMode::KeyFrame);
+    if (!active())
+        return;
+    core_->seek(t, av::SeekMode::KeyFrame);
+    // A playback that ran to the file's end holds there; a player that
+    // plays goes on playing from where it was put.
+    if (playing_)
+        core_->play();
 }
 
 int64_t WndPlayer::currentPosition() const { return core_->position(); }
@@ -401,7 +406,14 @@ void WndPlayer::Play()
     if (!active())
         return;
     core_->play();
-    playing_ = core_->playing();
+    playingNow();
+}
+
+void WndPlayer::playingNow()
+{
+    // At the file's end the playback holds while the player still plays:
+    // any seek from there plays on.
+    playing_ = core_->playing() || core_->state() == av::Playback::State::Ended;
 }
 
 bool WndPlayer::GrabFrame(Bitmap32& out) const
@@ -422,6 +434,15 @@ void WndPlayer::TimerTimer()
         return;
     const int64_t p = currentPosition();
     const int64_t d = core_->duration();
+    if (d > duration_) {
+        // A file that states no length is found longer as it is read; a
+        // range that ended at its end so far goes on to the new end.
+        if (rangeEnd_ == duration_)
+            rangeEnd_ = d;
+        duration_ = d;
+        LayoutMarkers();
+        ShowRangeTime();
+    }
     lblPlayTime_->setText(hms(p) + QStringLiteral(" / ") + hms(d));
     // The loop: past the range's end, back to its start.
     const int64_t target = p > rangeEnd_ ? rangeStart_ : p;

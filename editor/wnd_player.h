@@ -106,6 +106,7 @@ private:
     void layoutControls();
     void CloseFile();
     void SetPosition(int64_t t);
+    void playingNow();
     void ReadDuration();
     void LayoutMarkers();
     void MoveProgress(int64_t t);
