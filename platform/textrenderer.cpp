@@ -1,5 +1,7 @@
 #include "platform/textrenderer.h"
 
+#include "platform/codepage.h"
+
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QImage>
@@ -154,7 +156,7 @@ std::vector<PlacedLine> layout(const std::string& utf8, const Metrics& m, const 
     out.reserve(lines.size());
     for (const std::string& l : lines) {
         PlacedLine p;
-        p.text = QString::fromStdString(l);
+        p.text = QString::fromStdString(shownText(l));
         p.width = lineWidth(m, fm, p.text);
         p.y = y;
         if (flags & dtRight)
@@ -305,7 +307,7 @@ QSize TextRenderer::measure(const std::string& utf8, const LogFontA& lf)
     const std::vector<std::string> lines = splitLines(utf8);
     int w = 0;
     for (const std::string& l : lines)
-        w = std::max(w, lineWidth(m, fm, QString::fromStdString(l)));
+        w = std::max(w, lineWidth(m, fm, QString::fromStdString(shownText(l))));
     return QSize(w, int(lines.size()) * m.lineHeight);
 }
 
