@@ -1,5 +1,7 @@
 #include "platform/textrenderer.h"
 
+#include "platform/codepage.h"
+
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
@@ -256,4 +258,43 @@ TEST(TextRenderer, APartOfTheTargetIsDrawnAsTheWholeDrawingHasIt)
             }
         }
     }
+}
+
+// Texts read from a file are drawn as Windows draws their bytes: A2 E8 as
+// the postal mark ㉾, a pair the page leaves undefined as one '?' with the
+// syllable after it whole, a byte that begins no pair as '?'.
+TEST(TextRenderer, TextsFromAFileAreDrawnAsTheirCodePageShowsThem)
+{
+    struct Case {
+        const char* what;
+        std::string ansi;  // the bytes in the file
+        const char* shown;
+        const char* notShown;  // what was drawn before, if anything tells
+    };
+    const Case cases[] = {
+        {"the postal mark", "\xBE\xD5\xA2\xE8\xB5\xDA", "앞㉾뒤", "앞?壅?"},
+        {"an undefined pair before a syllable", "\xC9\xA1\xB0\xA1", "?가", "?“?"},
+        {"bytes that begin no pair", "a\x80\xB1", "a??", nullptr},
+    };
+    const LogFontA lf = font("굴림", 24);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string kept = fromAnsiKeepingBytes(c.ansi);
+        const QSize size = TextRenderer::measure(c.shown, lf);
+        ASSERT_GT(size.width(), 0);
+        EXPECT_EQ(TextRenderer::measure(kept, lf), size);
+        const QRect rect(0, 0, size.width() + 40, size.height());
+        const Color32 bg = 0xFF000000;
+        Bitmap32 drawn(rect.width(), rect.height(), bg), expected = drawn, before = drawn;
+        TextRenderer::draw(drawn, kept, lf, 0xFFFFFFFF, rect, dtLeft);
+        TextRenderer::draw(expected, c.shown, lf, 0xFFFFFFFF, rect, dtLeft);
+        EXPECT_TRUE(drawn == expected);
+        if (c.notShown) {
+            TextRenderer::draw(before, c.notShown, lf, 0xFFFFFFFF, rect, dtLeft);
+            EXPECT_FALSE(drawn == before);
+        }
+    }
+    // The postal mark is a letter of its own, not a '?'.
+    EXPECT_NE(TextRenderer::coverage(QRect(0, 0, 40, 24), "㉾", lf, QRect(0, 0, 40, 24), dtLeft),
+              TextRenderer::coverage(QRect(0, 0, 40, 24), "?", lf, QRect(0, 0, 40, 24), dtLeft));
 }

@@ -834,6 +834,23 @@ TEST(ProjectFile, TextsOutsideTheCodePageAreNamedWithTheirPlace)
     }
 }
 
+// The postal mark ㉾ is a character of code page 949 as Windows has it (A2
+// E8): a subtitle typed with it is not named as lost, and the file holds
+// its bytes and reads it back.
+TEST(ProjectFile, ThePostalMarkIsHeldByTheFile)
+{
+    EditModel m;
+    sample::fillEdit(m, 1, 1, 4, 4);
+    dynamic_cast<TextFrameObj&>(*m.basket.at(1)->objects.texts().at(0)).text = "앞㉾뒤";
+    EXPECT_TRUE(TextsOutsideCodePage(m).empty());
+    const std::vector<uint8_t> file = saved(m);
+    const std::vector<uint8_t> bytes = {0xBE, 0xD5, 0xA2, 0xE8, 0xB5, 0xDA};
+    EXPECT_NE(std::search(file.begin(), file.end(), bytes.begin(), bytes.end()), file.end());
+    EditModel read;
+    ASSERT_TRUE(readBytes(file, read).ok);
+    EXPECT_EQ(dynamic_cast<TextFrameObj&>(*read.basket.at(1)->objects.texts().at(0)).text, "앞㉾뒤");
+}
+
 namespace {
 
 // The bytes with every occurrence of `marker` replaced by `raw` (of the same
