@@ -67,6 +67,13 @@ public:
     static void draw(Bitmap32& target, const std::string& utf8, const LogFontA& lf,
                      Color32 colour, const QRect& rect, uint32_t flags);
 
+    // The same for a text that splitLines split into lines, drawn as draw()
+    // draws the whole text: each line in its place in rect.  Only the lines
+    // that can reach the target (clipped to rect) are laid out and drawn,
+    // so a band of a long text costs the lines it shows.
+    static void draw(Bitmap32& target, const std::vector<std::string>& lines, const LogFontA& lf,
+                     Color32 colour, const QRect& rect, uint32_t flags);
+
     // Every buffer that rasterising a text allocates (the glyph picture and
     // the coverage) is announced on its thread with its size in bytes
     // before it is made; the watcher may throw std::bad_alloc in place of

@@ -298,3 +298,40 @@ TEST(TextRenderer, TextsFromAFileAreDrawnAsTheirCodePageShowsThem)
     EXPECT_NE(TextRenderer::coverage(QRect(0, 0, 40, 24), "㉾", lf, QRect(0, 0, 40, 24), dtLeft),
               TextRenderer::coverage(QRect(0, 0, 40, 24), "?", lf, QRect(0, 0, 40, 24), dtLeft));
 }
+
+// A text split into its lines is drawn on any part of it as the whole text
+// is: the lines that reach the part are all it takes.
+TEST(TextRenderer, ATextsLinesAreDrawnAsTheWholeText)
+{
+    std::string text;
+    for (int i = 0; i < 60; ++i)
+        text += (i % 5 == 2 ? std::string() : "줄 gjpqy fj " + std::to_string(i)) + (i % 2 ? "\r\n" : "\n");
+    struct Case {
+        const char* what;
+        int32_t height;
+        bool italic;
+        uint32_t flags;
+    };
+    const Case cases[] = {
+        {"centred", 18, false, dtCenter},
+        {"slanted, right", 30, true, dtRight},
+        {"em height, left", -24, false, dtLeft},
+        {"one line", 20, false, dtSingleLine | dtVCenter},
+        {"not clipped", 20, true, dtNoClip | dtCenter},
+    };
+    const std::vector<std::string> lines = TextRenderer::splitLines(text);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogFontA lf = font("굴림", c.height);
+        lf.italic = c.italic ? 1 : 0;
+        for (int top : {-40, 0, 37, 300, 900, 1500, 2100}) {
+            SCOPED_TRACE(top);
+            // A band of 64 rows of a text laid out from row `top` upwards.
+            const QRect rect(0, -top, 300, 2000);
+            Bitmap32 whole(300, 64, 0xFF203040), band = whole;
+            TextRenderer::draw(whole, text, lf, 0xFFFFFF00, rect, c.flags);
+            TextRenderer::draw(band, lines, lf, 0xFFFFFF00, rect, c.flags);
+            EXPECT_TRUE(band == whole);
+        }
+    }
+}
