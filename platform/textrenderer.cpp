@@ -24,6 +24,10 @@ namespace {
 constexpr const char* kSans = "NanumGothic";
 constexpr const char* kSerif = "NanumMyeongjo";
 constexpr const char* kFixed = "NanumGothicCoding";
+// The sans face of the same family that holds the letters NanumGothic lacks
+// among those of code page 949, such as the postal mark ㉾ (A2 E8); left to
+// the system, that mark would come from NanumMyeongjo, whose ㉾ is a dot.
+constexpr const char* kSansMore = "NanumBarunGothic";
 constexpr int kMaxPixelSize = 4096;
 // The most columns rasterised past a region on either side for slanted
 // letters: enough for every letter up to the largest size unstretched.
@@ -71,7 +75,7 @@ QFont baseFont(const LogFontA& lf)
     QFont f;
     const QString family = mapFamily(lf);
     // Letters missing from an installed Latin face still come out in Korean.
-    f.setFamilies({family, QString::fromUtf8(kSans)});
+    f.setFamilies({family, QString::fromUtf8(kSans), QString::fromUtf8(kSansMore)});
     f.setWeight(lf.weight >= 600 ? QFont::Bold : QFont::Normal);
     f.setItalic(lf.italic != 0);
     f.setUnderline(lf.underline != 0);

@@ -12,7 +12,8 @@
 //   lfWeight >= 600 draws bold; italic, underline and strike-out as set.
 // - Faces are mapped to installed fonts: "굴림", "돋움", "바탕", "궁서" and
 //   other Korean faces to the Nanum fonts; unknown faces to a sans face that
-//   has Korean glyphs.
+//   has Korean glyphs.  Letters a face lacks come from NanumGothic, then
+//   NanumBarunGothic (which holds the postal mark ㉾).
 // - Glyph coverage is rendered with QPainter; the colour is composed by us,
 //   so callers get a plain coverage mask when they need one.
 #pragma once

@@ -294,9 +294,21 @@ TEST(TextRenderer, TextsFromAFileAreDrawnAsTheirCodePageShowsThem)
             EXPECT_FALSE(drawn == before);
         }
     }
-    // The postal mark is a letter of its own, not a '?'.
-    EXPECT_NE(TextRenderer::coverage(QRect(0, 0, 40, 24), "㉾", lf, QRect(0, 0, 40, 24), dtLeft),
-              TextRenderer::coverage(QRect(0, 0, 40, 24), "?", lf, QRect(0, 0, 40, 24), dtLeft));
+    // The postal mark is a letter of its own, as wide and tall as a
+    // syllable's ink nearly, in the sans faces and the face the memos show.
+    for (const char* face : {"굴림", "돋움", "Arial"}) {
+        SCOPED_TRACE(face);
+        const LogFontA big = font(face, 60);
+        const Color32 bg = 0xFF000000;
+        auto ink = [&](const char* text) {
+            Bitmap32 b(120, 60, bg);
+            TextRenderer::draw(b, text, big, 0xFFFFFFFF, b.boundsRect(), dtLeft);
+            return inkBounds(b, bg, b.boundsRect());
+        };
+        const QRect mark = ink("㉾"), syllable = ink("우");
+        EXPECT_GE(mark.height(), syllable.height() * 3 / 4);
+        EXPECT_GE(mark.width(), syllable.width() * 3 / 4);
+    }
 }
 
 // A text split into its lines is drawn on any part of it as the whole text
