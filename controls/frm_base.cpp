@@ -3,6 +3,7 @@
 #include "controls/skin.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QMouseEvent>
 #include <QPointer>
 
@@ -55,8 +56,14 @@ FrmBase::FrmBase(QWidget* parent) : QDialog(parent)
 {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setWindowTitle("Kinemark");
-    QFont f("Tahoma");
+    // Tahoma, as the forms were laid out for, or the face the system takes
+    // for it; Korean letters from NanumGothic, and those it lacks among code
+    // page 949's (the postal mark ㉾) from NanumBarunGothic, not from
+    // whatever face the system picks for them (its ㉾ may be a dot).
+    QFont f(QStringLiteral("Tahoma"));
     f.setPointSize(8);
+    f.setFamilies({QStringLiteral("Tahoma"), QFontInfo(f).family(), QStringLiteral("NanumGothic"),
+                   QStringLiteral("NanumBarunGothic")});
     setFont(f);
 
     imgCaption_ = pictureLabel(this, "imgCaption", "caption", false);

@@ -7,6 +7,7 @@
 #include "editor/ui/message_box.h"
 #include "editor/ui/picture_open.h"
 #include "engine/ending_roll.h"
+#include "platform/codepage.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -242,14 +243,14 @@ void DlgMakeEnding::setBackground(const Bitmap32& b)
 
 QString DlgMakeEnding::contentSummary(const std::string& content)
 {
-    const QString c = QString::fromStdString(content);
+    const QString c = QString::fromStdString(shownText(content));
     const qsizetype cr = c.indexOf(QLatin1Char('\r'));
     return cr < 0 ? c : c.left(cr) + QStringLiteral("...");
 }
 
 void DlgMakeEnding::setRow(QTreeWidgetItem* row, const EndingObj& e)
 {
-    row->setText(0, QString::fromStdString(e.title));
+    row->setText(0, QString::fromStdString(shownText(e.title)));
     row->setText(1, contentSummary(e.content));
 }
 
@@ -368,8 +369,8 @@ void DlgMakeEnding::lvEndingsSelectItem()
         return;
     selectedIndex_ = i;
     const EndingObj& e = *entries_[size_t(i)];
-    edtSubject_->setText(QString::fromStdString(e.title));
-    QString c = QString::fromStdString(e.content);
+    edtSubject_->setText(QString::fromStdString(shownText(e.title)));
+    QString c = QString::fromStdString(shownText(e.content));
     c.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     memoContent_->setPlainText(c);
     subjectFont_ = fontChoiceOf(e.titleFont);

@@ -80,6 +80,7 @@ void CutInfo::Assign(const CutInfo& other)
     FrameObjs objs;
     objs.Assign(other.objects);
     Bitmap32 pic = other.picture;
+    StoredBitmapImage asRead = other.pictureAsRead;
 
     kind = other.kind;
     transitionEffect = other.transitionEffect;
@@ -89,6 +90,7 @@ void CutInfo::Assign(const CutInfo& other)
     flipVertical = other.flipVertical;
     picture = std::move(pic);
     pictureBits = other.pictureBits;
+    pictureAsRead = std::move(asRead);
     ClearEndings();
     endings = std::move(e);
     start = other.start;
@@ -121,7 +123,8 @@ void CutInfo::LoadFromStream(Stream& s, int32_t version)
     const int32_t effect = s.readI32();
     const int32_t seconds = s.readI32();
     int bits = 32;
-    Bitmap32 pic = readBitmapStream(s, &bits);
+    StoredBitmapImage asRead;
+    Bitmap32 pic = readBitmapStream(s, &bits, &asRead);
     const int64_t st = s.readI64();
     const int64_t en = s.readI64();
     std::string source = ReadStreamString(s);
@@ -159,6 +162,7 @@ void CutInfo::LoadFromStream(Stream& s, int32_t version)
     transitionSeconds = seconds;
     picture = std::move(pic);
     pictureBits = bits == 24 ? 24 : 32;
+    pictureAsRead = std::move(asRead);
     start = st;
     end = en;
     sourceFile = std::move(source);
@@ -181,7 +185,7 @@ void CutInfo::SaveToStream(Stream& s) const
     if (picture.empty()) {
         writeBitmapStream(s, Bitmap32(1, 1, color32(0, 0, 0)));
     } else {
-        writeBitmapStream(s, picture, pictureBits == 24 && opaque(picture) ? 24 : 32);
+        writeBitmapStream(s, picture, pictureBits == 24 && opaque(picture) ? 24 : 32, &pictureAsRead);
     }
     s.writeI64(start);
     s.writeI64(end);

@@ -4,6 +4,7 @@
 
 #include "engine/objects/frame_obj.h"
 #include "platform/bitmap32.h"
+#include "platform/bmp.h"
 #include "platform/font.h"
 
 #include <cstdint>
@@ -74,7 +75,8 @@ public:
     void LoadFromStream(Stream& s, int32_t version);
     // Always the 0x1010 layout.  An empty picture is written as a 1 x 1
     // black picture, so that every saved cut carries a picture.  The picture
-    // keeps the depth it was read with (see pictureBits).
+    // keeps the depth it was read with (see pictureBits), and one that has
+    // not changed since it was read its whole BMP image (pictureAsRead).
     void SaveToStream(Stream& s) const;
 
     CutKind kind = CutKind::Video;
@@ -93,6 +95,9 @@ public:
     // grabbed from), and the record is written with 24 again while the
     // picture stays opaque; 32 otherwise.
     int32_t pictureBits = 32;
+    // The picture's BMP image as the record held it: while the picture is
+    // the one read, it is written back byte for byte (headers included).
+    StoredBitmapImage pictureAsRead;
     std::vector<EndingObjPtr> endings;  // ending cuts only
     // 100 ns.  Video: the range in the source file.  Other kinds: start 0 and
     // end the cut's duration.

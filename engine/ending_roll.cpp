@@ -28,15 +28,17 @@ bool MakeEndingRoll(EndingRoll& roll, const std::vector<EndingObjPtr>& entries, 
 {
     roll.clear();
     // Measure: each text's height (lines x line height) plus its spacing.
+    // The texts are split into their lines once, here.
     int64_t top = 0;
     auto add = [&](const std::string& text, const Font& font, int spacing) {
         EndingRoll::Text t;
-        t.text = text;
+        t.lines = TextRenderer::splitLines(text);
         t.lf = font.toLogFont();
         t.colour = winColorToColor32(resolveWinColor(font.color));
-        const int64_t h = std::max(0, TextRenderer::measure(text, t.lf).height());
+        const int64_t lineHeight = TextRenderer::lineHeight(t.lf);
+        const int64_t h = int64_t(t.lines.size()) * lineHeight;
         t.top = int(std::min(top, kMaxRollRows));
-        t.reach = int(std::min(top + h + TextRenderer::lineHeight(t.lf), kMaxRollRows));
+        t.reach = int(std::min(top + h + lineHeight, kMaxRollRows));
         roll.texts_.push_back(std::move(t));
         top += h + spacing;
     };
@@ -66,7 +68,8 @@ void EndingRoll::render(int index, Bitmap32& out) const
     out.setDrawMode(DrawMode::Blend);
     // The texts in their colours, and the same texts in white on a mask
     // whose intensity becomes the alpha.  Each text is drawn from its own
-    // top, clipped to its own rows, on the bands those rows reach.
+    // top, clipped to its own rows, on the bands those rows reach, and of a
+    // text only the lines that reach the band.
     Bitmap32 mask(width_, rows);
     const Color32 white = color32(255, 255, 255);
     const size_t first = size_t(std::upper_bound(reachSoFar_.begin(), reachSoFar_.end(), top) - reachSoFar_.begin());
@@ -75,8 +78,8 @@ void EndingRoll::render(int index, Bitmap32& out) const
         if (t.reach <= top)
             continue;
         const QRect area(0, t.top - top, width_, t.reach - t.top);
-        TextRenderer::draw(out, t.text, t.lf, t.colour, area, dtCenter);
-        TextRenderer::draw(mask, t.text, t.lf, white, area, dtCenter);
+        TextRenderer::draw(out, t.lines, t.lf, t.colour, area, dtCenter);
+        TextRenderer::draw(mask, t.lines, t.lf, white, area, dtCenter);
     }
     for (int y = 0; y < rows; ++y) {
         Color32* r = out.scanLine(y);

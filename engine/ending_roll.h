@@ -9,11 +9,12 @@
 // the roll is transparent between the letters.  An empty roll (0 x 0) stands
 // for a list without entries.
 //
-// The texts are laid out once; the picture itself is never made whole.  It
-// is drawn in bands of rows, each text only on the bands its own rows reach,
-// and only the bands that a frame shows are kept, so a roll of any length
-// costs the memory of about one frame, and as it rises each band is drawn
-// once.
+// The texts are split into lines once; the picture itself is never made
+// whole.  It is drawn in bands of rows, each text only on the bands its own
+// rows reach and with only the lines that reach the band, and only the bands
+// that a frame shows are kept, so a roll of any length costs the memory of
+// about one frame, and as it rises each band is drawn once, at a cost that
+// grows with the lines it shows, not with the lines of its texts.
 #pragma once
 
 #include "engine/cut_info.h"
@@ -51,7 +52,7 @@ private:
     friend bool MakeEndingRoll(EndingRoll&, const std::vector<EndingObjPtr>&, int, int);
 
     struct Text {
-        std::string text;
+        std::vector<std::string> lines;  // as TextRenderer::splitLines splits the text
         LogFontA lf;
         Color32 colour = 0;
         int top = 0;    // first row of the text

@@ -78,18 +78,20 @@ void ImageLogo::LoadFromStream(Stream& s)
 {
     const IntRect r = ReadStreamRect(s);
     const bool p = s.readBool();
-    Bitmap32 pic = readBitmapStream(s);
+    StoredBitmapImage asRead;
+    Bitmap32 pic = readBitmapStream(s, nullptr, &asRead);
     pic.setDrawMode(DrawMode::Blend);
     rect = r;
     patch = p;
     picture = std::move(pic);
+    pictureAsRead = std::move(asRead);
 }
 
 void ImageLogo::SaveToStream(Stream& s) const
 {
     WriteStreamRect(s, rect);
     s.writeBool(patch);
-    writeBitmapStream(s, picture);
+    writeBitmapStream(s, picture, 32, &pictureAsRead);
 }
 
 // ---------------------------------------------------------------- the logo

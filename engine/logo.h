@@ -10,6 +10,7 @@
 
 #include "engine/util_common.h"
 #include "platform/bitmap32.h"
+#include "platform/bmp.h"
 
 #include <cstdint>
 #include <memory>
@@ -72,6 +73,9 @@ public:
     // With its alpha channel.  Drawn with its own draw mode, which reading
     // sets to Blend; whoever assigns a new picture sets the mode it wants.
     Bitmap32 picture;
+    // Its BMP image as the record held it, written back byte for byte while
+    // the picture is the one read.
+    StoredBitmapImage pictureAsRead;
 };
 
 using LogoItemPtr = std::unique_ptr<LogoItem>;

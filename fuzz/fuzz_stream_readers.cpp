@@ -2,7 +2,7 @@
 // bitmap files: the stream string, the stream font, the bitmap stream and a
 // whole bitmap file.  Damaged input must end in StreamError (or another
 // std::exception), never in a crash, a leak or undefined behaviour; a stream
-// string that reads writes back the same bytes.
+// string that reads writes back the same bytes, and so does a bitmap stream.
 #include "engine/util_common.h"
 #include "platform/bmp.h"
 #include "platform/stream.h"
@@ -72,8 +72,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     using namespace zib;
     const std::vector<uint8_t> synth = synthBitmap(data, size);
     try {
+        // A picture that reads writes back, unchanged, the image it was read
+        // from.
         MemoryStream s(synth);
-        (void)readBitmapStream(s);
+        StoredBitmapImage asRead;
+        const Bitmap32 b = readBitmapStream(s, nullptr, &asRead);
+        if (!b.empty()) {
+            MemoryStream back;
+            writeBitmapStream(back, b, 32, &asRead);
+            if (back.data() != std::vector<uint8_t>(synth.begin(), synth.begin() + s.position()))
+                __builtin_trap();
+        }
     } catch (const std::exception&) {
     }
     try {

@@ -175,10 +175,13 @@ bool streamSeeds(const std::filesystem::path& dir)
     MemoryStream strings;
     for (const char* t : {"", "abc", "굴림", "자막\r\n두 줄"})
         WriteStreamString(strings, t);
-    // Bytes that begin no character of the code page, which a text keeps:
-    // a pair the page does not hold (glibc's decoder takes it and fails at
-    // the byte after it), a lead byte before a letter, undefined bytes.
-    for (const std::string ansi : {"x\xA2\xE8y", "\xB1" "a\xC7\xD1", "\x80\xFF"}) {
+    // The pair that glibc's table lacks (its decoder takes it and fails at
+    // the byte after it), and bytes that begin no character of the code
+    // page, which a text keeps: pairs the page leaves undefined before a
+    // syllable and with a letter for their trail byte, a lead byte before a
+    // letter, undefined bytes.
+    for (const std::string ansi :
+         {"x\xA2\xE8y", "x\xC9\xA1\xB0\xA1y", "\xC9" "A\xFE\xFE", "\xB1" "a\xC7\xD1", "\x80\xFF"}) {
         strings.writeI32(int32_t(ansi.size()));
         strings.write(ansi.data(), ansi.size());
     }

@@ -69,8 +69,8 @@ std::vector<uint8_t> oldLayout()
 
 // A file whose texts hold bytes that are no character of code page 949: a
 // lead byte followed by NUL, its twin with '?' in its place, a lead byte at
-// a text's end, a pair the page does not hold before a letter, bytes the
-// page leaves undefined.
+// a text's end, a pair the page leaves undefined before a syllable, bytes
+// the page leaves undefined; and the pair that glibc's table lacks.
 std::vector<uint8_t> bytesOutsideTheCodePage()
 {
     MemoryStream s;
@@ -80,7 +80,7 @@ std::vector<uint8_t> bytesOutsideTheCodePage()
     s.writeI32(700);
     s.writeI32(0);
     const std::string paths[] = {std::string("/v/\xD9\0x.avi", 10), std::string("/v/?\0x.avi", 10), "/v/a\xB1",
-                                 "/v/x\xA2\xE8y.avi"};
+                                 "/v/x\xC9\xA1\xB0\xA1.avi", "/v/x\xA2\xE8y.avi"};
     s.writeI32(int32_t(std::size(paths)));
     for (const std::string& p : paths) {
         s.writeI32(int32_t(p.size()));

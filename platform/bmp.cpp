@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <functional>
+#include <string_view>
 
 namespace zib {
 
@@ -71,10 +73,54 @@ struct Header {
     std::vector<Color32> palette;
 };
 
-// Reads a whole BMP image at the stream position.  Every count taken from
-// the headers is checked against the bytes left before it is used.
-Bitmap32 readBmp(Stream& s, Mode mode, bool* allAlphaZero, int* bitsOut = nullptr)
+// Writes the pixel rows of bmp with 24 or 32 bits a pixel, bottom-up, each
+// handed to put(data, bytes) as it is made.
+template <class Put>
+void encodeRows(const Bitmap32& bmp, int bits, Put&& put)
 {
+    const int w = bmp.empty() ? 0 : bmp.width();
+    const int h = bmp.empty() ? 0 : bmp.height();
+    const uint32_t rowSize = uint32_t(((int64_t(w) * bits + 31) / 32) * 4);
+    // A pixel in memory is blue, green, red, alpha on a little-endian
+    // machine: a 32-bit row is the pixels as they are.
+    const bool asIs = bits == 32 && std::endian::native == std::endian::little;
+    std::vector<uint8_t> v(rowSize, 0);
+    for (int y = h - 1; y >= 0; --y) {
+        const Color32* row = bmp.scanLine(y);
+        if (asIs) {
+            put(row, rowSize);
+            continue;
+        }
+        uint8_t* out = v.data();
+        for (int x = 0; x < w; ++x) {
+            const Color32 c = row[x];
+            *out++ = uint8_t(blueOf(c));
+            *out++ = uint8_t(greenOf(c));
+            *out++ = uint8_t(redOf(c));
+            if (bits == 32)
+                *out++ = uint8_t(alphaOf(c));
+        }
+        put(v.data(), rowSize);
+    }
+}
+
+size_t fingerprintOf(const Bitmap32& bmp)
+{
+    if (bmp.empty())
+        return 0;
+    const auto* bytes = reinterpret_cast<const char*>(bmp.bits());
+    return std::hash<std::string_view>{}(
+        std::string_view(bytes, size_t(bmp.width()) * size_t(bmp.height()) * sizeof(Color32)));
+}
+
+// Reads a whole BMP image at the stream position.  Every count taken from
+// the headers is checked against the bytes left before it is used.  stored,
+// when given, receives what the image holds besides the picture.
+Bitmap32 readBmp(Stream& s, Mode mode, bool* allAlphaZero, int* bitsOut = nullptr,
+                 StoredBitmapImage* stored = nullptr)
+{
+    if (stored)
+        *stored = {};
     const int64_t start = s.position();
 
     // File header.
@@ -238,6 +284,7 @@ Bitmap32 readBmp(Stream& s, Mode mode, bool* allAlphaZero, int* bitsOut = nullpt
             *allAlphaZero = false;
         return out;
     }
+    const int64_t rowsAt = s.position();
     std::vector<uint8_t> rows(static_cast<size_t>(needed));
     s.readExact(rows.data(), rows.size());
     s.skip(extent - needed);
@@ -295,7 +342,53 @@ Bitmap32 readBmp(Stream& s, Mode mode, bool* allAlphaZero, int* bitsOut = nullpt
     }
     if (allAlphaZero)
         *allAlphaZero = h.bits == 32 && !useMasks && alphaZero;
+    if (stored) {
+        const int64_t end = s.position();
+        StoredBitmapImage kept;
+        s.seek(start);
+        kept.header = s.readBytes(rowsAt - start);
+        s.seek(rowsAt + needed);
+        kept.tail = s.readBytes(extent - needed);
+        s.seek(end);
+        kept.bits = h.bits;
+        kept.width = out.width();
+        kept.height = out.height();
+        kept.fingerprint = fingerprintOf(out);
+        // Rows that writing the picture gives again are not kept.
+        bool same = (h.bits == 24 || h.bits == 32) && h.compression == kBiRgb && !h.topDown;
+        if (same) {
+            size_t at = 0;
+            encodeRows(out, h.bits, [&](const void* data, size_t n) {
+                same = same && std::memcmp(rows.data() + at, data, n) == 0;
+                at += n;
+            });
+        }
+        if (!same)
+            kept.rows = std::move(rows);
+        *stored = std::move(kept);
+    }
     return out;
+}
+
+// True when bmp is the picture that stored was read with.
+bool holds(const StoredBitmapImage& stored, const Bitmap32& bmp)
+{
+    if (stored.empty() || bmp.empty() || bmp.width() != stored.width || bmp.height() != stored.height ||
+        fingerprintOf(bmp) != stored.fingerprint)
+        return false;
+    if (stored.rows.empty())
+        return true;
+    // Kept rows are written as they are: only when they give this picture.
+    std::vector<uint8_t> image = stored.header;
+    image.insert(image.end(), stored.rows.begin(), stored.rows.end());
+    image.insert(image.end(), stored.tail.begin(), stored.tail.end());
+    MemoryStream s(std::move(image));
+    try {
+        const Bitmap32 read = readBmp(s, Mode::Record, nullptr);
+        return std::equal(read.bits(), read.bits() + size_t(read.width()) * size_t(read.height()), bmp.bits());
+    } catch (const StreamError&) {
+        return false;
+    }
 }
 
 // Writes a BMP file image of bmp with 24 or 32 bits a pixel: the headers,
@@ -327,27 +420,7 @@ void encode(const Bitmap32& bmp, int bits, Put&& put)
     put32(v, 0);
     put32(v, 0);
     put(v.data(), v.size());
-    // A pixel in memory is blue, green, red, alpha on a little-endian
-    // machine: a 32-bit row is the pixels as they are.
-    const bool asIs = bits == 32 && std::endian::native == std::endian::little;
-    v.assign(rowSize, 0);
-    for (int y = h - 1; y >= 0; --y) {
-        const Color32* row = bmp.scanLine(y);
-        if (asIs) {
-            put(row, rowSize);
-            continue;
-        }
-        uint8_t* out = v.data();
-        for (int x = 0; x < w; ++x) {
-            const Color32 c = row[x];
-            *out++ = uint8_t(blueOf(c));
-            *out++ = uint8_t(greenOf(c));
-            *out++ = uint8_t(redOf(c));
-            if (bits == 32)
-                *out++ = uint8_t(alphaOf(c));
-        }
-        put(v.data(), rowSize);
-    }
+    encodeRows(bmp, bits, put);
 }
 
 std::vector<uint8_t> encode(const Bitmap32& bmp, int bits)
@@ -364,12 +437,25 @@ std::vector<uint8_t> encode(const Bitmap32& bmp, int bits)
 
 }  // namespace
 
-void writeBitmapStream(Stream& s, const Bitmap32& bmp, int bits)
+void writeBitmapStream(Stream& s, const Bitmap32& bmp, int bits, const StoredBitmapImage* stored)
 {
-    encode(bmp, bits == 24 ? 24 : 32, [&](const void* data, size_t n) { s.write(data, n); });
+    const auto put = [&](const void* data, size_t n) { s.write(data, n); };
+    if (stored && holds(*stored, bmp)) {
+        s.writeBytes(stored->header);
+        if (stored->rows.empty())
+            encodeRows(bmp, stored->bits, put);
+        else
+            s.writeBytes(stored->rows);
+        s.writeBytes(stored->tail);
+        return;
+    }
+    encode(bmp, bits == 24 ? 24 : 32, put);
 }
 
-Bitmap32 readBitmapStream(Stream& s, int* bits) { return readBmp(s, Mode::Record, nullptr, bits); }
+Bitmap32 readBitmapStream(Stream& s, int* bits, StoredBitmapImage* stored)
+{
+    return readBmp(s, Mode::Record, nullptr, bits, stored);
+}
 
 Bitmap32 decodeBmp(const uint8_t* data, size_t size)
 {

@@ -21,10 +21,31 @@ namespace zib {
 
 class Stream;
 
+// What a BMP file image of a record holds besides its picture, kept when it
+// is read so that the picture, while it stays as read, is written back byte
+// for byte (resolution, reserved fields, colour table and all): its headers
+// (everything before the pixel rows), the bytes its image size counts past
+// the rows, its depth, and the rows themselves where writing the picture
+// would not give them again (a depth other than 24 and 32 bits, colour
+// masks, rows top-down, padding that is not zero).  An empty one holds
+// nothing.
+struct StoredBitmapImage {
+    std::vector<uint8_t> header;
+    std::vector<uint8_t> rows;  // empty: the rows are written from the picture
+    std::vector<uint8_t> tail;
+    int bits = 0;
+    int width = 0;
+    int height = 0;
+    size_t fingerprint = 0;  // of the picture as read
+    bool empty() const { return header.empty(); }
+};
+
 // Writes a BMP file image ("BM" header included) of the bitmap, 32 bits per
 // pixel, or 24 (alpha dropped) when bits is 24.  An empty bitmap is written
-// as a 0 x 0 image (header only).
-void writeBitmapStream(Stream& s, const Bitmap32& bmp, int bits = 32);
+// as a 0 x 0 image (header only).  When stored holds the image that bmp was
+// read from and bmp is still the picture read, that image is written again,
+// byte for byte, whatever bits says.
+void writeBitmapStream(Stream& s, const Bitmap32& bmp, int bits = 32, const StoredBitmapImage* stored = nullptr);
 // Reads a BMP file image starting at the stream position (any depth).  The
 // extent comes from the headers alone: file header, info header, colour
 // masks, colour table, then the pixel rows (biSizeImage, or row size x
@@ -32,8 +53,9 @@ void writeBitmapStream(Stream& s, const Bitmap32& bmp, int bits = 32);
 // the next field of a record follows.  32-bit pixels keep their alpha byte
 // exactly; lower depths are opaque.  Throws StreamError when the data does
 // not start with "BM" or a field is damaged.  *bits, when given, receives the
-// image's bits per pixel.
-Bitmap32 readBitmapStream(Stream& s, int* bits = nullptr);
+// image's bits per pixel, and *stored what it holds besides the picture (an
+// empty one for an empty picture).
+Bitmap32 readBitmapStream(Stream& s, int* bits = nullptr, StoredBitmapImage* stored = nullptr);
 
 // A whole BMP file in memory (a picture file on disk).  Images with fewer than
 // 32 bits are opaque; 32-bit images keep their alpha unless every alpha byte

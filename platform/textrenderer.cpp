@@ -1,5 +1,7 @@
 #include "platform/textrenderer.h"
 
+#include "platform/codepage.h"
+
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QImage>
@@ -8,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <list>
 #include <memory>
@@ -21,6 +24,10 @@ namespace {
 constexpr const char* kSans = "NanumGothic";
 constexpr const char* kSerif = "NanumMyeongjo";
 constexpr const char* kFixed = "NanumGothicCoding";
+// The sans face of the same family that holds the letters NanumGothic lacks
+// among those of code page 949, such as the postal mark ㉾ (A2 E8); left to
+// the system, that mark would come from NanumMyeongjo, whose ㉾ is a dot.
+constexpr const char* kSansMore = "NanumBarunGothic";
 constexpr int kMaxPixelSize = 4096;
 // The most columns rasterised past a region on either side for slanted
 // letters: enough for every letter up to the largest size unstretched.
@@ -68,7 +75,7 @@ QFont baseFont(const LogFontA& lf)
     QFont f;
     const QString family = mapFamily(lf);
     // Letters missing from an installed Latin face still come out in Korean.
-    f.setFamilies({family, QString::fromUtf8(kSans)});
+    f.setFamilies({family, QString::fromUtf8(kSans), QString::fromUtf8(kSansMore)});
     f.setWeight(lf.weight >= 600 ? QFont::Bold : QFont::Normal);
     f.setItalic(lf.italic != 0);
     f.setUnderline(lf.underline != 0);
@@ -129,6 +136,30 @@ struct PlacedLine {
     int x = 0, y = 0, width = 0;  // y: top of the line cell
 };
 
+// Places lines [first, last) of a text's lines where they go in rect: line
+// i at y0 + i line heights, each aligned as the flags say.
+std::vector<PlacedLine> placeLines(const std::vector<std::string>& lines, size_t first, size_t last,
+                                   const Metrics& m, const QRect& rect, uint32_t flags, int y0)
+{
+    const QFontMetricsF fm(m.font);
+    std::vector<PlacedLine> out;
+    out.reserve(last - first);
+    for (size_t i = first; i < last; ++i) {
+        PlacedLine p;
+        p.text = QString::fromStdString(shownText(lines[i]));
+        p.width = lineWidth(m, fm, p.text);
+        p.y = int(std::clamp<int64_t>(y0 + int64_t(i) * m.lineHeight, INT_MIN, INT_MAX));
+        if (flags & dtRight)
+            p.x = rect.left() + rect.width() - p.width;
+        else if (flags & dtCenter)
+            p.x = rect.left() + (rect.width() - p.width) / 2;
+        else
+            p.x = rect.left();
+        out.push_back(p);
+    }
+    return out;
+}
+
 std::vector<PlacedLine> layout(const std::string& utf8, const Metrics& m, const QRect& rect,
                                uint32_t flags)
 {
@@ -142,7 +173,6 @@ std::vector<PlacedLine> layout(const std::string& utf8, const Metrics& m, const 
     } else {
         lines = TextRenderer::splitLines(utf8);
     }
-    const QFontMetricsF fm(m.font);
     int y = rect.top();
     if (flags & dtSingleLine) {
         if (flags & dtBottom)
@@ -150,23 +180,7 @@ std::vector<PlacedLine> layout(const std::string& utf8, const Metrics& m, const 
         else if (flags & dtVCenter)
             y = rect.top() + (rect.height() - m.lineHeight) / 2;
     }
-    std::vector<PlacedLine> out;
-    out.reserve(lines.size());
-    for (const std::string& l : lines) {
-        PlacedLine p;
-        p.text = QString::fromStdString(l);
-        p.width = lineWidth(m, fm, p.text);
-        p.y = y;
-        if (flags & dtRight)
-            p.x = rect.left() + rect.width() - p.width;
-        else if (flags & dtCenter)
-            p.x = rect.left() + (rect.width() - p.width) / 2;
-        else
-            p.x = rect.left();
-        out.push_back(p);
-        y += m.lineHeight;
-    }
-    return out;
+    return placeLines(lines, 0, lines.size(), m, rect, flags, y);
 }
 
 thread_local TextRenderer::AllocationWatcher tAllocationWatcher;
@@ -305,7 +319,7 @@ QSize TextRenderer::measure(const std::string& utf8, const LogFontA& lf)
     const std::vector<std::string> lines = splitLines(utf8);
     int w = 0;
     for (const std::string& l : lines)
-        w = std::max(w, lineWidth(m, fm, QString::fromStdString(l)));
+        w = std::max(w, lineWidth(m, fm, QString::fromStdString(shownText(l))));
     return QSize(w, int(lines.size()) * m.lineHeight);
 }
 
@@ -327,7 +341,8 @@ namespace {
 // movie and of a preview; laying it out and rendering it is most of the
 // cost, so the result is kept.  It depends on nothing but the key.
 struct CoverageKey {
-    std::string utf8;
+    std::string utf8;             // the text, or the lines drawn of a text's lines, each followed by LF
+    size_t firstLine = SIZE_MAX;  // the first of those lines; SIZE_MAX for a whole text
     std::array<uint8_t, LogFontA::kSize> font{};
     QRect rect;
     QRect bounds;
@@ -343,19 +358,11 @@ constexpr size_t kCoverageEntries = 48;
 std::mutex gCoverageMutex;
 std::list<CoverageEntry> gCoverage;  // most recent first
 
-}  // namespace
-
-void TextRenderer::draw(Bitmap32& target, const std::string& utf8, const LogFontA& lf,
-                        Color32 colour, const QRect& rect, uint32_t flags)
+// Blends the coverage kept for key, or made by make (which gives it with
+// the region it covers), onto target in colour.
+void drawCoverage(Bitmap32& target, CoverageKey&& key, Color32 colour,
+                  const std::function<std::vector<uint8_t>(QRect& region)>& make)
 {
-    if (target.empty())
-        return;
-    CoverageKey key;
-    key.utf8 = utf8;
-    lf.encode(key.font.data());
-    key.rect = rect;
-    key.bounds = target.boundsRect();
-    key.flags = flags;
     QRect region;
     std::shared_ptr<const std::vector<uint8_t>> cov;
     bool found = false;
@@ -372,10 +379,7 @@ void TextRenderer::draw(Bitmap32& target, const std::string& utf8, const LogFont
         }
     }
     if (!found) {
-        const Metrics m = metricsOf(lf);
-        const std::vector<PlacedLine> lines = layout(utf8, m, rect, flags);
-        region = inkRegion(lines, m, rect, flags, target.boundsRect());
-        cov = std::make_shared<const std::vector<uint8_t>>(render(lines, m, region, rect, !(flags & dtNoClip)));
+        cov = std::make_shared<const std::vector<uint8_t>>(make(region));
         std::lock_guard lk(gCoverageMutex);
         gCoverage.push_front(CoverageEntry{std::move(key), region, cov});
         if (gCoverage.size() > kCoverageEntries)
@@ -386,6 +390,67 @@ void TextRenderer::draw(Bitmap32& target, const std::string& utf8, const LogFont
     for (int y = 0; y < region.height(); ++y)
         blendCoverageRun(target.scanLine(region.top() + y) + region.left(),
                          cov->data() + size_t(y) * size_t(region.width()), size_t(region.width()), colour);
+}
+
+CoverageKey keyOf(const Bitmap32& target, std::string&& text, const LogFontA& lf, const QRect& rect, uint32_t flags)
+{
+    CoverageKey key;
+    key.utf8 = std::move(text);
+    lf.encode(key.font.data());
+    key.rect = rect;
+    key.bounds = target.boundsRect();
+    key.flags = flags;
+    return key;
+}
+
+}  // namespace
+
+void TextRenderer::draw(Bitmap32& target, const std::string& utf8, const LogFontA& lf,
+                        Color32 colour, const QRect& rect, uint32_t flags)
+{
+    if (target.empty())
+        return;
+    drawCoverage(target, keyOf(target, std::string(utf8), lf, rect, flags), colour, [&](QRect& region) {
+        const Metrics m = metricsOf(lf);
+        const std::vector<PlacedLine> lines = layout(utf8, m, rect, flags);
+        region = inkRegion(lines, m, rect, flags, target.boundsRect());
+        return render(lines, m, region, rect, !(flags & dtNoClip));
+    });
+}
+
+void TextRenderer::draw(Bitmap32& target, const std::vector<std::string>& lines, const LogFontA& lf,
+                        Color32 colour, const QRect& rect, uint32_t flags)
+{
+    if (target.empty())
+        return;
+    if (flags & (dtSingleLine | dtNoClip)) {
+        std::string text;
+        for (const std::string& l : lines)
+            text += l + '\n';
+        draw(target, text, lf, colour, rect, flags);
+        return;
+    }
+    const QRect region = rect.intersected(target.boundsRect());
+    if (region.isEmpty())
+        return;
+    // The lines that render() takes for the region (their cells, with a
+    // line's height of room above and below, meet it), and a line more on
+    // either side: their place does not depend on the others.
+    const Metrics m = metricsOf(lf);
+    const int64_t lineHeight = std::max(1, m.lineHeight);
+    const int64_t above = int64_t(region.top()) - rect.top();
+    const int64_t below = int64_t(region.top()) + region.height() - rect.top();
+    const size_t first = size_t(std::clamp<int64_t>(above / lineHeight - 3, 0, int64_t(lines.size())));
+    const size_t last = size_t(std::clamp<int64_t>(below / lineHeight + 3, int64_t(first), int64_t(lines.size())));
+    std::string drawn;
+    for (size_t i = first; i < last; ++i)
+        drawn += lines[i] + '\n';
+    CoverageKey key = keyOf(target, std::move(drawn), lf, rect, flags);
+    key.firstLine = first;
+    drawCoverage(target, std::move(key), colour, [&](QRect& covered) {
+        covered = region;
+        return render(placeLines(lines, first, last, m, rect, flags, rect.top()), m, region, rect, true);
+    });
 }
 
 }  // namespace zib

@@ -12,7 +12,8 @@
 //   lfWeight >= 600 draws bold; italic, underline and strike-out as set.
 // - Faces are mapped to installed fonts: "굴림", "돋움", "바탕", "궁서" and
 //   other Korean faces to the Nanum fonts; unknown faces to a sans face that
-//   has Korean glyphs.
+//   has Korean glyphs.  Letters a face lacks come from NanumGothic, then
+//   NanumBarunGothic (which holds the postal mark ㉾).
 // - Glyph coverage is rendered with QPainter; the colour is composed by us,
 //   so callers get a plain coverage mask when they need one.
 #pragma once
@@ -65,6 +66,13 @@ public:
     // Draws the text in colour (0xAARRGGBB; alpha 255 for plain text) onto
     // target, each pixel blended by coverage with blendPixel (bitmap32.h).
     static void draw(Bitmap32& target, const std::string& utf8, const LogFontA& lf,
+                     Color32 colour, const QRect& rect, uint32_t flags);
+
+    // The same for a text that splitLines split into lines, drawn as draw()
+    // draws the whole text: each line in its place in rect.  Only the lines
+    // that can reach the target (clipped to rect) are laid out and drawn,
+    // so a band of a long text costs the lines it shows.
+    static void draw(Bitmap32& target, const std::vector<std::string>& lines, const LogFontA& lf,
                      Color32 colour, const QRect& rect, uint32_t flags);
 
     // Every buffer that rasterising a text allocates (the glyph picture and

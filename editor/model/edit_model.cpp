@@ -18,6 +18,7 @@ void EditModel::TakeProject(EditModel& loaded)
     std::swap(clipVolume, loaded.clipVolume);
     std::swap(logo.items, loaded.logo.items);
     std::swap(border, loaded.border);
+    std::swap(borderAsRead, loaded.borderAsRead);
 }
 
 }  // namespace zib

@@ -8,6 +8,7 @@
 #include "editor/model/output_settings.h"
 #include "engine/logo.h"
 #include "platform/bitmap32.h"
+#include "platform/bmp.h"
 
 #include <cstdint>
 #include <string>
@@ -30,6 +31,9 @@ struct EditModel {
     LogoObj logo;
     // Laid over every produced frame when not empty.
     Bitmap32 border;
+    // Its BMP image as the project file held it, written back byte for byte
+    // while the border is the picture read.
+    StoredBitmapImage borderAsRead;
 
     // Puts the edit that `loaded` holds in place of this one: source files,
     // cuts, output settings (chosen from now on), music with its volumes,

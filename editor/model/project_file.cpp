@@ -193,7 +193,7 @@ ProjectReadNotes readFrame(Stream& s, EditModel& m, int32_t version)
         if (s.readI32() == 0) return;
         const int64_t at = s.position();
         try {
-            m.border = readBitmapStream(s);
+            m.border = readBitmapStream(s, nullptr, &m.borderAsRead);
             m.border.setDrawMode(DrawMode::Blend);
         } catch (const StreamError&) {
             // A picture that cannot be decoded is left out; its file header
@@ -251,7 +251,7 @@ void SaveProject(Stream& s, EditModel& model)
     const bool border = !model.border.empty();
     s.writeI32(border ? 1 : 0);
     model.border.setDrawMode(DrawMode::Blend);
-    if (border) writeBitmapStream(s, model.border);
+    if (border) writeBitmapStream(s, model.border, 32, &model.borderAsRead);
 
     s.writeI32(count(model.musicFiles.size(), "music paths"));
     for (const std::string& p : model.musicFiles) WriteStreamString(s, p);

@@ -10,6 +10,7 @@
 #include "engine/cut_info.h"
 #include "engine/layers/balloon_layer.h"
 #include "engine/objects/obj_balloon.h"
+#include "platform/codepage.h"
 #include "platform/widgets/image_view.h"
 
 #include <QColorDialog>
@@ -314,7 +315,7 @@ void DlgBalloonObj::LoadBalloonLayers(FrameObjVector* list)
             auto* layer = imgView()->layers().create<ZibBalloonLayer>();
             setUpLayer(layer, obj);
             layer->setVisible(showLayers_);
-            QString text = QString::fromStdString(obj->GetText()).trimmed();
+            QString text = QString::fromStdString(shownText(obj->GetText())).trimmed();
             text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
             auto* row = new QTreeWidgetItem(lvBalloon_, {QString::number(i + 1), text});
             row->setData(0, Qt::UserRole, i);
@@ -363,7 +364,7 @@ void DlgBalloonObj::SelectObject(FrameObj* obj)
     memoLoading_ = true;
     QStringList lines;
     for (const std::string& l : b->lines)
-        lines << QString::fromStdString(l);
+        lines << QString::fromStdString(shownText(l));
     memoText_->setPlainText(lines.join(QLatin1Char('\n')));
     cbStyle_->setCurrentIndex(styleIndex(b->bold, b->italic));
     cbFont_->setCurrentIndex(cbFont_->findText(QString::fromStdString(b->fontName)));

@@ -8,6 +8,7 @@
 #include "engine/cut_info.h"
 #include "engine/layers/text_layer.h"
 #include "engine/objects/obj_text.h"
+#include "platform/codepage.h"
 #include "platform/widgets/image_view.h"
 
 #include <QColorDialog>
@@ -33,7 +34,7 @@ int styleIndex(bool bold, bool italic) { return bold && italic ? 3 : italic ? 1 
 // with LF, the subtitle with CR LF, and nothing else differs.
 QString memoTextOf(const std::string& text)
 {
-    return QString::fromStdString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return QString::fromStdString(shownText(text)).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 std::string subtitleTextOf(const QString& memo)
 {

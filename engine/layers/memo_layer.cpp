@@ -1,6 +1,7 @@
 #include "engine/layers/memo_layer.h"
 
 #include "engine/text_box.h"
+#include "platform/codepage.h"
 #include "platform/font.h"
 #include "platform/textrenderer.h"
 
@@ -112,7 +113,7 @@ QString MemoLayer::memoText() const
     for (size_t i = 0; i < lines.size(); ++i) {
         if (i)
             all += QLatin1Char('\n');
-        all += QString::fromStdString(lines[i]);
+        all += QString::fromStdString(shownText(lines[i]));
     }
     return all;
 }

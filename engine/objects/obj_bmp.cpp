@@ -38,6 +38,7 @@ void BmpFrameObj::Assign(const FrameObj& other)
     if (const auto* o = dynamic_cast<const BmpFrameObj*>(&other)) {
         picture = o->picture;
         rect = o->rect;
+        pictureAsRead = o->pictureAsRead;
     }
 }
 
@@ -45,19 +46,21 @@ void BmpFrameObj::LoadFromStream(Stream& s, int32_t)
 {
     const Header h = readHeader(s);
     const IntRect r = ReadStreamRect(s);
-    Bitmap32 pic = readBitmapStream(s);
+    StoredBitmapImage asRead;
+    Bitmap32 pic = readBitmapStream(s, nullptr, &asRead);
     pic.setDrawMode(DrawMode::Blend);
 
     setHeader(h);
     rect = r;
     picture = std::move(pic);
+    pictureAsRead = std::move(asRead);
 }
 
 void BmpFrameObj::SaveToStream(Stream& s) const
 {
     writeHeader(s);
     WriteStreamRect(s, rect);
-    writeBitmapStream(s, picture);
+    writeBitmapStream(s, picture, 32, &pictureAsRead);
 }
 
 }  // namespace zib

@@ -6,6 +6,7 @@
 #include "engine/objects/frame_obj.h"
 #include "engine/util_common.h"
 #include "platform/bitmap32.h"
+#include "platform/bmp.h"
 
 namespace zib {
 
@@ -35,6 +36,9 @@ public:
 
     Bitmap32 picture;  // the picture with its alpha channel
     IntRect rect;      // where it is drawn, in frame pixels
+    // The picture's BMP image as the record held it, written back byte for
+    // byte while the picture is the one read.
+    StoredBitmapImage pictureAsRead;
 };
 
 }  // namespace zib

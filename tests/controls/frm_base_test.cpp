@@ -2,6 +2,10 @@
 #include "tests/common/window_mouse.h"
 
 #include <QApplication>
+#include <QFontInfo>
+#include <QImage>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QStyleHints>
@@ -182,4 +186,42 @@ TEST(FrmBase, DoubleClickOnTheCaptionTogglesMaximised)
     EXPECT_FALSE(m.form.isMaximized());
     EXPECT_EQ(m.systemMoves, 0);
     FrmBase::setMainForm(nullptr);
+}
+
+// The forms show the letters of code page 949 in full: the postal mark ㉾
+// as a letter as large as a syllable (the face the system would pick for it
+// has a dot in its place), in a label and in a memo of a form.  Latin
+// letters keep the face the system takes for Tahoma.
+TEST(FrmBase, ThePostalMarkShowsAsALetter)
+{
+    FrmBase f;
+    EXPECT_EQ(QFontInfo(f.font()).family(), QFontInfo(QFont(QStringLiteral("Tahoma"))).family());
+    auto* label = new QLabel(f.body());
+    auto* memo = new QPlainTextEdit(f.body());
+    memo->setFrameShape(QFrame::NoFrame);
+    for (QWidget* w : std::initializer_list<QWidget*>{label, memo}) {
+        SCOPED_TRACE(w->metaObject()->className());
+        QFont big = w->font();
+        big.setPointSize(30);
+        w->setFont(big);
+        auto ink = [&](const QString& text) {
+            if (auto* l = qobject_cast<QLabel*>(w))
+                l->setText(text);
+            else
+                static_cast<QPlainTextEdit*>(w)->setPlainText(text);
+            w->resize(120, 80);
+            const QImage picture = w->grab().toImage();
+            const QRgb background = picture.pixel(picture.width() - 1, picture.height() - 1);
+            QRect box;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    if (picture.pixel(x, y) != background)
+                        box |= QRect(x, y, 1, 1);
+            return box;
+        };
+        const QRect mark = ink(QStringLiteral("㉾")), syllable = ink(QStringLiteral("우"));
+        ASSERT_FALSE(syllable.isEmpty());
+        EXPECT_GE(mark.height(), syllable.height() * 3 / 4);
+        EXPECT_GE(mark.width(), syllable.width() * 3 / 4);
+    }
 }

@@ -8,6 +8,8 @@
 #include "editor/ui/message_box.h"
 #include "tests/editor/dialog_answers.h"
 #include "engine/ending_roll.h"
+#include "engine/util_common.h"
+#include "platform/stream.h"
 #include "platform/textrenderer.h"
 #include "tools/content/content_writer.h"
 
@@ -15,6 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
@@ -210,6 +213,54 @@ TEST_F(EndingDialogTest, WorksOnCopiesUntilTheEntriesAreStored)
     EXPECT_EQ(cut[0]->title, "바뀐 제목");
     EXPECT_EQ(cut[1]->title, "추가");
     EXPECT_NE(cut[0].get(), dlg->entries()[0].get());
+}
+
+// Entries read from a file show in the list, the title and 내용 as Windows
+// shows their bytes, and the preview draws them so: A2 E8 as the postal
+// mark, a pair the page leaves undefined as one '?' with the syllable after
+// it whole.  Stored without a change, they write back the bytes they were
+// read from.
+TEST_F(EndingDialogTest, EntriesReadFromAFileShowAsTheirCodePageShowsThem)
+{
+    const std::string title = "\xBE\xD5\xA2\xE8\xB5\xDA";                   // 앞㉾뒤
+    const std::string content = "\xC9\xA1\xB0\xA1\r\n\xBE\xD5\xA2\xE8\xB5\xDA";  // ?가, 앞㉾뒤
+    MemoryStream record;
+    for (const std::string* text : {&title, &content}) {
+        record.writeI32(int32_t(text->size()));
+        record.write(text->data(), text->size());
+    }
+    Font f;
+    f.name = "굴림";
+    f.height = 20;
+    WriteStreamFont(record, f);
+    WriteStreamFont(record, f);
+    record.seek(0);
+    std::vector<EndingObjPtr> cut;
+    cut.push_back(std::make_unique<EndingObj>());
+    cut[0]->LoadFromStream(record);
+    auto shown = std::make_unique<EndingObj>();
+    shown->Assign(*cut[0]);
+    shown->title = "앞㉾뒤";
+    shown->content = "?가\r\n앞㉾뒤";
+
+    dlg->LoadEntries(cut);
+    EXPECT_EQ(list()->topLevelItem(0)->text(0), QStringLiteral("앞㉾뒤"));
+    EXPECT_EQ(list()->topLevelItem(0)->text(1), QStringLiteral("?가..."));
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, list()->visualItemRect(list()->topLevelItem(0)).center());
+    EXPECT_EQ(dlg->findChild<QLineEdit*>("edtSubject")->text(), QStringLiteral("앞㉾뒤"));
+    EXPECT_EQ(dlg->findChild<QPlainTextEdit*>("memoContent")->toPlainText(), QStringLiteral("?가\n앞㉾뒤"));
+
+    EndingRoll expected;
+    std::vector<EndingObjPtr> asShown;
+    asShown.push_back(std::move(shown));
+    ASSERT_TRUE(MakeEndingRoll(expected, asShown, 640, 480));
+    ASSERT_EQ(dlg->roll().height(), expected.height());
+    EXPECT_TRUE(dlg->roll().picture(0, expected.height()) == expected.picture(0, expected.height()));
+
+    dlg->StoreEntries(cut);
+    MemoryStream back;
+    cut.at(0)->SaveToStream(back);
+    EXPECT_EQ(back.data(), record.data());
 }
 
 TEST_F(EndingDialogTest, ViewScaleFollowsTheFrameSizeAndTheZoomButtons)

@@ -564,9 +564,18 @@ TEST(CutRecord, PictureFieldOfAnyDepthReadsAndIsFollowedByTheNextField)
         EXPECT_EQ(cut.rotation, 4);
         EXPECT_TRUE(cut.flipHorizontal);
 
-        // Written again (24 bits stay 24, the rest 32), read again: the same
-        // pixels, and a second write gives the same bytes.
+        // Written back unchanged, the record is the bytes it was read from,
+        // the picture's headers (2835 pixels a metre) included.
+        EXPECT_EQ(saved(cut), bytes);
+        CutInfo copy;
+        copy.Assign(cut);
+        EXPECT_EQ(saved(copy), bytes);
+
+        // Changed, it is written afresh (24 bits stay 24, the rest 32); read
+        // again: the same pixels, and a second write gives the same bytes.
+        cut.picture.setPixel(0, 0, color32(9, 8, 7));
         const std::vector<uint8_t> again = saved(cut);
+        EXPECT_NE(again, bytes);
         MemoryStream s2(again);
         CutInfo cut2;
         cut2.LoadFromStream(s2, kFormatVersion1010);

@@ -308,6 +308,47 @@ TEST(EndingRoll, BandsGiveTheRollDrawnInOnePiece)
     }
 }
 
+// Contents of many lines, which the roll splits once and draws band by band
+// with only the lines each band reaches, come out pixel for pixel as the
+// whole texts drawn in one piece: letters that reach into the band above or
+// below (slanted, large, with descenders), blank lines, lines wider than the
+// roll, line breaks of every kind.
+TEST(EndingRoll, ManyLinesAreDrawnAsTheWholeTextsInOnePiece)
+{
+    auto lines = [](int n, const std::string& word) {
+        std::string text;
+        for (int i = 0; i < n; ++i) {
+            const char* const breaks[] = {"\r\n", "\n", "\r"};
+            if (i)
+                text += breaks[i % 3];
+            if (i % 7 != 3)  // every seventh line blank
+                text += word + " " + std::to_string(i) + (i % 11 == 5 ? std::string(40, 'W') : std::string());
+        }
+        return text;
+    };
+    std::vector<EndingObjPtr> entries;
+    entries.push_back(entry("첫 제목", lines(120, "홍길동 gjpqy"), 0x00FFFF, 0xFFFFFF, 17));
+    entries.back()->contentFont.style = fsItalic;
+    entries.push_back(entry("Titel\r\nzwei", lines(40, "ÄÖÜ fj"), 0x0000FF, 0xFF8000, 45));
+    entries.back()->contentFont.style = fsBold | fsItalic | fsUnderline;
+    entries.push_back(entry("끝", lines(200, "이영희"), 0xFFFFFF, 0x808080, -13));
+    const Bitmap32 expected = rollInOnePiece(entries, 320);
+    EndingRoll roll;
+    ASSERT_TRUE(MakeEndingRoll(roll, entries, 320, 240));
+    ASSERT_EQ(roll.height(), expected.height());
+    ASSERT_GT(roll.height(), 20 * EndingRoll::kBandRows);
+    EXPECT_TRUE(whole(roll) == expected);
+    for (int y : {0, -100, -1000, -roll.height() / 2, -roll.height() + 100}) {
+        SCOPED_TRACE(y);
+        Bitmap32 frame(320, 240, 0xFF000000), reference = frame;
+        roll.draw(frame, y);
+        for (int fy = std::max(0, y); fy < std::min(240, y + roll.height()); ++fy)
+            for (int x = 0; x < 320; ++x)
+                reference.setPixel(x, fy, blendPixel(expected.pixel(x, fy - y), reference.pixel(x, fy)));
+        EXPECT_TRUE(frame == reference);
+    }
+}
+
 // What the roll costs grows with its rows, not with the square of its
 // entries: all the pixels rasterised for the texts, while a whole cut
 // scrolls the roll by, stay within twice the roll's own, and no buffer is

@@ -1,5 +1,7 @@
 #include "engine/util_common.h"
 
+#include "platform/codepage.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@ TEST(StreamString, WrittenBytes)
         {"", {0, 0, 0, 0}},
         {"abc", {3, 0, 0, 0, 0x61, 0x62, 0x63}},
         {"굴림", {4, 0, 0, 0, 0xB1, 0xBC, 0xB8, 0xB2}},
+        {"앞㉾뒤", {6, 0, 0, 0, 0xBE, 0xD5, 0xA2, 0xE8, 0xB5, 0xDA}},  // the postal mark is A2 E8
     };
     for (const auto& c : cases) {
         MemoryStream s;
@@ -49,6 +52,19 @@ TEST(StreamString, EveryOneAndTwoByteSequenceWritesBackAsRead)
                 first = std::to_string(a) + " " + std::to_string(b);
         }
     EXPECT_EQ(lost, 0) << "the first: " << first;
+}
+
+// A pair the page leaves undefined reads as one character that shows as
+// '?', the syllable after it whole, and the field writes back as it was.
+TEST(StreamString, AnUndefinedPairBeforeASyllable)
+{
+    const std::vector<uint8_t> field = {6, 0, 0, 0, 0xC9, 0xA1, 0xB0, 0xA1, 0xFE, 0xFE};
+    MemoryStream in(field);
+    const std::string text = ReadStreamString(in);
+    EXPECT_EQ(shownText(text), "?가?");
+    MemoryStream out;
+    WriteStreamString(out, text);
+    EXPECT_EQ(out.data(), field);
 }
 
 TEST(StreamString, DamagedCountsAreErrorsOfTheWholeRead)

@@ -145,6 +145,113 @@ TEST(BitmapStream, ImageSizeDecidesTheExtent)
     EXPECT_EQ(s.readU8(), 0x42);
 }
 
+// A picture read from a record and written back unchanged gives the image
+// it was read from, byte for byte: resolution (2835 pixels a metre),
+// reserved fields, colour table, a gap before the rows, bytes past them,
+// rows of any depth or order and padding that is not zero.  Once its pixels
+// change, it is written afresh (no resolution).
+TEST(BitmapStream, AnUnchangedPictureIsWrittenBackAsItWasRead)
+{
+    struct Case {
+        const char* what;
+        BmpFile file;
+        std::vector<uint8_t> (*patch)(std::vector<uint8_t>);
+    };
+    auto base = [](uint32_t bits, std::vector<uint8_t> rows) {
+        BmpFile f;
+        f.width = 2;
+        f.height = 2;
+        f.bits = bits;
+        f.rows = std::move(rows);
+        return f;
+    };
+    const std::vector<uint8_t> rows24 = {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0};
+    const std::vector<uint8_t> rows32 = {1, 2, 3, 255, 4, 5, 6, 128, 7, 8, 9, 0, 10, 11, 12, 255};
+    std::vector<Case> cases;
+    cases.push_back({"24 bits", base(24, rows24), nullptr});
+    cases.push_back({"32 bits with alpha", base(32, rows32), nullptr});
+    {
+        BmpFile f = base(24, rows24);
+        f.sizeImage = 16;
+        cases.push_back({"24 bits with the image size filled in", f, nullptr});
+    }
+    {
+        BmpFile f = base(24, rows24);
+        f.rows.insert(f.rows.end(), {0xEE, 0xEE, 0xEE, 0xEE});
+        f.sizeImage = 20;
+        cases.push_back({"bytes past the rows in the image size", f, nullptr});
+    }
+    {
+        BmpFile f = base(24, rows24);
+        f.rows[6] = 0x5A;  // padding
+        cases.push_back({"padding that is not zero", f, nullptr});
+    }
+    {
+        BmpFile f = base(24, rows24);
+        f.height = -2;
+        cases.push_back({"rows top-down", f, nullptr});
+    }
+    {
+        BmpFile f = base(24, rows24);
+        f.offBitsDelta = 6;
+        cases.push_back({"a gap before the rows", f, nullptr});
+    }
+    {
+        BmpFile f = base(8, {0, 1, 0, 0, 1, 0, 0, 0});
+        f.palette = {0x00FF0000, 0x0000FF00};
+        f.clrUsed = 2;
+        cases.push_back({"8 bits with a colour table", f, nullptr});
+    }
+    {
+        BmpFile f = base(16, {0x1F, 0, 0xE0, 0x03, 0, 0x7C, 0xFF, 0x7F});
+        f.compression = 3;
+        f.masks = {0x7C00, 0x03E0, 0x001F};
+        cases.push_back({"16 bits with masks", f, nullptr});
+    }
+    {
+        BmpFile f = base(32, rows32);
+        f.compression = 3;
+        f.masks = {0x00FF0000, 0x0000FF00, 0x000000FF};
+        cases.push_back({"32 bits with masks", f, nullptr});
+    }
+    cases.push_back({"reserved fields and important colours", base(24, rows24), [](std::vector<uint8_t> b) {
+                         b[6] = 0x12;  // bfReserved1
+                         b[9] = 0x34;  // bfReserved2
+                         b[50] = 7;    // biClrImportant
+                         return b;
+                     }});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> image = c.file.bytes();
+        if (c.patch)
+            image = c.patch(image);
+        std::vector<uint8_t> record = image;
+        record.push_back(0x42);  // the next field
+        MemoryStream in(record);
+        StoredBitmapImage asRead;
+        int bits = 0;
+        Bitmap32 picture = readBitmapStream(in, &bits, &asRead);
+        EXPECT_EQ(in.readU8(), 0x42);
+        ASSERT_FALSE(asRead.empty());
+
+        MemoryStream out;
+        writeBitmapStream(out, picture, 32, &asRead);
+        EXPECT_EQ(out.data(), image);
+        // A copy of the same pixels is the same picture.
+        const Bitmap32 copy = picture;
+        MemoryStream again;
+        writeBitmapStream(again, copy, 24, &asRead);
+        EXPECT_EQ(again.data(), image);
+
+        // Changed, it is written as any new picture is.
+        picture.setPixel(1, 1, picture.pixel(1, 1) ^ 0x00010000u);
+        MemoryStream changed, fresh;
+        writeBitmapStream(changed, picture, 32, &asRead);
+        writeBitmapStream(fresh, picture, 32);
+        EXPECT_EQ(changed.data(), fresh.data());
+    }
+}
+
 TEST(BitmapStream, ZeroAlphaIsKeptInStreamsButNotInFiles)
 {
     BmpFile f;

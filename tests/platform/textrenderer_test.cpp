@@ -1,5 +1,7 @@
 #include "platform/textrenderer.h"
 
+#include "platform/codepage.h"
+
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
@@ -254,6 +256,94 @@ TEST(TextRenderer, APartOfTheTargetIsDrawnAsTheWholeDrawingHasIt)
                     }
                 EXPECT_LE(worst, 8);
             }
+        }
+    }
+}
+
+// Texts read from a file are drawn as Windows draws their bytes: A2 E8 as
+// the postal mark ㉾, a pair the page leaves undefined as one '?' with the
+// syllable after it whole, a byte that begins no pair as '?'.
+TEST(TextRenderer, TextsFromAFileAreDrawnAsTheirCodePageShowsThem)
+{
+    struct Case {
+        const char* what;
+        std::string ansi;  // the bytes in the file
+        const char* shown;
+        const char* notShown;  // what was drawn before, if anything tells
+    };
+    const Case cases[] = {
+        {"the postal mark", "\xBE\xD5\xA2\xE8\xB5\xDA", "앞㉾뒤", "앞?壅?"},
+        {"an undefined pair before a syllable", "\xC9\xA1\xB0\xA1", "?가", "?“?"},
+        {"bytes that begin no pair", "a\x80\xB1", "a??", nullptr},
+    };
+    const LogFontA lf = font("굴림", 24);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string kept = fromAnsiKeepingBytes(c.ansi);
+        const QSize size = TextRenderer::measure(c.shown, lf);
+        ASSERT_GT(size.width(), 0);
+        EXPECT_EQ(TextRenderer::measure(kept, lf), size);
+        const QRect rect(0, 0, size.width() + 40, size.height());
+        const Color32 bg = 0xFF000000;
+        Bitmap32 drawn(rect.width(), rect.height(), bg), expected = drawn, before = drawn;
+        TextRenderer::draw(drawn, kept, lf, 0xFFFFFFFF, rect, dtLeft);
+        TextRenderer::draw(expected, c.shown, lf, 0xFFFFFFFF, rect, dtLeft);
+        EXPECT_TRUE(drawn == expected);
+        if (c.notShown) {
+            TextRenderer::draw(before, c.notShown, lf, 0xFFFFFFFF, rect, dtLeft);
+            EXPECT_FALSE(drawn == before);
+        }
+    }
+    // The postal mark is a letter of its own, as wide and tall as a
+    // syllable's ink nearly, in the sans faces and the face the memos show.
+    for (const char* face : {"굴림", "돋움", "Arial"}) {
+        SCOPED_TRACE(face);
+        const LogFontA big = font(face, 60);
+        const Color32 bg = 0xFF000000;
+        auto ink = [&](const char* text) {
+            Bitmap32 b(120, 60, bg);
+            TextRenderer::draw(b, text, big, 0xFFFFFFFF, b.boundsRect(), dtLeft);
+            return inkBounds(b, bg, b.boundsRect());
+        };
+        const QRect mark = ink("㉾"), syllable = ink("우");
+        EXPECT_GE(mark.height(), syllable.height() * 3 / 4);
+        EXPECT_GE(mark.width(), syllable.width() * 3 / 4);
+    }
+}
+
+// A text split into its lines is drawn on any part of it as the whole text
+// is: the lines that reach the part are all it takes.
+TEST(TextRenderer, ATextsLinesAreDrawnAsTheWholeText)
+{
+    std::string text;
+    for (int i = 0; i < 60; ++i)
+        text += (i % 5 == 2 ? std::string() : "줄 gjpqy fj " + std::to_string(i)) + (i % 2 ? "\r\n" : "\n");
+    struct Case {
+        const char* what;
+        int32_t height;
+        bool italic;
+        uint32_t flags;
+    };
+    const Case cases[] = {
+        {"centred", 18, false, dtCenter},
+        {"slanted, right", 30, true, dtRight},
+        {"em height, left", -24, false, dtLeft},
+        {"one line", 20, false, dtSingleLine | dtVCenter},
+        {"not clipped", 20, true, dtNoClip | dtCenter},
+    };
+    const std::vector<std::string> lines = TextRenderer::splitLines(text);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogFontA lf = font("굴림", c.height);
+        lf.italic = c.italic ? 1 : 0;
+        for (int top : {-40, 0, 37, 300, 900, 1500, 2100}) {
+            SCOPED_TRACE(top);
+            // A band of 64 rows of a text laid out from row `top` upwards.
+            const QRect rect(0, -top, 300, 2000);
+            Bitmap32 whole(300, 64, 0xFF203040), band = whole;
+            TextRenderer::draw(whole, text, lf, 0xFFFFFF00, rect, c.flags);
+            TextRenderer::draw(band, lines, lf, 0xFFFFFF00, rect, c.flags);
+            EXPECT_TRUE(band == whole);
         }
     }
 }

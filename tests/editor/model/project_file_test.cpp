@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <csignal>
@@ -832,6 +833,59 @@ TEST(ProjectFile, TextsOutsideTheCodePageAreNamedWithTheirPlace)
         EXPECT_EQ(texts[i].text, want[i].text) << i;
         EXPECT_EQ(texts[i].lost, want[i].lost) << i;
     }
+}
+
+// A project whose pictures carry a resolution in their headers (2835 pixels
+// a metre, as Windows' programs write them) is saved back byte for byte when
+// nothing changed: the cuts' pictures, the picture objects, the logo's
+// pictures and the border.
+TEST(ProjectFile, PicturesKeepTheirHeadersThroughAnUnchangedSave)
+{
+    EditModel m;
+    sample::fillEdit(m, 2, 1, 8, 6);
+    std::vector<uint8_t> file = saved(m);
+    // Every BMP image of the file: "BM", its size, the pixels at 54, a
+    // 40-byte info header.
+    auto u32 = [&](size_t at) {
+        return uint32_t(file[at]) | uint32_t(file[at + 1]) << 8 | uint32_t(file[at + 2]) << 16 |
+               uint32_t(file[at + 3]) << 24;
+    };
+    int pictures = 0;
+    for (size_t at = 0; at + 54 <= file.size(); ++at) {
+        if (file[at] != 'B' || file[at + 1] != 'M' || u32(at + 10) != 54 || u32(at + 14) != 40 ||
+            at + u32(at + 2) > file.size())
+            continue;
+        for (size_t field : {at + 38, at + 42})  // biXPelsPerMeter, biYPelsPerMeter
+            std::copy_n(std::array<uint8_t, 4>{0x13, 0x0B, 0, 0}.begin(), 4, file.begin() + ptrdiff_t(field));
+        ++pictures;
+        at += u32(at + 2) - 1;
+    }
+    EXPECT_EQ(pictures, 5 + 2 + 2 + 1);  // cover, 2 videos, picture, ending; 2 objects; 2 logo items; border
+
+    EditModel read;
+    ASSERT_TRUE(readBytes(file, read).ok);
+    EXPECT_EQ(saved(read), file);
+    // So after the project took the read edit's place, as opening does.
+    EditModel opened;
+    opened.TakeProject(read);
+    EXPECT_EQ(saved(opened), file);
+}
+
+// The postal mark ㉾ is a character of code page 949 as Windows has it (A2
+// E8): a subtitle typed with it is not named as lost, and the file holds
+// its bytes and reads it back.
+TEST(ProjectFile, ThePostalMarkIsHeldByTheFile)
+{
+    EditModel m;
+    sample::fillEdit(m, 1, 1, 4, 4);
+    dynamic_cast<TextFrameObj&>(*m.basket.at(1)->objects.texts().at(0)).text = "앞㉾뒤";
+    EXPECT_TRUE(TextsOutsideCodePage(m).empty());
+    const std::vector<uint8_t> file = saved(m);
+    const std::vector<uint8_t> bytes = {0xBE, 0xD5, 0xA2, 0xE8, 0xB5, 0xDA};
+    EXPECT_NE(std::search(file.begin(), file.end(), bytes.begin(), bytes.end()), file.end());
+    EditModel read;
+    ASSERT_TRUE(readBytes(file, read).ok);
+    EXPECT_EQ(dynamic_cast<TextFrameObj&>(*read.basket.at(1)->objects.texts().at(0)).text, "앞㉾뒤");
 }
 
 namespace {

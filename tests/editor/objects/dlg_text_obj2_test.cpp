@@ -7,6 +7,7 @@
 #include "editor/ui/modal.h"
 #include "engine/layers/text_layer.h"
 #include "engine/objects/obj_text.h"
+#include "engine/util_common.h"
 #include "platform/stream.h"
 #include "tests/common/event_wait.h"
 #include "tests/common/typing.h"
@@ -338,6 +339,8 @@ TEST(DlgTextObj2, TypedTextIsKeptAsTyped)
         {"one line", QStringLiteral("InPlace four"), "InPlace four"},
         {"two lines", QStringLiteral("자막 one\ntwo"), "자막 one\r\ntwo"},
         {"a break typed at the end", QStringLiteral("last\n"), "last\r\n"},
+        // Code page 949 holds the postal mark (A2 E8), as Windows has it.
+        {"the postal mark", QStringLiteral("앞㉾뒤"), "앞㉾뒤"},
     };
     auto typeKeys = [](QWidget* w, const QString& text) {
         QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
@@ -387,6 +390,43 @@ TEST(DlgTextObj2, TypedTextIsKeptAsTyped)
             EXPECT_EQ(throughRecord(*r.text(0)), c.kept);
             EXPECT_EQ(memo->toPlainText(), c.typed);
         }
+    }
+}
+
+// A subtitle read from a file shows in 자막내용 and in the in-place editor
+// as Windows shows its bytes: A2 E8 as the postal mark, a pair the page
+// leaves undefined as one '?' with the syllable after it whole.  Left as it
+// was, it writes back the bytes it was read from.
+TEST(DlgTextObj2, TextsReadFromAFileShowAsTheirCodePageShowsThem)
+{
+    struct Case {
+        const char* what;
+        std::string ansi;  // the subtitle's bytes in the file
+        QString shown;
+    };
+    const Case cases[] = {
+        {"the postal mark", "\xBE\xD5\xA2\xE8\xB5\xDA", QStringLiteral("앞㉾뒤")},
+        {"an undefined pair before a syllable", "\xC9\xA1\xB0\xA1\r\n\xB1", QStringLiteral("?가\n?")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryStream field;
+        field.writeI32(int32_t(c.ansi.size()));
+        field.write(c.ansi.data(), c.ansi.size());
+        field.seek(0);
+        const std::string text = ReadStreamString(field);  // as the subtitle's record reads it
+
+        SubtitleRig r;
+        TextLayer* layer = editSubtitleInPlace(r, text);
+        ASSERT_NE(layer, nullptr);
+        EXPECT_EQ(r.child<QPlainTextEdit>("memoText")->toPlainText(), c.shown);
+        EXPECT_EQ(layer->editor()->toPlainText(), c.shown);
+        clickPicture(r.dlg->imgView(), {600, 450});
+        ASSERT_TRUE(test::deliverPostedEvents());
+        EXPECT_FALSE(layer->editing());
+        MemoryStream back;
+        WriteStreamString(back, r.text(0)->text);
+        EXPECT_EQ(back.data(), field.data());
     }
 }
 
