@@ -133,11 +133,11 @@ RestoreNote takeBackEndedStrips(const std::string& recordFolder, const OwnFolder
                                 const struct timespec& started, StripRecord& record, StripList& strip)
 {
     std::vector<RecordedFile> ended;
-    std::vector<std::string> copyFolders;
-    record.open(recordFolder, &ended, &copyFolders);
+    std::vector<std::string> parts;
+    record.open(recordFolder, &ended, &parts);
     const std::vector<RestoredFile> files = restoreRecordedFiles(ended, own);
-    for (const std::string& folder : copyFolders)
-        removeLeftoverCopies(folder, started);
+    for (const std::string& part : parts)
+        removeLeftoverPart(part, started);
     for (const RestoredFile& f : files) {
         strip.add(f.path);
         strip.item(strip.count() - 1).saved = f.saved;

@@ -53,9 +53,10 @@ RestoreNote restoreNote(const std::vector<RestoredFile>& files);
 
 // The start of a run (begun at `started`): takes a record of its own in the
 // folder, lists in the strip what the records of ended runs name and is the
-// program's own (finished first where needed), removes the parts of copies
-// cut off in the folders they were saving into, names those files in the
-// new record and drops the ended ones.  Answers what the user is to be told.
+// program's own (finished first where needed), removes the parts of their
+// copies that a kill cut off (those the records name, and nothing else),
+// names the listed files in the new record and drops the ended ones.
+// Answers what the user is to be told.
 RestoreNote takeBackEndedStrips(const std::string& recordFolder, const OwnFolders& own,
                                 const struct timespec& started, StripRecord& record, StripList& strip);
 
