@@ -56,21 +56,21 @@ LeaseCall leaseCall = fcntlLease;
 
 enum class Writers { None, Some, Unknown };
 
-// Whether a program other than this one has the file open for writing.  The
-// system grants a read lease only while no descriptor of any process, of
-// any user, has the file open for writing, and readers do not stand in its
-// way; the lease is let go at once.  A program that opens the file for
-// writing in that moment waits for it, and the signal that would tell this
-// one of its wait is one that is ignored unless a handler asks for it
-// (SIGURG), not SIGIO, which would end the program.  Where the file system
-// grants no leases nothing can be told.
+// Whether another program has the file open for writing; fd is this one's
+// only descriptor of it, open for reading.  The system grants a read lease
+// only while no descriptor of any process, of any user, has the file open
+// for writing, and readers do not stand in its way.  The lease lasts until
+// fd is closed, right after the file was looked at: a program that opens
+// the file for writing meanwhile waits for that, and the signal that would
+// tell this one of its wait is one that is ignored unless a handler asks
+// for it (SIGURG), not SIGIO, which would end the program.  Where the file
+// system grants no leases nothing can be told.
 Writers writersOf(int fd)
 {
     if (::fcntl(fd, F_SETSIG, SIGURG) != 0)
         return Writers::Unknown;
     if (leaseCall(fd, F_RDLCK) != 0)
         return errno == EAGAIN ? Writers::Some : Writers::Unknown;
-    leaseCall(fd, F_UNLCK);
     return Writers::None;
 }
 

@@ -642,26 +642,35 @@ TEST(LeftoverRecordings, WhereTheSystemCannotTellWhetherAFileIsWrittenItIsLeftAn
 
 TEST(LeftoverRecordings, ARecordOfManyFilesIsReadWholeEachFileOnce)
 {
-    // 160,000 snapshots of an ended run, named in its record, and a later
-    // run's record that names many of them again before one of its own:
-    // every one is listed once, in the order they were made.
-    constexpr int kFiles = 160000;
+    // A record of an ended run with 160,000 lines, each naming a snapshot
+    // of its own (of which every 40th is still there, the others deleted),
+    // and a later run's record that names many of them again before one of
+    // its own: every snapshot still there is listed once, in the order they
+    // were made, as the first record said whether it was saved.
+    constexpr int kLines = 160000, kKept = 40;
     CaptureFixture fx;
     const QString snaps = fx.dir.filePath("photos");
     QDir().mkpath(snaps);
     fx.writeSettings("[CAPTURE]\nSNAP FOLDER=" + snaps.toStdString() + "\n");
-    std::vector<RecordedFile> first, second;
-    for (int n = 1; n <= kFiles + 1; ++n) {
+    const auto pathOf = [&](int n) {
         char name[32];
         std::snprintf(name, sizeof name, "/img%06d.jpg", n);
-        const std::string path = snaps.toStdString() + name;
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        ASSERT_GE(fd, 0) << path;
-        ::close(fd);
-        if (n <= kFiles)
-            first.push_back({path, n % 7 == 0});
-        if (n % 3 == 0 || n > kFiles)
-            second.push_back({path, n % 7 == 0});
+        return snaps.toStdString() + name;
+    };
+    std::vector<RecordedFile> first, second;
+    std::vector<std::string> want;
+    for (int n = 1; n <= kLines + 1; ++n) {
+        const bool kept = n % kKept == 0 || n > kLines;
+        if (kept) {
+            const int fd = ::open(pathOf(n).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            ASSERT_GE(fd, 0) << pathOf(n);
+            ::close(fd);
+            want.push_back(pathOf(n));
+        }
+        if (n <= kLines)
+            first.push_back({pathOf(n), n % 7 == 0});
+        if (n % 3 == 0 || n > kLines)
+            second.push_back({pathOf(n), false});
     }
     for (const auto* files : {&first, &second}) {
         StripRecord record;
@@ -672,14 +681,14 @@ TEST(LeftoverRecordings, ARecordOfManyFilesIsReadWholeEachFileOnce)
     }
 
     ControlForm& form = fx.make();
-    ASSERT_EQ(form.strip().count(), kFiles + 1);
-    for (int i = 0; i <= kFiles; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/img%06d.jpg", i + 1);
-        ASSERT_EQ(form.strip().item(i).path, snaps.toStdString() + name);
-        ASSERT_EQ(form.strip().item(i).saved, (i + 1) % 7 == 0) << i;
+    std::vector<std::string> listed;
+    for (int i = 0; i < form.strip().count(); ++i) {
+        listed.push_back(form.strip().item(i).path);
+        const int n = std::stoi(listed.back().substr(listed.back().size() - 10, 6));
+        EXPECT_EQ(form.strip().item(i).saved, n % 7 == 0 && n <= kLines) << listed.back();
     }
-    EXPECT_EQ(form.strip().firstShown(), kFiles + 1 - kStripBoxes);
+    EXPECT_EQ(listed, want);
+    EXPECT_EQ(form.strip().firstShown(), int(want.size()) - kStripBoxes);
 }
 
 namespace {
