@@ -97,12 +97,14 @@ TakeBack takeBack(RestoredFile& f, const struct stat& named, bool recording)
         const RecordingFile reader(fd);
         if (!sameFile(fd))
             return TakeBack::Left;
-        switch (writersOf(fd)) {
+        const Writers writers = writersOf(fd);
+        const int err = errno;
+        switch (writers) {
         case Writers::Some:
             logError(f.path + " is open for writing in another program; it is left alone");
             return TakeBack::Left;
         case Writers::Unknown:
-            logError(f.path + ": whether another program writes it cannot be told (" + std::strerror(errno) +
+            logError(f.path + ": whether another program writes it cannot be told (" + std::strerror(err) +
                      "); it is left alone");
             return TakeBack::Unchecked;
         case Writers::None:
