@@ -48,13 +48,16 @@ std::string unescaped(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size()) {
-            ++i;
-            out += text[i] == 'n' ? '\n' : text[i];
-        } else {
-            out += text[i];
-        }
+    for (size_t i = 0; i < text.size();) {
+        const size_t slash = text.find('\\', i);
+        out.append(text.substr(i, slash == std::string_view::npos ? std::string_view::npos : slash - i));
+        if (slash == std::string_view::npos)
+            break;
+        if (slash + 1 < text.size())
+            out += text[slash + 1] == 'n' ? '\n' : text[slash + 1];
+        else
+            out += '\\';
+        i = slash + 2;
     }
     return out;
 }

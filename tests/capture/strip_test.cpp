@@ -296,14 +296,17 @@ TEST(StripRecord, RecordsOfTheEarlierVersionComeFirstInTheOrderTheyWereWritten)
 
 TEST(StripRecord, ARecordFarLargerThanAnyRunWritesIsTakenForDamagedAndLeftAsItIs)
 {
-    // Records of an ended run whose lines name the same file again and
-    // again, one just within the size no run reaches and one beyond it.
+    // Records of an ended run whose lines name the same file (in a folder
+    // of a long name) again and again, one just within the size no run
+    // reaches and one beyond it.
     QTemporaryDir dir;
     const std::string folder = dir.filePath("Strip").toStdString();
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
     ASSERT_TRUE(QFile::setPermissions(QString::fromStdString(folder),
                                       QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-    const QByteArray head = "grabbet strip 1\nrun 1\n", line = "file /videos/video000001.avi\n", end = "end\n";
+    const std::string file = "/videos/" + std::string(4000, 'v') + "/video000001.avi";
+    const QByteArray head = "grabbet strip 1\nrun 1\n", line = "file " + QByteArray::fromStdString(file) + "\n",
+                     end = "end\n";
     const auto recordOf = [&](int64_t size) {
         QByteArray text = head;
         text.reserve(size);
@@ -334,7 +337,7 @@ TEST(StripRecord, ARecordFarLargerThanAnyRunWritesIsTakenForDamagedAndLeftAsItIs
             EXPECT_TRUE(ended.empty());
         } else {
             ASSERT_EQ(ended.size(), 1u);
-            EXPECT_EQ(ended[0].path, "/videos/video000001.avi");
+            EXPECT_EQ(ended[0].path, file);
         }
         next.dropEnded();
         // A damaged record stays as it is; one that was read was taken over.
