@@ -139,7 +139,7 @@ ControlForm::ControlForm(std::unique_ptr<CaptureSession> session, std::unique_pt
                          ControlFormPaths paths, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       session_(std::move(session)), launcher_(std::move(launcher)), paths_(std::move(paths)), recording_(*session_),
-      started_(realTimeNow()), saves_(this, copyFile, started_)
+      started_(realTimeNow()), saves_(this, copyFile)
 {
     setObjectName("ControlForm");
     setWindowTitle(QString::fromUtf8(kAppTitle));
@@ -163,7 +163,9 @@ ControlForm::ControlForm(std::unique_ptr<CaptureSession> session, std::unique_pt
     jobs_ = new QThreadPool(this);
     jobs_->setMaxThreadCount(1);
     saves_.onDone = [this](const std::vector<SaveRun::Copy>& copies) { copiesDone(copies); };
-    saves_.onStart = [this] { keepRecord(); };
+    // A copy cut off by a kill leaves its part: named in the record while it
+    // stands, it is removed at the next start.
+    saves_.onPart = [this](const std::string& part, bool made) { record_.notePart(part, made); };
 
     // 1. The program's folder.
     ensureFolder(paths_.programFolder);
@@ -247,12 +249,8 @@ void ControlForm::restoreStrip()
         RepaintStrip();
         SetExpanded(true);
     }
-    // Copies that a killed run left half made where the program writes its
-    // files (those in the folders it saved into went with its record), and
-    // the mail copies that have served their time.
-    for (const std::string& folder : {settings_.videoFolder, settings_.snapFolder})
-        if (!folder.empty())
-            removeLeftoverCopies(folder, started_);
+    // The mail copies that have served their time (the parts of saved copies
+    // that a kill cut off went with the records that named them).
     if (!paths_.programFolder.empty())
         removeLeftoverMailCopies(joinPath(paths_.programFolder, "Mail"), started_);
 }
@@ -276,7 +274,7 @@ void ControlForm::showStartNotes()
                       .trimmed());
 }
 
-void ControlForm::keepRecord() { record_.write(recordedFiles(strip_), recording_.file(), saves_.targetFolders()); }
+void ControlForm::keepRecord() { record_.write(recordedFiles(strip_), recording_.file()); }
 
 void ControlForm::createControls()
 {

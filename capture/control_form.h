@@ -114,10 +114,9 @@ public:
     std::function<int(QDialog&)> execDialog;
     std::function<QString(const QString& title, const QString& filter, const QString& suffix)> askSaveName;
     std::function<QString(const QString& title)> askFolder;
-    // Copies one file for the save commands; runs on a worker thread.
-    std::function<CopyResult(const std::string& src, const std::string& dst, std::string* error,
-                             const CopyProgress& progress)>
-        copyFile = copyFileNoReplace;
+    // Copies one file for the save commands; runs on a worker thread and
+    // tells its part to the notice, which names it in the strip's record.
+    SaveRun::CopyFunction copyFile = copyFileNoReplace;
 
     // Waits until every snapshot being written has joined the strip.
     void waitForSnapshots();

@@ -131,10 +131,56 @@ int renameNoReplace(const std::string& from, const std::string& to)
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
+// Removes the file of the folder when it is a part that a copy cut off
+// left: named as a part, this user's regular file with no other name, last
+// written before startedBefore, held by no copy that runs, and still the
+// file that was looked at.
+void removeIfLeftoverPart(int dfd, const char* name, const struct timespec& startedBefore)
+{
+    if (!namedAsPart(name))
+        return;
+    // Opened without following a link or waiting on anything that is no
+    // file; a copy that runs holds its part's lock.
+    const int fd = ::openat(dfd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat st, named;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1 &&
+        before(st.st_mtim, startedBefore) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::fstatat(dfd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == st.st_ino &&
+        named.st_dev == st.st_dev)
+        ::unlinkat(dfd, name, 0);
+    ::close(fd);
+}
+
+// The parts in a folder of the program's own (a mail copy's).
+void removeLeftoverParts(const std::string& folder, const struct timespec& startedBefore)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent* e = ::readdir(dir))
+        removeIfLeftoverPart(::dirfd(dir), e->d_name, startedBefore);
+    ::closedir(dir);
+}
+
 }  // namespace
 
+void removeLeftoverPart(const std::string& part, const struct timespec& startedBefore)
+{
+    const size_t slash = part.rfind('/');
+    if (slash == std::string::npos || slash + 1 == part.size())
+        return;
+    const std::string folder = slash == 0 ? "/" : part.substr(0, slash);
+    const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0)
+        return;
+    removeIfLeftoverPart(dfd, part.c_str() + slash + 1, startedBefore);
+    ::close(dfd);
+}
+
 CopyResult copyFileNoReplace(const std::string& src, const std::string& dst, std::string* error,
-                             const CopyProgress& progress)
+                             const CopyProgress& progress, const PartNotice& notice)
 {
     std::string dummy;
     if (!error)
@@ -161,6 +207,8 @@ CopyResult copyFileNoReplace(const std::string& src, const std::string& dst, std
     }
     // The part stays locked until it has its name or is gone.
     const int hold = ::dup(out);
+    if (notice)
+        notice(part, true);
     CopyResult result = copyData(in, out, error, progress);
     ::close(in);
     if (result == CopyResult::Copied && ::fsync(out) != 0) {
@@ -179,34 +227,11 @@ CopyResult copyFileNoReplace(const std::string& src, const std::string& dst, std
         }
     }
     ::unlink(part.c_str());
+    if (notice)
+        notice(part, false);
     if (hold >= 0)
         ::close(hold);
     return result;
-}
-
-void removeLeftoverCopies(const std::string& folder, const struct timespec& startedBefore)
-{
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
-        return;
-    const int dfd = ::dirfd(dir);
-    while (const dirent* e = ::readdir(dir)) {
-        if (!namedAsPart(e->d_name))
-            continue;
-        // Opened without following a link or waiting on anything that is no
-        // file; a copy that runs holds its part's lock.
-        const int fd = ::openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat st, named;
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1 &&
-            before(st.st_mtim, startedBefore) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            ::fstatat(dfd, e->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == st.st_ino &&
-            named.st_dev == st.st_dev)
-            ::unlinkat(dfd, e->d_name, 0);
-        ::close(fd);
-    }
-    ::closedir(dir);
 }
 
 std::string makeMailCopy(const std::string& path, const std::string& mailFolder)
@@ -236,7 +261,7 @@ void removeLeftoverMailCopies(const std::string& mailFolder, const struct timesp
             continue;
         }
         const std::string sub = fi.absoluteFilePath().toStdString();
-        removeLeftoverCopies(sub, started);
+        removeLeftoverParts(sub, started);
         ::rmdir(sub.c_str());  // only when it is empty
     }
 }

@@ -82,6 +82,13 @@ std::string Recording::end(const QString& abortError, bool* failed, Message* fai
         failure->text = caption(diskFull(error) ? u"디스크 공간이 부족하여 녹화가 중단되었습니다."
                                                 : u"녹화가 중단되었습니다.");
         failure->details = error;
+        // What of the recording went is said where it is read, not among
+        // the details.
+        if (const double cut = session_.lastRecordingSecondsCut(); cut > 0) {
+            const QString said = QString::fromStdString(droppedRecordingText(cut));
+            failure->text += " " + caption(said.toStdU16String());
+            failure->details = error.remove(said).simplified();
+        }
     }
     return fileExists(file) ? file : std::string();
 }

@@ -27,8 +27,8 @@ struct SaveRun::State {
     int64_t total = 0;
 };
 
-SaveRun::SaveRun(QWidget* window, const CopyFunction& copyFile, const struct timespec& started)
-    : window_(window), copyFile_(copyFile), started_(started), pool_(new QThreadPool(this))
+SaveRun::SaveRun(QWidget* window, const CopyFunction& copyFile)
+    : window_(window), copyFile_(copyFile), pool_(new QThreadPool(this))
 {
     pool_->setMaxThreadCount(1);
 }
@@ -47,13 +47,6 @@ void SaveRun::start(std::vector<Copy> copies)
     for (const Copy& c : copies)
         state->total += sizeOf(c.src);
     state_ = state;
-    for (const Copy& c : copies) {
-        const std::string folder = QFileInfo(QString::fromStdString(c.dst)).absolutePath().toStdString();
-        if (std::find(targets_.begin(), targets_.end(), folder) == targets_.end())
-            targets_.push_back(folder);
-    }
-    if (onStart)
-        onStart();
 
     progress_ = new QProgressDialog(caption(u"파일을 저장하고 있습니다."), caption(u"취소"), 0, kProgressSteps, window_);
     progress_->setObjectName("dlgCopyProgress");
@@ -71,10 +64,7 @@ void SaveRun::start(std::vector<Copy> copies)
         if (progress_ && state->total > 0)
             progress_->setValue(int(std::min<int64_t>(kProgressSteps, state->done * kProgressSteps / state->total)));
     };
-    pool_->start([this, state, copies = std::move(copies), targets = targets_, showProgress]() mutable {
-        // Copies that a killed run left half made where these go.
-        for (const std::string& folder : targets)
-            removeLeftoverCopies(folder, started_);
+    pool_->start([this, state, copies = std::move(copies), showProgress]() mutable {
         int64_t before = 0;
         for (Copy& c : copies) {
             if (state->cancel) {
@@ -86,7 +76,7 @@ void SaveRun::start(std::vector<Copy> copies)
                 if (!state->reportPending.exchange(true))
                     QMetaObject::invokeMethod(this, showProgress, Qt::QueuedConnection);
                 return !state->cancel.load();
-            });
+            }, onPart);
             before += sizeOf(c.src);
         }
         QMetaObject::invokeMethod(this, [this, copies] { ended(copies); }, Qt::QueuedConnection);
@@ -96,7 +86,6 @@ void SaveRun::start(std::vector<Copy> copies)
 void SaveRun::ended(const std::vector<Copy>& copies)
 {
     state_.reset();
-    targets_.clear();
     if (progress_) {
         progress_->hide();
         progress_->deleteLater();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
+#include <unordered_set>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -19,10 +20,12 @@ namespace {
 // The record is text: a first line that names it, a line "run" with the
 // run's number, one line for each file ("file", "saved" or "recording", a
 // space, the path with "\" and line breaks written as "\\" and "\n"), one
-// line "copying" for each folder a save copies into, and a last line "end".
+// line "part" for each part of a copy being written, and a last line "end".
 // It is rewritten in place, so a record cut short by a kill shows no "end"
 // and an older, longer one may follow the last "end".  Records of earlier
 // versions carry no run number: they count as older than any that does.
+// Their "copying" lines named whole folders, not files of the program's
+// own; they are passed over.
 constexpr const char kHeader[] = "grabbet strip 1";
 constexpr const char kEnd[] = "end";
 constexpr const char kPrefix[] = "strip-";
@@ -41,85 +44,61 @@ std::string escaped(const std::string& path)
     return out;
 }
 
-std::string unescaped(const std::string& text)
+std::string unescaped(std::string_view text)
 {
     std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size()) {
-            ++i;
-            out += text[i] == 'n' ? '\n' : text[i];
-        } else {
-            out += text[i];
-        }
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const size_t slash = text.find('\\', i);
+        out.append(text.substr(i, slash == std::string_view::npos ? std::string_view::npos : slash - i));
+        if (slash == std::string_view::npos)
+            break;
+        if (slash + 1 < text.size())
+            out += text[slash + 1] == 'n' ? '\n' : text[slash + 1];
+        else
+            out += '\\';
+        i = slash + 2;
     }
     return out;
 }
 
-std::string readAll(int fd)
+// The record's bytes, unless it is larger than any record: false then.
+bool readRecord(int fd, std::string* text)
 {
-    std::string text;
-    char buf[4096];
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || st.st_size > kStripRecordLimit)
+        return false;
+    text->clear();
+    text->reserve(size_t(st.st_size));
+    char buf[1 << 16];
     int64_t at = 0;
     for (;;) {
         const ssize_t n = ::pread(fd, buf, sizeof buf, off_t(at));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return text;
-        text.append(buf, size_t(n));
+            return true;
         at += n;
+        if (at > kStripRecordLimit)
+            return false;  // grew since
+        text->append(buf, size_t(n));
     }
 }
 
-uint64_t runNumber(const std::string& text)
+uint64_t runNumber(std::string_view text)
 {
-    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
+    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string_view::npos)
         return 0;
-    return std::stoull(text);
+    return std::stoull(std::string(text));
 }
 
-// What a record's text holds; false when the text is no record.
-bool parse(const std::string& text, StripRecordContents* contents)
+// The paths, each once, in the order they first came.
+template <class T, class Path>
+void addEachOnce(std::vector<T>* to, std::unordered_set<std::string>* seen, const std::vector<T>& from, Path path)
 {
-    size_t at = 0;
-    bool first = true;
-    while (at < text.size()) {
-        size_t eol = text.find('\n', at);
-        if (eol == std::string::npos)
-            break;  // a line cut short
-        const std::string line = text.substr(at, eol - at);
-        at = eol + 1;
-        if (first) {
-            if (line != kHeader)
-                return false;
-            first = false;
-            continue;
-        }
-        if (line == kEnd)
-            break;
-        const size_t space = line.find(' ');
-        if (space == std::string::npos)
-            continue;
-        const std::string kind = line.substr(0, space);
-        if (kind == "run") {
-            contents->run = runNumber(line.substr(space + 1));
-            continue;
-        }
-        const std::string path = unescaped(line.substr(space + 1));
-        if (path.empty() || path[0] != '/')
-            continue;
-        if (kind == "file" || kind == "saved" || kind == "recording")
-            contents->files.push_back({path, kind == "saved"});
-        else if (kind == "copying")
-            contents->copyFolders.push_back(path);
-    }
-    return !first;
-}
-
-void addOnce(std::vector<RecordedFile>* to, const RecordedFile& f)
-{
-    if (std::none_of(to->begin(), to->end(), [&](const RecordedFile& g) { return g.path == f.path; }))
-        to->push_back(f);
+    for (const T& item : from)
+        if (seen->insert(path(item)).second)
+            to->push_back(item);
 }
 
 // A record in the folder, unless it is no regular file of this user's: its
@@ -148,10 +127,54 @@ bool earlier(const struct timespec& a, const struct timespec& b)
 
 }  // namespace
 
+bool parseStripRecord(std::string_view text, StripRecordContents* contents)
+{
+    *contents = {};
+    if (int64_t(text.size()) > kStripRecordLimit)
+        return false;
+    size_t at = 0;
+    bool first = true;
+    while (at < text.size()) {
+        const size_t eol = text.find('\n', at);
+        if (eol == std::string_view::npos)
+            break;  // a line cut short
+        const std::string_view line = text.substr(at, eol - at);
+        at = eol + 1;
+        if (first) {
+            if (line != kHeader)
+                return false;
+            first = false;
+            continue;
+        }
+        if (line == kEnd)
+            break;
+        const size_t space = line.find(' ');
+        if (space == std::string_view::npos)
+            continue;
+        const std::string_view kind = line.substr(0, space);
+        if (kind == "run") {
+            contents->run = runNumber(line.substr(space + 1));
+            continue;
+        }
+        if (kind != "file" && kind != "saved" && kind != "recording" && kind != "part")
+            continue;
+        std::string path = unescaped(line.substr(space + 1));
+        if (path.empty() || path[0] != '/')
+            continue;
+        if (kind == "part")
+            contents->parts.push_back(std::move(path));
+        else
+            contents->files.push_back({std::move(path), kind == "saved"});
+    }
+    if (first)
+        *contents = {};
+    return !first;
+}
+
 StripRecord::~StripRecord() { close(); }
 
 bool StripRecord::open(const std::string& folder, std::vector<RecordedFile>* ended,
-                       std::vector<std::string>* endedCopyFolders)
+                       std::vector<std::string>* endedParts)
 {
     close();
     if (folder.empty() || !makePrivateDir(folder))
@@ -192,7 +215,12 @@ bool StripRecord::open(const std::string& folder, std::vector<RecordedFile>* end
             f.fd = openRecord(p, &ended, &f.time);
             if (f.fd < 0)
                 continue;
-            const bool isRecord = parse(readAll(f.fd), &f.contents);
+            std::string text;
+            const bool read = readRecord(f.fd, &text);
+            const bool isRecord = read && parseStripRecord(text, &f.contents);
+            // (A running program's record is empty until its first line.)
+            if (ended && !isRecord && (!read || !text.empty()))
+                logError("the strip record " + p + " is damaged or far too large; it is left as it is");
             lastRun = std::max(lastRun, f.contents.run);
             if (isRecord && ended)
                 found.push_back(std::move(f));
@@ -210,30 +238,52 @@ bool StripRecord::open(const std::string& folder, std::vector<RecordedFile>* end
             return earlier(a.time, b.time);
         return a.path < b.path;
     });
+    std::unordered_set<std::string> seenFiles, seenParts;
     for (const Found& f : found) {
-        for (const RecordedFile& r : f.contents.files)
-            addOnce(ended, r);
-        if (endedCopyFolders)
-            for (const std::string& c : f.contents.copyFolders)
-                if (std::find(endedCopyFolders->begin(), endedCopyFolders->end(), c) == endedCopyFolders->end())
-                    endedCopyFolders->push_back(c);
+        addEachOnce(ended, &seenFiles, f.contents.files, [](const RecordedFile& r) { return r.path; });
+        if (endedParts)
+            addEachOnce(endedParts, &seenParts, f.contents.parts, [](const std::string& p) { return p; });
         ended_.push_back({f.path, f.fd});
     }
     return write({}, {});
 }
 
-bool StripRecord::write(const std::vector<RecordedFile>& files, const std::string& recording,
-                        const std::vector<std::string>& copyFolders)
+bool StripRecord::isOpen() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return fd_ >= 0;
+}
+
+bool StripRecord::write(const std::vector<RecordedFile>& files, const std::string& recording)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    files_ = files;
+    recording_ = recording;
+    return writeLocked();
+}
+
+bool StripRecord::notePart(const std::string& part, bool made)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto at = std::find(parts_.begin(), parts_.end(), part);
+    if (made && at == parts_.end())
+        parts_.push_back(part);
+    else if (!made && at != parts_.end())
+        parts_.erase(at);
+    return writeLocked();
+}
+
+bool StripRecord::writeLocked()
 {
     if (fd_ < 0)
         return false;
     std::string text = std::string(kHeader) + "\nrun " + std::to_string(run_) + "\n";
-    for (const RecordedFile& f : files)
+    for (const RecordedFile& f : files_)
         text += std::string(f.saved ? "saved " : "file ") + escaped(f.path) + "\n";
-    if (!recording.empty())
-        text += "recording " + escaped(recording) + "\n";
-    for (const std::string& c : copyFolders)
-        text += "copying " + escaped(c) + "\n";
+    if (!recording_.empty())
+        text += "recording " + escaped(recording_) + "\n";
+    for (const std::string& p : parts_)
+        text += "part " + escaped(p) + "\n";
     text += std::string(kEnd) + "\n";
     size_t done = 0;
     while (done < text.size()) {
@@ -255,6 +305,7 @@ bool StripRecord::write(const std::vector<RecordedFile>& files, const std::strin
 
 void StripRecord::dropEnded()
 {
+    std::lock_guard<std::mutex> lock(mutex_);
     for (const Ended& e : ended_) {
         ::unlink(e.path.c_str());
         ::close(e.fd);
@@ -264,6 +315,7 @@ void StripRecord::dropEnded()
 
 void StripRecord::close()
 {
+    std::lock_guard<std::mutex> lock(mutex_);
     // Records taken over but never named in this one stay for the next start.
     for (const Ended& e : ended_)
         ::close(e.fd);
@@ -271,13 +323,19 @@ void StripRecord::close()
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
+    files_.clear();
+    recording_.clear();
+    parts_.clear();
 }
 
 void StripRecord::remove()
 {
     dropEnded();
-    if (fd_ >= 0)
-        ::unlink(path_.c_str());
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (fd_ >= 0)
+            ::unlink(path_.c_str());
+    }
     close();
 }
 
@@ -295,7 +353,8 @@ StripRecordContents readStripRecord(const std::string& path)
     if (fd < 0)
         return {};
     StripRecordContents contents;
-    const bool isRecord = parse(readAll(fd), &contents);
+    std::string text;
+    const bool isRecord = readRecord(fd, &text) && parseStripRecord(text, &contents);
     ::close(fd);
     return isRecord ? contents : StripRecordContents{};
 }

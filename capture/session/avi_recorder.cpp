@@ -616,6 +616,7 @@ bool AviRecorder::finish(std::string* error)
             AviRepairOutcome outcome;
             const bool repaired = repairAvi(*d.sink.file, &why, &outcome);
             pictures_ = outcome.pictures;
+            secondsCut_ = outcome.droppedSeconds;
             std::lock_guard<std::mutex> lock(mutex_);
             if (outcome.droppedSeconds > 0)
                 error_ += " " + droppedRecordingText(outcome.droppedSeconds);

@@ -85,8 +85,10 @@ public:
 
     int64_t videoFramesWritten() const { return videoFrames_.load(); }
     int64_t videoFramesDropped() const { return dropped_.load(); }
-    // After finish(): the pictures the file holds.
+    // After finish(): the pictures the file holds, and the seconds of its
+    // end that went to make room for the index (0 when none did).
     int64_t picturesInFile() const { return pictures_; }
+    double secondsCut() const { return secondsCut_; }
 
 private:
     struct Impl;
@@ -105,6 +107,7 @@ private:
     std::atomic<int64_t> videoFrames_{0};
     std::atomic<int64_t> dropped_{0};
     int64_t pictures_ = 0;
+    double secondsCut_ = 0;
     std::string error_;
 };
 

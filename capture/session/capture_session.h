@@ -105,6 +105,9 @@ public:
     virtual bool recording() const = 0;
     // Whether the recording that ended last holds no picture.
     virtual bool lastRecordingEmpty() const = 0;
+    // The seconds at the end of the recording that ended last that went to
+    // make room for its index (0 when none did).
+    virtual double lastRecordingSecondsCut() const = 0;
     // Milliseconds of the running recording (0 when none).
     virtual qint64 recordPosition() const = 0;
 

@@ -549,6 +549,7 @@ bool AvCaptureSession::endRecording(std::string* error)
     lastDropped_ = rec->videoFramesDropped();
     lastWritten_ = rec->videoFramesWritten();
     lastPictures_ = rec->picturesInFile();
+    lastSecondsCut_ = rec->secondsCut();
     return ok;
 }
 

@@ -72,6 +72,7 @@ public:
     bool stopRecording() override;
     bool recording() const override { return recorder_ != nullptr; }
     bool lastRecordingEmpty() const override { return lastPictures_ == 0; }
+    double lastRecordingSecondsCut() const override { return lastSecondsCut_; }
     qint64 recordPosition() const override;
     QString lastError() const override { return error_; }
 
@@ -132,6 +133,7 @@ private:
     int previewPoolNext_ = 0;
     QString error_;
     int64_t lastDropped_ = 0, lastWritten_ = 0, lastPictures_ = 0;
+    double lastSecondsCut_ = 0;
 };
 
 }  // namespace zib::capture

@@ -34,6 +34,7 @@ public:
     bool failStart = false;        // startRecording fails
     bool failPreview = false;      // setPreview(true) fails
     bool recordsNothing = false;   // a recording holds no picture
+    double secondsCut = 0;         // lastRecordingSecondsCut()
     qint64 position = 0;           // recordPosition() while recording
 
     // What was asked.
@@ -69,6 +70,7 @@ public:
     bool stopRecording() override;
     bool recording() const override { return recording_; }
     bool lastRecordingEmpty() const override { return recordsNothing; }
+    double lastRecordingSecondsCut() const override { return secondsCut; }
     qint64 recordPosition() const override { return recording_ ? position : 0; }
     QString lastError() const override { return error_; }
 

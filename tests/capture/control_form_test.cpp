@@ -7,6 +7,7 @@
 #include "capture/dlg_compress.h"
 #include "capture/dlg_select_device.h"
 #include "capture/end_signals.h"
+#include "capture/session/error_text.h"
 #include "capture/str_res.h"
 #include "capture/view_form.h"
 #include "controls/image_button.h"
@@ -236,6 +237,47 @@ TEST(ControlForm, ARecordingEndedByTheDeviceIsKeptAndSaysWhy)
     EXPECT_EQ(form.strip().count(), 1);
     EXPECT_TRUE(fx.log.mails.empty());  // a broken recording is not mailed
     EXPECT_FALSE(form.mailAfterRecording());
+}
+
+TEST(ControlForm, ARecordingCutForItsIndexSaysHowMuchWentInItsText)
+{
+    // A recording that a full disk or a file that can grow no further ended:
+    // where the end of it went to make room for its index, the box's own
+    // text says how much, not only its details.
+    const std::string diskFull = kDiskFullText, tooLarge = kFileTooLargeText;
+    const struct {
+        const char* what;
+        std::string reason;
+        double cut;
+        QString text, details;
+    } cases[] = {
+        {"a full disk, the end cut", diskFull + " " + droppedRecordingText(2.5), 2.5,
+         QStringLiteral("디스크 공간이 부족하여 녹화가 중단되었습니다. "
+                        "녹화 파일을 마무리할 공간이 모자라 마지막 2.5초 분량을 지웠습니다."),
+         QString::fromStdString(diskFull)},
+        {"a file too large, the end cut", tooLarge + " " + droppedRecordingText(0.04), 0.04,
+         QStringLiteral("녹화가 중단되었습니다. 녹화 파일을 마무리할 공간이 모자라 마지막 0.1초 분량을 지웠습니다."),
+         QString::fromStdString(tooLarge)},
+        {"a full disk, nothing cut", diskFull, 0, QStringLiteral("디스크 공간이 부족하여 녹화가 중단되었습니다."),
+         QString::fromStdString(diskFull)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CaptureFixture fx;
+        ControlForm& form = fx.make();
+        form.show();
+        clickOn(form.btnCapture);
+        ASSERT_TRUE(form.isRecording());
+        CaptureMessageCatcher catcher;
+        fx.fake->secondsCut = c.cut;
+        fx.fake->abortRecording(QString::fromStdString(c.reason));
+        EXPECT_FALSE(form.isRecording());
+        ASSERT_EQ(catcher.messages().size(), 1);
+        EXPECT_EQ(catcher.messages()[0].icon, QMessageBox::Critical);
+        EXPECT_EQ(catcher.messages()[0].text, c.text);
+        EXPECT_EQ(catcher.messages()[0].details, c.details);
+        EXPECT_EQ(form.strip().count(), 1);
+    }
 }
 
 TEST(ControlForm, CaptureAndMailSendsACopyThatOutlivesTheStrip)

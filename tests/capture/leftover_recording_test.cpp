@@ -24,11 +24,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -427,6 +431,264 @@ TEST(LeftoverRecordings, OnlyRecordedFilesThatAreStillThisProgramsOwnAreTakenBac
     for (size_t i = 0; i < want.size(); ++i)
         EXPECT_EQ(recorded[i].path, want[i]);
     ::close(busy);
+}
+
+namespace {
+
+// Another program that holds a file open while the capture program starts,
+// in a process of its own: one that appends to it (without a lock) a chunk
+// every moment until it is told to stop (a few thousand at most), one that
+// only reads it, or one that maps it for writing and closed its descriptor.
+class OtherProgram {
+public:
+    enum class Holds { Appends, Reads, MapsForWriting };
+
+    OtherProgram(const std::string& path, Holds holds)
+    {
+        int ready[2], stop[2], told[2];
+        EXPECT_EQ(::pipe(ready), 0);
+        EXPECT_EQ(::pipe(stop), 0);
+        EXPECT_EQ(::pipe(told), 0);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            ::close(stop[1]);
+            ::close(told[0]);
+            const int flags = holds == Holds::Appends ? O_WRONLY | O_APPEND : holds == Holds::Reads ? O_RDONLY : O_RDWR;
+            const int fd = ::open(path.c_str(), flags);
+            if (fd < 0)
+                ::_exit(2);
+            struct stat st;
+            if (holds == Holds::MapsForWriting) {
+                if (::fstat(fd, &st) != 0 ||
+                    ::mmap(nullptr, size_t(st.st_size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) == MAP_FAILED)
+                    ::_exit(3);
+                ::close(fd);
+            }
+            (void)!::write(ready[1], "r", 1);
+            int64_t chunks = 0;
+            for (;;) {
+                struct pollfd p = {stop[0], POLLIN, 0};
+                if (::poll(&p, 1, 1) != 0)
+                    break;
+                if (holds == Holds::Appends && chunks < kMostChunks) {
+                    const QByteArray c = chunk(chunks++);
+                    if (::write(fd, c.constData(), size_t(c.size())) != c.size())
+                        ::_exit(4);
+                }
+            }
+            (void)!::write(told[1], &chunks, sizeof chunks);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(stop[0]);
+        ::close(told[1]);
+        stop_ = stop[1];
+        told_ = told[0];
+        char c = 0;
+        EXPECT_EQ(::read(ready[0], &c, 1), 1) << "the other program could not open " << path;
+        ::close(ready[0]);
+    }
+    ~OtherProgram() { end(); }
+
+    // Stops it; answers the chunks it appended.
+    int64_t end()
+    {
+        if (pid_ <= 0)
+            return chunks_;
+        // Told, not by closing the pipe: other programs forked meanwhile
+        // hold its end as well.
+        EXPECT_EQ(::write(stop_, "s", 1), 1);
+        ::close(stop_);
+        EXPECT_EQ(::read(told_, &chunks_, sizeof chunks_), ssize_t(sizeof chunks_));
+        ::close(told_);
+        int status = 0;
+        EXPECT_EQ(::waitpid(pid_, &status, 0), pid_);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        pid_ = -1;
+        return chunks_;
+    }
+
+    // What it appends n-th.
+    static QByteArray chunk(int64_t n) { return QByteArray::number(qlonglong(n)).rightJustified(4000, '.') + '\n'; }
+
+private:
+    static constexpr int64_t kMostChunks = 5000;
+    pid_t pid_ = -1;
+    int stop_ = -1, told_ = -1;
+    int64_t chunks_ = 0;
+};
+
+}  // namespace
+
+TEST(LeftoverRecordings, AFileAnotherProgramWritesIsLeftAloneAndUnlisted)
+{
+    // Files of the program's own names in its folders, named by the record
+    // of an ended run, that other programs hold open while the program
+    // starts: those open for writing elsewhere are neither changed nor
+    // listed (the program would delete them when it ends); one that is only
+    // read is the program's again.
+    CaptureFixture fx;
+    const QString videos = fx.dir.filePath("clips"), snaps = fx.dir.filePath("photos");
+    for (const QString& f : {videos, snaps})
+        QDir().mkpath(f);
+    fx.writeSettings("[CAPTURE]\nVIDEO FOLDER=" + videos.toStdString() + "\nSNAP FOLDER=" + snaps.toStdString() +
+                     "\n");
+    const QString killed = QString::fromStdString(killedRecording(videos.toStdString(), "mjpeg", nullptr, 20));
+    const QByteArray unfinished = contents(killed);
+    ASSERT_TRUE(QFile::remove(killed));
+    const QByteArray jpeg("\xFF\xD8\xFF\xE0 a snapshot", 14);
+
+    const struct Row {
+        const char* what;
+        QString path;
+        QByteArray bytes;
+        OtherProgram::Holds holds;
+        bool taken;
+    } rows[] = {
+        {"a recording another program appends to", videos + "/video000008.avi", unfinished,
+         OtherProgram::Holds::Appends, false},
+        {"a snapshot another program appends to", snaps + "/img000003.jpg", jpeg, OtherProgram::Holds::Appends,
+         false},
+        {"a recording another program maps for writing", videos + "/video000009.avi", unfinished,
+         OtherProgram::Holds::MapsForWriting, false},
+        {"a recording another program reads", videos + "/video000010.avi", unfinished, OtherProgram::Holds::Reads,
+         true},
+    };
+    StripRecord ended;
+    std::vector<RecordedFile> none, named;
+    ASSERT_TRUE(ended.open(fx.recordFolder(), &none));
+    for (const Row& r : rows) {
+        writeFile(r.path, r.bytes);
+        named.push_back({r.path.toStdString(), false});
+    }
+    ASSERT_TRUE(ended.write(named, {}));
+    ended.close();
+    std::vector<std::unique_ptr<OtherProgram>> others;
+    for (const Row& r : rows)
+        others.push_back(std::make_unique<OtherProgram>(r.path.toStdString(), r.holds));
+
+    CaptureMessageCatcher catcher;
+    ControlForm& form = fx.make();
+    std::vector<std::string> listed, want;
+    for (int i = 0; i < form.strip().count(); ++i)
+        listed.push_back(form.strip().item(i).path);
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row& r = rows[i];
+        SCOPED_TRACE(r.what);
+        const int64_t chunks = others[i]->end();
+        if (r.taken) {
+            want.push_back(r.path.toStdString());
+            EXPECT_TRUE(finished(r.path.toStdString()));
+            continue;
+        }
+        // Byte for byte what it was and what the other program wrote.
+        QByteArray expected = r.bytes;
+        for (int64_t n = 0; n < chunks; ++n)
+            expected += OtherProgram::chunk(n);
+        if (r.holds == OtherProgram::Holds::Appends) {
+            EXPECT_GT(chunks, 0);
+        }
+        EXPECT_EQ(contents(r.path), expected);
+    }
+    EXPECT_EQ(listed, want);
+    ASSERT_EQ(catcher.messages().size(), 1);
+    EXPECT_EQ(catcher.messages()[0].text, kFinished);
+    EXPECT_EQ(catcher.messages()[0].details, "video000010.avi");
+    // Nor does the end of the run touch them.
+    fx.form.reset();
+    for (const Row& r : rows)
+        EXPECT_EQ(QFile::exists(r.path), !r.taken) << r.what;
+}
+
+namespace {
+
+// A file system that grants no leases (as some network file systems).
+struct NoLeases {
+    NoLeases()
+    {
+        previous = setLeaseCall([](int, int) {
+            errno = EINVAL;
+            return -1;
+        });
+    }
+    ~NoLeases() { setLeaseCall(previous); }
+    LeaseCall previous;
+};
+
+}  // namespace
+
+TEST(LeftoverRecordings, WhereTheSystemCannotTellWhetherAFileIsWrittenItIsLeftAndTheUserIsTold)
+{
+    CaptureFixture fx;
+    const QString folder = fx.dir.filePath("clips");
+    QDir().mkpath(folder);
+    const std::string killed = killedRecording(folder.toStdString(), "mjpeg", nullptr, 20, fx.recordFolder());
+    const QByteArray left = contents(QString::fromStdString(killed));
+    NoLeases noLeases;
+    CaptureMessageCatcher catcher;
+    ControlForm& form = startIn(fx, folder);
+    EXPECT_TRUE(form.strip().empty());
+    EXPECT_EQ(contents(QString::fromStdString(killed)), left);
+    ASSERT_EQ(catcher.messages().size(), 1);
+    EXPECT_EQ(catcher.messages()[0].icon, QMessageBox::Information);
+    EXPECT_EQ(catcher.messages()[0].text,
+              QStringLiteral("지난번에 남은 파일 가운데 다른 프로그램이 쓰고 있는지 확인할 수 없는 파일은 "
+                             "손대지 않고 목록에도 넣지 않았습니다."));
+    EXPECT_EQ(catcher.messages()[0].details, QString::fromStdString(killed));
+    fx.form.reset();
+    EXPECT_EQ(contents(QString::fromStdString(killed)), left);
+}
+
+TEST(LeftoverRecordings, ARecordOfManyFilesIsReadWholeEachFileOnce)
+{
+    // A record of an ended run with 160,000 lines, each naming a snapshot
+    // of its own (of which every 40th is still there, the others deleted),
+    // and a later run's record that names many of them again before one of
+    // its own: every snapshot still there is listed once, in the order they
+    // were made, as the first record said whether it was saved.
+    constexpr int kLines = 160000, kKept = 40;
+    CaptureFixture fx;
+    const QString snaps = fx.dir.filePath("photos");
+    QDir().mkpath(snaps);
+    fx.writeSettings("[CAPTURE]\nSNAP FOLDER=" + snaps.toStdString() + "\n");
+    const auto pathOf = [&](int n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/img%06d.jpg", n);
+        return snaps.toStdString() + name;
+    };
+    std::vector<RecordedFile> first, second;
+    std::vector<std::string> want;
+    for (int n = 1; n <= kLines + 1; ++n) {
+        const bool kept = n % kKept == 0 || n > kLines;
+        if (kept) {
+            const int fd = ::open(pathOf(n).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            ASSERT_GE(fd, 0) << pathOf(n);
+            ::close(fd);
+            want.push_back(pathOf(n));
+        }
+        if (n <= kLines)
+            first.push_back({pathOf(n), n % 7 == 0});
+        if (n % 3 == 0 || n > kLines)
+            second.push_back({pathOf(n), false});
+    }
+    for (const auto* files : {&first, &second}) {
+        StripRecord record;
+        std::vector<RecordedFile> ended;
+        ASSERT_TRUE(record.open(fx.recordFolder(), &ended));
+        ASSERT_TRUE(record.write(*files, {}));
+        record.close();
+    }
+
+    ControlForm& form = fx.make();
+    std::vector<std::string> listed;
+    for (int i = 0; i < form.strip().count(); ++i) {
+        listed.push_back(form.strip().item(i).path);
+        const int n = std::stoi(listed.back().substr(listed.back().size() - 10, 6));
+        EXPECT_EQ(form.strip().item(i).saved, n % 7 == 0 && n <= kLines) << listed.back();
+    }
+    EXPECT_EQ(listed, want);
+    EXPECT_EQ(form.strip().firstShown(), int(want.size()) - kStripBoxes);
 }
 
 namespace {

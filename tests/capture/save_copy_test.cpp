@@ -73,7 +73,7 @@ void answerSaveDialogs(ControlForm& form, SaveAnswer& a)
 class HeldCopy {
 public:
     CopyResult operator()(const std::string& src, const std::string& dst, std::string* error,
-                          const CopyProgress& progress)
+                          const CopyProgress& progress, const PartNotice& notice)
     {
         {
             std::unique_lock<std::mutex> lock(m_);
@@ -83,7 +83,7 @@ public:
         std::unique_lock<std::mutex> lock(m_);
         cv_.wait(lock, [this] { return released_; });
         lock.unlock();
-        return copyFileNoReplace(src, dst, error, progress);
+        return copyFileNoReplace(src, dst, error, progress, notice);
     }
     void setHalf(int64_t half) { halfOf_ = half; }
     bool entered()
@@ -117,9 +117,8 @@ ControlForm& snapshotSavedThrough(CaptureFixture& fx, const QString& folder, Hel
     form.waitForSnapshots();
     QDir().mkpath(folder);
     form.askFolder = [folder](const QString&) { return folder; };
-    form.copyFile = [&held](const std::string& s, const std::string& d, std::string* e, const CopyProgress& p) {
-        return held(s, d, e, p);
-    };
+    form.copyFile = [&held](const std::string& s, const std::string& d, std::string* e, const CopyProgress& p,
+                            const PartNotice& n) { return held(s, d, e, p, n); };
     return form;
 }
 
@@ -186,9 +185,8 @@ TEST(SaveCopy, RunsBesideTheWindowWithProgress)
     form.askSaveName = [&](const QString&, const QString&, const QString&) { return target; };
     HeldCopy held;
     held.setHalf(QFileInfo(QString::fromStdString(form.strip().item(0).path)).size() / 2);
-    form.copyFile = [&held](const std::string& s, const std::string& d, std::string* e, const CopyProgress& p) {
-        return held(s, d, e, p);
-    };
+    form.copyFile = [&held](const std::string& s, const std::string& d, std::string* e, const CopyProgress& p,
+                            const PartNotice& n) { return held(s, d, e, p, n); };
 
     ASSERT_TRUE(chooseCommand(form.btnSaveMenu, form.menu("mnuSaveAs"), form.actSaveSelect));
     // The command has returned while the copy is still held: the window's
@@ -289,13 +287,17 @@ TEST(SaveCopy, ACopyTakesTheTargetsNameOnlyWhenWhole)
         bool targetThere = false;
         QStringList beside;
     } seen;
-    form.copyFile = [&](const std::string& s, const std::string& d, std::string* e, const CopyProgress& p) {
-        return copyFileNoReplace(s, d, e, [&](int64_t done) {
-            ++seen.steps;
-            seen.targetThere = seen.targetThere || QFile::exists(target);
-            seen.beside = QDir(folder).entryList(QDir::Files | QDir::Hidden);
-            return p(done);
-        });
+    form.copyFile = [&](const std::string& s, const std::string& d, std::string* e, const CopyProgress& p,
+                        const PartNotice& n) {
+        return copyFileNoReplace(
+            s, d, e,
+            [&](int64_t done) {
+                ++seen.steps;
+                seen.targetThere = seen.targetThere || QFile::exists(target);
+                seen.beside = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+                return p(done);
+            },
+            n);
     };
     ASSERT_TRUE(chooseCommand(form.btnSaveMenu, form.menu("mnuSaveAs"), form.actSaveSelect));
     form.waitForCopies();
@@ -346,28 +348,45 @@ namespace {
 
 // A copy that a kill cut off half way (the program was killed while it
 // saved): it leaves its part beside the target.  With a record folder the
-// child first names the target's folder in a strip record of its own, as
-// the program does while it saves.
-void killedCopy(const QString& src, const QString& dst, const std::string& recordFolder = {})
+// child names the part in a strip record of its own while it stands, as the
+// program does; answers the part's path.
+std::string killedCopy(const QString& src, const QString& dst, const std::string& recordFolder = {})
 {
-    const std::string folder = QFileInfo(dst).absolutePath().toStdString();
+    int told[2];
+    EXPECT_EQ(::pipe(told), 0);
     const pid_t child = ::fork();
     if (child == 0) {
+        ::close(told[0]);
         StripRecord record;
         std::vector<RecordedFile> ended;
-        if (!recordFolder.empty() && !(record.open(recordFolder, &ended) && record.write({}, {}, {folder})))
+        if (!recordFolder.empty() && !record.open(recordFolder, &ended))
             ::_exit(4);
         std::string error;
-        copyFileNoReplace(src.toStdString(), dst.toStdString(), &error, [](int64_t done) {
-            if (done >= (1 << 20))
-                ::kill(::getpid(), SIGKILL);
-            return true;
-        });
+        copyFileNoReplace(
+            src.toStdString(), dst.toStdString(), &error,
+            [](int64_t done) {
+                if (done >= (1 << 20))
+                    ::kill(::getpid(), SIGKILL);
+                return true;
+            },
+            [&](const std::string& part, bool made) {
+                if (!recordFolder.empty())
+                    record.notePart(part, made);
+                if (made)
+                    (void)!::write(told[1], part.data(), part.size());
+            });
         ::_exit(0);
     }
+    ::close(told[1]);
+    std::string part;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(told[0], buf, sizeof buf)) > 0;)
+        part.append(buf, size_t(n));
+    ::close(told[0]);
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    return part;
 }
 
 // The names of the parts in the folder, in order.
@@ -387,112 +406,176 @@ QByteArray bytesOf(const QString& path)
     return f.readAll();
 }
 
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+}
+
 }  // namespace
 
-TEST(SaveCopy, PartsOfKilledCopiesGoAtTheNextStartAndTheUsersFilesNamedLikeThemStay)
+TEST(SaveCopy, OnlyThePartsOfKilledCopiesThatTheirRecordsNameGo)
 {
+    // Parts of copies that kills cut off, and the user's files named like
+    // them, in the folders the program records and snaps into and one it
+    // saved into; a record of an ended run planted among the program's own
+    // that names a folder with a "copying" line (as an earlier version
+    // wrote them) and, on "part" lines, files that are no part left by a
+    // copy.  The next start removes the parts the killed runs' own records
+    // name, and nothing else; nor does a save into a folder.
     CaptureFixture fx;
     const QString videos = QString::fromStdString(fx.paths.programFolder + "Video");
     const QString photos = QString::fromStdString(fx.paths.programFolder + "Image");
     const QString mail = QString::fromStdString(fx.paths.programFolder + "Mail/k3Jx9a");
-    // A folder a killed run was saving into, and one whose run left no word
-    // of it.
-    const QString saved = fx.dir.filePath("saved"), unknown = fx.dir.filePath("unknown");
+    const QString saved = fx.dir.filePath("saved"), planted = fx.dir.filePath("planted");
     const QString elsewhere = fx.dir.filePath("elsewhere");
-    for (const QString& f : {videos, photos, mail, saved, unknown, elsewhere})
+    for (const QString& f : {videos, photos, mail, saved, planted, elsewhere})
         QDir().mkpath(f);
     const QString source = fx.dir.filePath("big.avi");
-    {
-        QFile f(source);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray(3 << 20, 'v'));
-    }
-    for (const QString& folder : {videos, photos, mail, unknown})
-        killedCopy(source, folder + "/video000001.avi");
-    killedCopy(source, saved + "/video000001.avi", fx.recordFolder());
-    for (const QString& folder : {videos, photos, mail, saved, unknown})
-        ASSERT_EQ(partsIn(folder).size(), 1) << folder.toStdString();
-    // Beside them the user's own files, named like parts (of this program's
-    // earlier version as well), and what is named as one but is no part of
-    // a copy cut off: a second name of a file, a link, and a part a copy
-    // that runs now holds.
-    const auto write = [](const QString& path, const QByteArray& bytes) {
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(bytes);
+    writeBytes(source, QByteArray(3 << 20, 'v'));
+    writeBytes(elsewhere + "/linked", "a file elsewhere");
+
+    struct Row {
+        const char* what;
+        QString path;
+        bool goes;
     };
-    const QStringList users = {".notes.abc123.part",         ".old.def456.part",
-                               ".holiday.avi.0a1b2c.part",   ".notes.txt.part",
-                               "clip.avi.1234ab.part",       ".clip.avi.grabbet-ABCDEF0123456789.part",
-                               ".clip.avi.grabbet-a1b2.part", ".clip.avi.grabbet-00000000000a1b2c.part",
-                               ".clip.avi.grabbet-00000000000000ff.part", ".clip.avi.grabbet-000000000000beef.part"};
-    write(elsewhere + "/linked", "a file elsewhere");
-    std::map<QString, QByteArray> before;
+    std::vector<Row> rows;
+    std::vector<std::string> namedParts;  // on the planted record's "part" lines
     std::vector<int> running;
-    for (const QString& folder : {videos, saved, unknown}) {
-        for (const QString& name : users.mid(0, 7))
-            write(folder + "/" + name, "the user's " + name.toUtf8());
-        ::link((elsewhere + "/linked").toLocal8Bit().constData(), (folder + "/" + users[7]).toLocal8Bit().constData());
-        QFile::link(elsewhere + "/linked", folder + "/" + users[8]);
-        write(folder + "/" + users[9], "a copy that runs");
-        running.push_back(::open((folder + "/" + users[9]).toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC));
+    for (const QString& folder : {videos, photos, saved}) {
+        // The program's own copies that a kill cut off: the record of the
+        // run names the one; the other's run was killed before its record
+        // did (as in a run of the earlier version), so it is no different
+        // from a file of the user's.
+        const std::string part = killedCopy(source, folder + "/video000001.avi", fx.recordFolder());
+        rows.push_back({"a killed copy that its record names", QString::fromStdString(part), true});
+        rows.push_back({"a killed copy that no record names",
+                        QString::fromStdString(killedCopy(source, folder + "/video000002.avi")), false});
+        // The user's own files, named like parts (one exactly as the program
+        // names its own).
+        for (const char* name : {".notes.abc123.part", ".holiday.avi.0a1b2c.part", "clip.avi.1234ab.part",
+                                 ".clip.avi.grabbet-ABCDEF0123456789.part", ".clip.avi.grabbet-a1b2.part",
+                                 ".x.grabbet-0123456789abcdef.part"}) {
+            writeBytes(folder + "/" + name, QByteArray("the user's ") + name);
+            rows.push_back({"a file of the user's named like a part", folder + "/" + name, false});
+        }
+        // Named on "part" lines, but no part a copy cut off: a document, a
+        // second name of a file, a link, and a part a copy that runs holds.
+        writeBytes(folder + "/notes.doc", "the user's notes");
+        const QString second = folder + "/.clip.avi.grabbet-00000000000a1b2c.part";
+        const QString link = folder + "/.clip.avi.grabbet-00000000000000ff.part";
+        const QString held = folder + "/.clip.avi.grabbet-000000000000beef.part";
+        ASSERT_EQ(::link((elsewhere + "/linked").toLocal8Bit().constData(), second.toLocal8Bit().constData()), 0);
+        ASSERT_TRUE(QFile::link(elsewhere + "/linked", link));
+        writeBytes(held, "a copy that runs");
+        running.push_back(::open(held.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC));
         ASSERT_EQ(::flock(running.back(), LOCK_EX | LOCK_NB), 0);
-        for (const QString& name : users)
-            before[folder + "/" + name] = bytesOf(folder + "/" + name);
+        rows.push_back({"a document on a part line", folder + "/notes.doc", false});
+        rows.push_back({"a second name of a file on a part line", second, false});
+        rows.push_back({"a link on a part line", link, false});
+        rows.push_back({"a part a copy that runs holds", held, false});
+        for (const QString& f : {folder + "/notes.doc", second, link, held})
+            namedParts.push_back(f.toStdString());
     }
-    std::vector<std::string> usersSorted;
-    for (const QString& name : users)
-        usersSorted.push_back(name.toStdString());
-    std::sort(usersSorted.begin(), usersSorted.end());
-    const auto usersStay = [&](const char* when) {
-        for (const auto& [path, bytes] : before) {
-            EXPECT_TRUE(QFileInfo(path).isSymLink() || QFile::exists(path)) << when << ": " << path.toStdString();
-            EXPECT_EQ(bytesOf(path), bytes) << when << ": " << path.toStdString();
+    // A folder outside the program's own that a planted "copying" line
+    // names, with a part of the user's there.
+    writeBytes(planted + "/.x.grabbet-0123456789abcdef.part", "the user's part-like file");
+    rows.push_back({"a part-like file where a copying line points", planted + "/.x.grabbet-0123456789abcdef.part",
+                    false});
+    {
+        QByteArray record = "grabbet strip 1\nrun 1\ncopying " + planted.toUtf8() + "\ncopying " + saved.toUtf8() +
+                            "\ncopying " + videos.toUtf8() + "\n";
+        for (const std::string& p : namedParts)
+            record += "part " + QByteArray::fromStdString(p) + "\n";
+        record += "end\n";
+        writeBytes(QString::fromStdString(fx.recordFolder()) + "/strip-planted", record);
+    }
+    // The program's own folder for a mail copy: whatever a copy left there
+    // goes with the folder.
+    killedCopy(source, mail + "/video000001.avi");
+    ASSERT_EQ(partsIn(mail).size(), 1u);
+
+    std::map<QString, QByteArray> before;
+    for (const Row& r : rows) {
+        ASSERT_TRUE(QFileInfo(r.path).isSymLink() || QFile::exists(r.path)) << r.what << ": " << r.path.toStdString();
+        before[r.path] = bytesOf(r.path);
+    }
+    const auto check = [&](const char* when) {
+        for (const Row& r : rows) {
+            const bool there = QFileInfo(r.path).isSymLink() || QFile::exists(r.path);
+            EXPECT_EQ(there, !r.goes) << when << ": " << r.what << ": " << r.path.toStdString();
+            if (there) {
+                EXPECT_EQ(bytesOf(r.path), before[r.path]) << when << ": " << r.what << ": " << r.path.toStdString();
+            }
         }
         EXPECT_EQ(bytesOf(elsewhere + "/linked"), "a file elsewhere");
     };
 
-    // The start clears the folders it writes to and the one the killed run
-    // was saving into ...
     ControlForm& form = fx.make();
     form.show();
-    EXPECT_EQ(partsIn(videos), usersSorted);
-    EXPECT_TRUE(partsIn(photos).empty());
+    check("after the start");
     EXPECT_FALSE(QDir(mail).exists());
-    EXPECT_EQ(partsIn(saved), usersSorted);
-    EXPECT_EQ(partsIn(unknown).size(), usersSorted.size() + 1);
-    usersStay("after the start");
-    // ... and a save clears the folder it saves to.
+    // The records of the ended runs went; this run's own names no part.
+    const QStringList records = QDir(QString::fromStdString(fx.recordFolder())).entryList(QDir::Files);
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_TRUE(readStripRecord(fx.recordFolder() + "/" + records[0].toStdString()).parts.empty());
+
+    // A save into a folder leaves what stands there.
     clickOn(form.btnSnapShot);
     form.waitForSnapshots();
-    form.askFolder = [&](const QString&) { return unknown; };
+    form.askFolder = [&](const QString&) { return saved; };
     ASSERT_TRUE(chooseCommand(form.btnSaveMenu, form.menu("mnuSaveAs"), form.actSaveAll));
     form.waitForCopies();
-    EXPECT_TRUE(QFile::exists(unknown + "/img000001.jpg"));
-    EXPECT_EQ(partsIn(unknown), usersSorted);
-    usersStay("after a save");
+    EXPECT_TRUE(QFile::exists(saved + "/img000001.jpg"));
+    check("after a save");
     for (int fd : running)
         ::close(fd);
 }
 
-TEST(SaveCopy, TheStripsRecordNamesTheFoldersASaveCopiesIntoWhileItRuns)
+TEST(SaveCopy, TheStripsRecordNamesACopysPartWhileItStands)
 {
     CaptureFixture fx;
+    ControlForm& form = fx.make();
+    form.show();
+    clickOn(form.btnSnapShot);
+    form.waitForSnapshots();
     const QString folder = fx.dir.filePath("all");
-    HeldCopy held;
-    ControlForm& form = snapshotSavedThrough(fx, folder, held);
-    const auto copyFolders = [&] {
+    QDir().mkpath(folder);
+    form.askFolder = [folder](const QString&) { return folder; };
+    const auto partsNamed = [&] {
         const QStringList records = QDir(QString::fromStdString(fx.recordFolder())).entryList(QDir::Files);
         EXPECT_EQ(records.size(), 1);
         return records.isEmpty() ? std::vector<std::string>{}
-                                 : readStripRecord(fx.recordFolder() + "/" + records[0].toStdString()).copyFolders;
+                                 : readStripRecord(fx.recordFolder() + "/" + records[0].toStdString()).parts;
     };
-    EXPECT_TRUE(copyFolders().empty());
+    // What the record and the folder hold while the program's own copy
+    // writes its part (read after the copy has ended).
+    struct Seen {
+        std::vector<std::string> named;
+        std::vector<std::string> beside;
+    } seen;
+    form.copyFile = [&](const std::string& s, const std::string& d, std::string* e, const CopyProgress& p,
+                        const PartNotice& n) {
+        return copyFileNoReplace(
+            s, d, e,
+            [&](int64_t done) {
+                if (seen.named.empty()) {
+                    seen.named = partsNamed();
+                    seen.beside = partsIn(folder);
+                }
+                return p(done);
+            },
+            n);
+    };
+    EXPECT_TRUE(partsNamed().empty());
     ASSERT_TRUE(chooseCommand(form.btnSaveMenu, form.menu("mnuSaveAs"), form.actSaveAll));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return held.entered(); }, kEventTimeoutMs));
-    EXPECT_EQ(copyFolders(), std::vector<std::string>{folder.toStdString()});
-    held.release();
     form.waitForCopies();
+    ASSERT_EQ(seen.named.size(), 1u);
+    ASSERT_EQ(seen.beside.size(), 1u);
+    EXPECT_EQ(seen.named[0], (folder + "/" + QString::fromStdString(seen.beside[0])).toStdString());
     EXPECT_TRUE(QFile::exists(folder + "/img000001.jpg"));
-    EXPECT_TRUE(copyFolders().empty());
+    EXPECT_TRUE(partsIn(folder).empty());
+    EXPECT_TRUE(partsNamed().empty());
 }

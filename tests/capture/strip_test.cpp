@@ -154,10 +154,19 @@ TEST(StripRecord, ReadsBackWhatItWroteWhateverTheNamesAndWhereverAKillCutIt)
     }
     EXPECT_EQ(back[3].path, "/videos/video000003.avi");
     EXPECT_FALSE(back[3].saved);
-    // The folders a save copies into, names and all.
-    const std::vector<std::string> copying = {"/saved/here", "/a folder\nwith a break\\"};
-    ASSERT_TRUE(record.write(files, {}, copying));
-    EXPECT_EQ(readStripRecord(record.path()).copyFolders, copying);
+    // The parts of the copies that run, names and all, as they come and go;
+    // the files stay as last written.
+    const std::vector<std::string> parts = {"/saved/.a.jpg.grabbet-0123456789abcdef.part",
+                                            "/a folder\nwith a break\\/.b.avi.grabbet-fedcba9876543210.part"};
+    ASSERT_TRUE(record.write(files, {}));
+    ASSERT_TRUE(record.notePart(parts[0], true));
+    ASSERT_TRUE(record.notePart(parts[1], true));
+    EXPECT_EQ(readStripRecord(record.path()).parts, parts);
+    EXPECT_EQ(readStripRecord(record.path()).files.size(), files.size());
+    ASSERT_TRUE(record.notePart(parts[0], false));
+    EXPECT_EQ(readStripRecord(record.path()).parts, std::vector<std::string>{parts[1]});
+    ASSERT_TRUE(record.notePart(parts[1], false));
+    EXPECT_TRUE(readStripRecord(record.path()).parts.empty());
     EXPECT_EQ(readStripRecord(record.path()).files.size(), files.size());
 
     // A shorter record written over a longer one: what follows its end is
@@ -313,4 +322,61 @@ TEST(StripRecord, RunsAfterTheLargestNumberARecordHoldsStillWriteOneTheNextStart
     ASSERT_TRUE(next.open(folder, &ended));
     EXPECT_EQ(pathsOf(ended), std::vector<std::string>{"/videos/video000002.avi"});
     EXPECT_EQ(readStripRecord(next.path()).run, kLargest);
+}
+
+TEST(StripRecord, ARecordFarLargerThanAnyRunWritesIsTakenForDamagedAndLeftAsItIs)
+{
+    // Records of an ended run whose lines name the same file (in a folder
+    // of a long name) again and again, one just within the size no run
+    // reaches and one beyond it.
+    QTemporaryDir dir;
+    const std::string folder = dir.filePath("Strip").toStdString();
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    ASSERT_TRUE(QFile::setPermissions(QString::fromStdString(folder),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    const std::string file = "/videos/" + std::string(4000, 'v') + "/video000001.avi";
+    const QByteArray head = "grabbet strip 1\nrun 1\n", line = "file " + QByteArray::fromStdString(file) + "\n",
+                     end = "end\n";
+    const auto recordOf = [&](int64_t size) {
+        QByteArray text = head;
+        text.reserve(size);
+        while (text.size() + line.size() + end.size() <= size)
+            text += line;
+        text += QByteArray(size - text.size() - end.size(), '\n');
+        text += end;
+        return text;
+    };
+    for (const int64_t size : {kStripRecordLimit, kStripRecordLimit + 1}) {
+        SCOPED_TRACE(size);
+        const bool damaged = size > kStripRecordLimit;
+        const QByteArray text = recordOf(size);
+        ASSERT_EQ(text.size(), size);
+        StripRecordContents contents;
+        EXPECT_EQ(parseStripRecord(std::string_view(text.constData(), size_t(text.size())), &contents), !damaged);
+        EXPECT_EQ(contents.files.size(), damaged ? 0u : size_t((size - head.size() - end.size()) / line.size()));
+        const QString path = QString::fromStdString(folder) + "/strip-ended";
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_EQ(f.write(text), size);
+        }
+        StripRecord next;
+        std::vector<RecordedFile> ended;
+        ASSERT_TRUE(next.open(folder, &ended));
+        if (damaged) {
+            EXPECT_TRUE(ended.empty());
+        } else {
+            ASSERT_EQ(ended.size(), 1u);
+            EXPECT_EQ(ended[0].path, file);
+        }
+        next.dropEnded();
+        // A damaged record stays as it is; one that was read was taken over.
+        QFile f(path);
+        EXPECT_EQ(f.exists(), damaged);
+        if (damaged) {
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), text);
+        }
+        next.remove();
+    }
 }

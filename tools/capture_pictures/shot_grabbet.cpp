@@ -115,10 +115,10 @@ int main(int argc, char** argv)
     if (mode == "saving") {
         form.askFolder = [&](const QString&) { return saveTo.path(); };
         form.copyFile = [&](const std::string& src, const std::string& dst, std::string* error,
-                            const CopyProgress& progress) {
+                            const CopyProgress& progress, const PartNotice& notice) {
             progress(QFileInfo(QString::fromStdString(src)).size() / 2);
             std::lock_guard<std::mutex> wait(held);
-            return copyFileNoReplace(src, dst, error, progress);
+            return copyFileNoReplace(src, dst, error, progress, notice);
         };
         form.actSaveAllExecute();
         settle(600);

@@ -3,23 +3,31 @@
 # sound, into a small file system until it is full; then takes a picture of
 # the screen with the program's message and checks the recording that is
 # left with ffprobe and a decode.
-#   tools/screenshot/check_grabbet_disk_full.sh BUILD_DIR OUT.png
+#   tools/screenshot/check_grabbet_disk_full.sh BUILD_DIR OUT.png [cut]
 # As root the recording goes to a 24 MB tmpfs mounted for the run; otherwise
-# a 24 MB file-size limit stands in for the full disk.
+# a 24 MB file-size limit stands in for the full disk.  With "cut" the
+# recording is compressed (MPEG-4 Part 2, small pictures) and a 4 MB
+# file-size limit ends it: its index finds no room there, the end of the
+# recording makes room for it, and the message says how many seconds went.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 build=$(cd "${1:?build folder}" && pwd)
 out=${2:?output picture}
+how=${3:-}
 command -v xdotool >/dev/null || { echo "xdotool is needed (apt-get install xdotool)" >&2; exit 2; }
 
 videos="$tmp/small"
 mkdir -p "$videos" "$tmp/config/lbvideo"
 limit=()
-if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=24m tmpfs "$videos" 2>/dev/null; then
+compress=-1
+if [ "$how" = cut ]; then
+  limit=(trap '""' XFSZ '&&' ulimit -f $((4 * 1024)) '&&')
+  compress=1
+elif [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=24m tmpfs "$videos" 2>/dev/null; then
   trap 'umount "$videos" 2>/dev/null; rm -rf "$tmp"' EXIT
 else
-  limit=(trap "''" XFSZ '&&' ulimit -f $((24 * 1024)) '&&')
+  limit=(trap '""' XFSZ '&&' ulimit -f $((24 * 1024)) '&&')
 fi
-grabbet_settings "$videos" "$tmp" -1
+grabbet_settings "$videos" "$tmp" "$compress"
 
 # On the virtual screen: start the program, press its record button, wait for
 # the message that ends the recording, take the picture, keep a copy of the

@@ -227,6 +227,7 @@ TEST(AviRecorder, AFullDiskKeepsEveryPictureThatReachedItOrSaysHowMuchWent)
         ASSERT_GT(reached, 0);
         if (reservable) {
             EXPECT_EQ(error, kDiskFullText);
+            EXPECT_EQ(rec.secondsCut(), 0);
             // Every picture whose chunk had reached the disk is there.
             EXPECT_GE(check.lastChunkEnd, reached - check.largestChunk - 9) << check.pictures << " pictures";
         } else {
@@ -238,6 +239,7 @@ TEST(AviRecorder, AFullDiskKeepsEveryPictureThatReachedItOrSaysHowMuchWent)
             const double seconds = std::stod(said.substr(number));
             EXPECT_GT(seconds, 0);
             EXPECT_EQ(said, droppedRecordingText(seconds));
+            EXPECT_EQ(droppedRecordingText(rec.secondsCut()), said);
             // Pictures that had reached the disk went.
             EXPECT_LT(check.lastChunkEnd, reached - check.largestChunk - 9) << check.pictures << " pictures";
         }
