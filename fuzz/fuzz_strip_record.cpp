@@ -1,7 +1,7 @@
 // The record of the thumbnail strip that a run leaves behind, on records that
 // may be damaged or planted: the input lies in a private record folder as
 // the record of a run that ended, and a starting program reads it, takes
-// its files over and writes its own record.  Whatever the bytes, only
+// its files and its copies' parts over and writes its own record.  Whatever the bytes, only
 // absolute paths come out, each once, and what the new record names reads
 // back exactly as it was written.
 #include "capture/strip_record.h"
@@ -96,28 +96,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const StripRecordContents read = readStripRecord(left);
     for (const RecordedFile& r : read.files)
         check(absolute(r.path));
-    for (const std::string& c : read.copyFolders)
-        check(absolute(c));
+    for (const std::string& p : read.parts)
+        check(absolute(p));
 
-    // A start takes the record over: its files and folders, each once.
+    // A start takes the record over: its files and the parts of its copies,
+    // each once.
     StripRecord own;
     std::vector<RecordedFile> ended;
-    std::vector<std::string> copying;
-    check(own.open(folder, &ended, &copying));
+    std::vector<std::string> parts;
+    check(own.open(folder, &ended, &parts));
     check(same(ended, once(read.files)));
-    check(copying == once(read.copyFolders));
+    check(parts == once(read.parts));
 
     // Its own record names them, with a run after the ended one (up to the
     // largest number), and reads back as it was written.
-    check(own.write(ended, "", copying));
+    check(own.write(ended, ""));
+    for (const std::string& p : parts)
+        check(own.notePart(p, true));
     const StripRecordContents back = readStripRecord(own.path());
     check(back.run == std::min<uint64_t>(read.run + 1, kLargestRun));
     check(same(back.files, ended));
-    check(back.copyFolders == copying);
+    check(back.parts == parts);
     // It removes what it took over, with its own; a file that is no record
     // stays.
     own.remove();
     if (::unlink(left.c_str()) == 0)
-        check(read.run == 0 && read.files.empty() && read.copyFolders.empty());
+        check(read.run == 0 && read.files.empty() && read.parts.empty());
     return 0;
 }

@@ -433,13 +433,16 @@ bool recordingSeeds(const fs::path& dir)
 }
 
 Bytes recordText(const std::string& folder, const std::vector<RecordedFile>& files, const std::string& recording,
-                 const std::vector<std::string>& copying)
+                 const std::vector<std::string>& parts)
 {
     fs::remove_all(folder);
     StripRecord record;
     std::vector<RecordedFile> ended;
-    if (!record.open(folder, &ended) || !record.write(files, recording, copying))
+    if (!record.open(folder, &ended) || !record.write(files, recording))
         return {};
+    for (const std::string& part : parts)
+        if (!record.notePart(part, true))
+            return {};
     const int fd = ::open(record.path().c_str(), O_RDONLY | O_CLOEXEC);
     const Bytes out = fd >= 0 ? readFile(fd) : Bytes();
     if (fd >= 0)
@@ -460,7 +463,9 @@ bool stripRecordSeeds(const fs::path& dir)
                                       {"/home/user/snap/img000001.jpg", true},
                                       {"/home/user/비디오/video000002.avi", false},
                                       {"/home/user/odd\\name\nwith a break.avi", true}},
-                                     "/home/user/video/video000003.avi", {"/media/usb/saved", "/home/user/keep"});
+                                     "/home/user/video/video000003.avi",
+                                     {"/media/usb/saved/.video000001.avi.grabbet-0123456789abcdef.part",
+                                      "/home/user/keep/.img000001.jpg.grabbet-fedcba9876543210.part"});
     fs::remove_all(tmpl);
     if (one.empty() || several.empty())
         return false;
