@@ -1,5 +1,16 @@
 #include "editor/ui/name_notice.h"
 
+#include <QDir>
+#include <QFile>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
 namespace zib {
 
 namespace {
@@ -24,6 +35,13 @@ QString shownName(const QString& name)
     if (tail.front().isLowSurrogate())
         tail.remove(0, 1);
     return head + QStringLiteral("…") + tail;
+}
+
+bool isUtf8(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    (void)QString(utf8(bytes));
+    return !utf8.hasError();
 }
 
 }  // namespace
@@ -54,6 +72,36 @@ void NameNotice::addParagraph(const QString& paragraph)
     if (!text_.isEmpty())
         text_ += QStringLiteral("\n\n");
     text_ += paragraph;
+}
+
+QStringList unreadableEntries(const QByteArray& folder, const QStringList& patterns)
+{
+    std::vector<QByteArray> folders, files;
+    DIR* d = ::opendir(folder.constData());
+    if (!d)
+        return {};
+    const QByteArray prefix = folder.endsWith('/') ? folder : folder + '/';
+    while (const dirent* e = ::readdir(d)) {
+        const QByteArray name(e->d_name);
+        if (name.startsWith('.') || isUtf8(name))
+            continue;
+        struct stat st {};
+        if (::stat((prefix + name).constData(), &st) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode))
+            folders.push_back(name);
+        else if (S_ISREG(st.st_mode) && QDir::match(patterns, QFile::decodeName(name)))
+            files.push_back(name);
+    }
+    ::closedir(d);
+    std::sort(folders.begin(), folders.end());
+    std::sort(files.begin(), files.end());
+    QStringList names;
+    for (const QByteArray& n : folders)
+        names << QFile::decodeName(n) + QLatin1Char('/');
+    for (const QByteArray& n : files)
+        names << QFile::decodeName(n);
+    return names;
 }
 
 }  // namespace zib

@@ -1,8 +1,11 @@
 // Notices that name files: under a heading, the first few names (a long one
 // shortened in its middle) and how many more there are, every name in full
-// in the details.
+// in the details.  The editor window's notice of files it did not take and
+// the file dialogs' line about names they cannot show are made here, so
+// that both say the same.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -19,7 +22,8 @@ QString unreadableNamesHeading();
 class NameNotice {
 public:
     // `moreInDetails`: the line that tells how many names a list leaves
-    // out adds that all of them are in the details (a message box's).
+    // out adds that all of them are in the details (a message box's); the
+    // file dialogs show the details otherwise.
     explicit NameNotice(bool moreInDetails = true) : moreInDetails_(moreInDetails) {}
 
     // Adds a heading and its names, a blank line apart from what came before.
@@ -37,5 +41,14 @@ private:
     bool leftOut_ = false;
     QString text_, details_;
 };
+
+// What the file dialogs cannot show of a folder: the entries whose names
+// are not UTF-8 text (the file system's encoding), which its listing leaves
+// out.  Folders come first, each name followed by "/", then the regular
+// files (or links to them) whose names match one of the wildcard patterns
+// (without regard to case); names that begin with "." (hidden) are left
+// out.  The names as Qt reads them (each character that cannot be read as
+// U+FFFD), in the order of their bytes.
+QStringList unreadableEntries(const QByteArray& folder, const QStringList& patterns);
 
 }  // namespace zib
