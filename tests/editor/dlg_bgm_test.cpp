@@ -141,7 +141,9 @@ TEST_F(BgmTest, MusicDialogNamesTheFilesWhoseNamesCannotBeRead)
             title = d.windowTitle();
             ASSERT_TRUE(test::enterFolder(d, dir.path()));
             ASSERT_TRUE(test::clickName(d, "b.wav"));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return test::shownNames(d).size() >= 3; }, test::kEventTimeoutMs));
             shown = test::shownNames(d);
+            shown.sort();
             QLabel* names = test::unreadableNamesLine(d);
             ASSERT_NE(names, nullptr);
             if (names->isVisible())
