@@ -1,62 +1,42 @@
 // Working the editor's real file dialog as the user does: typing a folder
 // into its name box, reading the names its list shows and the line under the
-// list about names it cannot show, clicking a row.  Also makes files whose
-// names are the given bytes (names that are no UTF-8 text).
+// list about names it cannot show, clicking a row.
 #pragma once
 
 #include "tests/common/event_wait.h"
 #include "tests/common/typing.h"
 
 #include <QAbstractItemView>
-#include <QByteArray>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QTest>
 #include <QTreeView>
 
-#include <utility>
-#include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace zib::test {
 
-// Empty files and folders at paths of the given bytes, removed again when
-// it goes (QTemporaryDir cannot remove what Qt does not list).
-class EntriesWithBytes {
+// Qt's file dialog keeps its state (the folders visited, its view) in Qt's
+// own settings file when it closes, in the folder Qt chose at its first use
+// of settings: the user's, or one of an earlier test, gone by now.  While
+// this lives, that file goes into `folder`; then into the folder that the
+// environment names.
+class ScopedQtSettingsFolder {
 public:
-    EntriesWithBytes() = default;
-    EntriesWithBytes(const EntriesWithBytes&) = delete;
-    EntriesWithBytes& operator=(const EntriesWithBytes&) = delete;
-    ~EntriesWithBytes()
-    {
-        for (auto it = made_.rbegin(); it != made_.rend(); ++it)
-            (void)(it->second ? ::rmdir(it->first.constData()) : ::unlink(it->first.constData()));
-    }
-    bool file(const QByteArray& path)
-    {
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-        if (fd < 0)
-            return false;
-        ::close(fd);
-        made_.emplace_back(path, false);
-        return true;
-    }
-    bool folder(const QByteArray& path)
-    {
-        if (::mkdir(path.constData(), 0700) != 0)
-            return false;
-        made_.emplace_back(path, true);
-        return true;
-    }
+    explicit ScopedQtSettingsFolder(const QString& folder) { set(folder); }
+    ~ScopedQtSettingsFolder() { set(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)); }
+    ScopedQtSettingsFolder(const ScopedQtSettingsFolder&) = delete;
+    ScopedQtSettingsFolder& operator=(const ScopedQtSettingsFolder&) = delete;
 
 private:
-    std::vector<std::pair<QByteArray, bool>> made_;
+    static void set(const QString& folder)
+    {
+        for (QSettings::Format f : {QSettings::NativeFormat, QSettings::IniFormat})
+            QSettings::setPath(f, QSettings::UserScope, folder);
+    }
 };
 
 // The line under the list that names what it cannot show (null when the

@@ -6,6 +6,7 @@
 #include "editor/ui/message_box.h"
 #include "editor/ui/modal.h"
 #include "editor/model/edit_model.h"
+#include "tests/common/entries_with_bytes.h"
 #include "tests/common/file_dialog_user.h"
 #include "tests/common/next_modal.h"
 
@@ -134,6 +135,8 @@ TEST_F(BgmTest, MusicDialogNamesTheFilesWhoseNamesCannotBeRead)
     ASSERT_TRUE(made.file(music));
     ASSERT_TRUE(made.file(video));
 
+    QTemporaryDir settings;
+    test::ScopedQtSettingsFolder qtSettings(settings.path());
     QString line, title;
     QStringList shown;
     test::onNextModal<QFileDialog>([&](QFileDialog& d) {

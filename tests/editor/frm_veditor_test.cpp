@@ -22,6 +22,7 @@
 #include "engine/objects/obj_balloon.h"
 #include "engine/objects/obj_text.h"
 #include "shell_support.h"
+#include "tests/common/entries_with_bytes.h"
 #include "tests/common/event_wait.h"
 #include "tests/common/file_dialog_user.h"
 #include "tests/common/next_modal.h"
@@ -393,6 +394,7 @@ TEST(FileList, OpenDialogNamesTheFilesWhoseNamesCannotBeRead)
     // A name as Qt reads it.
     auto name = [](const QByteArray& path) { return QFileInfo(QFile::decodeName(path)).fileName(); };
 
+    ScopedQtSettingsFolder qtSettings(e.folders.config());
     ScopedMessageCatcher boxes;
     QString line, afterRename;
     QStringList shown;

@@ -4,6 +4,7 @@
 // the files it cannot show.
 #include "editor/ui/modal.h"
 #include "editor/ui/picture_open.h"
+#include "tests/common/entries_with_bytes.h"
 #include "tests/common/event_wait.h"
 #include "tests/common/file_dialog_user.h"
 #include "tests/common/next_modal.h"
@@ -151,7 +152,8 @@ TEST(FileDialog, OpensInVideosThenInTheFolderLastUsedAndShowsWholeColumns)
 // The dialog that asks for a name to save under has no such line.
 TEST(FileDialog, NamesThePicturesWhoseNamesCannotBeReadOfTheTypeChosen)
 {
-    QTemporaryDir dir;
+    QTemporaryDir dir, settings;
+    test::ScopedQtSettingsFolder qtSettings(settings.path());
     const QByteArray base = QFile::encodeName(dir.path());
     test::EntriesWithBytes made;
     QStringList pngs;
