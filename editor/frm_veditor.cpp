@@ -17,6 +17,7 @@
 #include "editor/hand_over.h"
 #include "editor/ui/message_box.h"
 #include "editor/ui/modal.h"
+#include "editor/ui/name_notice.h"
 #include "editor/objects/dlg_balloon_obj.h"
 #include "editor/objects/dlg_deco_contents.h"
 #include "editor/objects/dlg_frame_filter.h"
@@ -66,10 +67,6 @@ const char* const kHintText =
 const char* const kOpenTitle = "비디오 파일열기";
 const char* const kOpenFilter = "All Video files|*.avi;*.wmv;*.mpg;*.mpeg;*.asf;*.mp4;*.mkv";
 const char* const kRefusedFiles = "다음 파일은 없거나 동영상 파일이 아니어서 목록에 넣지 않았습니다:";
-const char* const kUnreadableNames =
-    "다음 파일은 이름의 글자를 읽을 수 없어서 열 수 없습니다. 파일(또는 폴더)의 이름을 바꾸면 목록에 넣을 수 "
-    "있습니다:";
-const char* const kMoreNames = "    … 외 %1개 (모든 이름은 자세한 정보에 있습니다)";
 const char* const kOpenableTypes = "불러올 수 있는 형식: %1";
 const char* const kSettingsFirst =
     "먼저, \"설정\"버튼을 눌러 편집할 동영상의\r\n\r\n화면크기, 품질, 저장형식을 선택하십시오.";
@@ -582,38 +579,6 @@ bool offeredButForItsName(const QByteArray& path)
     return dot >= 0 && openFilterExtensions().contains(QString::fromLatin1(name.mid(dot + 1)).toLower());
 }
 
-// A name as the notice lists it: one that would make the box wider than the
-// screen keeps its start and its end.
-QString shownName(const QString& name)
-{
-    constexpr qsizetype kMost = 72;
-    if (name.size() <= kMost)
-        return name;
-    QString head = name.left(kMost / 2 - 1), tail = name.right(kMost / 2 - 1);
-    // No character is cut in two.
-    if (head.back().isHighSurrogate())
-        head.chop(1);
-    if (tail.front().isLowSurrogate())
-        tail.remove(0, 1);
-    return head + QStringLiteral("…") + tail;
-}
-
-// The heading and the names, at most kNoticeNames of them in `text` (with
-// how many more there are), all of them in `details`.
-void listNames(const QString& heading, const QStringList& names, QString& text, QString& details, bool& leftOut)
-{
-    text += heading;
-    details += heading;
-    for (qsizetype i = 0; i < names.size(); ++i) {
-        details += QStringLiteral("\n    ") + names[i];
-        if (i < FrmVEditor::kNoticeNames)
-            text += QStringLiteral("\n    ") + shownName(names[i]);
-        leftOut = leftOut || i >= FrmVEditor::kNoticeNames || shownName(names[i]) != names[i];
-    }
-    if (names.size() > FrmVEditor::kNoticeNames)
-        text += QStringLiteral("\n") + qs(kMoreNames).arg(names.size() - FrmVEditor::kNoticeNames);
-}
-
 }  // namespace
 
 FrmVEditor::Notice FrmVEditor::RefusedFilesMessage(const QStringList& paths, const QStringList& unreadable)
@@ -640,21 +605,13 @@ FrmVEditor::Notice FrmVEditor::RefusedFilesMessage(const QStringList& paths, con
             unreadablePaths << p;
         }
 
-    Notice notice;
-    bool leftOut = false;
+    NameNotice notice;
     if (!names.isEmpty())
-        listNames(qs(kRefusedFiles), names, notice.text, notice.details, leftOut);
-    if (!unreadablePaths.isEmpty()) {
-        if (!names.isEmpty()) {
-            notice.text += QStringLiteral("\n\n");
-            notice.details += QStringLiteral("\n\n");
-        }
-        listNames(qs(kUnreadableNames), unreadablePaths, notice.text, notice.details, leftOut);
-    }
-    notice.text += QStringLiteral("\n\n") + qs(kOpenableTypes).arg(types.join(QStringLiteral(", ")));
-    if (!leftOut)
-        notice.details.clear();
-    return notice;
+        notice.addList(qs(kRefusedFiles), names);
+    if (!unreadablePaths.isEmpty())
+        notice.addList(unreadableNamesHeading(), unreadablePaths);
+    notice.addParagraph(qs(kOpenableTypes).arg(types.join(QStringLiteral(", "))));
+    return {notice.text(), notice.details()};
 }
 
 void FrmVEditor::AddHandedOverFiles(const QList<QByteArray>& paths)

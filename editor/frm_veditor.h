@@ -76,10 +76,10 @@ public:
     static bool OpenDialogAccepts(const QString& path);
     // The notice that names the files a hand-over refused (`paths`, by their
     // names) and those it could not open by their names (`unreadable`, whole
-    // paths).  Each list shows at most kNoticeNames names and how many more
-    // there are, so that the box stays on the screen; the details hold every
-    // name in full when the text leaves any out or shortens it.
-    static constexpr qsizetype kNoticeNames = 8;
+    // paths).  Each list shows at most kNoticeNames (editor/ui/name_notice.h)
+    // names and how many more there are, so that the box stays on the
+    // screen; the details hold every name in full when the text leaves any
+    // out or shortens it.
     struct Notice {
         QString text;
         QString details;

@@ -1,13 +1,18 @@
 #include "editor/ui/modal.h"
 
 #include "controls/window_placement.h"
+#include "editor/ui/name_notice.h"
 
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QFileSystemWatcher>
+#include <QGridLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QStandardPaths>
 #include <QTreeView>
 
@@ -56,6 +61,62 @@ void fitDetailColumns(QFileDialog& dlg)
     fit();
 }
 
+// The wildcard patterns of a filter as the dialog shows it ("Music files
+// (*.mp3 *.wav)").
+QStringList filterPatterns(const QString& filter)
+{
+    QString patterns = filter;
+    const qsizetype open = filter.lastIndexOf(QLatin1Char('('));
+    if (open >= 0 && filter.endsWith(QLatin1Char(')')))
+        patterns = filter.mid(open + 1, filter.size() - open - 2);
+    return patterns.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+// The dialog's list leaves out the files and folders whose names' characters
+// cannot be read.  A line under it names those of the folder it shows (its
+// folders and its files of the chosen type) with the advice to rename them,
+// as the editor's notice does; all of them, when it cannot show every one,
+// in its tool tip.
+void tellUnreadableNames(QFileDialog& dlg)
+{
+    auto* grid = qobject_cast<QGridLayout*>(dlg.layout());
+    auto* model = dlg.findChild<QFileSystemModel*>();
+    if (!grid || !model)
+        return;
+    auto* label = new QLabel(&dlg);
+    label->setObjectName(QStringLiteral("lblUnreadableNames"));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->hide();
+    grid->addWidget(label, grid->rowCount(), 0, 1, -1);
+    // The folder shown is watched, so that a file renamed meanwhile leaves
+    // the line (and comes into the list).
+    auto* watcher = new QFileSystemWatcher(label);
+    auto update = [&dlg, model, label, watcher] {
+        // An empty root is the list of drives ("My Computer").
+        const QString folder = model->rootPath();
+        if (watcher->directories() != QStringList{folder}) {
+            if (!watcher->directories().isEmpty())
+                watcher->removePaths(watcher->directories());
+            if (!folder.isEmpty())
+                watcher->addPath(folder);
+        }
+        const QStringList names = folder.isEmpty() ? QStringList()
+                                                   : unreadableEntries(QFile::encodeName(folder),
+                                                                       filterPatterns(dlg.selectedNameFilter()));
+        NameNotice notice(false);
+        if (!names.isEmpty())
+            notice.addList(unreadableNamesHeading(), names);
+        label->setText(notice.text());
+        label->setToolTip(notice.details());
+        label->setVisible(!names.isEmpty());
+    };
+    QObject::connect(model, &QFileSystemModel::rootPathChanged, label, update);
+    QObject::connect(&dlg, &QFileDialog::filterSelected, label, update);
+    QObject::connect(watcher, &QFileSystemWatcher::directoryChanged, label, update);
+    update();
+}
+
 QStringList runReal(const FileDialogRequest& r)
 {
     QFileDialog dlg(r.parent, r.title);
@@ -86,6 +147,8 @@ QStringList runReal(const FileDialogRequest& r)
         dlg.setDefaultSuffix(r.defaultSuffix);
         break;
     }
+    if (r.mode != FileDialogRequest::Mode::SaveFile)
+        tellUnreadableNames(dlg);
     placeOverParent(dlg);
     if (dlg.exec() != QDialog::Accepted)
         return {};

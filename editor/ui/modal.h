@@ -56,7 +56,10 @@ struct FileDialogRequest {
     QString defaultSuffix;  // without the dot; added to a saved name without one
 };
 
-// The chosen paths; empty when the dialog was cancelled.
+// The chosen paths; empty when the dialog was cancelled.  Qt's file dialog
+// leaves out of its list the files and folders whose names are not UTF-8;
+// the real dialogs that open files name those of the folder shown under
+// their list (editor/ui/name_notice.h).
 using FileDialogHandler = std::function<QStringList(const FileDialogRequest&)>;
 
 FileDialogHandler setFileDialogHandler(FileDialogHandler handler);

@@ -6,14 +6,21 @@
 #include "editor/ui/message_box.h"
 #include "editor/ui/modal.h"
 #include "editor/model/edit_model.h"
+#include "tests/common/entries_with_bytes.h"
+#include "tests/common/file_dialog_user.h"
+#include "tests/common/next_modal.h"
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -113,6 +120,50 @@ TEST_F(BgmTest, AddTakesExistingFilesOnly)
     EXPECT_EQ(answer.requests().front().title, QStringLiteral("음악찾기"));
     EXPECT_EQ(answer.requests().front().filter, QStringLiteral("Music files|*.mp3;*.wav;*.asf"));
     EXPECT_EQ(dlg->fileName()->text(), QString::fromStdString(files[2]));
+}
+
+// The music file dialog cannot show a music file named in code page 949;
+// it names it under its list, with the advice to rename it, as the editor's
+// open dialog does; a video file of such a name is not its business.  The
+// file chosen beside it comes into the name box.
+TEST_F(BgmTest, MusicDialogNamesTheFilesWhoseNamesCannotBeRead)
+{
+    const QByteArray base = QFile::encodeName(dir.path());
+    const QByteArray music = base + "/\xC0\xBD\xBE\xC7.mp3";  // 음악.mp3
+    const QByteArray video = base + "/\xBF\xB5\xBB\xF3.avi";  // 영상.avi
+    test::EntriesWithBytes made;
+    ASSERT_TRUE(made.file(music));
+    ASSERT_TRUE(made.file(video));
+
+    QTemporaryDir settings;
+    test::ScopedQtSettingsFolder qtSettings(settings.path());
+    QString line, title;
+    QStringList shown;
+    test::onNextModal<QFileDialog>([&](QFileDialog& d) {
+        test::closeAfter(d, [&] {
+            title = d.windowTitle();
+            ASSERT_TRUE(test::enterFolder(d, dir.path()));
+            ASSERT_TRUE(test::clickName(d, "b.wav"));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return test::shownNames(d).size() >= 3; }, test::kEventTimeoutMs));
+            shown = test::shownNames(d);
+            shown.sort();
+            QLabel* names = test::unreadableNamesLine(d);
+            ASSERT_NE(names, nullptr);
+            if (names->isVisible())
+                line = names->text();
+            auto* open = d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open);
+            QTest::mouseClick(open, Qt::LeftButton, {}, open->rect().center());
+        });
+    });
+    auto* browse = dlg->findChild<QWidget*>("btnBrowse");
+    QTest::mouseClick(browse, Qt::LeftButton, {}, browse->rect().center());
+
+    EXPECT_EQ(title, QStringLiteral("음악찾기"));
+    EXPECT_EQ(shown, (QStringList{"a.mp3", "b.wav", "c.asf"}));
+    EXPECT_EQ(line, QStringLiteral("다음 파일은 이름의 글자를 읽을 수 없어서 열 수 없습니다. 파일(또는 폴더)의 "
+                                   "이름을 바꾸면 목록에 넣을 수 있습니다:\n    ") +
+                        QFileInfo(QFile::decodeName(music)).fileName());
+    EXPECT_EQ(dlg->fileName()->text(), QString::fromStdString(files[1]));
 }
 
 TEST_F(BgmTest, UpAndDownMoveTheSelectedRow)

@@ -16,6 +16,7 @@
 #include "editor/video_file_list.h"
 #include "platform/ini.h"
 #include "shell_support.h"
+#include "tests/common/entries_with_bytes.h"
 #include "tests/common/event_wait.h"
 #include "tests/common/next_modal.h"
 #include "tests/common/window_mouse.h"
@@ -38,7 +39,6 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -427,15 +427,6 @@ int runSendToolWithBytes(const std::vector<QByteArray>& arguments)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-bool makeFileWithBytes(const QByteArray& path)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
-}
-
 }  // namespace
 
 // A video file whose name is no UTF-8 text (code page 949 bytes from an old
@@ -451,8 +442,9 @@ TEST(FrmMain, NameWhoseCharactersCannotBeRead)
     const QByteArray text = base + "/\xB8\xDE\xB8\xF0.txt";         // 메모.txt
     const QByteArray missing = base + "/\xBE\xF8\xC0\xBD.wmv";      // 없음.wmv
     const QByteArray clip = base + "/clip.avi";
+    EntriesWithBytes made;
     for (const QByteArray& f : {video, text, clip})
-        ASSERT_TRUE(makeFileWithBytes(f));
+        ASSERT_TRUE(made.file(f));
 
     ScopedMessageCatcher boxes;
     FrmMain main;

@@ -22,12 +22,18 @@
 #include "engine/objects/obj_balloon.h"
 #include "engine/objects/obj_text.h"
 #include "shell_support.h"
+#include "tests/common/entries_with_bytes.h"
 #include "tests/common/event_wait.h"
+#include "tests/common/file_dialog_user.h"
+#include "tests/common/next_modal.h"
 #include "tests/common/typing.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFontComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -36,6 +42,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTreeView>
@@ -360,6 +367,71 @@ TEST(FileList, OpenCommand)
         e.window->actOpenExecute();
     }
     EXPECT_FALSE(e.window->pnlTipOpen()->isHidden());
+}
+
+// Files and folders of an old archive, named in code page 949: the open
+// dialog cannot show them, and says so under its list: their names'
+// characters cannot be read, and renaming them lets them in.  Once the user
+// has renamed the video, the dialog shows it and it enters the file list;
+// nothing of a name that cannot be read does.
+TEST(FileList, OpenDialogNamesTheFilesWhoseNamesCannotBeRead)
+{
+    Editor e;
+    e.window->show();
+    QTemporaryDir dir;
+    const QByteArray base = QFile::encodeName(dir.path());
+    const QByteArray video = base + "/\xBF\xB5\xBB\xF3.avi";         // 영상.avi
+    const QByteArray upper = base + "/\xB9\xD9\xB4\xD9.MKV";         // 바다.MKV
+    const QByteArray folder = base + "/\xBF\xBE\xB3\xAF";            // 옛날
+    const QByteArray note = base + "/\xB8\xDE\xB8\xF0.txt";          // 메모.txt: not of the dialog's types
+    const QByteArray hidden = base + "/.\xBC\xFB\xB1\xE8.avi";       // .숨김.avi: the dialog hides it anyway
+    const QString clip = dir.filePath("clip.avi");
+    EntriesWithBytes made;
+    for (const QByteArray& f : {video, upper, note, hidden, QFile::encodeName(clip)})
+        ASSERT_TRUE(made.file(f));
+    ASSERT_TRUE(made.folder(folder));
+    const QString renamed = dir.filePath(QStringLiteral("영상.avi"));
+    // A name as Qt reads it.
+    auto name = [](const QByteArray& path) { return QFileInfo(QFile::decodeName(path)).fileName(); };
+
+    ScopedQtSettingsFolder qtSettings(e.folders.config());
+    ScopedMessageCatcher boxes;
+    QString line, afterRename;
+    QStringList shown;
+    bool lineShown = false;
+    onNextModal<QFileDialog>([&](QFileDialog& dlg) {
+        closeAfter(dlg, [&] {
+            EXPECT_EQ(dlg.windowTitle(), QStringLiteral("비디오 파일열기"));
+            ASSERT_TRUE(enterFolder(dlg, dir.path()));
+            QLabel* names = unreadableNamesLine(dlg);
+            ASSERT_NE(names, nullptr);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return shownNames(dlg).contains("clip.avi"); }, kEventTimeoutMs));
+            shown = shownNames(dlg);
+            line = names->text();
+            lineShown = names->isVisible();
+
+            // Renamed meanwhile (in the file manager, say).
+            ASSERT_EQ(::rename(video.constData(), QFile::encodeName(renamed).constData()), 0);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !names->text().contains(name(video)); }, kEventTimeoutMs));
+            afterRename = names->text();
+            ASSERT_TRUE(clickName(dlg, "clip.avi"));
+            ASSERT_TRUE(clickName(dlg, QStringLiteral("영상.avi"), Qt::ControlModifier));
+            auto* open = dlg.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open);
+            QTest::mouseClick(open, Qt::LeftButton, {}, open->rect().center());
+        });
+    });
+    auto* btnOpen = e.window->findChild<QWidget*>("btnOpen");
+    QTest::mouseClick(btnOpen, Qt::LeftButton, {}, btnOpen->rect().center());
+
+    const QString heading = QStringLiteral(
+        "다음 파일은 이름의 글자를 읽을 수 없어서 열 수 없습니다. 파일(또는 폴더)의 이름을 바꾸면 목록에 넣을 수 "
+        "있습니다:");
+    EXPECT_TRUE(lineShown);
+    EXPECT_EQ(line, heading + "\n    " + name(folder) + "/\n    " + name(upper) + "\n    " + name(video));
+    EXPECT_EQ(afterRename, heading + "\n    " + name(folder) + "/\n    " + name(upper));
+    EXPECT_EQ(shown, QStringList{"clip.avi"});
+    EXPECT_EQ(e.window->model().videoPaths, (std::vector<std::string>{clip.toStdString(), renamed.toStdString()}));
+    EXPECT_TRUE(boxes.requests().isEmpty());
 }
 
 TEST(FileList, ViewButtons)

@@ -1,18 +1,24 @@
 // The editor's real file dialogs: where they open (the folder last used,
-// else the videos folder, else home; never the working folder) and that
-// their size and date columns show whole.
+// else the videos folder, else home; never the working folder), that their
+// size and date columns show whole, and the line under the list that names
+// the files it cannot show.
 #include "editor/ui/modal.h"
+#include "editor/ui/picture_open.h"
+#include "tests/common/entries_with_bytes.h"
 #include "tests/common/event_wait.h"
+#include "tests/common/file_dialog_user.h"
 #include "tests/common/next_modal.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -138,4 +144,71 @@ TEST(FileDialog, OpensInVideosThenInTheFolderLastUsedAndShowsWholeColumns)
     EXPECT_GE(size.width(), kFileDialogWidth);
     EXPECT_TRUE(columnsWhole);
     QDir::setCurrent(before);
+}
+
+// Pictures named in code page 949: the picture dialog names those of the
+// type chosen under its list, at most eight and how many more, all of them
+// in the line's tool tip; choosing another type names those of that type.
+// The dialog that asks for a name to save under has no such line.
+TEST(FileDialog, NamesThePicturesWhoseNamesCannotBeReadOfTheTypeChosen)
+{
+    QTemporaryDir dir, settings;
+    test::ScopedQtSettingsFolder qtSettings(settings.path());
+    const QByteArray base = QFile::encodeName(dir.path());
+    test::EntriesWithBytes made;
+    QStringList pngs;
+    for (char c = 'a'; c <= 'j'; ++c) {
+        const QByteArray png = base + "/\xBB\xE7\xC1\xF8 " + QByteArray(1, c) + ".png";  // "사진 a.png" ...
+        ASSERT_TRUE(made.file(png));
+        pngs << QFile::decodeName(png).mid(dir.path().size() + 1);
+    }
+    const QByteArray jpg = base + "/\xC7\xA5\xC1\xF6.JPG";  // 표지.JPG
+    ASSERT_TRUE(made.file(jpg));
+    const QString jpgName = QFile::decodeName(jpg).mid(dir.path().size() + 1);
+    const QString heading = QStringLiteral(
+        "다음 파일은 이름의 글자를 읽을 수 없어서 열 수 없습니다. 파일(또는 폴더)의 이름을 바꾸면 목록에 넣을 수 "
+        "있습니다:");
+    auto listed = [](const QStringList& names) {
+        QString text;
+        for (const QString& n : names)
+            text += QStringLiteral("\n    ") + n;
+        return text;
+    };
+
+    QString allText, allTip, jpegText, jpegTip;
+    test::onNextModal<QFileDialog>([&](QFileDialog& dlg) {
+        test::closeAfter(dlg, [&] {
+            ASSERT_TRUE(test::enterFolder(dlg, dir.path()));
+            QLabel* names = test::unreadableNamesLine(dlg);
+            ASSERT_NE(names, nullptr);
+            allText = names->text();
+            allTip = names->toolTip();
+            // The type box, one step down at a time to "JPEG Image File (*.jpg)".
+            auto* types = dlg.findChild<QComboBox*>("fileTypeCombo");
+            ASSERT_NE(types, nullptr);
+            for (int i = 0; i < 3; ++i)
+                QTest::keyClick(types, Qt::Key_Down);
+            ASSERT_EQ(dlg.selectedNameFilter(), QStringLiteral("JPEG Image File (*.jpg) (*.jpg)"));
+            jpegText = names->text();
+            jpegTip = names->toolTip();
+            QTest::keyClick(&dlg, Qt::Key_Escape);
+        });
+    });
+    EXPECT_EQ(askOpenFileName(nullptr, QStringLiteral("사진찾기"), pictureFileFilter()), QString());
+    const QStringList all = QStringList(pngs) << jpgName;
+    EXPECT_EQ(allText, heading + listed(all.mid(0, 8)) + QStringLiteral("\n    … 외 3개"));
+    EXPECT_EQ(allTip, heading + listed(all));
+    EXPECT_EQ(jpegText, heading + listed({jpgName}));
+    EXPECT_EQ(jpegTip, QString());
+
+    bool hasLine = true;
+    test::onNextModal<QFileDialog>([&](QFileDialog& dlg) {
+        test::closeAfter(dlg, [&] {
+            ASSERT_TRUE(test::enterFolder(dlg, dir.path()));
+            hasLine = test::unreadableNamesLine(dlg) != nullptr;
+            QTest::keyClick(&dlg, Qt::Key_Escape);
+        });
+    });
+    EXPECT_EQ(askSaveFileName(nullptr, QStringLiteral("사진저장"), pictureFileFilter()), QString());
+    EXPECT_FALSE(hasLine);
 }
