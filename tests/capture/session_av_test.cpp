@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -168,8 +169,12 @@ TEST(AvCaptureSession, RecordsSnapsAndNumbersThroughTheMainWindow)
 
 TEST(AvCaptureSession, ADeviceThatGoesAwayStopsTheRecordingWithAPlayableFile)
 {
+    // Camera and microphone both go away after a second.  Whichever end
+    // comes first ends the recording; the preview ends with the camera's,
+    // which may come after the recording has ended by the microphone's.
     AvFixture fx;
     ControlForm& form = fx.makeAv(indexOf(videoCompressors(), "mjpeg"), -1, true, 1.0);
+    QSignalSpy previewEnded(fx.av, &CaptureSession::previewFailed);
     CaptureMessageCatcher catcher;
     form.btnCaptureClick();
     ASSERT_TRUE(form.isRecording()) << fx.av->lastError().toStdString();
@@ -181,7 +186,141 @@ TEST(AvCaptureSession, ADeviceThatGoesAwayStopsTheRecordingWithAPlayableFile)
     const Stream* v = streamOf(streams, "video");
     ASSERT_NE(v, nullptr);
     EXPECT_GT(v->frames, 5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return previewEnded.count() > 0; }, kEventTimeoutMs));
+    EXPECT_EQ(previewEnded.count(), 1);
     EXPECT_FALSE(fx.av->previewing());
+    EXPECT_TRUE(form.view()->videoWindow()->frame().isNull());
+    EXPECT_EQ(catcher.messages().size(), 1);
+}
+
+TEST(AvCaptureSession, AMicrophoneThatGoesAwayEndsTheRecordingAndThePreviewGoesOn)
+{
+    // The camera stays; the microphone goes away a second into the
+    // recording.
+    AvFixture fx;
+    ControlForm& form = fx.makeAv(indexOf(videoCompressors(), "mjpeg"), -1, true);
+    fx.av->setTestDeviceLifetime(1.0);
+    QSignalSpy previewEnded(fx.av, &CaptureSession::previewFailed);
+    CaptureMessageCatcher catcher;
+    form.btnCaptureClick();
+    ASSERT_TRUE(form.isRecording()) << fx.av->lastError().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.isRecording(); }, kEventTimeoutMs));
+    ASSERT_EQ(catcher.messages().size(), 1);
+    EXPECT_EQ(catcher.messages()[0].text, QStringLiteral("녹화가 중단되었습니다."));
+    EXPECT_TRUE(catcher.messages()[0].details.startsWith(QStringLiteral("오디오 장치에서 소리가 더 이상 들어오지 않습니다.")))
+        << catcher.messages()[0].details.toStdString();
+    ASSERT_EQ(form.strip().count(), 1);
+    QString errors;
+    const auto streams = probe(form.strip().item(0).path, &errors);
+    EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+    const Stream* v = streamOf(streams, "video");
+    ASSERT_NE(v, nullptr);
+    EXPECT_GT(v->frames, 0);
+    EXPECT_EQ(v->headerFrames, v->frames);
+    ASSERT_NE(streamOf(streams, "audio"), nullptr);
+    // The camera's pictures still reach the window.
+    EXPECT_TRUE(fx.av->previewing());
+    QSignalSpy frames(fx.av, &CaptureSession::frameReady);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frames.count() >= 2; }, kEventTimeoutMs));
+    EXPECT_FALSE(form.view()->videoWindow()->frame().isNull());
+    EXPECT_EQ(previewEnded.count(), 0);
+    EXPECT_TRUE(fx.av->previewing());
+}
+
+namespace {
+
+// Acts just before the object takes the n-th call that another thread
+// queued for it (counted from now), as a user who acts just then.
+class BeforeQueuedCall : public QObject {
+public:
+    BeforeQueuedCall(QObject* target, int n, std::function<void()> act) : n_(n), act_(std::move(act))
+    {
+        target->installEventFilter(this);
+    }
+    bool done() const { return seen_ >= n_; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::MetaCall && ++seen_ == n_)
+            act_();
+        return false;
+    }
+
+private:
+    int n_, seen_ = 0;
+    std::function<void()> act_;
+};
+
+}  // namespace
+
+TEST(AvCaptureSession, TheEndOfACameraThatWasReplacedLeavesTheNewPreviewRunning)
+{
+    // The camera goes away just as the user chooses another format: its end
+    // is still on its way when the preview in the new format has started.
+    AvCaptureSession session(true);
+    session.selectVideoDevice(int(session.videoDeviceNames().size()) - 1);
+    session.setTestDeviceLifetime(0.5);
+    QSignalSpy previewEnded(&session, &CaptureSession::previewFailed);
+    // Nothing takes the pictures here, so only the first is announced (a
+    // picture waits until it is taken); the second call the reading thread
+    // queues is the camera's end.
+    BeforeQueuedCall chooseFormat(&session, 2, [&] {
+        session.setTestDeviceLifetime(0);
+        EXPECT_TRUE(session.setFormatByText("YUYV 640 x 480, 30 fps"));
+    });
+    ASSERT_TRUE(session.setPreview(true)) << session.lastError().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chooseFormat.done(); }, kEventTimeoutMs));
+    EXPECT_EQ(previewEnded.count(), 0);
+    ASSERT_TRUE(session.previewing());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.latestFrame().size() == QSize(640, 480); }, kEventTimeoutMs));
+    EXPECT_EQ(previewEnded.count(), 0);
+}
+
+TEST(AvCaptureSession, TheEndOfAMicrophoneWhoseRecordingWasStoppedLeavesTheNextRecordingRunning)
+{
+    // The microphone goes away just as the user stops the recording and
+    // starts the next: its end is still on its way when the next has started.
+    AvCaptureSession session(true);
+    session.selectVideoDevice(int(session.videoDeviceNames().size()) - 1);
+    session.selectAudioDevice(int(session.audioDeviceNames().size()) - 1);
+    QSignalSpy ready(&session, &CaptureSession::frameReady);
+    QSignalSpy aborted(&session, &CaptureSession::recordingAborted);
+    ASSERT_TRUE(session.setPreview(true)) << session.lastError().toStdString();
+    // The one picture announced while nothing takes them has come.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready.count() > 0; }, kEventTimeoutMs));
+    QTemporaryDir dir;
+    auto request = [&](const char* name) {
+        RecordRequest r;
+        r.path = dir.filePath(name).toStdString();
+        r.fd = ::open(r.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        r.videoCompressor = indexOf(videoCompressors(), "mjpeg");
+        r.useAudio = true;
+        return r;
+    };
+    const RecordRequest first = request("first.avi"), second = request("second.avi");
+    // The next call the session's threads queue is the microphone's end.
+    BeforeQueuedCall stopAndStart(&session, 1, [&] {
+        EXPECT_TRUE(session.stopRecording()) << session.lastError().toStdString();
+        session.setTestDeviceLifetime(0);
+        EXPECT_TRUE(session.startRecording(second)) << session.lastError().toStdString();
+    });
+    session.setTestDeviceLifetime(0.5);
+    ASSERT_TRUE(session.startRecording(first)) << session.lastError().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stopAndStart.done(); }, kEventTimeoutMs));
+    EXPECT_EQ(aborted.count(), 0);
+    ASSERT_TRUE(session.recording());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.recordedFrames() >= 10; }, kEventTimeoutMs));
+    ASSERT_TRUE(session.stopRecording()) << session.lastError().toStdString();
+    EXPECT_EQ(aborted.count(), 0);
+    for (const RecordRequest& r : {first, second}) {
+        SCOPED_TRACE(r.path);
+        const auto streams = probe(r.path);
+        const Stream* v = streamOf(streams, "video");
+        ASSERT_NE(v, nullptr);
+        EXPECT_GT(v->frames, 0);
+        EXPECT_NE(streamOf(streams, "audio"), nullptr);
+    }
 }
 
 namespace {
