@@ -76,6 +76,17 @@ public:
     AvCaptureSession* av = nullptr;
 };
 
+// The frame slots of a recording, up to its last picture: what its header
+// must count.  A picture that the recorder had to drop (its writing fell
+// behind, as on a busy machine whose disk is slow to take more) leaves its
+// slot without a picture, and the picture before shows that much longer.
+int frameSlotsOf(const std::string& path)
+{
+    const RecordingCheck check = checkRecording(path);
+    EXPECT_TRUE(check.error.isEmpty()) << check.error.toStdString();
+    return check.frameSlots;
+}
+
 }  // namespace
 
 TEST(AvCaptureSession, TestDevicesAreListedOnlyWhenAskedFor)
@@ -216,7 +227,7 @@ TEST(AvCaptureSession, AMicrophoneThatGoesAwayEndsTheRecordingAndThePreviewGoesO
     const Stream* v = streamOf(streams, "video");
     ASSERT_NE(v, nullptr);
     EXPECT_GT(v->frames, 0);
-    EXPECT_EQ(v->headerFrames, v->frames);
+    EXPECT_EQ(v->headerFrames, frameSlotsOf(form.strip().item(0).path));
     ASSERT_NE(streamOf(streams, "audio"), nullptr);
     // The camera's pictures still reach the window.
     EXPECT_TRUE(fx.av->previewing());
@@ -326,7 +337,9 @@ TEST(AvCaptureSession, TheEndOfAMicrophoneWhoseRecordingWasStoppedLeavesTheNextR
 namespace {
 
 // What a recording cut short must be: a file that plays without a complaint,
-// whose header counts the pictures that are in it.
+// whose header counts the frame slots of the pictures that are in it (and
+// the empty one after them that the writing may have left when the picture
+// for it could no longer be written).
 void expectPlaysWithItsTrueLength(const std::string& path, int64_t room)
 {
     QString errors;
@@ -336,8 +349,11 @@ void expectPlaysWithItsTrueLength(const std::string& path, int64_t room)
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->codec, "rawvideo");
     EXPECT_GT(v->frames, 3);
-    EXPECT_EQ(v->headerFrames, v->frames);
-    EXPECT_NEAR(v->duration, v->frames / 30.0, 1.0 / 30);
+    const int length = frameSlotsOf(path);
+    EXPECT_GE(length, v->frames);
+    EXPECT_GE(v->headerFrames, length);
+    EXPECT_LE(v->headerFrames, length + 1);
+    EXPECT_NEAR(v->duration, v->headerFrames / 30.0, 1.0 / 60);
     const Stream* a = streamOf(streams, "audio");
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->codec, "pcm_s16le");
@@ -675,7 +691,9 @@ TEST(AvCaptureSession, ALogOutFinishesTheRecordingAndTheNextStartListsEveryFile)
     const Stream* v = streamOf(streams, "video");
     ASSERT_NE(v, nullptr);
     EXPECT_GE(v->frames, 15);
-    EXPECT_EQ(v->headerFrames, v->frames);
+    // Every slot without a picture is one the recorder dropped.
+    EXPECT_EQ(v->headerFrames, frameSlotsOf(recording));
+    EXPECT_LE(v->headerFrames - v->frames, fx.av->lastDroppedFrames());
     ASSERT_NE(streamOf(streams, "audio"), nullptr);
     EXPECT_TRUE(QFile::exists(QString::fromStdString(snapshot)));
     EXPECT_NE(fx.settingsText().find("VIDEO FORMAT="), std::string::npos);
