@@ -329,9 +329,19 @@ bool AvCaptureSession::openVideo()
         return false;
     }
     framePending_ = false;
+    // The end of an input that has since been closed (a camera that went
+    // away just as the user chose another device or format) arrives after
+    // the new one has started; it concerns only the input that sent it.
+    const uint64_t input = ++videoInputs_;
     in->start([this](const AVFrame* f, int64_t t, AVRational tb) { onVideoFrame(f, t, tb); },
-              [this](const std::string& e) {
-                  QMetaObject::invokeMethod(this, [this, e] { onVideoEnded(e); }, Qt::QueuedConnection);
+              [this, input](const std::string& e) {
+                  QMetaObject::invokeMethod(
+                      this,
+                      [this, input, e] {
+                          if (input == videoInputs_)
+                              onVideoEnded(e);
+                      },
+                      Qt::QueuedConnection);
               });
     videoIn_ = std::move(in);
     return true;
@@ -507,12 +517,13 @@ bool AvCaptureSession::startRecording(const RecordRequest& request)
     }
     if (audio) {
         audio->start([this](const AVFrame* fr, int64_t, AVRational) { onAudioFrame(fr); },
-                     [this](const std::string& e) {
-                         // A microphone that goes away ends the recording as well.
+                     [this, weak](const std::string& e) {
+                         // A microphone that goes away ends its recording as
+                         // well (not one started after it).
                          QMetaObject::invokeMethod(
                              this,
-                             [this, e] {
-                                 if (recorder_)
+                             [this, weak, e] {
+                                 if (auto r = weak.lock(); r && r == recorder_)
                                      onRecorderFailed(caption(u"오디오 장치에서 소리가 더 이상 들어오지 않습니다.")
                                                           .toStdString() +
                                                       (e.empty() ? "" : " (" + e + ")"));

@@ -116,6 +116,7 @@ private:
     std::optional<VideoFormat> chosen_;
     int audioFormat_ = -1;
     std::unique_ptr<InputReader> videoIn_;
+    uint64_t videoInputs_ = 0;  // video inputs opened so far; names the current one
     std::unique_ptr<InputReader> audioIn_;
     std::shared_ptr<AviRecorder> recorder_;
     std::mutex recorderMutex_;  // the recorder as the reading threads see it

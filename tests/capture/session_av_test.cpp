@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -74,6 +75,17 @@ public:
     }
     AvCaptureSession* av = nullptr;
 };
+
+// The frame slots of a recording, up to its last picture: what its header
+// must count.  A picture that the recorder had to drop (its writing fell
+// behind, as on a busy machine whose disk is slow to take more) leaves its
+// slot without a picture, and the picture before shows that much longer.
+int frameSlotsOf(const std::string& path)
+{
+    const RecordingCheck check = checkRecording(path);
+    EXPECT_TRUE(check.error.isEmpty()) << check.error.toStdString();
+    return check.frameSlots;
+}
 
 }  // namespace
 
@@ -168,8 +180,12 @@ TEST(AvCaptureSession, RecordsSnapsAndNumbersThroughTheMainWindow)
 
 TEST(AvCaptureSession, ADeviceThatGoesAwayStopsTheRecordingWithAPlayableFile)
 {
+    // Camera and microphone both go away after a second.  Whichever end
+    // comes first ends the recording; the preview ends with the camera's,
+    // which may come after the recording has ended by the microphone's.
     AvFixture fx;
     ControlForm& form = fx.makeAv(indexOf(videoCompressors(), "mjpeg"), -1, true, 1.0);
+    QSignalSpy previewEnded(fx.av, &CaptureSession::previewFailed);
     CaptureMessageCatcher catcher;
     form.btnCaptureClick();
     ASSERT_TRUE(form.isRecording()) << fx.av->lastError().toStdString();
@@ -181,13 +197,149 @@ TEST(AvCaptureSession, ADeviceThatGoesAwayStopsTheRecordingWithAPlayableFile)
     const Stream* v = streamOf(streams, "video");
     ASSERT_NE(v, nullptr);
     EXPECT_GT(v->frames, 5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return previewEnded.count() > 0; }, kEventTimeoutMs));
+    EXPECT_EQ(previewEnded.count(), 1);
     EXPECT_FALSE(fx.av->previewing());
+    EXPECT_TRUE(form.view()->videoWindow()->frame().isNull());
+    EXPECT_EQ(catcher.messages().size(), 1);
+}
+
+TEST(AvCaptureSession, AMicrophoneThatGoesAwayEndsTheRecordingAndThePreviewGoesOn)
+{
+    // The camera stays; the microphone goes away a second into the
+    // recording.
+    AvFixture fx;
+    ControlForm& form = fx.makeAv(indexOf(videoCompressors(), "mjpeg"), -1, true);
+    fx.av->setTestDeviceLifetime(1.0);
+    QSignalSpy previewEnded(fx.av, &CaptureSession::previewFailed);
+    CaptureMessageCatcher catcher;
+    form.btnCaptureClick();
+    ASSERT_TRUE(form.isRecording()) << fx.av->lastError().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.isRecording(); }, kEventTimeoutMs));
+    ASSERT_EQ(catcher.messages().size(), 1);
+    EXPECT_EQ(catcher.messages()[0].text, QStringLiteral("녹화가 중단되었습니다."));
+    EXPECT_TRUE(catcher.messages()[0].details.startsWith(QStringLiteral("오디오 장치에서 소리가 더 이상 들어오지 않습니다.")))
+        << catcher.messages()[0].details.toStdString();
+    ASSERT_EQ(form.strip().count(), 1);
+    QString errors;
+    const auto streams = probe(form.strip().item(0).path, &errors);
+    EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+    const Stream* v = streamOf(streams, "video");
+    ASSERT_NE(v, nullptr);
+    EXPECT_GT(v->frames, 0);
+    EXPECT_EQ(v->headerFrames, frameSlotsOf(form.strip().item(0).path));
+    ASSERT_NE(streamOf(streams, "audio"), nullptr);
+    // The camera's pictures still reach the window.
+    EXPECT_TRUE(fx.av->previewing());
+    QSignalSpy frames(fx.av, &CaptureSession::frameReady);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frames.count() >= 2; }, kEventTimeoutMs));
+    EXPECT_FALSE(form.view()->videoWindow()->frame().isNull());
+    EXPECT_EQ(previewEnded.count(), 0);
+    EXPECT_TRUE(fx.av->previewing());
+}
+
+namespace {
+
+// Acts just before the object takes the n-th call that another thread
+// queued for it (counted from now), as a user who acts just then.
+class BeforeQueuedCall : public QObject {
+public:
+    BeforeQueuedCall(QObject* target, int n, std::function<void()> act) : n_(n), act_(std::move(act))
+    {
+        target->installEventFilter(this);
+    }
+    bool done() const { return seen_ >= n_; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::MetaCall && ++seen_ == n_)
+            act_();
+        return false;
+    }
+
+private:
+    int n_, seen_ = 0;
+    std::function<void()> act_;
+};
+
+}  // namespace
+
+TEST(AvCaptureSession, TheEndOfACameraThatWasReplacedLeavesTheNewPreviewRunning)
+{
+    // The camera goes away just as the user chooses another format: its end
+    // is still on its way when the preview in the new format has started.
+    AvCaptureSession session(true);
+    session.selectVideoDevice(int(session.videoDeviceNames().size()) - 1);
+    session.setTestDeviceLifetime(0.5);
+    QSignalSpy previewEnded(&session, &CaptureSession::previewFailed);
+    // Nothing takes the pictures here, so only the first is announced (a
+    // picture waits until it is taken); the second call the reading thread
+    // queues is the camera's end.
+    BeforeQueuedCall chooseFormat(&session, 2, [&] {
+        session.setTestDeviceLifetime(0);
+        EXPECT_TRUE(session.setFormatByText("YUYV 640 x 480, 30 fps"));
+    });
+    ASSERT_TRUE(session.setPreview(true)) << session.lastError().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chooseFormat.done(); }, kEventTimeoutMs));
+    EXPECT_EQ(previewEnded.count(), 0);
+    ASSERT_TRUE(session.previewing());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.latestFrame().size() == QSize(640, 480); }, kEventTimeoutMs));
+    EXPECT_EQ(previewEnded.count(), 0);
+}
+
+TEST(AvCaptureSession, TheEndOfAMicrophoneWhoseRecordingWasStoppedLeavesTheNextRecordingRunning)
+{
+    // The microphone goes away just as the user stops the recording and
+    // starts the next: its end is still on its way when the next has started.
+    AvCaptureSession session(true);
+    session.selectVideoDevice(int(session.videoDeviceNames().size()) - 1);
+    session.selectAudioDevice(int(session.audioDeviceNames().size()) - 1);
+    QSignalSpy ready(&session, &CaptureSession::frameReady);
+    QSignalSpy aborted(&session, &CaptureSession::recordingAborted);
+    ASSERT_TRUE(session.setPreview(true)) << session.lastError().toStdString();
+    // The one picture announced while nothing takes them has come.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready.count() > 0; }, kEventTimeoutMs));
+    QTemporaryDir dir;
+    auto request = [&](const char* name) {
+        RecordRequest r;
+        r.path = dir.filePath(name).toStdString();
+        r.fd = ::open(r.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        r.videoCompressor = indexOf(videoCompressors(), "mjpeg");
+        r.useAudio = true;
+        return r;
+    };
+    const RecordRequest first = request("first.avi"), second = request("second.avi");
+    // The next call the session's threads queue is the microphone's end.
+    BeforeQueuedCall stopAndStart(&session, 1, [&] {
+        EXPECT_TRUE(session.stopRecording()) << session.lastError().toStdString();
+        session.setTestDeviceLifetime(0);
+        EXPECT_TRUE(session.startRecording(second)) << session.lastError().toStdString();
+    });
+    session.setTestDeviceLifetime(0.5);
+    ASSERT_TRUE(session.startRecording(first)) << session.lastError().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stopAndStart.done(); }, kEventTimeoutMs));
+    EXPECT_EQ(aborted.count(), 0);
+    ASSERT_TRUE(session.recording());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.recordedFrames() >= 10; }, kEventTimeoutMs));
+    ASSERT_TRUE(session.stopRecording()) << session.lastError().toStdString();
+    EXPECT_EQ(aborted.count(), 0);
+    for (const RecordRequest& r : {first, second}) {
+        SCOPED_TRACE(r.path);
+        const auto streams = probe(r.path);
+        const Stream* v = streamOf(streams, "video");
+        ASSERT_NE(v, nullptr);
+        EXPECT_GT(v->frames, 0);
+        EXPECT_NE(streamOf(streams, "audio"), nullptr);
+    }
 }
 
 namespace {
 
 // What a recording cut short must be: a file that plays without a complaint,
-// whose header counts the pictures that are in it.
+// whose header counts the frame slots of the pictures that are in it (and
+// the empty one after them that the writing may have left when the picture
+// for it could no longer be written).
 void expectPlaysWithItsTrueLength(const std::string& path, int64_t room)
 {
     QString errors;
@@ -197,8 +349,11 @@ void expectPlaysWithItsTrueLength(const std::string& path, int64_t room)
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->codec, "rawvideo");
     EXPECT_GT(v->frames, 3);
-    EXPECT_EQ(v->headerFrames, v->frames);
-    EXPECT_NEAR(v->duration, v->frames / 30.0, 1.0 / 30);
+    const int length = frameSlotsOf(path);
+    EXPECT_GE(length, v->frames);
+    EXPECT_GE(v->headerFrames, length);
+    EXPECT_LE(v->headerFrames, length + 1);
+    EXPECT_NEAR(v->duration, v->headerFrames / 30.0, 1.0 / 60);
     const Stream* a = streamOf(streams, "audio");
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->codec, "pcm_s16le");
@@ -536,7 +691,9 @@ TEST(AvCaptureSession, ALogOutFinishesTheRecordingAndTheNextStartListsEveryFile)
     const Stream* v = streamOf(streams, "video");
     ASSERT_NE(v, nullptr);
     EXPECT_GE(v->frames, 15);
-    EXPECT_EQ(v->headerFrames, v->frames);
+    // Every slot without a picture is one the recorder dropped.
+    EXPECT_EQ(v->headerFrames, frameSlotsOf(recording));
+    EXPECT_LE(v->headerFrames - v->frames, fx.av->lastDroppedFrames());
     ASSERT_NE(streamOf(streams, "audio"), nullptr);
     EXPECT_TRUE(QFile::exists(QString::fromStdString(snapshot)));
     EXPECT_NE(fx.settingsText().find("VIDEO FORMAT="), std::string::npos);

@@ -6,6 +6,7 @@
 #include "editor/ui/modal.h"
 #include "engine/layers/text_layer.h"
 #include "platform/widgets/image_view.h"
+#include "tests/common/event_wait.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -252,7 +253,7 @@ TEST_F(CoverTest, PressOnTheCanvasSelectsAndFinishesEditing)
     QTest::mouseRelease(dlg.view()->viewport(), Qt::LeftButton, {}, inB);
     EXPECT_EQ(dlg.selectedBox(), b);
     EXPECT_EQ(posted.count(), 1);
-    QTRY_VERIFY(!a->editing());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !a->editing(); }, test::kEventTimeoutMs));
     EXPECT_EQ(a->lines, std::vector<std::string>{"새 제목"});
 
     // A press on an empty spot clears the selection and shows the

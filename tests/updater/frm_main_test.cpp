@@ -230,9 +230,9 @@ TEST_F(Tidewell, ACloseDuringTheDescriptionFetchStartsTheOldProduct)
     w.setMessageHandler([&](QMessageBox::Icon, const QString& text) { messages << text; });
     QSignalSpy finished(&w, &FrmMain::finished);
     w.show();
-    QTRY_VERIFY_WITH_TIMEOUT(server_->requestCount() >= 1 && w.stepRunning(), 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server_->requestCount() >= 1 && w.stepRunning(); }, kEventTimeoutMs));
     w.close();  // as the window manager's close (Alt+F4) does
-    ASSERT_TRUE(finished.count() == 1 || finished.wait(20000));
+    ASSERT_TRUE(finished.count() == 1 || finished.wait(kEventTimeoutMs));
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_EQ(linesOf(productLog_, 1), std::vector<std::string>{"1.0.0.1|x"});
     EXPECT_EQ(readAll(program_), readAll(ZIB_FAKE_PRODUCT_V1));

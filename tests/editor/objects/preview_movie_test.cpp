@@ -10,6 +10,7 @@
 #include "engine/objects/obj_text.h"
 #include "engine/writer/production.h"
 #include "tests/av/numbered_clips.h"
+#include "tests/common/event_wait.h"
 #include "tests/editor/objects/obj_dialog_support.h"
 
 #include <QTemporaryDir>
@@ -71,6 +72,9 @@ TEST(PreviewAndMovie, ASubtitleLandsWhereTheMovieShowsIt)
     ASSERT_TRUE(dlg.clipOpen());
     dlg.PlayPreview();
     dlg.SeekAndGrab(10'000'000);
+    // The dialog waits for the decoder only so long; the test waits for the
+    // frame itself.
+    ASSERT_TRUE(dlg.playback().waitForFrame(test::kEventTimeoutMs));
     dlg.PausePreview();
     ASSERT_EQ(dlg.playback().frameTime(), 10'000'000);
     const Bitmap32 preview = dlg.previewBitmap();
@@ -147,6 +151,7 @@ TEST(PreviewAndMovie, FilteredPreviewPixelsAreTheFrameProductionWrites)
     dlg.SetCuts(basket);
     dlg.FormShow();
     dlg.SeekAndGrab(10'000'000);
+    ASSERT_TRUE(dlg.playback().waitForFrame(test::kEventTimeoutMs));
     ASSERT_EQ(dlg.playback().frameTime(), 10'000'000);
     const Bitmap32 preview = dlg.previewBitmap();
 

@@ -189,12 +189,20 @@ TEST(ProductionFake, CancelFromAnotherThread)
     cuts.push_back(videoCut("long", 0, 600'000'000));
     Production p(run.lib);
     std::atomic<int> frames{0};
-    p.onFrameWritten = [&](WriteManager&) { frames.fetch_add(1); };
+    std::atomic<bool> cancelled{false};
+    p.onFrameWritten = [&](WriteManager&) {
+        // The tenth frame waits for the cancel, so that however the threads
+        // are scheduled the run cannot reach its end first.
+        if (frames.fetch_add(1) + 1 == 10)
+            while (!cancelled.load())
+                std::this_thread::yield();
+    };
     ProductionResult r;
     std::thread worker([&] { r = p.run(raw(cuts), run.settings); });
     while (frames.load() < 10)
         std::this_thread::yield();
     p.cancel();
+    cancelled = true;
     worker.join();
     EXPECT_EQ(r.outcome, Outcome::Cancelled);
     EXPECT_LT(frames.load(), 18'000);

@@ -224,10 +224,11 @@ TEST(WebShopBrowser, UnreachableShopShowsOurKoreanPage)
             EXPECT_FALSE(text.contains(QStringLiteral("ERR_"))) << text.toStdString();
             EXPECT_FALSE(text.contains(QStringLiteral("This site"))) << text.toStdString();
             EXPECT_FALSE(text.contains(QStringLiteral("HTTP ERROR"))) << text.toStdString();
-            // Both dialogs' connecting notice gives way to that page.
+            // Both dialogs' connecting notice gives way to that page (its
+            // text may show before the page engine has said it finished).
             QWidget* notice = dlg->findChild<QWidget*>("pnlTipOpen");
             ASSERT_NE(notice, nullptr);
-            EXPECT_TRUE(notice->isHidden());
+            EXPECT_TRUE(QTest::qWaitFor([&] { return notice->isHidden(); }, kEventTimeoutMs));
             // The dialog still works: Cancel (border) or OK (decoration) by the mouse.
             auto* button = dlg->findChild<QWidget*>(qobject_cast<DlgWebContents*>(dlg.get()) ? "spSkinXFormButton2"
                                                                                                  : "btnOk");
