@@ -180,11 +180,14 @@ TEST(AvCaptureSession, RecordsSnapsAndNumbersThroughTheMainWindow)
 
 TEST(AvCaptureSession, ADeviceThatGoesAwayStopsTheRecordingWithAPlayableFile)
 {
-    // Camera and microphone both go away after a second.  Whichever end
-    // comes first ends the recording; the preview ends with the camera's,
-    // which may come after the recording has ended by the microphone's.
+    // Camera and microphone both go away three seconds after they open (the
+    // camera with the preview, the microphone with the recording): time
+    // enough for the recording to hold pictures even where a busy machine
+    // is slow to start it.  Whichever end comes first ends the recording;
+    // the preview ends with the camera's, which may come after the recording
+    // has ended by the microphone's.
     AvFixture fx;
-    ControlForm& form = fx.makeAv(indexOf(videoCompressors(), "mjpeg"), -1, true, 1.0);
+    ControlForm& form = fx.makeAv(indexOf(videoCompressors(), "mjpeg"), -1, true, 3.0);
     QSignalSpy previewEnded(fx.av, &CaptureSession::previewFailed);
     CaptureMessageCatcher catcher;
     form.btnCaptureClick();
