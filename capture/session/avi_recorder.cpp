@@ -27,6 +27,7 @@ namespace {
 
 constexpr int kMaxWaitingPictures = 45;  // about 1.5 s at 30 frames per second
 constexpr int kIoBufferSize = 1 << 16;
+constexpr int64_t kMaxHeldBack = AV_TIME_BASE;  // one second
 constexpr int64_t kOneThreadPixels = 1024 * 768;
 
 // Room for the index beyond the chunks: each chunk's entry in the old index
@@ -474,6 +475,11 @@ bool AviRecorder::open(std::unique_ptr<RecordingFile> file, const std::string& v
     // not move the pictures on, which would leave the first picture's chunk
     // followed by empty ones.
     d.out->avoid_negative_ts = AVFMT_AVOID_NEG_TS_DISABLED;
+    // The writer holds pictures back until the sound of their time has come,
+    // so as to lay the two side by side.  Where the sound is late (a busy
+    // machine) it holds no more than a second of them: what it holds is lost
+    // when the program is killed or the disk fills up.
+    d.out->max_interleave_delta = kMaxHeldBack;
     d.sink.streams = d.out->nb_streams;
     r = avformat_write_header(d.out, nullptr);
     if (r < 0)
