@@ -72,9 +72,12 @@ include(ZibTestSuites)
 # One GoogleTest program per test folder: every *_test.cpp in it; CTest runs
 # it a suite at a time.
 function(zib_gtest name)
-  cmake_parse_arguments(ZG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ZG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT ZG_SOURCES)
     return()
+  endif()
+  if(NOT ZG_TIMEOUT)
+    set(ZG_TIMEOUT 600)
   endif()
   add_executable(${name} ${ZG_SOURCES})
   zib_warnings(${name})
@@ -105,5 +108,5 @@ function(zib_gtest name)
   zib_add_test_suites(${name}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     ENVIRONMENT_MODIFICATION "ZIB_TEST_DATA=set:${PROJECT_BINARY_DIR}/testdata"
-    TIMEOUT 600)
+    TIMEOUT ${ZG_TIMEOUT})
 endfunction()
