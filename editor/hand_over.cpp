@@ -298,9 +298,14 @@ SendOutcome SendMessageTo(const QString& path, uint32_t tag, const QByteArray& d
         socket.disconnectFromServer();
         return SendOutcome::Delivered;
     }
+    // The editor answers once it has handled the message: it runs, and may
+    // take longer than it took to reach (a long list, a slow disk, a busy
+    // machine).  An editor that ends meanwhile closes the connection.
+    clock.restart();
+    const auto answerLeft = [&] { return std::max<int>(1, kAnswerTimeoutMs - static_cast<int>(clock.elapsed())); };
     QByteArray answer;
     while (answer.size() < 4) {
-        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(left()))
+        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(answerLeft()))
             return SendOutcome::Failed;
         answer += socket.read(4 - answer.size());
     }

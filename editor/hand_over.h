@@ -122,16 +122,22 @@ enum class SendOutcome {
     Failed,      // connected, but the message or its answer did not get through
 };
 
-// Sends one message to the socket at `path` and waits (up to timeoutMs in
-// all) for the answer when waitForAnswer.
+// How long a sender waits for the answer of a listener that took its
+// message (the answer comes once the message is handled).
+constexpr int kAnswerTimeoutMs = 120000;
+
+// Sends one message to the socket at `path` (reaching the listener and
+// handing it the message take up to timeoutMs in all) and waits up to
+// kAnswerTimeoutMs for the answer when waitForAnswer.
 SendOutcome SendMessageTo(const QString& path, uint32_t tag, const QByteArray& data, int timeoutMs,
                           bool waitForAnswer);
 // The same; false unless delivered.
 bool SendMessage(const QString& path, uint32_t tag, const QByteArray& data, int timeoutMs,
                  bool waitForAnswer);
 // Hands a message to a running editor: the first of editorSocketCandidates()
-// that takes the connection gets it and is waited for (up to timeoutMs in
-// all); it is never sent twice.  True when that editor answered.
+// that takes the connection gets it (reaching one takes up to timeoutMs in
+// all) and is waited for as SendMessageTo waits; it is never sent twice.
+// True when that editor answered.
 bool SendToRunningEditor(uint32_t tag, const QByteArray& data, int timeoutMs);
 
 // Tells the media manager named by `name` (the editor's third argument)

@@ -6,12 +6,15 @@
 #include "tests/common/event_wait.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
@@ -204,6 +207,38 @@ TEST(HandOver, RefusesALongMessage)
     ASSERT_EQ(r.blocks.size(), 1u);
     EXPECT_EQ(r.blocks[0].size(), kMaxMessageBytes);
     EXPECT_FALSE(SendMessage(r.server.serverPath(), kFileListTag, QByteArray(kMaxMessageBytes + 1, 'a'), 500, true));
+}
+
+TEST(HandOver, ASenderWaitsForAnEditorThatHandlesTheListLongerThanItTookToReachIt)
+{
+    // The editor takes the list at once and answers once it has added the
+    // files, which takes longer than the sender may take to reach it (a long
+    // list, a slow disk, a busy machine): the sender waits for the answer
+    // and does not take the editor for gone.
+    ScopedUserFolders folders;
+    constexpr int kReachMs = 2000;
+    QString path;
+    QByteArray received;
+    QSemaphore listening;
+    std::unique_ptr<QThread> editor(QThread::create([&] {
+        HandOverServer server;
+        server.setMessageHandler([&](uint32_t, const QByteArray& data) {
+            QThread::msleep(kReachMs + 500);
+            received = data;
+        });
+        EXPECT_TRUE(server.listen());
+        path = server.serverPath();
+        QEventLoop loop;
+        QObject::connect(&server, &HandOverServer::messageHandled, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+        listening.release();
+        loop.exec();
+    }));
+    editor->start();
+    listening.acquire();
+    const QByteArray list = JoinFileList(QStringList{"/v/a.avi", "/v/b.wmv"});
+    EXPECT_EQ(SendMessageTo(path, kFileListTag, list, kReachMs, true), SendOutcome::Delivered);
+    ASSERT_TRUE(editor->wait(kEventTimeoutMs));
+    EXPECT_EQ(received, list);
 }
 
 TEST(HandOver, RefusesAnotherUser)
