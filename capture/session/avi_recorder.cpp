@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <shared_mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -135,6 +136,18 @@ int64_t seekSink(void* opaque, int64_t offset, int whence)
     return r;
 }
 
+// Xvid's encoders share tables of the library, which it builds anew in
+// place each time an encoder is opened: an Xvid encoder that writes a
+// picture meanwhile, for another recording, writes it damaged.  An opening
+// waits for the pictures being encoded, and a picture for an opening.
+std::shared_mutex& sharedEncoderTables()
+{
+    static std::shared_mutex tables;
+    return tables;
+}
+
+bool usesSharedTables(const AVCodec* codec) { return std::strcmp(codec->name, "libxvid") == 0; }
+
 }  // namespace
 
 std::string avErrorText(int err)
@@ -176,6 +189,9 @@ struct AviRecorder::Impl {
     // chunks that hold a picture.
     int64_t lastVideoDts = -1;
     int64_t pictures = 0;
+    // The video encoder works with tables that other encoders of its kind
+    // share.
+    bool sharedTables = false;
 
     ~Impl()
     {
@@ -198,11 +214,19 @@ struct AviRecorder::Impl {
     // Sends one frame (null: the end) through the encoder into the file.
     int encode(AVCodecContext* enc, AVStream* st, AVFrame* frame)
     {
+        std::shared_lock<std::shared_mutex> tables(sharedEncoderTables(), std::defer_lock);
+        const bool shared = enc == venc && sharedTables;
+        if (shared)
+            tables.lock();
         int r = avcodec_send_frame(enc, frame);
         if (r < 0)
             return r;
         for (;;) {
+            if (shared && !tables.owns_lock())
+                tables.lock();
             r = avcodec_receive_packet(enc, pkt);
+            if (shared)
+                tables.unlock();
             if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
                 return 0;
             if (r < 0)
@@ -422,7 +446,13 @@ bool AviRecorder::open(std::unique_ptr<RecordingFile> file, const std::string& v
         d.venc->color_range = AVCOL_RANGE_JPEG;
     if (d.out->oformat->flags & AVFMT_GLOBALHEADER)
         d.venc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    r = avcodec_open2(d.venc, vc, &opts);
+    d.sharedTables = usesSharedTables(vc);
+    {
+        std::unique_lock<std::shared_mutex> tables(sharedEncoderTables(), std::defer_lock);
+        if (d.sharedTables)
+            tables.lock();
+        r = avcodec_open2(d.venc, vc, &opts);
+    }
     av_dict_free(&opts);
     if (r < 0)
         return setError(error, "video encoder " + videoEncoder, r);

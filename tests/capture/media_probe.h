@@ -73,6 +73,7 @@ struct GstPictures {
     int pictures = 0;       // buffers with a picture (an empty chunk gives none)
     int keyPictures = 0;    // of which the index marks these as key frames
     double endSeconds = 0;  // where the last picture ends: its time plus its duration
+    std::vector<double> times;  // per picture: its time in seconds
 };
 
 namespace detail {
@@ -146,6 +147,7 @@ inline GstPictures gstPictures(const std::string& file)
             out.warnings << "a picture without its time: " + line;
         else
             out.endSeconds = std::max(out.endSeconds, time + duration);
+        out.times.push_back(time);
     }
     if (!errors.isEmpty() || p.exitCode() != 0)
         out.error = errors.isEmpty() ? QString("gst-launch-1.0 ended with %1").arg(p.exitCode()) : errors.join('\n');

@@ -53,15 +53,20 @@ inline AVFrame* toneFrame(int64_t start, int rate, int samples)
 }
 
 // What the recorder is fed: its compressors, the camera's pictures, one every
-// `slotsPerPicture` frame slots of a thirtieth of a second, and with sound
-// the tone in between.
+// `slotsPerPicture` frame slots of a thirtieth of a second (or in the slots
+// `slotOf` gives), and with sound the tone in between.
 struct RecorderFeed {
     const char* videoEncoder = "mjpeg";
     const char* audioEncoder = nullptr;  // none: no sound
     RecorderVideoInput camera = cameraInput();
     AVFrame* (*picture)(int n) = cameraPicture;
     int slotsPerPicture = 1;
+    // When given, the frame slot of picture n (rising), as when the camera's
+    // pictures between were dropped; else n * slotsPerPicture.
+    int64_t (*slotOf)(int n) = nullptr;
     int soundRate = 44100;
+
+    int64_t slot(int n) const { return slotOf ? slotOf(n) : int64_t(n) * slotsPerPicture; }
 
     bool open(AviRecorder& rec, std::unique_ptr<RecordingFile> file, std::string* error) const
     {
@@ -75,11 +80,11 @@ struct RecorderFeed {
     bool feed(AviRecorder& rec, int n) const
     {
         AVFrame* f = picture(n);
-        rec.pushVideo(f, int64_t(n) * slotsPerPicture, AVRational{1, 30});
+        rec.pushVideo(f, slot(n), AVRational{1, 30});
         av_frame_free(&f);
         // The sound in stretches of a fiftieth of a second, as a microphone
         // gives it.
-        const int64_t from = int64_t(n) * slotsPerPicture * soundRate / 30, to = from + slotsPerPicture * soundRate / 30;
+        const int64_t from = slot(n) * soundRate / 30, to = slot(n + 1) * soundRate / 30;
         for (int64_t at = from; audioEncoder && at < to; at += soundRate / 50) {
             f = toneFrame(at, soundRate, int(std::min<int64_t>(soundRate / 50, to - at)));
             rec.pushAudio(f);

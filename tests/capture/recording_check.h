@@ -49,7 +49,8 @@ struct RecordingCheck {
     int pictures = 0;          // chunks that hold a picture
     int keyPictures = 0;       // of which the decoder found these to be key frames
     QStringList keyMismatches; // pictures the index and the decoder disagree on
-    QStringList seekProblems;  // seeks that did not land on a picture that decodes cleanly
+    QStringList seekProblems;  // seeks that did not land on the key picture before the point, or not cleanly
+    std::vector<int> pictureSlots;  // per picture: its frame slot, as read from the start
     std::vector<int> marks;    // per slot of the first ones: the mark's left edge (-1: no picture in the slot)
     // The chunks of every stream: how far the last one reaches into the
     // file, and how large the largest is.
@@ -207,6 +208,7 @@ inline RecordingCheck checkRecording(const std::string& path, int earlySlots = 0
     AVFrame* frame = av_frame_alloc();
     std::vector<bool> marked;   // per picture: the index calls it a key frame
     std::vector<int> slotOf;    // per picture
+    std::map<int64_t, int> slotAt;  // per picture: its place in the file (that of its data) to its slot
     std::map<int64_t, bool> decodedKey;
     int64_t samples = 0;
     const auto drainVideo = [&] {
@@ -235,6 +237,7 @@ inline RecordingCheck checkRecording(const std::string& path, int earlySlots = 0
                 out.keyMismatches << QString("slot %1 is not in the index").arg(pkt->dts);
             marked.push_back(entry != indexKey.end() && entry->second);
             slotOf.push_back(int(pkt->dts));
+            slotAt[pkt->pos] = int(pkt->dts);
             pkt->pts = int64_t(marked.size()) - 1;
             if (avcodec_send_packet(vdec, pkt) >= 0)
                 drainVideo();
@@ -267,11 +270,37 @@ inline RecordingCheck checkRecording(const std::string& path, int earlySlots = 0
                                      .arg(marked[i] ? "" : "not ");
     }
 
-    // Seeks to a quarter, the half and three quarters of the length, as a
-    // player does: the first picture after each is a key frame, at or
-    // before the point, and decodes without a complaint.
-    for (const int quarter : {1, 2, 3}) {
-        const int64_t slot = int64_t(out.frameSlots) * quarter / 4;
+    out.pictureSlots = slotOf;
+
+    // Seeks as a player makes them: to a quarter, the half and three
+    // quarters of the length, and into the last frame slot of every stretch
+    // of slots without a picture (pictures the recorder dropped), where the
+    // picture before shows on.  The first picture after each is the last key
+    // frame at or before the point, and decodes without a complaint.
+    //
+    // Where the seek lands is told by the picture's place in the file:
+    // FFmpeg's reader starts reading at the earliest chunk any stream needs
+    // and counts the slots on from the first picture its index names there;
+    // the index names no empty picture chunk, so empty ones that lie before
+    // that picture put the times it gives after a seek late by as many
+    // slots.  (A player that reads the file with it shows the right
+    // picture, its time late.)
+    std::vector<int64_t> seekPoints;
+    for (const int quarter : {1, 2, 3})
+        seekPoints.push_back(int64_t(out.frameSlots) * quarter / 4);
+    for (size_t i = 1; i < slotOf.size(); ++i)
+        if (slotOf[i] > slotOf[i - 1] + 1)
+            seekPoints.push_back(slotOf[i] - 1);
+    const auto lastKeyAtOrBefore = [&](int64_t slot) {
+        int found = -1;
+        for (size_t i = 0; i < slotOf.size() && slotOf[i] <= slot; ++i) {
+            const auto key = decodedKey.find(int64_t(i));
+            if (key != decodedKey.end() && key->second)
+                found = slotOf[i];
+        }
+        return found;
+    };
+    for (const int64_t slot : seekPoints) {
         QStringList complaints;
         {
             detail::LogCollector seekLog(&complaints);
@@ -281,14 +310,21 @@ inline RecordingCheck checkRecording(const std::string& path, int earlySlots = 0
                 complaints << "the seek failed";
             } else {
                 while (!decoded && av_read_frame(fmt, pkt) >= 0) {
-                    if (pkt->stream_index == vs && pkt->size > 0 && avcodec_send_packet(vdec, pkt) >= 0 &&
-                        avcodec_receive_frame(vdec, frame) >= 0) {
-                        decoded = true;
-                        if (!frame->key_frame)
-                            complaints << "the first picture is no key frame";
-                        if (frame->pts > slot)
-                            complaints << QString("the first picture is at slot %1").arg(frame->pts);
-                        av_frame_unref(frame);
+                    if (pkt->stream_index == vs && pkt->size > 0) {
+                        const auto at = slotAt.find(pkt->pos);
+                        pkt->pts = at != slotAt.end() ? at->second : -1;
+                        if (avcodec_send_packet(vdec, pkt) >= 0 && avcodec_receive_frame(vdec, frame) >= 0) {
+                            decoded = true;
+                            if (!frame->key_frame)
+                                complaints << "the first picture is no key frame";
+                            const int64_t expected = lastKeyAtOrBefore(slot);
+                            if (frame->pts != expected)
+                                complaints << QString("the first picture is at slot %1, the last key frame at or "
+                                                      "before it at slot %2")
+                                                  .arg(frame->pts)
+                                                  .arg(expected);
+                            av_frame_unref(frame);
+                        }
                     }
                     av_packet_unref(pkt);
                 }
@@ -380,6 +416,11 @@ inline void expectSameWithSecondReader(const std::string& path, const RecordingC
     EXPECT_EQ(g.pictures, r.pictures);
     EXPECT_EQ(g.keyPictures, r.keyPictures);
     EXPECT_NEAR(g.endSeconds, r.frameSlots / r.frameRate, 0.5 / r.frameRate);
+    // Each picture has the same frame slot in both.
+    std::vector<int> gstSlots;
+    for (const double time : g.times)
+        gstSlots.push_back(int(std::lround(time * r.frameRate)));
+    EXPECT_EQ(gstSlots, r.pictureSlots);
 }
 
 // What a recording that ended before its time must be, however it ended:

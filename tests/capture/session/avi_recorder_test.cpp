@@ -19,11 +19,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <thread>
 #include <unistd.h>
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
 }
 
@@ -78,6 +81,14 @@ Recorded recordUntilFull(const std::string& folder, int64_t capacity, bool diskG
     return out;
 }
 
+// The frame slot of picture n when the recorder dropped the camera's
+// pictures in stretches of none to eight between them: slots 0, 1, 3, 6, 10 ...
+int64_t slotAfterDrops(int n)
+{
+    const int64_t round = n / 9, step = n % 9;
+    return n + round * 36 + step * (step - 1) / 2;
+}
+
 QByteArray contents(const std::string& path)
 {
     QFile f(QString::fromStdString(path));
@@ -130,6 +141,98 @@ TEST(AviRecorder, AFrameSlotWithoutAPictureIsNoKeyFrameInTheIndex)
     EXPECT_EQ(check.keyPictures, 1 + (check.pictures - 1) / 30);
     EXPECT_TRUE(check.keyMismatches.isEmpty()) << check.keyMismatches.join('\n').toStdString();
     EXPECT_TRUE(check.seekProblems.isEmpty()) << check.seekProblems.join('\n').toStdString();
+}
+
+TEST(AviRecorder, ASeekIntoDroppedPicturesLandsOnTheKeyPictureBeforeThemWithEveryCompressor)
+{
+    // The recorder dropped pictures (its queue was full) in stretches of one
+    // to eight while the sound went on.  With every compressor offered, in a
+    // file finished as usual and in one a full disk ended: each picture
+    // keeps its frame slot in both readers, a seek into any stretch lands on
+    // the last key picture before it, and everything decodes cleanly.
+    constexpr int kPictures = 60;
+    const char* sound = avcodec_find_encoder_by_name("libmp3lame") ? "libmp3lame" : kRawAudioEncoder;
+    for (int v = -1; v < int(videoCompressors().size()); ++v) {
+        for (const bool fullDisk : {false, true}) {
+            RecorderFeed feed;
+            feed.videoEncoder = v < 0 ? kRawVideoEncoder : videoCompressors()[size_t(v)].encoder;
+            feed.audioEncoder = sound;
+            feed.slotOf = slotAfterDrops;
+            feed.picture = busyCameraPicture;
+            SCOPED_TRACE(std::string(feed.videoEncoder) + (fullDisk ? ", ended by a full disk" : ", finished"));
+            QTemporaryDir dir;
+            std::string path;
+            const int fd = createNextFreeFile(dir.path().toStdString(), "video", "avi", &path);
+            auto file = std::make_unique<FullDiskFile>(fd, INT64_MAX);
+            FullDiskFile& disk = *file;
+            AviRecorder rec;
+            std::string error;
+            ASSERT_TRUE(feed.open(rec, std::move(file), &error)) << error;
+            int n = 0;
+            while (n < kPictures && feed.feed(rec, n))
+                ++n;
+            ASSERT_EQ(n, kPictures);
+            if (fullDisk) {
+                disk.fillUp();
+                while (feed.feed(rec, n))
+                    ++n;
+            }
+            EXPECT_EQ(rec.finish(&error), !fullDisk) << error;
+            const RecordingCheck check = checkRecording(path);
+            ASSERT_TRUE(check.error.isEmpty()) << check.error.toStdString();
+            EXPECT_TRUE(check.complaints.isEmpty()) << check.complaints.join('\n').toStdString();
+            EXPECT_TRUE(check.keyMismatches.isEmpty()) << check.keyMismatches.join('\n').toStdString();
+            EXPECT_TRUE(check.seekProblems.isEmpty()) << check.seekProblems.join('\n').toStdString();
+            // What was in the writer's buffers when the disk filled is not.
+            EXPECT_GE(check.pictures, kPictures / 2);
+            for (int i = 0; i < check.pictures; ++i)
+                ASSERT_EQ(check.pictureSlots[size_t(i)], slotAfterDrops(i)) << "picture " << i;
+            EXPECT_EQ(check.headerFrames, check.frameSlots);
+            expectSameWithSecondReader(path, check);
+        }
+    }
+}
+
+TEST(AviRecorder, AnXvidRecordingStaysWholeWhileOtherXvidRecordingsStart)
+{
+    // Xvid's encoders share tables of the library that it builds anew
+    // whenever one is opened.  Other recordings with Xvid start one after
+    // another while one records: its pictures all decode cleanly.
+    if (!avcodec_find_encoder_by_name("libxvid"))
+        GTEST_SKIP() << "no Xvid in this build";
+    constexpr int kOthers = 60;
+    QTemporaryDir dir;
+    RecorderFeed feed;
+    feed.videoEncoder = "libxvid";
+    feed.picture = busyCameraPicture;
+    std::string path;
+    const int fd = createNextFreeFile(dir.path().toStdString(), "video", "avi", &path);
+    AviRecorder rec;
+    std::string error;
+    ASSERT_TRUE(feed.open(rec, std::make_unique<RecordingFile>(fd), &error)) << error;
+    std::atomic<int> started{0};
+    std::thread others([&] {
+        for (int i = 0; i < kOthers; ++i) {
+            std::string otherPath, otherError;
+            const int otherFd = createNextFreeFile(dir.path().toStdString(), "other", "avi", &otherPath);
+            AviRecorder other;
+            EXPECT_TRUE(feed.open(other, std::make_unique<RecordingFile>(otherFd), &otherError)) << otherError;
+            other.finish(&otherError);
+            started = i + 1;
+        }
+    });
+    bool fed = true;
+    for (int n = 0; fed && started < kOthers; ++n)
+        fed = feed.feed(rec, n);
+    others.join();
+    ASSERT_TRUE(fed);
+    ASSERT_TRUE(rec.finish(&error)) << error;
+    const RecordingCheck check = checkRecording(path);
+    ASSERT_TRUE(check.error.isEmpty()) << check.error.toStdString();
+    EXPECT_GT(check.pictures, 0);
+    EXPECT_TRUE(check.complaints.isEmpty()) << check.complaints.size() << " complaints, the first: "
+                                            << check.complaints.mid(0, 5).join('\n').toStdString();
+    EXPECT_TRUE(check.keyMismatches.isEmpty()) << check.keyMismatches.join('\n').toStdString();
 }
 
 TEST(AviRecorder, WhenNotEvenTheIndexCanBeWrittenItSaysSo)
