@@ -223,6 +223,9 @@ TEST(HandOver, ASenderWaitsForAnEditorThatHandlesTheListLongerThanItTookToReachI
     std::unique_ptr<QThread> editor(QThread::create([&] {
         HandOverServer server;
         server.setMessageHandler([&](uint32_t, const QByteArray& data) {
+            // The slow handling itself, not a wait for anything: the answer
+            // can only come after the time the sender had to reach the
+            // editor, however the threads are scheduled.
             QThread::msleep(kReachMs + 500);
             received = data;
         });
