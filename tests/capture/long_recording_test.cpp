@@ -18,10 +18,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -73,16 +76,39 @@ std::vector<Family> families()
     return out;
 }
 
+// Removes the folders of runs that ended without removing them (a suite
+// killed by its timeout or by hand leaves its gigabytes behind, and in
+// memory they stay until the machine restarts). Each folder carries the
+// number of the process that made it; a folder of a live one is left.
+void removeFoldersOfEndedRuns(const QString& base)
+{
+    static const QRegularExpression ours("^grabbet-long-(\\d+)-");
+    const QStringList names = QDir(base).entryList({"grabbet-long-*"}, QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        const QRegularExpressionMatch m = ours.match(name);
+        bool ok = false;
+        const pid_t owner = pid_t(m.captured(1).toLongLong(&ok));
+        if (!m.hasMatch() || !ok || owner <= 0)
+            continue;
+        if (::kill(owner, 0) == -1 && errno == ESRCH)
+            QDir(base + "/" + name).removeRecursively();
+    }
+}
+
 // A folder for the recordings, in memory where the machine has a file
 // system there with room for a few of them (the suites run side by side),
 // so that writing them waits for no disk.
 std::unique_ptr<QTemporaryDir> recordingsFolder()
 {
     const QFileInfo shm("/dev/shm");
+    if (shm.isDir() && shm.isWritable())
+        removeFoldersOfEndedRuns(shm.filePath());
+    removeFoldersOfEndedRuns(QDir::tempPath());
     const bool inMemory = shm.isDir() && shm.isWritable() &&
                           QStorageInfo(shm.filePath()).bytesAvailable() >= 4 * (kPartSize + kBeyond);
     const QString base = inMemory ? shm.filePath() : QDir::tempPath();
-    return std::make_unique<QTemporaryDir>(base + "/grabbet-long-XXXXXX");
+    return std::make_unique<QTemporaryDir>(
+        QString("%1/grabbet-long-%2-XXXXXX").arg(base).arg(qint64(::getpid())));
 }
 
 int64_t sizeOf(const std::string& path)
