@@ -3,6 +3,7 @@
 #include "tests/av/av_test_support.h"
 
 #include "av/zibav.h"
+#include "tests/common/fork_alone.h"
 
 #include <gtest/gtest.h>
 
@@ -331,7 +332,7 @@ TEST(Encoder, WriteFailureIsReported)
 {
     QTemporaryDir dir;
     const std::string path = (dir.path() + "/x.avi").toStdString();
-    const pid_t pid = fork();
+    const pid_t pid = zib::test::forkAlone();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         // A file size limit of 32 KB: writes past it fail with EFBIG.

@@ -14,6 +14,7 @@
 #include "capture/session/avi_recorder.h"
 #include "capture/session/session_av.h"
 #include "capture/strip_record.h"
+#include "tests/common/fork_alone.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -235,7 +236,7 @@ TEST(LeftoverRecordings, EveryCompressorsKilledRecordingGetsItsKeyFramesAndLengt
         ASSERT_GE(fd, 0);
         int tell[2];
         ASSERT_EQ(::pipe(tell), 0);
-        child.pid = ::fork();
+        child.pid = zib::test::forkAlone();
         if (child.pid == 0) {
             ::close(tell[0]);
             AvCaptureSession session(true);
@@ -449,7 +450,7 @@ public:
         EXPECT_EQ(::pipe(ready), 0);
         EXPECT_EQ(::pipe(stop), 0);
         EXPECT_EQ(::pipe(told), 0);
-        pid_ = ::fork();
+        pid_ = zib::test::forkAlone();
         if (pid_ == 0) {
             ::close(ready[0]);
             ::close(stop[1]);

@@ -11,6 +11,7 @@
 #include "capture/session/avi_recorder.h"
 #include "capture/session/recording_file.h"
 #include "capture/strip_record.h"
+#include "tests/common/fork_alone.h"
 
 #include <gtest/gtest.h>
 
@@ -115,7 +116,7 @@ inline std::string killedRecording(const std::string& folder, const KilledRecord
     std::string path;
     const int fd = createNextFreeFile(folder, "video", "avi", &path);
     EXPECT_GE(fd, 0);
-    const pid_t child = ::fork();
+    const pid_t child = zib::test::forkAlone();
     if (child == 0) {
         StripRecord record;
         std::vector<RecordedFile> ended;

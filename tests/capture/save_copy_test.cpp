@@ -3,6 +3,7 @@
 #include "capture_test_support.h"
 
 #include "controls/image_button.h"
+#include "tests/common/fork_alone.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -324,7 +325,7 @@ TEST(SaveCopy, ACopyKilledHalfWayLeavesNothingUnderTheTargetsName)
         f.write(QByteArray(4 << 20, 'v'));
     }
     // The copy runs in a child that is killed (SIGKILL) half way.
-    const pid_t child = ::fork();
+    const pid_t child = zib::test::forkAlone();
     if (child == 0) {
         std::string error;
         copyFileNoReplace(src, dst, &error, [](int64_t done) {
@@ -354,7 +355,7 @@ std::string killedCopy(const QString& src, const QString& dst, const std::string
 {
     int told[2];
     EXPECT_EQ(::pipe(told), 0);
-    const pid_t child = ::fork();
+    const pid_t child = zib::test::forkAlone();
     if (child == 0) {
         ::close(told[0]);
         StripRecord record;

@@ -1,5 +1,6 @@
 #include "tests/updater/interrupt_support.h"
 
+#include "tests/common/fork_alone.h"
 #include <csignal>
 
 #include <fcntl.h>
@@ -11,7 +12,7 @@ namespace zib::updater::test {
 Interrupted installKilledAfter(const std::vector<InstallItem>& items, const std::string& journal, int step)
 {
     constexpr int kKilled = 3, kDone = 0;
-    const pid_t pid = ::fork();
+    const pid_t pid = zib::test::forkAlone();
     if (pid < 0)
         return Interrupted::Failed;
     if (pid == 0) {
@@ -47,7 +48,7 @@ PausedInstallation::PausedInstallation(const std::vector<InstallItem>& items, co
         ::close(up[1]);
         return;
     }
-    const pid_t pid = ::fork();
+    const pid_t pid = zib::test::forkAlone();
     if (pid == 0) {
         ::close(up[0]);
         ::close(down[1]);

@@ -6,6 +6,7 @@
 // wherever the folders lead; folders renamed or replaced during the work
 // change nothing of what is installed.  Also the overall bar's arithmetic.
 #include "platform/ini.h"
+#include "tests/common/fork_alone.h"
 #include "tests/common/local_server.h"
 #include "tests/common/unanswered_lookups.h"
 #include "tests/updater/interrupt_support.h"
@@ -917,7 +918,7 @@ std::string asAnotherUser(const std::function<std::string()>& f)
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0)
         return "<failed>";
-    const pid_t pid = ::fork();
+    const pid_t pid = zib::test::forkAlone();
     if (pid == 0) {
         ::close(out[0]);
         if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||

@@ -5,6 +5,7 @@
 #include "av/zibav_fake.h"
 #include "engine/cut_info.h"
 #include "engine/writer/production.h"
+#include "tests/common/fork_alone.h"
 
 #include <QDir>
 #include <QFile>
@@ -140,7 +141,7 @@ TEST(MovieFile, LeftOversBesideTheTargetAreRemoved)
 TEST(MovieFile, KilledProductionLeavesNothingBehind)
 {
     QTemporaryDir dir;
-    const pid_t pid = fork();
+    const pid_t pid = zib::test::forkAlone();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         av::FakeLibrary lib;

@@ -1,0 +1,60 @@
+#pragma once
+// A child of the test program that goes on running the test's own code
+// (a fork without an exec) has only the thread that forked; a lock that
+// another thread held at that moment stays held in the child for ever.
+// The C library's allocator takes its locks around a fork, the sanitizers'
+// allocator does not: a thread of one of Qt's pools that frees its memory
+// as it expires, just when the fork comes, leaves a child that hangs at its
+// first allocation.  The pools' threads, idle between their jobs, are gone
+// before the fork.
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QThread>
+#include <QThreadPool>
+#include <QWidget>
+
+#include <vector>
+
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace zib::test {
+
+// Whether a thread of a pool of Qt's is still running in this process.
+inline bool aPooledThreadRuns()
+{
+    const QStringList threads = QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& thread : threads) {
+        QFile name("/proc/self/task/" + thread + "/comm");
+        if (name.open(QIODevice::ReadOnly) && name.readAll().trimmed() == "Thread (pooled)")
+            return true;
+    }
+    return false;
+}
+
+inline pid_t forkAlone()
+{
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        std::vector<QThreadPool*> pools{QThreadPool::globalInstance()};
+        for (QThreadPool* pool : app->findChildren<QThreadPool*>())
+            pools.push_back(pool);
+        if (qobject_cast<QApplication*>(app)) {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                for (QThreadPool* pool : window->findChildren<QThreadPool*>())
+                    pools.push_back(pool);
+            }
+        }
+        // Waits for the jobs and then ends every thread of the pool.
+        for (QThreadPool* pool : pools)
+            pool->waitForDone();
+    }
+    // The threads of pools that no window or the application holds (a
+    // member object's own) end when they have been idle for a while.
+    while (aPooledThreadRuns())
+        QThread::msleep(20);
+    return ::fork();
+}
+
+}  // namespace zib::test
