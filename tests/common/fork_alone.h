@@ -4,16 +4,20 @@
 // another thread held at that moment stays held in the child for ever.
 // The C library's allocator takes its locks around a fork, the sanitizers'
 // allocator does not: a thread of one of Qt's pools that frees its memory
-// as it expires, just when the fork comes, leaves a child that hangs at its
+// as it ends, just when the fork comes, leaves a child that hangs at its
 // first allocation.  The pools' threads, idle between their jobs, are gone
 // before the fork.
 
+#include "tests/common/event_wait.h"
+
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QThread>
 #include <QThreadPool>
 #include <QWidget>
+#include <gtest/gtest.h>
 
 #include <vector>
 
@@ -22,7 +26,7 @@
 
 namespace zib::test {
 
-// Whether a thread of a pool of Qt's is still running in this process.
+// Whether the system still lists a thread of a pool of Qt's in this process.
 inline bool aPooledThreadRuns()
 {
     const QStringList threads = QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
@@ -50,10 +54,20 @@ inline pid_t forkAlone()
         for (QThreadPool* pool : pools)
             pool->waitForDone();
     }
-    // The threads of pools that no window or the application holds (a
-    // member object's own) end when they have been idle for a while.
-    while (aPooledThreadRuns())
-        QThread::msleep(20);
+    // Qt's threads are detached: a pool is done with its threads once their
+    // work has ended, and the system threads end after that, freeing their
+    // memory as they go; the threads of a pool that no window holds (a
+    // member object's own) end once they have been idle a while.  Nothing
+    // tells of a detached thread's end: the fork waits until the system no
+    // longer lists one (the bound only turns a hang into a failure).
+    const QDeadlineTimer bound(kEventTimeoutMs);
+    while (aPooledThreadRuns()) {
+        if (bound.hasExpired()) {
+            ADD_FAILURE() << "a thread of a pool of Qt's did not end before the fork";
+            break;
+        }
+        QThread::msleep(5);  // between two looks at the list, not a time the outcome depends on
+    }
     return ::fork();
 }
 
