@@ -954,15 +954,18 @@ bool FfPlayback::settledLocked() const
         return false;
     if (state_ != State::Playing)
         return true;
-    const bool atEof = eof_ && eofSerial_ == serial_;
-    if (atEof)
-        return true;
     const int64_t now = clock_->now();
+    const bool noneDue = frames_.empty() || frames_.front().time > now;
+    if (eof_ && eofSerial_ == serial_) {
+        // The end was read, perhaps after the last pump: every picture due is
+        // shown, and an end that is due has been announced (the pump ends the
+        // playback once nothing is queued and the clock is past the end).
+        return noneDue && !(frames_.empty() && now >= endTimeLocked());
+    }
     if (!wantVideo())
         return true;
     // Every picture up to the clock is decoded, and none that is due waits.
     const bool decodedPast = lastQueuedTime_ != kNoTime && lastQueuedTime_ > now;
-    const bool noneDue = frames_.empty() || frames_.front().time > now;
     return decodedPast && noneDue;
 }
 
