@@ -472,10 +472,15 @@ TEST_F(UpdateSessionTest, ATrickleCannotHoldTheCheckOrADownload)
             service_.files[c.target].pieceBytes = 2;
             service_.files[c.target].pauseMs = 1000;
         }
+        // Only the deadline of what trickles is short: on a busy machine the
+        // description alone may take longer than that to come from the server.
         Settings s = settings();
-        s.descriptionDeadlineMs = 300;
-        s.fileDeadlineMs = 300;
-        s.fileMinBytesPerSecond = 1 << 20;  // the file's 20,000 bytes add 19 ms
+        if (c.failure == Failure::Unreachable) {
+            s.descriptionDeadlineMs = 300;
+        } else {
+            s.fileDeadlineMs = 300;
+            s.fileMinBytesPerSecond = 1 << 20;  // the file's 20,000 bytes add 19 ms
+        }
         const Outcome o = run(s);
         EXPECT_FALSE(o.installed);
         EXPECT_EQ(o.failure, c.failure) << o.error;
