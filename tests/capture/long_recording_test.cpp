@@ -26,6 +26,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -95,21 +96,82 @@ void removeFoldersOfEndedRuns(const QString& base)
     }
 }
 
-// A folder for the recordings, in memory where the machine has a file
-// system there with room for a few of them (the suites run side by side),
-// so that writing them waits for no disk.
-std::unique_ptr<QTemporaryDir> recordingsFolder()
+// Bytes of memory the system could still give (MemAvailable), or of all
+// of it (MemTotal); 0 where it does not say.
+int64_t memoryBytes(const char* field)
+{
+    QFile f("/proc/meminfo");
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return 0;
+    const QByteArray key = QByteArray(field) + ':';
+    for (QByteArray line = f.readLine(); !line.isEmpty(); line = f.readLine()) {
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return 0;
+}
+
+// The memory one folder of recordings may take at once.
+constexpr int64_t kFolderBytes = 4 * (kPartSize + kBeyond);
+
+// One of the places in memory that the suites of every build on this machine
+// share, held while the folder lives.  A file in memory is memory that no
+// process can give back, so the folders there are counted across every
+// program that runs these suites: a sanitized and a release run side by
+// side would otherwise fill the machine's memory and get a recording killed.
+class MemorySlot {
+public:
+    MemorySlot() = default;
+    MemorySlot(const MemorySlot&) = delete;
+    MemorySlot& operator=(const MemorySlot&) = delete;
+    ~MemorySlot()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);  // the lock goes with it, also when the run is killed
+    }
+    bool take(const QString& base)
+    {
+        const int64_t places = memoryBytes("MemTotal") * 3 / 4 / kFolderBytes;
+        for (int64_t i = 0; i < places; ++i) {
+            const QByteArray name = QString("%1/grabbet-long.slot-%2").arg(base).arg(i).toLocal8Bit();
+            const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+            if (fd < 0)
+                return false;
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                fd_ = fd;
+                return true;
+            }
+            ::close(fd);
+        }
+        return false;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// Where a folder of recordings goes: in memory where the machine has room
+// for it beside the suites' other folders, so that writing them waits for
+// no disk (the slot is then held); else in the temporary folder on disk.
+QString recordingsTemplate(MemorySlot& slot)
 {
     const QFileInfo shm("/dev/shm");
-    if (shm.isDir() && shm.isWritable())
+    const bool shmUsable = shm.isDir() && shm.isWritable();
+    if (shmUsable)
         removeFoldersOfEndedRuns(shm.filePath());
     removeFoldersOfEndedRuns(QDir::tempPath());
-    const bool inMemory = shm.isDir() && shm.isWritable() &&
-                          QStorageInfo(shm.filePath()).bytesAvailable() >= 4 * (kPartSize + kBeyond);
+    const bool inMemory = shmUsable && QStorageInfo(shm.filePath()).bytesAvailable() >= kFolderBytes &&
+                          memoryBytes("MemAvailable") >= 2 * kFolderBytes && slot.take(shm.filePath());
     const QString base = inMemory ? shm.filePath() : QDir::tempPath();
-    return std::make_unique<QTemporaryDir>(
-        QString("%1/grabbet-long-%2-XXXXXX").arg(base).arg(qint64(::getpid())));
+    return QString("%1/grabbet-long-%2-XXXXXX").arg(base).arg(qint64(::getpid()));
 }
+
+// The slot outlives the folder: it is let go once the files are removed.
+struct RecordingsFolder : MemorySlot, QTemporaryDir {
+    RecordingsFolder() : QTemporaryDir(recordingsTemplate(*this)) {}
+};
+
+std::unique_ptr<RecordingsFolder> recordingsFolder() { return std::make_unique<RecordingsFolder>(); }
 
 int64_t sizeOf(const std::string& path)
 {
